@@ -1,0 +1,62 @@
+# Set-up, build and test in one place; every target installs what is missing first.
+BUILD        ?= build
+BUILD_ASAN   ?= build-asan
+BUILD_FUZZ   ?= build-fuzz
+JOBS         ?= $(shell nproc)
+SECONDS      ?= 60
+PREFIX       ?= /usr/local
+
+CMAKE_FLAGS  = -DCMAKE_BUILD_TYPE=Release
+
+.PHONY: all deps build run test bench bench-e2e test-sanitize fuzz install uninstall format clean
+
+all: build
+
+deps:
+	@tools/install-deps
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/app/quillognt
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	$(BUILD)/bench/quillognt-bench
+	bench/e2e.sh $(BUILD)
+
+bench-e2e: build
+	bench/e2e.sh $(BUILD)
+
+test-sanitize: deps
+	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLOGNT_SANITIZE=ON -DQUILLOGNT_BENCH=OFF
+	cmake --build $(BUILD_ASAN) -j $(JOBS)
+	cd $(BUILD_ASAN) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
+	    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+fuzz:
+	@QUILLOGNT_FUZZ_DEPS=1 tools/install-deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DQUILLOGNT_FUZZ=ON -DQUILLOGNT_GUI=OFF -DQUILLOGNT_BENCH=OFF -DQUILLOGNT_TESTS=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_logfile
+	fuzz/run.sh $(BUILD_FUZZ) $(SECONDS)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	@if [ -f $(BUILD)/install_manifest.txt ]; then \
+	    xargs -d '\n' rm -fv < $(BUILD)/install_manifest.txt; \
+	else echo "nothing installed from $(BUILD) (no install_manifest.txt)"; fi
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

@@ -1,0 +1,220 @@
+// quillognt-convert: converts logger files from the command line, on the same core and
+// with the same bytes as the window.
+
+#include <CLI/CLI.hpp>
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "convert/savedaten.h"
+#include "logger/scan.h"
+#include "zktools/ioerror.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProgram = "quillognt-convert";
+
+bool stderrIsTerminal() {
+#ifdef _WIN32
+    return false;
+#else
+    return ::isatty(2) == 1;
+#endif
+}
+
+// The decimal separator of the user's locale. The C library's numeric locale is set
+// only for this look-up and put back, so nothing else ever follows it.
+std::string localeDecimalSeparator() {
+    std::string sep = ".";
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous != nullptr ? previous : "C";
+    if (std::setlocale(LC_NUMERIC, "") != nullptr) {
+        const std::lconv* lc = std::localeconv();
+        if (lc != nullptr && lc->decimal_point != nullptr && *lc->decimal_point != '\0') {
+            sep = lc->decimal_point;
+        }
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    return sep;
+}
+
+std::size_t utf8Length(const std::string& s) {
+    std::size_t n = 0;
+    for (const char c : s) {
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }
+    return n;
+}
+
+// Progress on stderr, one line per file, redrawn when the figure changes; silent
+// when stderr is no terminal or --quiet was given.
+class TerminalProgress : public logger::ScanView {
+public:
+    TerminalProgress(bool enabled, std::string label) : enabled_(enabled), label_(std::move(label)) {}
+    void setGaugeColor(logger::GaugeColor) override {}
+    void setGaugeProgress(int percent) override {
+        if (enabled_) {
+            std::fprintf(stderr, "\r%s %s: %3d%%", label_.c_str(), step_, percent);
+            std::fflush(stderr);
+            dirty_ = true;
+        }
+    }
+    void showBaseNr(const std::string&) override {}
+    void showExtNr(const std::string&) override {}
+    void showStart(const std::string&) override {}
+    void showCount(const std::string&) override {}
+    void enableSave() override {}
+    void step(const char* name) { step_ = name; }
+    ~TerminalProgress() override {
+        if (dirty_) {
+            std::fputc('\n', stderr);
+        }
+    }
+
+private:
+    bool enabled_;
+    std::string label_;
+    const char* step_ = "scan";
+    bool dirty_ = false;
+};
+
+struct Options {
+    std::string format = "csv";
+    std::string calendar = "standard";
+    std::string decimal;
+    std::string output;
+    std::string outputDir;
+    bool summary = false;
+    bool quiet = false;
+    std::vector<std::string> inputs;
+};
+
+fs::path outputFor(const Options& o, const fs::path& input) {
+    if (!o.output.empty()) {
+        return o.output;
+    }
+    fs::path name = input.filename();
+    name.replace_extension(o.format == "htm" ? ".htm" : ".csv");
+    if (!o.outputDir.empty()) {
+        return fs::path(o.outputDir) / name;
+    }
+    return input.parent_path() / name;
+}
+
+// An output must never land on any of the inputs, not only the one being converted.
+void refuseInputAsOutput(const fs::path& out, const std::vector<std::string>& inputs) {
+    std::error_code ec;
+    for (const auto& in : inputs) {
+        if (fs::exists(out, ec) && fs::equivalent(out, in, ec)) {
+            throw zktools::IoError("Cannot write", out,
+                                   "this is one of the logger files being converted");
+        }
+    }
+}
+
+void printSummary(const fs::path& input, const logger::ScanResult& r) {
+    std::cout << "file: " << zktools::pathText(input) << '\n'
+              << "base: " << r.BaseNr << '\n'
+              << "extension: " << r.ExtNr << '\n'
+              << "start: " << r.start << '\n'
+              << "records: " << r.RecordCount << '\n'
+              << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Converts data logger files (.log) into a semicolon-separated table (.csv) "
+                 "or an HTML page (.htm).",
+                 kProgram};
+    Options o;
+    app.add_option("-f,--format", o.format, "output format")
+        ->check(CLI::IsMember({"csv", "htm"}))
+        ->capture_default_str();
+    app.add_option("-c,--calendar", o.calendar, "calendar format: day.month.year or year-month-day")
+        ->check(CLI::IsMember({"standard", "iso"}))
+        ->capture_default_str();
+    app.add_option("-d,--decimal-separator", o.decimal,
+                   "one character (default: the locale's)")
+        ->check(CLI::Validator(
+            [](std::string& s) {
+                return utf8Length(s) == 1 ? std::string() : std::string("must be one character");
+            },
+            "CHAR"));
+    auto* output = app.add_option("-o,--output", o.output,
+                                  "output file, only with a single input; \"-\" writes to "
+                                  "standard output");
+    app.add_option("-O,--output-dir", o.outputDir, "folder for the outputs (default: beside each input)")
+        ->excludes(output);
+    app.add_flag("-s,--summary", o.summary,
+                 "print each file's summary (serial numbers, start, record count) and convert nothing");
+    app.add_flag("-q,--quiet", o.quiet, "no progress on stderr");
+    app.set_version_flag("-V,--version", std::string(kProgram) + " " + QUILLOGNT_VERSION);
+    app.add_option("FILE.log", o.inputs, "logger files")->required();
+
+    try {
+        app.parse(argc, argv);
+        if (!o.output.empty() && o.inputs.size() != 1) {
+            throw CLI::ValidationError("--output", "takes a single input file");
+        }
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << kProgram << ": " << e.what() << "\nRun with --help for more information.\n";
+        return 2;
+    }
+
+    convert::ConvertJob job;
+    job.format = o.format == "htm" ? convert::OutputFormat::Htm : convert::OutputFormat::Csv;
+    job.calendar = o.calendar == "iso" ? logger::CalendarFormat::Iso : logger::CalendarFormat::Standard;
+    job.decimalSeparator = o.decimal.empty() ? localeDecimalSeparator() : o.decimal;
+    const bool showProgress = !o.quiet && stderrIsTerminal();
+
+    int failures = 0;
+    for (const auto& input : o.inputs) {
+        try {
+            TerminalProgress progress(showProgress, input);
+            const logger::ScanResult scan = logger::ladedaten(input, job.calendar, progress);
+            if (o.summary) {
+                printSummary(input, scan);
+                continue;
+            }
+            job.LogFileName = input;
+            job.BaseNr = scan.BaseNr;
+            job.ExtNr = scan.ExtNr;
+            job.RecordCount = scan.RecordCount;
+            progress.step("convert");
+            if (o.output == "-") {
+                job.savename = "standard output";
+                std::fflush(stdout);
+                convert::savedatenToStream(job, stdout, progress);
+            } else {
+                job.savename = outputFor(o, input);
+                refuseInputAsOutput(job.savename, o.inputs);
+                convert::savedaten(job, progress);
+            }
+        } catch (const std::exception& e) {
+            std::cout.flush();
+            std::cerr << kProgram << ": " << e.what() << '\n';
+            ++failures;
+        }
+    }
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << kProgram << ": cannot write to standard output\n";
+        return 1;
+    }
+    return failures == 0 ? 0 : 1;
+}

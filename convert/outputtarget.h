@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+
+namespace convert {
+
+// Where a conversion writes, chosen so that a failure costs the user nothing:
+// - the output is refused, before anything is created, when it is the logger file
+//   itself (same file also through a hard or a symbolic link);
+// - a regular or new file is written as a temporary file beside it and renamed over it
+//   only by commit(); until then an existing file of that name stays as it was, and a
+//   temporary file that is not committed is removed;
+// - a symbolic link is followed: the file it points to is replaced, the link stays;
+// - an existing target that is not a regular file (a device, a pipe) is written directly.
+class OutputTarget {
+public:
+    OutputTarget(const std::filesystem::path& target, const std::filesystem::path& loggerFile);
+    ~OutputTarget();
+    OutputTarget(const OutputTarget&) = delete;
+    OutputTarget& operator=(const OutputTarget&) = delete;
+
+    const std::filesystem::path& writePath() const noexcept { return writePath_; }
+    void commit();
+
+private:
+    std::filesystem::path target_;     // as the user named it, for messages
+    std::filesystem::path final_;      // the file that ends up holding the output
+    std::filesystem::path writePath_;  // the temporary file, or final_ when direct
+    bool temporary_ = false;
+    bool committed_ = false;
+};
+
+}  // namespace convert

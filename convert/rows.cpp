@@ -1,0 +1,63 @@
+#include "convert/rows.h"
+
+namespace convert {
+
+namespace {
+
+constexpr std::string_view kColor[8] = {"#663333", "#663333", "#336633", "#336633",
+                                        "#336633", "#333366", "#333366", "#333366"};
+
+}  // namespace
+
+void appendCsvCell(std::string& out, std::string_view cell) {
+    if (cell.find_first_of(";\"\r\n") == std::string_view::npos) {
+        out.append(cell);
+        return;
+    }
+    out.push_back('"');
+    for (const char c : cell) {
+        if (c == '"') {
+            out.push_back('"');
+        }
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+void appendHtmlEscaped(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+            case '&': out.append("&amp;"); break;
+            case '<': out.append("&lt;"); break;
+            case '>': out.append("&gt;"); break;
+            case '"': out.append("&quot;"); break;
+            default: out.push_back(c);
+        }
+    }
+}
+
+void appendRow(std::string& line, OutputFormat format, RowKind kind, const Cells& cells) {
+    if (format == OutputFormat::Csv) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0) {
+                line.push_back(';');
+            }
+            appendCsvCell(line, cells[i]);
+        }
+        return;
+    }
+    // Header cells open a bold font element that they do not close; the heading row
+    // closes one of them before its end. Kept so, as the pages have always been.
+    const bool header = kind != RowKind::Data;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        line.append(i == 0 ? "<tr><td>" : "<td>");
+        line.append(header ? "<b><font color=\"" : "<font color=\"");
+        line.append(kColor[i]);
+        line.append("\">");
+        appendHtmlEscaped(line, cells[i]);
+        line.append(header ? "</b></td>" : "</font></td>");
+    }
+    line.append(kind == RowKind::Heading ? "</font></tr>" : "</tr>");
+}
+
+}  // namespace convert

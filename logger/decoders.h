@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace logger {
+
+// Field decoders: raw values of a logger file to the texts the program shows and writes.
+// None of them fails; every input yields a text. Numbers never depend on the C locale:
+// the decimal separator is handed in.
+
+enum class CalendarFormat {
+    Standard = 0,  // day.month.year
+    Iso = 1,       // year-month-day
+};
+
+std::string makedatum(int tag, int mon, int jahr, CalendarFormat format);
+std::string makezeit(int std, int min);
+std::string makecount(std::uint8_t c0, std::uint8_t c1, std::uint8_t c2, std::uint8_t c3);
+int teiler(int typ, int scale);
+std::string einheit(int typ, int scale);
+std::string makevalue(int wert, int typ, int scale, std::string_view decimalSeparator);
+std::string maketemp(int wert, std::string_view decimalSeparator);
+
+// The same texts, appended to `out`: the conversion builds whole rows without temporaries.
+void appendDatum(std::string& out, int tag, int mon, int jahr, CalendarFormat format);
+void appendZeit(std::string& out, int std, int min);
+void appendCount(std::string& out, const std::uint8_t* c);
+void appendValue(std::string& out, int wert, int typ, int scale, std::string_view dec);
+void appendTemp(std::string& out, int wert, std::string_view dec);
+
+// The number part of makevalue: value / divider (divider 1, 10, 100 or 1000) rounded and
+// written with three decimals, or in scientific form from 10000 up.
+void appendScaled(std::string& out, int value, int divider, std::string_view dec);
+
+// Measurement names by channel type number, the low four bits of the type byte.
+inline constexpr std::array<std::string_view, 16> ChannelNames = {
+    "",          "Resistance", "Conductance",      "pH",       "Redox",    "Oxigen",
+    "Flow",      "Clorine",    "TOR S",            "TOR NaCl", "TOR NaOH", "TOR HCL",
+    "TOR H2SO4", "Turbidity",  "Resistance 740KQ", "583",
+};
+
+}  // namespace logger

@@ -1,0 +1,117 @@
+#include "logger/logreader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "zktools/ioerror.h"
+#include "zktools/textfile.h"
+
+namespace logger {
+
+using zktools::IoError;
+
+namespace {
+constexpr std::size_t kBlock = 64 * 1024;
+}
+
+LogReader::LogReader(const std::filesystem::path& path) : path_(path) {
+    errno = 0;
+    file_ = zktools::openCFile(path, "rb");
+    if (file_ == nullptr) {
+        throw IoError::fromErrno("Cannot open", path_, errno != 0 ? errno : EIO);
+    }
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    buffer_.resize(kBlock);
+}
+
+LogReader::~LogReader() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
+}
+
+bool LogReader::refill() {
+    if (pendingError_ != 0) {
+        throw IoError::fromErrno("Cannot read", path_, pendingError_);
+    }
+    if (eof_) {
+        return false;
+    }
+    errno = 0;
+    const std::size_t n = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    pos_ = 0;
+    end_ = n;
+    if (n < buffer_.size()) {
+        if (std::ferror(file_)) {
+            // Hand out what did arrive first; the failure counts only where it is needed.
+            pendingError_ = errno != 0 ? errno : EIO;
+            if (n == 0) {
+                throw IoError::fromErrno("Cannot read", path_, pendingError_);
+            }
+        } else {
+            eof_ = true;
+        }
+    }
+    return n > 0;
+}
+
+std::size_t LogReader::read(std::uint8_t* dst, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        if (pos_ == end_ && !refill()) {
+            break;
+        }
+        const std::size_t take = std::min(n - got, end_ - pos_);
+        std::memcpy(dst + got, buffer_.data() + pos_, take);
+        pos_ += take;
+        got += take;
+    }
+    return got;
+}
+
+void LogReader::readExactly(std::uint8_t* dst, std::size_t n) {
+    if (read(dst, n) != n) {
+        throw IoError("Cannot read", path_, zktools::kReadBeyondEof);
+    }
+}
+
+void LogReader::readSerialPart(LogHeader& h) {
+    readExactly(h.bytes.data(), hdr::kSerialPartSize);
+}
+
+void LogReader::readRestOfHeader(LogHeader& h) {
+    readExactly(h.bytes.data() + hdr::kSerialPartSize, kHeaderSize - hdr::kSerialPartSize);
+}
+
+LogHeader LogReader::readHeader() {
+    LogHeader h;
+    readSerialPart(h);
+    readRestOfHeader(h);
+    return h;
+}
+
+bool LogReader::next() {
+    if (ended_) {
+        return false;
+    }
+    record_.bytes.fill(0);
+    const std::size_t got = read(record_.bytes.data(), kRecordSize);
+    const bool first = recordsRead_ == 0;
+    ++recordsRead_;
+    if (got < kRecordSize || (!first && record_.allZero())) {
+        ended_ = true;
+        return false;
+    }
+    return true;
+}
+
+void LogReader::close() {
+    std::FILE* f = file_;
+    file_ = nullptr;
+    if (f != nullptr && std::fclose(f) != 0) {
+        throw IoError::fromErrno("Cannot close", path_, errno != 0 ? errno : EIO);
+    }
+}
+
+}  // namespace logger

@@ -1,0 +1,54 @@
+#include "logger/scan.h"
+
+#include <limits>
+
+#include "logger/logreader.h"
+#include "logger/serial.h"
+
+namespace logger {
+
+ScanResult ladedaten(const std::filesystem::path& feilname, CalendarFormat calendar,
+                     ScanView& view) {
+    ScanResult result;
+    LogReader reader(feilname);
+
+    LogHeader header;
+    reader.readSerialPart(header);
+    result.BaseNr = serialNumber(header.BaseNrText());
+    result.ExtNr = serialNumber(header.ExtNrText());
+    view.showBaseNr(result.BaseNr);
+    view.showExtNr(result.ExtNr);
+    reader.readRestOfHeader(header);
+
+    bool more = reader.next();
+    const LogRecord& r = reader.record();
+    result.start = makedatum(r.Day(), r.Month(), r.Year(), calendar);
+    result.start += ' ';
+    result.start += makezeit(r.Hour(), r.Minute());
+    view.showStart(result.start);
+    view.setGaugeColor(GaugeColor::Red);
+
+    std::int64_t count = 0;
+    std::int64_t shown = -1;
+    while (more) {
+        if (count < std::numeric_limits<std::int32_t>::max()) {
+            ++count;
+        }
+        // One percent for every 20 records; the gauge is full from 2000 on.
+        const std::int64_t percent = std::min<std::int64_t>(count / 20, 100);
+        if (percent != shown) {
+            view.setGaugeProgress(static_cast<int>(percent));
+            shown = percent;
+        }
+        more = reader.next();
+    }
+    result.RecordCount = static_cast<std::int32_t>(count);
+    view.showCount(std::to_string(result.RecordCount));
+    reader.close();
+    view.setGaugeProgress(100);
+    view.setGaugeColor(GaugeColor::Green);
+    view.enableSave();
+    return result;
+}
+
+}  // namespace logger

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "logger/decoders.h"
+#include "logger/progress.h"
+
+namespace logger {
+
+// Where the summary scan shows what it finds; the main window implements it.
+class ScanView : public Progress {
+public:
+    virtual void showBaseNr(const std::string& text) = 0;
+    virtual void showExtNr(const std::string& text) = 0;
+    virtual void showStart(const std::string& text) = 0;
+    virtual void showCount(const std::string& text) = 0;
+    virtual void enableSave() = 0;
+};
+
+struct ScanResult {
+    std::string BaseNr;
+    std::string ExtNr;  // empty: no extension device recorded
+    std::string start;  // date and time of R1
+    std::int32_t RecordCount = 0;
+};
+
+// Reads the logger file once, start to end, and shows its summary as it goes. Throws
+// IoError when the file cannot be opened, is shorter than its header, or a read fails;
+// what was shown before the failure stays shown, and the caller keeps its previous
+// results, since only a scan that ran to its end returns any.
+//
+// A file without a complete R1 is no failure: its count is 0, and its start text is
+// decoded from what the file held of R1, the missing bytes taken as zero.
+ScanResult ladedaten(const std::filesystem::path& feilname, CalendarFormat calendar,
+                     ScanView& view);
+
+}  // namespace logger

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+#include "zktools/htmlframe.h"
+#include "zktools/ioerror.h"
+
+using namespace zktools;
+
+namespace {
+const std::string kHead =
+    "<!doctype html public \"-//w3c//dtd html 4.0 transitional//en\">\r\n"
+    "<html>\r\n"
+    "<head>\r\n"
+    "  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\r\n"
+    "  <meta name=\"Author\" content=\"Vanteril\">\r\n"
+    "  <meta name=\"GENERATOR\" content=\"Vanteril UXE-HTML-Generator\">\r\n"
+    "  <title>ORVI UXE Monitor</title>\r\n"
+    "</head>\r\n"
+    "<body text=\"#000000\" bgcolor=\"#BBBBBB\" link=\"#0000EE\" vlink=\"#551A8B\" "
+    "alink=\"#FF0000\">\r\n";
+}
+
+TEST(HtmlFrame, HeaderReplacesTheFileAndTableStartAppends) {
+    fx::TempDir dir;
+    const auto p = dir / "page.htm";
+    fx::writeFile(p, "old content that must go\r\n");
+    HtmlHeader(p);
+    EXPECT_EQ(fx::readFile(p), kHead);
+    HtmlTableStart(p, "OrviQuil Logger Converter V3.5", "");
+    EXPECT_EQ(fx::readFile(p), kHead +
+                                   "<h3>OrviQuil Logger Converter V3.5</h3>\r\n"
+                                   "<table border=2><caption>\r\n"
+                                   "<tt><b></b></tt></caption>\r\n");
+}
+
+TEST(HtmlFrame, TextsGoInTheCodePageAsGiven) {
+    fx::TempDir dir;
+    const auto p = dir / "page.htm";
+    HtmlHeader(p);
+    HtmlTableStart(p, "Grüße Ω", "°C");
+    const std::string bytes = fx::readFile(p);
+    EXPECT_NE(bytes.find("<h3>Gr\xFC\xDF" "e ?</h3>\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("<tt><b>\xB0" "C</b></tt></caption>\r\n"), std::string::npos);
+}
+
+TEST(HtmlFrame, TableStartNeedsAnExistingFile) {
+    fx::TempDir dir;
+    EXPECT_THROW(HtmlTableStart(dir / "none.htm", "h", "c"), IoError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.htm"));
+    EXPECT_THROW(HtmlHeader(dir / "no-folder" / "page.htm"), IoError);
+}

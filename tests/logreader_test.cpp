@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "logger/logreader.h"
+#include "logger/serial.h"
+#include "support/fixtures.h"
+#include "zktools/ioerror.h"
+
+using namespace logger;
+namespace fs = std::filesystem;
+
+namespace {
+
+int countRecords(const fs::path& p) {
+    LogReader r(p);
+    r.readHeader();
+    int n = 0;
+    while (r.next()) {
+        ++n;
+    }
+    r.close();
+    return n;
+}
+
+fx::Rec recordWithValue(std::uint16_t v) {
+    fx::Rec r;
+    r.baseValue = v;
+    return r;
+}
+
+}  // namespace
+
+TEST(LogReader, EndOfDataRule) {
+    fx::TempDir dir;
+    const std::string h = fx::header();
+    const std::string r = fx::record(recordWithValue(1));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int records;
+    };
+    const Case cases[] = {
+        {"header only", h, 0},
+        {"header and 20 bytes", h + std::string(20, '\x11'), 0},
+        {"an all-zero R1 is data", h + fx::zeros(21), 1},
+        {"zero R1 then zero R2", h + fx::zeros(42), 1},
+        {"three records, a zero record, more behind it", h + r + r + r + fx::zeros(21) + r + r, 3},
+        {"trailing partial record", h + r + r + std::string(10, '\x01'), 2},
+        {"a single non-zero byte makes a record", h + r + fx::zeros(20) + "\x01", 2},
+        {"one non-zero byte first", h + r + "\x01" + fx::zeros(20), 2},
+    };
+    for (const auto& c : cases) {
+        const auto p = dir / "case.log";
+        fx::writeFile(p, c.bytes);
+        EXPECT_EQ(countRecords(p), c.records) << c.what;
+    }
+}
+
+TEST(LogReader, ManyRecordsCrossBufferBoundaries) {
+    fx::TempDir dir;
+    std::string bytes = fx::header();
+    for (int i = 0; i < 10000; ++i) {
+        bytes += fx::record(recordWithValue(static_cast<std::uint16_t>(i + 1)));
+    }
+    fx::writeFile(dir / "big.log", bytes);
+    LogReader r(dir / "big.log");
+    r.readHeader();
+    int n = 0;
+    while (r.next()) {
+        ASSERT_EQ(r.record().BaseValue(), n + 1);
+        ++n;
+    }
+    EXPECT_EQ(n, 10000);
+}
+
+TEST(LogReader, FieldsAreLittleEndianAtTheirOffsets) {
+    fx::TempDir dir;
+    fx::Rec rec;
+    rec.baseCount = {0x78, 0x56, 0x34, 0x12};
+    rec.baseValue = 0xBEEF;
+    rec.baseTemp = -10;
+    rec.extCount = {0x01, 0x02, 0x03, 0x04};
+    rec.extValue = 0x1234;
+    rec.extTemp = 231;
+    fx::Header hd;
+    hd.baseType = 0x36;
+    hd.extType = 0x46;
+    hd.baseScale = 10;
+    hd.extScale = 20;
+    fx::writeFile(dir / "f.log", fx::logFile(hd, {rec}));
+    LogReader r(dir / "f.log");
+    const LogHeader h = r.readHeader();
+    EXPECT_EQ(h.BaseType(), 0x36);
+    EXPECT_EQ(h.ExtType(), 0x46);
+    EXPECT_EQ(h.BaseScale(), 10);
+    EXPECT_EQ(h.ExtScale(), 20);
+    ASSERT_TRUE(r.next());
+    const LogRecord& x = r.record();
+    EXPECT_EQ(x.Day(), 0x05);
+    EXPECT_EQ(x.Minute(), 0x05);
+    EXPECT_EQ(x.BaseCount()[0], 0x78);
+    EXPECT_EQ(x.BaseCount()[3], 0x12);
+    EXPECT_EQ(x.BaseValue(), 0xBEEF);
+    EXPECT_EQ(x.BaseTemp(), -10);
+    EXPECT_EQ(x.ExtCount()[3], 0x04);
+    EXPECT_EQ(x.ExtValue(), 0x1234);
+    EXPECT_EQ(x.ExtTemp(), 231);
+    EXPECT_FALSE(r.next());
+    EXPECT_FALSE(r.next());  // stays at the end
+}
+
+TEST(LogReader, ShortHeaderIsReadBeyondEndOfFile) {
+    fx::TempDir dir;
+    for (const std::size_t size : {0u, 33u, 34u, 57u}) {
+        const auto p = dir / "short.log";
+        fx::writeFile(p, fx::header().substr(0, size));
+        LogReader r(p);
+        try {
+            r.readHeader();
+            FAIL() << size << " bytes were taken as a header";
+        } catch (const zktools::IoError& e) {
+            EXPECT_EQ(e.cause(), zktools::kReadBeyondEof);
+            EXPECT_NE(std::string(e.what()).find(p.string()), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(LogReader, FilesThatCannotBeReadNameFileAndCause) {
+    fx::TempDir dir;
+    const auto missing = dir / "missing.log";
+    try {
+        LogReader r(missing);
+        FAIL();
+    } catch (const zktools::IoError& e) {
+        EXPECT_NE(std::string(e.what()).find("missing.log"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+    }
+
+    // A folder opens on some systems; its first read fails then.
+    fs::create_directory(dir / "folder.log");
+    EXPECT_THROW(
+        {
+            LogReader r(dir / "folder.log");
+            r.readHeader();
+        },
+        zktools::IoError);
+}
+
+TEST(LogReader, UnreadableFile) {
+    if (fx::runningAsRoot()) {
+        GTEST_SKIP() << "root reads files without read permission";
+    }
+    fx::TempDir dir;
+    const auto p = dir / "locked.log";
+    fx::writeFile(p, fx::logFile({}, {fx::Rec{}}));
+    fs::permissions(p, fs::perms::none);
+    try {
+        LogReader r(p);
+        FAIL();
+    } catch (const zktools::IoError& e) {
+        EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();
+    }
+}
+
+TEST(SerialNumber, CutAtZeroSpacesRemovedCodePage) {
+    EXPECT_EQ(serialNumber(std::string("\x20\x20\x31\x32\x20\x33\x34\x35\x2D\x36\x37") +
+                           std::string(5, ' ')),
+              "12345-67");
+    EXPECT_EQ(serialNumber(std::string("1234\0zzzzzzzzzzz", 16)), "1234");
+    EXPECT_EQ(serialNumber(std::string(16, ' ')), "");
+    EXPECT_EQ(serialNumber(std::string(16, '\0')), "");
+    EXPECT_EQ(serialNumber("\xB5S-\x80\x81 1"), "µS-€\xC2\x81" "1");
+}

@@ -1,0 +1,148 @@
+#include "support/fixtures.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace fx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string field16(const std::string& s) {
+    std::string f = s.substr(0, 16);
+    f.resize(16, '\0');
+    return f;
+}
+
+void put16(std::string& out, std::uint16_t v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>(v >> 8));
+}
+
+}  // namespace
+
+std::string header(const Header& h) {
+    std::string b;
+    b += field16(h.baseNr);
+    b += std::string(2, '\0');
+    b += field16(h.extNr);
+    b += std::string(3, '\0');
+    b.push_back(static_cast<char>(h.baseType));
+    b.push_back('\0');
+    b.push_back(static_cast<char>(h.extType));
+    b += std::string(2, '\0');
+    b.push_back(static_cast<char>(h.baseScale));
+    b.push_back('\0');
+    b.push_back(static_cast<char>(h.extScale));
+    b += std::string(13, '\0');
+    if (b.size() != 58) {
+        throw std::logic_error("header fixture is not 58 bytes");
+    }
+    return b;
+}
+
+std::string record(const Rec& r) {
+    std::string b;
+    for (auto v : {r.day, r.month, r.year, r.hour, r.minute}) {
+        b.push_back(static_cast<char>(v));
+    }
+    for (auto v : r.baseCount) {
+        b.push_back(static_cast<char>(v));
+    }
+    put16(b, r.baseValue);
+    put16(b, static_cast<std::uint16_t>(r.baseTemp));
+    for (auto v : r.extCount) {
+        b.push_back(static_cast<char>(v));
+    }
+    put16(b, r.extValue);
+    put16(b, static_cast<std::uint16_t>(r.extTemp));
+    return b;
+}
+
+std::string zeros(std::size_t n) { return std::string(n, '\0'); }
+
+std::string logFile(const Header& h, const std::vector<Rec>& records) {
+    std::string b = header(h);
+    for (const auto& r : records) {
+        b += record(r);
+    }
+    return b;
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!f.good()) {
+        throw std::runtime_error("cannot write fixture " + p.string());
+    }
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    if (!f) {
+        throw std::runtime_error("cannot read " + p.string());
+    }
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+TempDir::TempDir() {
+    std::random_device rd;
+    for (int i = 0; i < 100; ++i) {
+        fs::path p = fs::temp_directory_path() / ("quillognt-test-" + std::to_string(rd()));
+        if (fs::create_directory(p)) {
+            path_ = p;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Folders made unwritable by a test must become writable again to be removed.
+    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec)) {
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        }
+    }
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+std::vector<std::string> TempDir::entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(path_)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool runningAsRoot() {
+#ifdef _WIN32
+    return false;
+#else
+    return ::geteuid() == 0;
+#endif
+}
+
+void RecordingView::setGaugeColor(logger::GaugeColor c) {
+    colors.push_back(c);
+    events.push_back(c == logger::GaugeColor::Red ? "red" : "green");
+}
+
+void RecordingView::setGaugeProgress(int p) {
+    progress.push_back(p);
+    events.push_back("p:" + std::to_string(p));
+}
+
+}  // namespace fx

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "logger/scan.h"
+
+// Logger files built byte by byte in the tests, and a scratch folder per test.
+namespace fx {
+
+struct Header {
+    std::string baseNr = "12345-67";  // raw bytes of the 16-byte field, zero-padded
+    std::string extNr;                // likewise; empty: all zero bytes
+    std::uint8_t baseType = 0x33;
+    std::uint8_t extType = 0x00;
+    std::uint8_t baseScale = 0;
+    std::uint8_t extScale = 0;
+};
+
+struct Rec {
+    std::uint8_t day = 0x05, month = 0x03, year = 0x23, hour = 0x07, minute = 0x05;
+    std::array<std::uint8_t, 4> baseCount{};
+    std::uint16_t baseValue = 0;
+    std::int16_t baseTemp = 0;
+    std::array<std::uint8_t, 4> extCount{};
+    std::uint16_t extValue = 0;
+    std::int16_t extTemp = 0;
+};
+
+std::string header(const Header& h = {});
+std::string record(const Rec& r = {});
+std::string zeros(std::size_t n);
+std::string logFile(const Header& h, const std::vector<Rec>& records);
+
+void writeFile(const std::filesystem::path& p, const std::string& bytes);
+std::string readFile(const std::filesystem::path& p);
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // Every entry of the folder, by name: shows leftover temporary files.
+    std::vector<std::string> entries() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+bool runningAsRoot();
+
+// Records what a scan or a conversion shows, in order.
+class RecordingView : public logger::ScanView {
+public:
+    void setGaugeColor(logger::GaugeColor c) override;
+    void setGaugeProgress(int p) override;
+    void showBaseNr(const std::string& t) override { baseNr = t; }
+    void showExtNr(const std::string& t) override { extNr = t; }
+    void showStart(const std::string& t) override { start = t; }
+    void showCount(const std::string& t) override { count = t; }
+    void enableSave() override { saveEnabled = true; }
+
+    std::string baseNr = "-", extNr = "-", start = "-", count = "-";
+    bool saveEnabled = false;
+    std::vector<int> progress;
+    std::vector<logger::GaugeColor> colors;
+    std::vector<std::string> events;  // "red", "green", "p:NN" in order
+};
+
+}  // namespace fx

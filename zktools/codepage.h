@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zktools {
+
+// The 8-bit code page of the serial numbers in a logger file and of every output file.
+// On Windows it is the system ANSI code page; elsewhere Windows-1252, with its five
+// unassigned bytes kept as the C1 controls of the same value so every byte round-trips.
+// Inside the program all text is UTF-8.
+
+// Bytes of the code page to UTF-8.
+std::string ansiToUtf8(std::string_view bytes);
+
+// Appends the UTF-8 text to `out` in the code page; a character the code page lacks,
+// and any malformed UTF-8 sequence, becomes "?".
+void appendUtf8AsAnsi(std::string& out, std::string_view utf8);
+
+inline std::string utf8ToAnsi(std::string_view utf8) {
+    std::string out;
+    appendUtf8AsAnsi(out, utf8);
+    return out;
+}
+
+}  // namespace zktools

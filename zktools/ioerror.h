@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace zktools {
+
+// The one error type of every file step: what was being done, to which file, and the
+// system's own words for why it failed.
+class IoError : public std::runtime_error {
+public:
+    IoError(std::string action, const std::filesystem::path& file, std::string cause);
+
+    // Builds the error from an errno value, in the system's wording.
+    static IoError fromErrno(std::string action, const std::filesystem::path& file, int errnum);
+
+    const std::filesystem::path& file() const noexcept { return file_; }
+    const std::string& cause() const noexcept { return cause_; }
+
+private:
+    std::filesystem::path file_;
+    std::string cause_;
+};
+
+// The text of a path as UTF-8, for messages.
+std::string pathText(const std::filesystem::path& p);
+
+// The wording used when a read comes up short of what the layout requires.
+inline constexpr const char* kReadBeyondEof = "read beyond end of file";
+
+}  // namespace zktools

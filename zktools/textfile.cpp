@@ -1,0 +1,116 @@
+#include "zktools/textfile.h"
+
+#include <cerrno>
+
+#include "zktools/codepage.h"
+#include "zktools/ioerror.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace zktools {
+
+namespace {
+constexpr std::size_t kBlock = 256 * 1024;
+}
+
+std::FILE* openCFile(const std::filesystem::path& path, const char* mode) {
+#ifdef _WIN32
+    std::wstring wmode(mode, mode + std::char_traits<char>::length(mode));
+    return _wfopen(path.c_str(), wmode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+namespace {
+
+std::FILE* openAppendExisting(const std::filesystem::path& path) {
+#ifdef _WIN32
+    std::FILE* f = openCFile(path, "r+b");
+    if (f != nullptr && std::fseek(f, 0, SEEK_END) != 0) {
+        const int err = errno;
+        std::fclose(f);
+        errno = err;
+        return nullptr;
+    }
+    return f;
+#else
+    // No O_CREAT: a missing file is an error, never a new empty one.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "ab");
+    if (f == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return f;
+#endif
+}
+
+}  // namespace
+
+TextFile::TextFile(const std::filesystem::path& path, Mode mode) : path_(path) {
+    errno = 0;
+    file_ = mode == Mode::Create ? openCFile(path, "wb") : openAppendExisting(path);
+    if (file_ == nullptr) {
+        throw IoError::fromErrno("Cannot open", path_, errno != 0 ? errno : EIO);
+    }
+    // Our own buffer does the blocking; a second one in the C library would only copy.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    buffer_.reserve(kBlock + 4096);
+}
+
+TextFile::TextFile(std::FILE* stream, const std::filesystem::path& name)
+    : path_(name), file_(stream), owned_(false) {
+    buffer_.reserve(kBlock + 4096);
+}
+
+TextFile::~TextFile() {
+    if (file_ != nullptr && owned_) {
+        std::fclose(file_);
+    }
+}
+
+void TextFile::writeLine(std::string_view utf8) {
+    appendUtf8AsAnsi(buffer_, utf8);
+    buffer_ += "\r\n";
+    if (buffer_.size() >= kBlock) {
+        flushBuffer();
+    }
+}
+
+void TextFile::flushBuffer() {
+    if (buffer_.empty()) {
+        return;
+    }
+    errno = 0;
+    const std::size_t written = std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
+    if (written != buffer_.size()) {
+        throw IoError::fromErrno("Cannot write", path_, errno != 0 ? errno : EIO);
+    }
+    buffer_.clear();
+}
+
+void TextFile::close() {
+    flushBuffer();
+    std::FILE* f = file_;
+    file_ = nullptr;
+    errno = 0;
+    if (!owned_) {
+        if (std::fflush(f) != 0 || std::ferror(f)) {
+            throw IoError::fromErrno("Cannot write", path_, errno != 0 ? errno : EIO);
+        }
+        return;
+    }
+    if (std::fclose(f) != 0) {
+        throw IoError::fromErrno("Cannot close", path_, errno != 0 ? errno : EIO);
+    }
+}
+
+}  // namespace zktools

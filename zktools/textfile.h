@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zktools {
+
+// Opens a file through the C library with a path of any characters; nullptr and errno
+// on failure, as fopen.
+std::FILE* openCFile(const std::filesystem::path& path, const char* mode);
+
+// Output text file: UTF-8 in, the 8-bit code page out, CR LF after every line, no
+// byte-order mark. Lines are gathered in a large buffer and written in blocks; every
+// write and the close are checked, and a failure throws IoError naming the file.
+class TextFile {
+public:
+    enum class Mode {
+        Create,          // create, or empty an existing file
+        AppendExisting,  // write at the end of a file that must exist; nothing is created
+    };
+
+    TextFile(const std::filesystem::path& path, Mode mode);
+    // Writes into a stream the caller owns (standard output); close() then flushes and
+    // checks, and leaves the stream open. `name` stands for it in messages.
+    TextFile(std::FILE* stream, const std::filesystem::path& name);
+    ~TextFile();
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    void writeLine(std::string_view utf8);
+
+    // Writes what is buffered and closes the file; throws if either fails. A file that
+    // is destroyed without close() (an error is on its way) is closed without a word.
+    void close();
+
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    void flushBuffer();
+
+    std::filesystem::path path_;
+    std::FILE* file_ = nullptr;
+    bool owned_ = true;
+    std::string buffer_;
+};
+
+}  // namespace zktools
