@@ -59,8 +59,9 @@ std::size_t utf8Length(const std::string& s) {
 // Progress on stderr, one line per file, redrawn when the figure changes; silent
 // when stderr is no terminal or --quiet was given.
 class TerminalProgress : public logger::ScanView {
-public:
-    TerminalProgress(bool enabled, std::string label) : enabled_(enabled), label_(std::move(label)) {}
+  public:
+    TerminalProgress(bool enabled, std::string label)
+        : enabled_(enabled), label_(std::move(label)) {}
     void setGaugeColor(logger::GaugeColor) override {}
     void setGaugeProgress(int percent) override {
         if (enabled_) {
@@ -81,7 +82,7 @@ public:
         }
     }
 
-private:
+  private:
     bool enabled_;
     std::string label_;
     const char* step_ = "scan";
@@ -134,9 +135,10 @@ void printSummary(const fs::path& input, const logger::ScanResult& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Converts data logger files (.log) into a semicolon-separated table (.csv) "
-                 "or an HTML page (.htm).",
-                 kProgram};
+    CLI::App app{
+        "Converts data logger files (.log) into a semicolon-separated table (.csv) "
+        "or an HTML page (.htm).",
+        kProgram};
     Options o;
     app.add_option("-f,--format", o.format, "output format")
         ->check(CLI::IsMember({"csv", "htm"}))
@@ -144,8 +146,7 @@ int main(int argc, char** argv) {
     app.add_option("-c,--calendar", o.calendar, "calendar format: day.month.year or year-month-day")
         ->check(CLI::IsMember({"standard", "iso"}))
         ->capture_default_str();
-    app.add_option("-d,--decimal-separator", o.decimal,
-                   "one character (default: the locale's)")
+    app.add_option("-d,--decimal-separator", o.decimal, "one character (default: the locale's)")
         ->check(CLI::Validator(
             [](std::string& s) {
                 return utf8Length(s) == 1 ? std::string() : std::string("must be one character");
@@ -154,10 +155,12 @@ int main(int argc, char** argv) {
     auto* output = app.add_option("-o,--output", o.output,
                                   "output file, only with a single input; \"-\" writes to "
                                   "standard output");
-    app.add_option("-O,--output-dir", o.outputDir, "folder for the outputs (default: beside each input)")
+    app.add_option("-O,--output-dir", o.outputDir,
+                   "folder for the outputs (default: beside each input)")
         ->excludes(output);
-    app.add_flag("-s,--summary", o.summary,
-                 "print each file's summary (serial numbers, start, record count) and convert nothing");
+    app.add_flag(
+        "-s,--summary", o.summary,
+        "print each file's summary (serial numbers, start, record count) and convert nothing");
     app.add_flag("-q,--quiet", o.quiet, "no progress on stderr");
     app.set_version_flag("-V,--version", std::string(kProgram) + " " + QUILLOGNT_VERSION);
     app.add_option("FILE.log", o.inputs, "logger files")->required();
@@ -178,7 +181,8 @@ int main(int argc, char** argv) {
 
     convert::ConvertJob job;
     job.format = o.format == "htm" ? convert::OutputFormat::Htm : convert::OutputFormat::Csv;
-    job.calendar = o.calendar == "iso" ? logger::CalendarFormat::Iso : logger::CalendarFormat::Standard;
+    job.calendar =
+        o.calendar == "iso" ? logger::CalendarFormat::Iso : logger::CalendarFormat::Standard;
     job.decimalSeparator = o.decimal.empty() ? localeDecimalSeparator() : o.decimal;
     const bool showProgress = !o.quiet && stderrIsTerminal();
 

@@ -66,8 +66,9 @@ OutputTarget::OutputTarget(const fs::path& target, const fs::path& loggerFile)
     // the umask); a name that is taken is simply tried again with another suffix.
     const fs::path folder = final_.has_parent_path() ? final_.parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate =
-            folder / ("." + final_.filename().string() + "." + randomSuffix() + ".tmp");
+        std::string name = ".";
+        name.append(final_.filename().string()).append(".").append(randomSuffix()).append(".tmp");
+        const fs::path candidate = folder / name;
         errno = 0;
         std::FILE* f = zktools::openCFile(candidate, "wbx");
         if (f != nullptr) {
@@ -76,7 +77,7 @@ OutputTarget::OutputTarget(const fs::path& target, const fs::path& loggerFile)
                 fs::remove(candidate, ec);
                 throw IoError::fromErrno("Cannot create", target_, err != 0 ? err : EIO);
             }
-            writePath_ = std::move(candidate);
+            writePath_ = candidate;
             temporary_ = true;
             return;
         }

@@ -13,7 +13,7 @@ namespace convert {
 // - a symbolic link is followed: the file it points to is replaced, the link stays;
 // - an existing target that is not a regular file (a device, a pipe) is written directly.
 class OutputTarget {
-public:
+  public:
     OutputTarget(const std::filesystem::path& target, const std::filesystem::path& loggerFile);
     ~OutputTarget();
     OutputTarget(const OutputTarget&) = delete;
@@ -22,7 +22,7 @@ public:
     const std::filesystem::path& writePath() const noexcept { return writePath_; }
     void commit();
 
-private:
+  private:
     std::filesystem::path target_;     // as the user named it, for messages
     std::filesystem::path final_;      // the file that ends up holding the output
     std::filesystem::path writePath_;  // the temporary file, or final_ when direct

@@ -1,5 +1,7 @@
 #include "convert/rows.h"
 
+#include <cstring>
+
 namespace convert {
 
 namespace {
@@ -7,7 +9,46 @@ namespace {
 constexpr std::string_view kColor[8] = {"#663333", "#663333", "#336633", "#336633",
                                         "#336633", "#333366", "#333366", "#333366"};
 
+// The data-row pieces before each cell; every data cell closes with kDataAfter.
+constexpr std::string_view kDataBefore[8] = {
+    "<tr><td><font color=\"#663333\">", "<td><font color=\"#663333\">",
+    "<td><font color=\"#336633\">",     "<td><font color=\"#336633\">",
+    "<td><font color=\"#336633\">",     "<td><font color=\"#333366\">",
+    "<td><font color=\"#333366\">",     "<td><font color=\"#333366\">"};
+constexpr std::string_view kDataAfter = "</font></td>";
+
 }  // namespace
+
+namespace {
+
+char* put(char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+}  // namespace
+
+char* DataRowBuilder::begin(char* p) {
+    cell_ = 0;
+    return format_ == OutputFormat::Htm ? put(p, kDataBefore[0]) : p;
+}
+
+char* DataRowBuilder::next(char* p) {
+    if (format_ == OutputFormat::Csv) {
+        *p++ = ';';
+        return p;
+    }
+    p = put(p, kDataAfter);
+    return put(p, kDataBefore[++cell_]);
+}
+
+char* DataRowBuilder::end(char* p) {
+    if (format_ == OutputFormat::Htm) {
+        p = put(p, kDataAfter);
+        p = put(p, "</tr>");
+    }
+    return p;
+}
 
 void appendCsvCell(std::string& out, std::string_view cell) {
     if (cell.find_first_of(";\"\r\n") == std::string_view::npos) {
@@ -27,11 +68,20 @@ void appendCsvCell(std::string& out, std::string_view cell) {
 void appendHtmlEscaped(std::string& out, std::string_view text) {
     for (const char c : text) {
         switch (c) {
-            case '&': out.append("&amp;"); break;
-            case '<': out.append("&lt;"); break;
-            case '>': out.append("&gt;"); break;
-            case '"': out.append("&quot;"); break;
-            default: out.push_back(c);
+            case '&':
+                out.append("&amp;");
+                break;
+            case '<':
+                out.append("&lt;");
+                break;
+            case '>':
+                out.append("&gt;");
+                break;
+            case '"':
+                out.append("&quot;");
+                break;
+            default:
+                out.push_back(c);
         }
     }
 }
@@ -50,12 +100,16 @@ void appendRow(std::string& line, OutputFormat format, RowKind kind, const Cells
     // closes one of them before its end. Kept so, as the pages have always been.
     const bool header = kind != RowKind::Data;
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        line.append(i == 0 ? "<tr><td>" : "<td>");
-        line.append(header ? "<b><font color=\"" : "<font color=\"");
-        line.append(kColor[i]);
-        line.append("\">");
+        if (header) {
+            line.append(i == 0 ? "<tr><td>" : "<td>");
+            line.append("<b><font color=\"");
+            line.append(kColor[i]);
+            line.append("\">");
+        } else {
+            line.append(kDataBefore[i]);
+        }
         appendHtmlEscaped(line, cells[i]);
-        line.append(header ? "</b></td>" : "</font></td>");
+        line.append(header ? "</b></td>" : kDataAfter);
     }
     line.append(kind == RowKind::Heading ? "</font></tr>" : "</tr>");
 }

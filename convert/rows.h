@@ -26,6 +26,22 @@ using Cells = std::array<std::string, 8>;
 //       logger file is taken as markup.
 void appendRow(std::string& line, OutputFormat format, RowKind kind, const Cells& cells);
 
+// Writes the pieces around the cells of a data row whose cells need no quoting or
+// escaping, for cells appended in between: begin, cell, next, cell, ..., cell, end.
+class DataRowBuilder {
+  public:
+    explicit DataRowBuilder(OutputFormat format) : format_(format) {}
+    char* begin(char* p);
+    char* next(char* p);
+    char* end(char* p);
+    // Room a row needs besides its cells.
+    static constexpr std::size_t kPieces = 320;
+
+  private:
+    OutputFormat format_;
+    int cell_ = 0;
+};
+
 void appendCsvCell(std::string& out, std::string_view cell);
 void appendHtmlEscaped(std::string& out, std::string_view text);
 

@@ -4,11 +4,16 @@ namespace Language {
 
 int startLanguage(unsigned langId) {
     switch (langId & 0xFF) {
-        case 0x07: return German;
-        case 0x09: return English;
-        case 0x0C: return French;
-        case 0x0A: return Spanish;
-        default: return -1;
+        case 0x07:
+            return German;
+        case 0x09:
+            return English;
+        case 0x0C:
+            return French;
+        case 0x0A:
+            return Spanish;
+        default:
+            return -1;
     }
 }
 

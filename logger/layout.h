@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace logger {
@@ -31,8 +32,8 @@ inline constexpr Field BaseScale{"BaseScale", 42, 1};
 inline constexpr Field Gap5{"", 43, 1};
 inline constexpr Field ExtScale{"ExtScale", 44, 1};
 inline constexpr Field Gap6{"", 45, 13};
-inline constexpr std::array kAll{BaseNrText, Gap1,      ExtNrText, Gap2, BaseType, Gap3,
-                                 ExtType,    Gap4,      BaseScale, Gap5, ExtScale, Gap6};
+inline constexpr std::array kAll{BaseNrText, Gap1, ExtNrText, Gap2, BaseType, Gap3,
+                                 ExtType,    Gap4, BaseScale, Gap5, ExtScale, Gap6};
 // The serial numbers come first; the summary shows them before the rest is read.
 inline constexpr std::size_t kSerialPartSize = ExtNrText.offset + ExtNrText.size;
 }  // namespace hdr
@@ -51,7 +52,7 @@ inline constexpr Field BaseTemp{"BaseTemp", 11, 2};
 inline constexpr Field ExtCount{"ExtCount", 13, 4};
 inline constexpr Field ExtValue{"ExtValue", 17, 2};
 inline constexpr Field ExtTemp{"ExtTemp", 19, 2};
-inline constexpr std::array kAll{Day,      Month,     Year,     Hour,     Minute,  BaseCount,
+inline constexpr std::array kAll{Day,       Month,    Year,     Hour,     Minute, BaseCount,
                                  BaseValue, BaseTemp, ExtCount, ExtValue, ExtTemp};
 }  // namespace rec
 
@@ -107,15 +108,16 @@ struct LogRecord {
     std::int16_t ExtTemp() const { return static_cast<std::int16_t>(u16(rec::ExtTemp)); }
 
     bool allZero() const {
-        std::uint8_t any = 0;
-        for (const auto b : bytes) {
-            any |= b;
-        }
-        return any == 0;
+        // Word-wise: this runs once for every record of every pass.
+        std::uint64_t w[3] = {};
+        std::memcpy(w, bytes.data(), kRecordSize);
+        return (w[0] | w[1] | w[2]) == 0;
     }
 };
 
 // A flow channel (channel type number 6) is the only kind that carries a volume counter.
-constexpr bool isFlow(std::uint8_t type) { return (type & 0x0F) == 6; }
+constexpr bool isFlow(std::uint8_t type) {
+    return (type & 0x0F) == 6;
+}
 
 }  // namespace logger

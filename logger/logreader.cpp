@@ -12,7 +12,7 @@ namespace logger {
 using zktools::IoError;
 
 namespace {
-constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kBlock = 256 * 1024;
 }
 
 LogReader::LogReader(const std::filesystem::path& path) : path_(path) {
@@ -95,8 +95,14 @@ bool LogReader::next() {
     if (ended_) {
         return false;
     }
-    record_.bytes.fill(0);
-    const std::size_t got = read(record_.bytes.data(), kRecordSize);
+    std::size_t got = kRecordSize;
+    if (end_ - pos_ >= kRecordSize) {
+        std::memcpy(record_.bytes.data(), buffer_.data() + pos_, kRecordSize);
+        pos_ += kRecordSize;
+    } else {
+        record_.bytes.fill(0);
+        got = read(record_.bytes.data(), kRecordSize);
+    }
     const bool first = recordsRead_ == 0;
     ++recordsRead_;
     if (got < kRecordSize || (!first && record_.allZero())) {

@@ -15,7 +15,7 @@ namespace logger {
 // End of data: a record the file no longer holds in full, or, from R2 on, a record of 21
 // zero bytes. R1 is a data record whenever it is complete. Nothing behind the end is used.
 class LogReader {
-public:
+  public:
     explicit LogReader(const std::filesystem::path& path);
     ~LogReader();
     LogReader(const LogReader&) = delete;
@@ -37,7 +37,7 @@ public:
 
     const std::filesystem::path& path() const noexcept { return path_; }
 
-private:
+  private:
     std::size_t read(std::uint8_t* dst, std::size_t n);
     void readExactly(std::uint8_t* dst, std::size_t n);
     bool refill();

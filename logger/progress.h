@@ -10,7 +10,7 @@ enum class GaugeColor {
 
 // What a scan or a conversion reports while it runs; the window's gauge implements it.
 class Progress {
-public:
+  public:
     virtual ~Progress() = default;
     virtual void setGaugeColor(GaugeColor color) = 0;
     virtual void setGaugeProgress(int percent) = 0;

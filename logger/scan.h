@@ -11,7 +11,7 @@ namespace logger {
 
 // Where the summary scan shows what it finds; the main window implements it.
 class ScanView : public Progress {
-public:
+  public:
     virtual void showBaseNr(const std::string& text) = 0;
     virtual void showExtNr(const std::string& text) = 0;
     virtual void showStart(const std::string& text) = 0;

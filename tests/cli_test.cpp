@@ -1,2 +1,185 @@
 #include <gtest/gtest.h>
-TEST(Cli, Placeholder) {}
+
+#include <sys/wait.h>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "convert/savedaten.h"
+#include "logger/scan.h"
+#include "support/fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (const char c : s) {
+        if (c == '\'') {
+            q.append("'\\''");
+        } else {
+            q.push_back(c);
+        }
+    }
+    return q + "'";
+}
+
+// Runs the built command line as a user would, in the given folder, LC_ALL=C so the
+// default decimal separator is known.
+CliRun run(const fx::TempDir& dir, const std::vector<std::string>& args) {
+    std::string cmd = "cd " + quote(dir.path().string()) + " && LC_ALL=C " QUILLOGNT_CONVERT_BIN;
+    for (const auto& a : args) {
+        cmd.append(" ").append(quote(a));
+    }
+    const fs::path out = dir.path() / ".stdout";
+    const fs::path err = dir.path() / ".stderr";
+    cmd.append(" >").append(quote(out.string())).append(" 2>").append(quote(err.string()));
+    cmd.append(" </dev/null");
+    const int raw = std::system(cmd.c_str());
+    CliRun r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = fx::readFile(out);
+    r.err = fx::readFile(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+}
+
+std::string sampleLog(const std::string& baseNr, int records) {
+    fx::Header h;
+    h.baseNr = baseNr;
+    h.extNr = "EXT-1";
+    h.extType = 0x32;
+    h.extScale = 1;
+    std::vector<fx::Rec> recs(static_cast<std::size_t>(records));
+    for (int i = 0; i < records; ++i) {
+        recs[static_cast<std::size_t>(i)].baseValue = static_cast<std::uint16_t>(700 + i);
+        recs[static_cast<std::size_t>(i)].extValue = static_cast<std::uint16_t>(1234 * i);
+    }
+    return fx::logFile(h, recs);
+}
+
+// What the window's core writes for the same file.
+std::string coreBytes(const fs::path& log, const fs::path& out, convert::OutputFormat format) {
+    fx::RecordingView view;
+    const auto scan = logger::ladedaten(log, logger::CalendarFormat::Standard, view);
+    convert::savedaten({log, out, scan.BaseNr, scan.ExtNr, scan.RecordCount, format,
+                        logger::CalendarFormat::Standard, "."},
+                       view);
+    return fx::readFile(out);
+}
+
+}  // namespace
+
+TEST(Cli, WritesTheSameBytesAsTheCore) {
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", sampleLog("111-1", 25));
+    for (const auto& [flag, format, ext] :
+         {std::tuple{"csv", convert::OutputFormat::Csv, ".csv"},
+          std::tuple{"htm", convert::OutputFormat::Htm, ".htm"}}) {
+        const CliRun r = run(dir, {"-q", "-f", flag, "a.log"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(fx::readFile(dir / (std::string("a") + ext)),
+                  coreBytes(dir / "a.log", dir / (std::string("core") + ext), format));
+
+        const CliRun piped = run(dir, {"-f", flag, "-o", "-", "a.log"});
+        ASSERT_EQ(piped.status, 0) << piped.err;
+        EXPECT_EQ(piped.out, fx::readFile(dir / (std::string("a") + ext)));
+    }
+}
+
+TEST(Cli, OptionsReachTheConversion) {
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", sampleLog("111-1", 1));
+    const CliRun r = run(dir, {"-c", "iso", "-d", ",", "-o", "x.csv", "a.log"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fx::readFile(dir / "x.csv"),
+              ";;BaseNr.;111-1;;ExtNr.;EXT-1;\r\n"
+              "Date;Time;pH;\xB0"
+              "C;;Conductance;\xB0"
+              "C;\r\n"
+              "2023-3-5;7:05;7,000;0,0;;0,000;0,0;\r\n");
+}
+
+TEST(Cli, BatchGoesOnPastABadFile) {
+    fx::TempDir dir;
+    fs::create_directory(dir / "out");
+    fx::writeFile(dir / "one.log", sampleLog("1", 3));
+    fx::writeFile(dir / "bad.log", std::string(57, 'x'));
+    fx::writeFile(dir / "two.log", sampleLog("2", 3));
+    const CliRun r = run(dir, {"-O", "out", "one.log", "bad.log", "two.log"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("bad.log"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("read beyond end of file"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    std::vector<std::string> outputs;
+    for (const auto& e : fs::directory_iterator(dir / "out")) {
+        outputs.push_back(e.path().filename().string());
+    }
+    std::sort(outputs.begin(), outputs.end());
+    EXPECT_EQ(outputs, (std::vector<std::string>{"one.csv", "two.csv"}));
+}
+
+TEST(Cli, SummaryConvertsNothing) {
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", sampleLog("12 345-67", 4));
+    const CliRun r = run(dir, {"--summary", "a.log"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "file: a.log\n"
+              "base: 12345-67\n"
+              "extension: EXT-1\n"
+              "start: 5.3.2023 7:05\n"
+              "records: 4\n"
+              "\n");
+    EXPECT_FALSE(fs::exists(dir / "a.csv"));
+}
+
+TEST(Cli, NeverWritesOverAnInput) {
+    fx::TempDir dir;
+    const std::string bytes = sampleLog("1", 2);
+    fx::writeFile(dir / "data.csv", bytes);  // a logger file that happens to end in .csv
+    const CliRun r = run(dir, {"data.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("logger file"), std::string::npos) << r.err;
+    EXPECT_EQ(fx::readFile(dir / "data.csv"), bytes);
+
+    // Another input of the batch is protected too.
+    fx::writeFile(dir / "b.log", bytes);
+    const CliRun both = run(dir, {"b.log", "-O", ".", "data.csv"});
+    EXPECT_EQ(fx::readFile(dir / "data.csv"), bytes);
+    EXPECT_EQ(both.status, 1);
+}
+
+TEST(Cli, UsageErrorsExitWithTwo) {
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", sampleLog("1", 1));
+    fx::writeFile(dir / "b.log", sampleLog("2", 1));
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--bogus", "a.log"},
+        {"-f", "xml", "a.log"},
+        {"-c", "julian", "a.log"},
+        {"-d", "ab", "a.log"},
+        {"-o", "x.csv", "a.log", "b.log"},
+        {"-o", "x.csv", "-O", "out", "a.log"},
+    };
+    for (const auto& args : cases) {
+        const CliRun r = run(dir, args);
+        EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
+        EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(run(dir, {"--help"}).status, 0);
+    const CliRun v = run(dir, {"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_NE(v.out.find("quillognt-convert"), std::string::npos);
+}

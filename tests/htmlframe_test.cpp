@@ -39,8 +39,12 @@ TEST(HtmlFrame, TextsGoInTheCodePageAsGiven) {
     HtmlHeader(p);
     HtmlTableStart(p, "Grüße Ω", "°C");
     const std::string bytes = fx::readFile(p);
-    EXPECT_NE(bytes.find("<h3>Gr\xFC\xDF" "e ?</h3>\r\n"), std::string::npos);
-    EXPECT_NE(bytes.find("<tt><b>\xB0" "C</b></tt></caption>\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("<h3>Gr\xFC\xDF"
+                         "e ?</h3>\r\n"),
+              std::string::npos);
+    EXPECT_NE(bytes.find("<tt><b>\xB0"
+                         "C</b></tt></caption>\r\n"),
+              std::string::npos);
 }
 
 TEST(HtmlFrame, TableStartNeedsAnExistingFile) {

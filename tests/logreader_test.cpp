@@ -170,5 +170,7 @@ TEST(SerialNumber, CutAtZeroSpacesRemovedCodePage) {
     EXPECT_EQ(serialNumber(std::string("1234\0zzzzzzzzzzz", 16)), "1234");
     EXPECT_EQ(serialNumber(std::string(16, ' ')), "");
     EXPECT_EQ(serialNumber(std::string(16, '\0')), "");
-    EXPECT_EQ(serialNumber("\xB5S-\x80\x81 1"), "µS-€\xC2\x81" "1");
+    EXPECT_EQ(serialNumber("\xB5S-\x80\x81 1"),
+              "µS-€\xC2\x81"
+              "1");
 }

@@ -85,7 +85,8 @@ Converted convertFile(const fs::path& log, const fs::path& out, OutputFormat for
     return c;
 }
 
-ConvertJob jobFor(const fs::path& log, const fs::path& out, OutputFormat format = OutputFormat::Csv) {
+ConvertJob jobFor(const fs::path& log, const fs::path& out,
+                  OutputFormat format = OutputFormat::Csv) {
     return ConvertJob{log, out, "12345-67", "", 2, format, logger::CalendarFormat::Standard, "."};
 }
 
@@ -97,7 +98,8 @@ TEST(Savedaten, CsvGolden) {
     const auto c = convertFile(dir / "ph.log", dir / "out.csv", OutputFormat::Csv);
     EXPECT_EQ(c.bytes,
               ";;BaseNr.;12345-67;;;;\r\n"
-              "Date;Time;pH;\xB0" "C;;;;\r\n"
+              "Date;Time;pH;\xB0"
+              "C;;;;\r\n"
               "5.3.2023;7:05;7.000;23.1;;;;\r\n"
               "31.12.2024;23:59;12.340;-1.0;;;;\r\n");
     EXPECT_EQ(c.view.events, (std::vector<std::string>{"red", "p:0", "p:50", "p:100", "green"}));
@@ -108,13 +110,18 @@ TEST(Savedaten, CsvFlowAndExtensionInBothCalendarsAndSeparators) {
     fx::writeFile(dir / "flow.log", flowLog());
     const std::string head =
         ";;BaseNr.;12345-67;;ExtNr.;23456-78;\r\n"
-        "Date;Time;m\xB3/h;\xB0" "C;Volume;Flow;\xB0" "C;Volume\r\n";
+        "Date;Time;m\xB3/h;\xB0"
+        "C;Volume;Flow;\xB0"
+        "C;Volume\r\n";
     const std::tuple<logger::CalendarFormat, const char*, const char*> cases[] = {
-        {logger::CalendarFormat::Standard, ".", "5.3.2023;7:05;123.500;23.1;12345678;6.554E004;-0.5;1\r\n"},
-        {logger::CalendarFormat::Iso, ",", "2023-3-5;7:05;123,500;23,1;12345678;6,554E004;-0,5;1\r\n"},
+        {logger::CalendarFormat::Standard, ".",
+         "5.3.2023;7:05;123.500;23.1;12345678;6.554E004;-0.5;1\r\n"},
+        {logger::CalendarFormat::Iso, ",",
+         "2023-3-5;7:05;123,500;23,1;12345678;6,554E004;-0,5;1\r\n"},
     };
     for (const auto& [calendar, dec, row] : cases) {
-        const auto c = convertFile(dir / "flow.log", dir / "out.csv", OutputFormat::Csv, calendar, dec);
+        const auto c =
+            convertFile(dir / "flow.log", dir / "out.csv", OutputFormat::Csv, calendar, dec);
         EXPECT_EQ(c.bytes, head + row);
     }
 }
@@ -131,7 +138,8 @@ TEST(Savedaten, ExtensionTypeWithoutExtensionNumberLeavesColumnsEmpty) {
     const auto c = convertFile(dir / "e.log", dir / "out.csv", OutputFormat::Csv);
     EXPECT_EQ(c.bytes,
               ";;BaseNr.;12345-67;;;;\r\n"
-              "Date;Time;m\xB3/h;\xB0" "C;Volume;;;\r\n"
+              "Date;Time;m\xB3/h;\xB0"
+              "C;Volume;;;\r\n"
               "5.3.2023;7:05;0.000;0.0;0;;;\r\n");
 }
 
@@ -142,22 +150,28 @@ TEST(Savedaten, HtmlGolden) {
     const std::string expected =
         kFrame +
         "<tr><td><b><font color=\"#663333\"></b></td><td><b><font color=\"#663333\"></b></td>"
-        "<td><b><font color=\"#336633\">BaseNr.</b></td><td><b><font color=\"#336633\">12345-67</b></td>"
+        "<td><b><font color=\"#336633\">BaseNr.</b></td><td><b><font "
+        "color=\"#336633\">12345-67</b></td>"
         "<td><b><font color=\"#336633\"></b></td><td><b><font color=\"#333366\"></b></td>"
         "<td><b><font color=\"#333366\"></b></td><td><b><font color=\"#333366\"></b></td></tr>\r\n"
-        "<tr><td><b><font color=\"#663333\">Date</b></td><td><b><font color=\"#663333\">Time</b></td>"
-        "<td><b><font color=\"#336633\">pH</b></td><td><b><font color=\"#336633\">\xB0" "C</b></td>"
+        "<tr><td><b><font color=\"#663333\">Date</b></td><td><b><font "
+        "color=\"#663333\">Time</b></td>"
+        "<td><b><font color=\"#336633\">pH</b></td><td><b><font color=\"#336633\">\xB0"
+        "C</b></td>"
         "<td><b><font color=\"#336633\"></b></td><td><b><font color=\"#333366\"></b></td>"
         "<td><b><font color=\"#333366\"></b></td><td><b><font color=\"#333366\"></b></td>"
         "</font></tr>\r\n"
-        "<tr><td><font color=\"#663333\">5.3.2023</font></td><td><font color=\"#663333\">7:05</font></td>"
+        "<tr><td><font color=\"#663333\">5.3.2023</font></td><td><font "
+        "color=\"#663333\">7:05</font></td>"
         "<td><font color=\"#336633\">7.000</font></td><td><font color=\"#336633\">23.1</font></td>"
         "<td><font color=\"#336633\"></font></td><td><font color=\"#333366\"></font></td>"
         "<td><font color=\"#333366\"></font></td><td><font color=\"#333366\"></font></td></tr>\r\n"
-        "<tr><td><font color=\"#663333\">31.12.2024</font></td><td><font color=\"#663333\">23:59</font></td>"
+        "<tr><td><font color=\"#663333\">31.12.2024</font></td><td><font "
+        "color=\"#663333\">23:59</font></td>"
         "<td><font color=\"#336633\">12.340</font></td><td><font color=\"#336633\">-1.0</font></td>"
         "<td><font color=\"#336633\"></font></td><td><font color=\"#333366\"></font></td>"
-        "<td><font color=\"#333366\"></font></td><td><font color=\"#333366\"></font></td></tr>\r\n" +
+        "<td><font color=\"#333366\"></font></td><td><font "
+        "color=\"#333366\"></font></td></tr>\r\n" +
         kClose;
     EXPECT_EQ(c.bytes, expected);
 }
@@ -168,7 +182,8 @@ TEST(Savedaten, HtmlWithExtensionFlow) {
     const auto c = convertFile(dir / "flow.log", dir / "out.htm", OutputFormat::Htm);
     EXPECT_NE(c.bytes.find("<td><b><font color=\"#333366\">Flow</b></td>"), std::string::npos);
     EXPECT_NE(c.bytes.find("<td><font color=\"#336633\">12345678</font></td>"), std::string::npos);
-    EXPECT_NE(c.bytes.find("<td><font color=\"#333366\">1</font></td></tr>\r\n"), std::string::npos);
+    EXPECT_NE(c.bytes.find("<td><font color=\"#333366\">1</font></td></tr>\r\n"),
+              std::string::npos);
     EXPECT_NE(c.bytes.find("<td><b><font color=\"#336633\">m\xB3/h</b></td>"), std::string::npos);
 }
 
@@ -176,7 +191,9 @@ TEST(Savedaten, NoRecordsAndAZeroFirstRecord) {
     fx::TempDir dir;
     fx::writeFile(dir / "empty.log", fx::header());
     auto c = convertFile(dir / "empty.log", dir / "out.csv", OutputFormat::Csv);
-    EXPECT_EQ(c.bytes, ";;BaseNr.;12345-67;;;;\r\nDate;Time;pH;\xB0" "C;;;;\r\n");
+    EXPECT_EQ(c.bytes,
+              ";;BaseNr.;12345-67;;;;\r\nDate;Time;pH;\xB0"
+              "C;;;;\r\n");
     EXPECT_EQ(c.view.events, (std::vector<std::string>{"red", "p:0", "green"}));
 
     c = convertFile(dir / "empty.log", dir / "out.htm", OutputFormat::Htm);
@@ -185,8 +202,10 @@ TEST(Savedaten, NoRecordsAndAZeroFirstRecord) {
 
     fx::writeFile(dir / "zero.log", fx::header() + fx::zeros(42));
     c = convertFile(dir / "zero.log", dir / "out.csv", OutputFormat::Csv);
-    EXPECT_EQ(c.bytes, ";;BaseNr.;12345-67;;;;\r\nDate;Time;pH;\xB0" "C;;;;\r\n"
-                       "0.0.2000;0:00;0.000;0.0;;;;\r\n");
+    EXPECT_EQ(c.bytes,
+              ";;BaseNr.;12345-67;;;;\r\nDate;Time;pH;\xB0"
+              "C;;;;\r\n"
+              "0.0.2000;0:00;0.000;0.0;;;;\r\n");
 }
 
 TEST(Savedaten, CsvCellsWithSeparatorsOrQuotesAreQuoted) {
@@ -258,8 +277,8 @@ TEST(Savedaten, NeverWritesTheLoggerFile) {
     fs::create_hard_link(dir / "ph.log", dir / "hard.csv");
     fs::create_symlink(dir / "ph.log", dir / "soft.csv");
     fs::create_directory(dir / "sub");
-    for (const fs::path& out : {dir / "ph.log", dir / "hard.csv", dir / "soft.csv",
-                               dir / "sub" / ".." / "ph.log"}) {
+    for (const fs::path& out :
+         {dir / "ph.log", dir / "hard.csv", dir / "soft.csv", dir / "sub" / ".." / "ph.log"}) {
         for (const auto format : {OutputFormat::Csv, OutputFormat::Htm}) {
             fx::RecordingView view;
             try {

@@ -23,7 +23,8 @@ std::wstring toWide(std::string_view s, UINT codePage) {
     if (s.empty()) {
         return {};
     }
-    const int n = MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    const int n =
+        MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
     std::wstring w(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
     return w;

@@ -9,7 +9,7 @@ namespace zktools {
 // The one error type of every file step: what was being done, to which file, and the
 // system's own words for why it failed.
 class IoError : public std::runtime_error {
-public:
+  public:
     IoError(std::string action, const std::filesystem::path& file, std::string cause);
 
     // Builds the error from an errno value, in the system's wording.
@@ -18,7 +18,7 @@ public:
     const std::filesystem::path& file() const noexcept { return file_; }
     const std::string& cause() const noexcept { return cause_; }
 
-private:
+  private:
     std::filesystem::path file_;
     std::string cause_;
 };

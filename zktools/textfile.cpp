@@ -85,6 +85,14 @@ void TextFile::writeLine(std::string_view utf8) {
     }
 }
 
+void TextFile::writeAsciiLine(std::string_view ascii) {
+    buffer_.append(ascii);
+    buffer_ += "\r\n";
+    if (buffer_.size() >= kBlock) {
+        flushBuffer();
+    }
+}
+
 void TextFile::flushBuffer() {
     if (buffer_.empty()) {
         return;

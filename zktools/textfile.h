@@ -15,7 +15,7 @@ std::FILE* openCFile(const std::filesystem::path& path, const char* mode);
 // byte-order mark. Lines are gathered in a large buffer and written in blocks; every
 // write and the close are checked, and a failure throws IoError naming the file.
 class TextFile {
-public:
+  public:
     enum class Mode {
         Create,          // create, or empty an existing file
         AppendExisting,  // write at the end of a file that must exist; nothing is created
@@ -30,6 +30,8 @@ public:
     TextFile& operator=(const TextFile&) = delete;
 
     void writeLine(std::string_view utf8);
+    // A line known to be ASCII, the same bytes in every code page: no conversion.
+    void writeAsciiLine(std::string_view ascii);
 
     // Writes what is buffered and closes the file; throws if either fails. A file that
     // is destroyed without close() (an error is on its way) is closed without a word.
@@ -37,7 +39,7 @@ public:
 
     const std::filesystem::path& path() const noexcept { return path_; }
 
-private:
+  private:
     void flushBuffer();
 
     std::filesystem::path path_;

@@ -67,7 +67,9 @@ std::string record(const Rec& r) {
     return b;
 }
 
-std::string zeros(std::size_t n) { return std::string(n, '\0'); }
+std::string zeros(std::size_t n) {
+    return std::string(n, '\0');
+}
 
 std::string logFile(const Header& h, const std::vector<Rec>& records) {
     std::string b = header(h);

@@ -40,7 +40,7 @@ std::string readFile(const std::filesystem::path& p);
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -50,7 +50,7 @@ public:
     // Every entry of the folder, by name: shows leftover temporary files.
     std::vector<std::string> entries() const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -58,7 +58,7 @@ bool runningAsRoot();
 
 // Records what a scan or a conversion shows, in order.
 class RecordingView : public logger::ScanView {
-public:
+  public:
     void setGaugeColor(logger::GaugeColor c) override;
     void setGaugeProgress(int p) override;
     void showBaseNr(const std::string& t) override { baseNr = t; }

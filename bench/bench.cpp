@@ -1,0 +1,105 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "convert/savedaten.h"
+#include "genlog_lib.h"
+#include "logger/decoders.h"
+#include "logger/scan.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class NullView : public logger::ScanView {
+  public:
+    void setGaugeColor(logger::GaugeColor) override {}
+    void setGaugeProgress(int) override {}
+    void showBaseNr(const std::string&) override {}
+    void showExtNr(const std::string&) override {}
+    void showStart(const std::string&) override {}
+    void showCount(const std::string&) override {}
+    void enableSave() override {}
+};
+
+// Generated logs, made once per size for the whole run.
+const fs::path& logOf(std::int64_t records) {
+    static std::map<std::int64_t, fs::path> made;
+    auto& p = made[records];
+    if (p.empty()) {
+        p = fs::temp_directory_path() / ("quillognt-bench-" + std::to_string(records) + ".log");
+        bench::GenOptions o;
+        o.records = static_cast<std::uint64_t>(records);
+        bench::writeLog(p, o);
+    }
+    return p;
+}
+
+void BM_makevalue(benchmark::State& state) {
+    int wert = 0;
+    const int types[] = {0x32, 0x33, 0x34, 0x36};
+    for (auto _ : state) {
+        wert = (wert + 7919) & 0xFFFF;
+        benchmark::DoNotOptimize(logger::makevalue(wert, types[wert & 3], 1, "."));
+    }
+}
+BENCHMARK(BM_makevalue);
+
+void BM_maketemp(benchmark::State& state) {
+    int wert = 0;
+    for (auto _ : state) {
+        wert = (wert + 7919) & 0xFFFF;
+        benchmark::DoNotOptimize(logger::maketemp(wert, "."));
+    }
+}
+BENCHMARK(BM_maketemp);
+
+void BM_scan(benchmark::State& state) {
+    const fs::path& log = logOf(state.range(0));
+    NullView view;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            logger::ladedaten(log, logger::CalendarFormat::Standard, view).RecordCount);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(log)));
+}
+BENCHMARK(BM_scan)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_convert(benchmark::State& state, convert::OutputFormat format) {
+    const fs::path& log = logOf(state.range(0));
+    const fs::path out =
+        fs::temp_directory_path() /
+        (format == convert::OutputFormat::Csv ? "quillognt-bench.csv" : "quillognt-bench.htm");
+    NullView view;
+    const auto scan = logger::ladedaten(log, logger::CalendarFormat::Standard, view);
+    const convert::ConvertJob job{log,
+                                  out,
+                                  scan.BaseNr,
+                                  scan.ExtNr,
+                                  scan.RecordCount,
+                                  format,
+                                  logger::CalendarFormat::Standard,
+                                  "."};
+    for (auto _ : state) {
+        convert::savedaten(job, view);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(out)));
+    fs::remove(out);
+}
+BENCHMARK_CAPTURE(BM_convert, csv, convert::OutputFormat::Csv)
+    ->Arg(10'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_convert, htm, convert::OutputFormat::Htm)
+    ->Arg(10'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# End-to-end: quillognt-convert on generated logs of 10k and 1M records, against the
+# bare cost of copying the CSV it produced; medians of five runs, and peak memory.
+set -euo pipefail
+build=${1:-build}
+bin=$(cd "$build" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+timed() { "$bin/bench/quillognt-peakrss" "$@" 2>&1 >/dev/null | tail -n 1; }
+
+for n in 10000 1000000; do
+    "$bin/bench/quillognt-genlog" "$work/in.log" "$n"
+    for fmt in csv htm; do
+        conv=() copy=() rss=()
+        for _ in 1 2 3 4 5; do
+            line=$(timed "$bin/cli/quillognt-convert" -q -f "$fmt" -o "$work/out.$fmt" "$work/in.log")
+            conv+=("$(sed 's/.*seconds=\([0-9.]*\).*/\1/' <<<"$line")")
+            rss+=("$(sed 's/.*maxrss_kib=\([0-9]*\).*/\1/' <<<"$line")")
+            line=$(timed sh -c "cat '$work/out.$fmt' > '$work/copy.$fmt'")
+            copy+=("$(sed 's/.*seconds=\([0-9.]*\).*/\1/' <<<"$line")")
+        done
+        c=$(printf '%s\n' "${conv[@]}" | median)
+        k=$(printf '%s\n' "${copy[@]}" | median)
+        m=$(printf '%s\n' "${rss[@]}" | median)
+        size=$(stat -c %s "$work/out.$fmt")
+        awk -v n="$n" -v f="$fmt" -v c="$c" -v k="$k" -v m="$m" -v s="$size" 'BEGIN {
+            printf "%8d records %s: convert %.3f s (%.2f M records/s, %.0f MB/s), copy %.3f s, ratio %.2f, peak %d KiB\n",
+                   n, f, c, n / c / 1e6, s / c / 1e6, k, c / k, m }'
+    done
+done

@@ -1,0 +1,85 @@
+#include "genlog_lib.h"
+
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+std::uint8_t bcd(unsigned v) {
+    return static_cast<std::uint8_t>(((v / 10) % 10) << 4 | (v % 10));
+}
+
+void put16(std::vector<std::uint8_t>& b, unsigned v) {
+    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
+
+void putCount(std::vector<std::uint8_t>& b, std::uint64_t v) {
+    for (int i = 0; i < 4; ++i) {
+        b.push_back(bcd(static_cast<unsigned>(v % 100)));
+        v /= 100;
+    }
+}
+
+}  // namespace
+
+void writeLog(const std::filesystem::path& path, const GenOptions& o) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        throw std::runtime_error("cannot create " + path.string());
+    }
+    std::vector<std::uint8_t> b;
+    const std::string base = "10234-56";
+    const std::string ext = o.extension ? "20345-67" : "";
+    for (std::size_t i = 0; i < 16; ++i) {
+        b.push_back(i < base.size() ? static_cast<std::uint8_t>(base[i]) : 0);
+    }
+    b.insert(b.end(), 2, 0);
+    for (std::size_t i = 0; i < 16; ++i) {
+        b.push_back(i < ext.size() ? static_cast<std::uint8_t>(ext[i]) : 0x20);
+    }
+    b.insert(b.end(), 3, 0);
+    b.push_back(o.baseType);
+    b.push_back(0);
+    b.push_back(o.extType);
+    b.insert(b.end(), 2, 0);
+    b.push_back(o.baseScale);
+    b.push_back(0);
+    b.push_back(o.extScale);
+    b.insert(b.end(), 13, 0);
+
+    std::uint64_t minute = 0;
+    for (std::uint64_t r = 0; r < o.records; ++r, ++minute) {
+        const unsigned day = static_cast<unsigned>((minute / 1440) % 28) + 1;
+        const unsigned month = static_cast<unsigned>((minute / (1440 * 28)) % 12) + 1;
+        const unsigned year = static_cast<unsigned>((minute / (1440 * 28 * 12)) % 100) + 24;
+        b.push_back(bcd(day));
+        b.push_back(bcd(month));
+        b.push_back(bcd(year % 100));
+        b.push_back(bcd(static_cast<unsigned>((minute / 60) % 24)));
+        b.push_back(bcd(static_cast<unsigned>(minute % 60)));
+        putCount(b, r * 7 + 1);
+        put16(b, static_cast<unsigned>((r * 37) % 65536));
+        put16(b, static_cast<unsigned>(150 + (r % 200)));
+        putCount(b, r * 3);
+        put16(b, static_cast<unsigned>((r * 101 + 5) % 65536));
+        put16(b, static_cast<unsigned>(-50 + static_cast<int>(r % 400)) & 0xFFFF);
+        if (b.size() >= 1 << 20) {
+            if (std::fwrite(b.data(), 1, b.size(), f) != b.size()) {
+                std::fclose(f);
+                throw std::runtime_error("cannot write " + path.string());
+            }
+            b.clear();
+        }
+    }
+    if (std::fwrite(b.data(), 1, b.size(), f) != b.size() || std::fclose(f) != 0) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+}  // namespace bench
