@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TAboutBox;
+}
+
+// The About box: logo, maker and year, author and a link to the maker's web address.
+// One instance lives as long as the program; closing it only hides it.
+class TAboutBox : public QWidget {
+    Q_OBJECT
+  public:
+    using Opener = std::function<void(const QUrl&)>;
+
+    // `opener` hands an address to the user's browser; its outcome is not looked at.
+    explicit TAboutBox(QWidget* parent = nullptr, Opener opener = {});
+    ~TAboutBox() override;
+
+    void Label4Click();
+    void BitBtn1Click();
+
+    // The address the link opens, held apart from the label that shows it.
+    static QUrl address();
+
+  private:
+    std::unique_ptr<Ui::TAboutBox> ui_;
+    Opener opener_;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "logger/decoders.h"
+#include "logger/scan.h"
+
+namespace Ui {
+class TOrviDide;
+}
+class WindowServices;
+
+// The main window: open a logger file, show its summary, save its conversion.
+class TOrviDide : public QWidget, public logger::ScanView {
+    Q_OBJECT
+  public:
+    // Builds the window from its design and runs FormCreate with the system's language.
+    explicit TOrviDide(WindowServices& services, QWidget* parent = nullptr);
+    ~TOrviDide() override;
+
+    // State between two clicks.
+    QString LogFileName;
+    QString BaseNr;
+    QString ExtNr;  // empty: no extension device recorded
+    std::int32_t RecordCount = 0;
+    std::int32_t LangIndex = 0;
+
+    void FormCreate(unsigned systemLangId);
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void SpeedButton1Click();
+    void Image2Click();
+    void Image3Click();
+    void Image4Click();
+    void Image5Click();
+    void ChangeLanguage();
+
+    void ladedaten(const QString& feilname);
+    void savedaten(const QString& savename);
+
+    // What the scan and the conversion show.
+    void setGaugeColor(logger::GaugeColor color) override;
+    void setGaugeProgress(int percent) override;
+    void showBaseNr(const std::string& text) override;
+    void showExtNr(const std::string& text) override;
+    void showStart(const std::string& text) override;
+    void showCount(const std::string& text) override;
+    void enableSave() override;
+
+    static constexpr QColor kRed{0xFF, 0x00, 0x00};
+    static constexpr QColor kGreen{0x00, 0x80, 0x00};
+    static constexpr QColor kBlue{0x00, 0x00, 0xFF};
+
+  signals:
+    // After ChangeLanguage has set the captions.
+    void captionsChanged();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    logger::CalendarFormat calendar() const;
+    void showValue(QWidget* label, const std::string& text);
+    // Runs a handler's work; an error ends it and is shown in the error box.
+    void guarded(const std::function<void()>& work);
+
+    std::unique_ptr<Ui::TOrviDide> ui_;
+    WindowServices& services_;
+};

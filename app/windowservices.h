@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+class QFileDialog;
+class QWidget;
+class TAboutBox;
+
+// What the main window's handlers need beyond their own controls: the two file
+// dialogs, the error box and the About box. Tests put a substitute in its place.
+class WindowServices {
+  public:
+    virtual ~WindowServices() = default;
+
+    // The Open dialog; it keeps its file name between showings (the chosen one after a
+    // confirmation, the previous one after a cancel).
+    virtual bool execOpenDialog() = 0;
+    virtual QString openFileName() const = 0;
+
+    virtual void setSaveFileName(const QString& name) = 0;
+    virtual bool execSaveDialog() = 0;
+    virtual QString saveFileName() const = 0;
+
+    virtual void showError(const QString& text) = 0;
+    virtual void showAbout() = 0;
+};
+
+// The real dialogs and boxes.
+class QtWindowServices : public WindowServices {
+  public:
+    QtWindowServices() = default;
+    ~QtWindowServices() override;
+    void setWindows(QWidget* mainWindow, TAboutBox* aboutBox);
+
+    bool execOpenDialog() override;
+    QString openFileName() const override { return openName_; }
+    void setSaveFileName(const QString& name) override { saveName_ = name; }
+    bool execSaveDialog() override;
+    QString saveFileName() const override { return saveName_; }
+    void showError(const QString& text) override;
+    void showAbout() override;
+
+  private:
+    QWidget* main_ = nullptr;
+    TAboutBox* about_ = nullptr;
+    QFileDialog* open_ = nullptr;
+    QFileDialog* save_ = nullptr;
+    QString openName_;
+    QString saveName_ = QStringLiteral("QuilCon.csv");
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QStringList>
+
+#include "app/windowservices.h"
+
+// Stands in for the dialogs and boxes: each showing takes the next scripted answer.
+class FakeServices : public WindowServices {
+  public:
+    // The user's next answer in the Open dialog: a name to confirm, or a cancel.
+    void pickOpen(const QString& name) { openAnswers_.append(name); }
+    void cancelOpen() { openAnswers_.append(QString()); }
+    void pickSave(const QString& name) { saveAnswers_.append(name); }
+    void cancelSave() { saveAnswers_.append(QString()); }
+
+    bool execOpenDialog() override {
+        const QString a = openAnswers_.isEmpty() ? QString() : openAnswers_.takeFirst();
+        if (a.isNull()) {
+            return false;
+        }
+        openName_ = a;
+        return true;
+    }
+    QString openFileName() const override { return openName_; }
+    void setSaveFileName(const QString& name) override {
+        saveName_ = name;
+        proposals.append(name);
+    }
+    bool execSaveDialog() override {
+        const QString a = saveAnswers_.isEmpty() ? QString() : saveAnswers_.takeFirst();
+        if (a.isNull()) {
+            return false;
+        }
+        saveName_ = a;
+        return true;
+    }
+    QString saveFileName() const override { return saveName_; }
+    void showError(const QString& text) override { errors.append(text); }
+    void showAbout() override { ++aboutShown; }
+
+    QStringList errors;
+    QStringList proposals;
+    int aboutShown = 0;
+
+  private:
+    QStringList openAnswers_;
+    QStringList saveAnswers_;
+    QString openName_;
+    QString saveName_;
+};

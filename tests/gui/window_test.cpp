@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "app/gauge.h"
+#include "app/orvidide.h"
+#include "fakeservices.h"
+#include "support/fixtures.h"
+
+namespace {
+
+QString q(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+template <typename T = QWidget>
+T* child(QWidget& w, const char* name) {
+    auto* c = w.findChild<T*>(QString::fromLatin1(name));
+    if (c == nullptr) {
+        ADD_FAILURE() << "no control " << name;
+    }
+    return c;
+}
+
+QColor textColor(QWidget* w) {
+    return w->palette().color(QPalette::Active, QPalette::WindowText);
+}
+
+QString caption(QWidget* w) {
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        return b->text();
+    }
+    if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        return g->title();
+    }
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        return l->text();
+    }
+    return {};
+}
+
+std::string logWith(const std::string& baseNr, const std::string& extNr, int records) {
+    fx::Header h;
+    h.baseNr = baseNr;
+    h.extNr = extNr;
+    h.extType = 0x32;
+    h.extScale = 1;
+    std::vector<fx::Rec> recs(static_cast<std::size_t>(records));
+    for (auto& r : recs) {
+        r.baseValue = 700;
+    }
+    return fx::logFile(h, recs);
+}
+
+struct Window : ::testing::Test {
+    FakeServices services;
+    TOrviDide w{services};
+    fx::TempDir dir;
+
+    void select(const char* radio) { child<QRadioButton>(w, radio)->setChecked(true); }
+    bool saveEnabled() { return child<QPushButton>(w, "BitBtn2")->isEnabled(); }
+};
+
+}  // namespace
+
+TEST_F(Window, ControlsAsDesigned) {
+    struct Control {
+        const char* name;
+        const char* parent;
+        QRect geometry;
+        const char* text;
+    };
+    const Control controls[] = {
+        {"Bevel1", "OrviDide", {8, 8, 337, 281}, ""},
+        {"Image2", "OrviDide", {24, 64, 21, 15}, ""},
+        {"Image3", "OrviDide", {56, 64, 21, 15}, ""},
+        {"Image4", "OrviDide", {88, 64, 21, 15}, ""},
+        {"Image5", "OrviDide", {120, 64, 21, 15}, ""},
+        {"Label5", "OrviDide", {197, 16, 116, 16}, "QuilLogNT V3.5"},
+        {"SpeedButton1", "OrviDide", {168, 60, 28, 28}, ""},
+        {"Gauge1", "OrviDide", {248, 244, 80, 20}, ""},
+        {"Image1", "OrviDide", {24, 16, 132, 36}, ""},
+        {"GroupBox1", "OrviDide", {16, 96, 113, 105}, "File"},
+        {"BitBtn1", "GroupBox1", {8, 24, 96, 28}, "Open"},
+        {"BitBtn2", "GroupBox1", {8, 64, 96, 28}, "Save"},
+        {"GroupBox2", "OrviDide", {136, 96, 201, 105}, "Data"},
+        {"Label1", "GroupBox2", {104, 24, 45, 13}, "00000-00"},
+        {"Label2", "GroupBox2", {104, 60, 42, 13}, "0.0.0000"},
+        {"Label3", "GroupBox2", {104, 80, 6, 13}, "0"},
+        {"Label4", "GroupBox2", {104, 40, 45, 13}, "00000-00"},
+        {"StaticText1", "GroupBox2", {12, 24, 75, 17}, "OrviQuil Nr.:"},
+        {"StaticText2", "GroupBox2", {12, 60, 55, 17}, "Start Date:"},
+        {"StaticText3", "GroupBox2", {12, 80, 61, 17}, "Count Data:"},
+        {"StaticText4", "GroupBox2", {12, 40, 72, 17}, "OrviExtn Nr.:"},
+        {"RadioGroup1", "OrviDide", {16, 208, 113, 65}, "Calendar Format"},
+        {"StaticText5", "OrviDide", {256, 224, 57, 17}, "Conversion"},
+        {"RadioGroup2", "OrviDide", {136, 208, 97, 65}, "Output Format"},
+        {"BitBtn3", "OrviDide", {232, 60, 100, 28}, "Close"},
+    };
+    for (const auto& c : controls) {
+        QWidget* x = child(w, c.name);
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(x->parentWidget()->objectName(), c.parent) << c.name;
+        EXPECT_EQ(x->geometry(), c.geometry) << c.name;
+        EXPECT_EQ(caption(x), QString::fromUtf8(c.text)) << c.name;
+    }
+    EXPECT_EQ(w.objectName(), "OrviDide");
+    EXPECT_EQ(w.windowTitle(), "QuilLogNT");
+    EXPECT_EQ(w.minimumSize(), QSize(354, 297));
+    EXPECT_EQ(w.maximumSize(), QSize(354, 297));
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(saveEnabled());
+    EXPECT_TRUE(child<QRadioButton>(w, "RadioGroup1Item0")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(w, "RadioGroup2Item0")->isChecked());
+    EXPECT_EQ(child<QRadioButton>(w, "RadioGroup1Item1")->text(), "ISO");
+    EXPECT_EQ(child<QRadioButton>(w, "RadioGroup2Item1")->text(), "htm");
+    for (const char* l : {"Label1", "Label2", "Label3", "Label4"}) {
+        EXPECT_EQ(textColor(child(w, l)), QColor(192, 192, 192)) << l;
+    }
+    EXPECT_TRUE(child<QLabel>(w, "Label5")->font().bold());
+    EXPECT_EQ(child<QLabel>(w, "Label5")->font().pixelSize(), 13);
+    EXPECT_EQ(child(w, "Image2")->toolTip(), "deutsch");
+    EXPECT_EQ(child(w, "Image4")->toolTip(), QString::fromUtf8("français"));
+    EXPECT_EQ(child(w, "Image5")->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(child<Gauge>(w, "Gauge1")->progress(), 0);
+
+    // Keyboard order: Open, Save, the two radio groups, Close.
+    EXPECT_EQ(child(w, "BitBtn1")->nextInFocusChain(), child(w, "BitBtn2"));
+    EXPECT_EQ(child(w, "RadioGroup2Item1")->nextInFocusChain(), child(w, "BitBtn3"));
+    EXPECT_EQ(child(w, "SpeedButton1")->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(Window, CancelledFirstOpenChangesOnlyTheCaption) {
+    services.cancelOpen();
+    w.BitBtn1Click();
+    EXPECT_EQ(w.windowTitle(), "QuilLogNT []");
+    EXPECT_FALSE(saveEnabled());
+    EXPECT_EQ(child<QLabel>(w, "Label1")->text(), "00000-00");
+    EXPECT_TRUE(services.errors.isEmpty());
+}
+
+TEST_F(Window, ScanFillsTheSummary) {
+    fx::writeFile(dir / "a.log", logWith("12345-67", "23456-78", 2500));
+    services.pickOpen(q(dir / "a.log"));
+    w.BitBtn1Click();
+    EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + q(dir / "a.log") + "]");
+    EXPECT_EQ(w.LogFileName, q(dir / "a.log"));
+    EXPECT_EQ(child<QLabel>(w, "Label1")->text(), "12345-67");
+    EXPECT_EQ(child<QLabel>(w, "Label4")->text(), "23456-78");
+    EXPECT_EQ(child<QLabel>(w, "Label2")->text(), "5.3.2023 7:05");
+    EXPECT_EQ(child<QLabel>(w, "Label3")->text(), "2500");
+    for (const char* l : {"Label1", "Label2", "Label3", "Label4"}) {
+        EXPECT_EQ(textColor(child(w, l)), QColor(0, 0, 255)) << l;
+    }
+    auto* gauge = child<Gauge>(w, "Gauge1");
+    EXPECT_EQ(gauge->progress(), 100);
+    EXPECT_EQ(gauge->foreColor(), QColor(0, 0x80, 0));
+    EXPECT_TRUE(saveEnabled());
+    EXPECT_EQ(w.RecordCount, 2500);
+
+    // The calendar is read when a date is made, not afterwards.
+    select("RadioGroup1Item1");
+    EXPECT_EQ(child<QLabel>(w, "Label2")->text(), "5.3.2023 7:05");
+    services.pickOpen(q(dir / "a.log"));
+    w.BitBtn1Click();
+    EXPECT_EQ(child<QLabel>(w, "Label2")->text(), "2023-3-5 7:05");
+
+    // A cancel keeps the file the dialog holds.
+    services.cancelOpen();
+    w.BitBtn1Click();
+    EXPECT_EQ(w.LogFileName, q(dir / "a.log"));
+}
+
+TEST_F(Window, FailedScanKeepsTheGoodFileForSave) {
+    fx::writeFile(dir / "good.log", logWith("GOOD-1", "", 3));
+    fx::writeFile(dir / "bad.log",
+                  fx::header(fx::Header{"BAD-9", "BADX", 0x33, 0, 0, 0}).substr(0, 40));
+    services.pickOpen(q(dir / "good.log"));
+    w.BitBtn1Click();
+    services.pickOpen(q(dir / "bad.log"));
+    w.BitBtn1Click();
+
+    ASSERT_EQ(services.errors.size(), 1);
+    EXPECT_TRUE(services.errors[0].contains("bad.log")) << services.errors[0].toStdString();
+    EXPECT_TRUE(services.errors[0].contains("read beyond end of file"));
+    EXPECT_EQ(w.LogFileName, q(dir / "good.log"));
+    EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + q(dir / "good.log") + "]");
+    EXPECT_TRUE(saveEnabled());
+    // The labels show what was read of the failed file; the state stays on the good one.
+    EXPECT_EQ(child<QLabel>(w, "Label1")->text(), "BAD-9");
+    EXPECT_EQ(w.BaseNr, "GOOD-1");
+
+    services.pickSave(q(dir / "out.csv"));
+    w.BitBtn2Click();
+    EXPECT_EQ(services.proposals.last(), "OrviQuilCon_GOOD-1_.csv");
+    const std::string out = fx::readFile(dir / "out.csv");
+    EXPECT_EQ(out.substr(0, out.find("\r\n")), ";;BaseNr.;GOOD-1;;;;");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5);
+}
+
+TEST_F(Window, SaveProposalAndFormatFollowTheRadioGroup) {
+    fx::writeFile(dir / "a.log", logWith("111", "222", 2));
+    services.pickOpen(q(dir / "a.log"));
+    w.BitBtn1Click();
+
+    services.cancelSave();
+    w.BitBtn2Click();
+    EXPECT_EQ(services.proposals.last(), "OrviQuilCon_111_222.csv");
+    EXPECT_TRUE(dir.entries() == std::vector<std::string>{"a.log"});
+
+    select("RadioGroup2Item1");
+    services.pickSave(q(dir / "typed.csv"));
+    w.BitBtn2Click();
+    EXPECT_EQ(services.proposals.last(), "OrviQuilCon_111_222.htm");
+    EXPECT_EQ(fx::readFile(dir / "typed.csv").substr(0, 14), "<!doctype html");
+    auto* gauge = child<Gauge>(w, "Gauge1");
+    EXPECT_EQ(gauge->progress(), 100);
+    EXPECT_EQ(gauge->foreColor(), QColor(0, 0x80, 0));
+    EXPECT_TRUE(services.errors.isEmpty());
+}
+
+TEST_F(Window, MissingLoggerFileAtSaveIsReported) {
+    fx::writeFile(dir / "a.log", logWith("1", "", 1));
+    services.pickOpen(q(dir / "a.log"));
+    w.BitBtn1Click();
+    std::filesystem::remove(dir / "a.log");
+    services.pickSave(q(dir / "out.csv"));
+    w.BitBtn2Click();
+    ASSERT_EQ(services.errors.size(), 1);
+    EXPECT_TRUE(services.errors[0].contains("a.log"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.csv"));
+}
+
+namespace {
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
+}  // namespace
+
+TEST(GaugeWidget, RepaintsWithinTheCallOnlyOnChange) {
+    Gauge g;
+    g.resize(80, 20);
+    g.show();
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    g.installEventFilter(&counter);
+
+    g.setProgress(0);
+    EXPECT_EQ(counter.paints, 0);
+    g.setProgress(40);
+    EXPECT_EQ(counter.paints, 1);
+    g.setProgress(40);
+    EXPECT_EQ(counter.paints, 1);
+    g.setProgress(250);
+    EXPECT_EQ(g.progress(), 100);
+    EXPECT_EQ(counter.paints, 2);
+    g.setProgress(101);
+    EXPECT_EQ(counter.paints, 2);
+    g.setProgress(-5);
+    EXPECT_EQ(g.progress(), 0);
+    g.setForeColor(QColor(255, 0, 0));
+    g.setForeColor(QColor(255, 0, 0));
+    EXPECT_EQ(counter.paints, 4);
+}
