@@ -8,7 +8,7 @@ PREFIX       ?= /usr/local
 
 CMAKE_FLAGS  = -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps build run test bench bench-e2e test-sanitize fuzz install uninstall format clean
+.PHONY: all deps build run test test-unprivileged bench bench-e2e test-sanitize fuzz install uninstall format clean
 
 all: build
 
@@ -27,6 +27,16 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# Permission cases cannot fail for root; when root runs the tests, run them once more
+# as an unprivileged user so they are exercised too.
+test-unprivileged: build
+	@if [ "$$(id -u)" -eq 0 ]; then \
+	    for t in quillognt_core_tests quillognt_cli_tests; do \
+	        setpriv --reuid=65534 --regid=65534 --clear-groups \
+	            $(BUILD)/tests/$$t --gtest_filter='*Unreadable*:*NotWritable*' || exit 1; \
+	    done; \
+	else echo "not root: the permission cases ran in make test"; fi
+
 bench: build
 	$(BUILD)/bench/quillognt-bench
 	bench/e2e.sh $(BUILD)
@@ -44,7 +54,7 @@ fuzz:
 	@QUILLOGNT_FUZZ_DEPS=1 tools/install-deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DQUILLOGNT_FUZZ=ON -DQUILLOGNT_GUI=OFF -DQUILLOGNT_BENCH=OFF -DQUILLOGNT_TESTS=OFF
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_logfile
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_logfile quillognt-genlog
 	fuzz/run.sh $(BUILD_FUZZ) $(SECONDS)
 
 install: build

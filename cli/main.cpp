@@ -11,6 +11,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -178,6 +179,12 @@ int main(int argc, char** argv) {
         std::cerr << kProgram << ": " << e.what() << "\nRun with --help for more information.\n";
         return 2;
     }
+
+#ifndef _WIN32
+    // A file size limit then shows as a write error naming the file, and the partial
+    // temporary file is removed, instead of the process being killed on the spot.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 
     convert::ConvertJob job;
     job.format = o.format == "htm" ? convert::OutputFormat::Htm : convert::OutputFormat::Csv;

@@ -1,0 +1,174 @@
+// What the command line does with whatever a user hands it: every case checks the
+// message, the exit status and that no byte of the input or of an existing output was lost.
+#include <gtest/gtest.h>
+
+#include "clirun.h"
+#include "support/fixtures.h"
+
+namespace {
+
+const std::string kOld = "the table from last week\r\n";
+
+std::string goodLog(int records) {
+    std::vector<fx::Rec> recs(static_cast<std::size_t>(records));
+    for (auto& r : recs) {
+        r.baseValue = 4321;
+    }
+    return fx::logFile({}, recs);
+}
+
+struct BadInput : ::testing::Test {
+    fx::TempDir dir;
+
+    // Converts `input` into out.csv, where an older table already stands.
+    CliRun convertOver(const std::string& input, std::vector<std::string> extra = {}) {
+        fx::writeFile(dir / "out.csv", kOld);
+        std::vector<std::string> args = {"-q", "-o", "out.csv"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(input);
+        return run(dir, args);
+    }
+    void expectOldOutput() { EXPECT_EQ(fx::readFile(dir / "out.csv"), kOld); }
+    void expectNoTemporary() {
+        for (const auto& name : dir.entries()) {
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(BadInput, ShortFilesFailAndKeepEverything) {
+    for (const std::size_t size : {0u, 57u}) {
+        const std::string bytes = fx::header().substr(0, size);
+        fx::writeFile(dir / "short.log", bytes);
+        const CliRun r = convertOver("short.log");
+        EXPECT_EQ(r.status, 1) << size;
+        EXPECT_NE(r.err.find("short.log"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("read beyond end of file"), std::string::npos) << r.err;
+        EXPECT_EQ(fx::readFile(dir / "short.log"), bytes);
+        expectOldOutput();
+        expectNoTemporary();
+    }
+}
+
+TEST_F(BadInput, HeaderWithoutCompleteRecordGivesAnEmptyTable) {
+    for (const std::size_t extra : {0u, 20u}) {
+        fx::writeFile(dir / "h.log", fx::header() + std::string(extra, '\x33'));
+        const CliRun r = convertOver("h.log");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(fx::readFile(dir / "out.csv"),
+                  ";;BaseNr.;12345-67;;;;\r\nDate;Time;pH;\xB0" "C;;;;\r\n");
+    }
+}
+
+TEST_F(BadInput, InputsThatCannotBeRead) {
+    std::filesystem::create_directory(dir / "folder.log");
+    const std::tuple<std::string, const char*> cases[] = {
+        {"folder.log", "Is a directory"},
+        {"missing.log", "No such file or directory"},
+        {std::string(300, 'x') + ".log", "File name too long"},
+    };
+    for (const auto& [input, cause] : cases) {
+        const CliRun r = convertOver(input);
+        EXPECT_EQ(r.status, 1) << input;
+        EXPECT_NE(r.err.find(input), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(cause), std::string::npos) << r.err;
+        expectOldOutput();
+    }
+    expectNoTemporary();
+}
+
+TEST_F(BadInput, UnreadableInput) {
+    if (fx::runningAsRoot()) {
+        GTEST_SKIP() << "root reads files without read permission";
+    }
+    fx::writeFile(dir / "locked.log", goodLog(2));
+    std::filesystem::permissions(dir / "locked.log", std::filesystem::perms::none);
+    const CliRun r = convertOver("locked.log");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+    expectOldOutput();
+}
+
+TEST_F(BadInput, OutputFolderMissing) {
+    const std::string bytes = goodLog(2);
+    fx::writeFile(dir / "in.log", bytes);
+    const CliRun r = run(dir, {"-q", "-O", "nowhere", "in.log"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("nowhere/in.csv"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+    EXPECT_EQ(fx::readFile(dir / "in.log"), bytes);
+}
+
+TEST_F(BadInput, OutputFolderNotWritable) {
+    if (fx::runningAsRoot()) {
+        GTEST_SKIP() << "root writes into folders without write permission";
+    }
+    fx::writeFile(dir / "in.log", goodLog(2));
+    std::filesystem::create_directory(dir / "ro");
+    fx::writeFile(dir / "ro" / "in.csv", kOld);
+    std::filesystem::permissions(dir / "ro", std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_exec);
+    const CliRun r = run(dir, {"-q", "-O", "ro", "in.log"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+    EXPECT_EQ(fx::readFile(dir / "ro" / "in.csv"), kOld);
+}
+
+TEST_F(BadInput, OutputThatIsTheInput) {
+    const std::string bytes = goodLog(3);
+    fx::writeFile(dir / "in.log", bytes);
+    std::filesystem::create_hard_link(dir / "in.log", dir / "hard.csv");
+    std::filesystem::create_symlink("in.log", dir / "soft.csv");
+    for (const char* out : {"in.log", "hard.csv", "soft.csv", "./in.log"}) {
+        for (const char* format : {"csv", "htm"}) {
+            const CliRun r = run(dir, {"-q", "-f", format, "-o", out, "in.log"});
+            EXPECT_EQ(r.status, 1) << out;
+            EXPECT_NE(r.err.find("logger file"), std::string::npos) << r.err;
+            EXPECT_EQ(fx::readFile(dir / "in.log"), bytes) << out;
+        }
+    }
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"hard.csv", "in.log", "soft.csv"}));
+}
+
+TEST_F(BadInput, WriteFailurePartWay) {
+    fx::writeFile(dir / "big.log", goodLog(20000));
+    // The shell caps files at 64 KiB: the table's writes fail part-way, as on a full disk.
+    for (const char* format : {"csv", "htm"}) {
+        fx::writeFile(dir / "out.csv", kOld);
+        const CliRun r = run(dir, {"-q", "-f", format, "-o", "out.csv", "big.log"}, "ulimit -f 64;");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("out.csv"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+        expectOldOutput();
+        expectNoTemporary();
+    }
+    if (std::filesystem::exists("/dev/full")) {
+        const CliRun r = run(dir, {"-q", "-o", "/dev/full", "big.log"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(BadInput, LongPathsAndUnusualNames) {
+    // A deep folder whose path is long but legal.
+    std::filesystem::path deep = dir.path();
+    std::string rel;
+    for (int i = 0; i < 12; ++i) {
+        const std::string part = std::string(200, static_cast<char>('a' + i));
+        deep /= part;
+        rel += (rel.empty() ? "" : "/") + part;
+    }
+    std::filesystem::create_directories(deep);
+    fx::writeFile(deep / "in.log", goodLog(2));
+    CliRun r = run(dir, {"-q", rel + "/in.log"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(deep / "in.csv"));
+
+    const std::string name = "Messung Größe Ähre ñ é.log";
+    fx::writeFile(dir / name, goodLog(2));
+    r = run(dir, {"-q", "-f", "htm", name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "Messung Größe Ähre ñ é.htm"));
+}
