@@ -11,8 +11,8 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 #endif
 
 #include "convert/savedaten.h"

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class CountingView : public logger::ScanView {
-public:
+  public:
     void setGaugeColor(logger::GaugeColor) override {}
     void setGaugeProgress(int p) override {
         if (p < 0 || p > 100) {
@@ -83,7 +83,10 @@ std::size_t count(const std::string& s, const std::string& what) {
 
 const fs::path& workDir() {
     static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("quillognt-fuzz-" + std::to_string(::getpid()));
+        // Memory-backed where the system has it: every input makes a dozen small files.
+        const fs::path base =
+            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        fs::path d = base / ("quillognt-fuzz-" + std::to_string(::getpid()));
         fs::create_directories(d);
         return d;
     }();
@@ -110,9 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         check(size >= 58, "a scan passed on a cut header");
         for (const char* dec : {".", ","}) {
-            convert::ConvertJob job{log,          out,        scan.BaseNr,
-                                    scan.ExtNr,   scan.RecordCount, convert::OutputFormat::Csv,
-                                    calendar,     dec};
+            convert::ConvertJob job{log,
+                                    out,
+                                    scan.BaseNr,
+                                    scan.ExtNr,
+                                    scan.RecordCount,
+                                    convert::OutputFormat::Csv,
+                                    calendar,
+                                    dec};
             convert::savedaten(job, view);
             const std::string csv = slurp(out);
             check(csvRows(csv) == static_cast<std::size_t>(scan.RecordCount) + 2,

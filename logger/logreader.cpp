@@ -22,7 +22,11 @@ LogReader::LogReader(const std::filesystem::path& path) : path_(path) {
         throw IoError::fromErrno("Cannot open", path_, errno != 0 ? errno : EIO);
     }
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    buffer_.resize(kBlock);
+    // A small file needs no large block; the size is only a hint for the buffer.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path_, ec);
+    const std::size_t block = ec ? kBlock : std::clamp<std::size_t>(size + 1, 4096, kBlock);
+    buffer_.resize(block);
 }
 
 LogReader::~LogReader() {

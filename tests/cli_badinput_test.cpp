@@ -58,7 +58,8 @@ TEST_F(BadInput, HeaderWithoutCompleteRecordGivesAnEmptyTable) {
         const CliRun r = convertOver("h.log");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(fx::readFile(dir / "out.csv"),
-                  ";;BaseNr.;12345-67;;;;\r\nDate;Time;pH;\xB0" "C;;;;\r\n");
+                  ";;BaseNr.;12345-67;;;;\r\nDate;Time;pH;\xB0"
+                  "C;;;;\r\n");
     }
 }
 
@@ -108,8 +109,8 @@ TEST_F(BadInput, OutputFolderNotWritable) {
     fx::writeFile(dir / "in.log", goodLog(2));
     std::filesystem::create_directory(dir / "ro");
     fx::writeFile(dir / "ro" / "in.csv", kOld);
-    std::filesystem::permissions(dir / "ro", std::filesystem::perms::owner_read |
-                                                 std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        dir / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const CliRun r = run(dir, {"-q", "-O", "ro", "in.log"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
@@ -137,7 +138,8 @@ TEST_F(BadInput, WriteFailurePartWay) {
     // The shell caps files at 64 KiB: the table's writes fail part-way, as on a full disk.
     for (const char* format : {"csv", "htm"}) {
         fx::writeFile(dir / "out.csv", kOld);
-        const CliRun r = run(dir, {"-q", "-f", format, "-o", "out.csv", "big.log"}, "ulimit -f 64;");
+        const CliRun r =
+            run(dir, {"-q", "-f", format, "-o", "out.csv", "big.log"}, "ulimit -f 64;");
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("out.csv"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "clirun.h"
 #include "convert/savedaten.h"
 #include "logger/scan.h"
-#include "clirun.h"
 #include "support/fixtures.h"
 
 namespace fs = std::filesystem;

@@ -63,12 +63,12 @@ TextFile::TextFile(const std::filesystem::path& path, Mode mode) : path_(path) {
     }
     // Our own buffer does the blocking; a second one in the C library would only copy.
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    buffer_.reserve(kBlock + 4096);
+    buffer_.reserve(4096);  // grows up to one block with what is written
 }
 
 TextFile::TextFile(std::FILE* stream, const std::filesystem::path& name)
     : path_(name), file_(stream), owned_(false) {
-    buffer_.reserve(kBlock + 4096);
+    buffer_.reserve(4096);
 }
 
 TextFile::~TextFile() {
