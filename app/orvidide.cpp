@@ -46,6 +46,7 @@ TOrviDide::TOrviDide(WindowServices& services, QWidget* parent)
     bold.setBold(true);
     ui_->Label5->setFont(bold);
     ui_->BitBtn3->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    fitTextsToFont();
     ui_->RadioGroup1Items->setId(ui_->RadioGroup1Item0, 0);
     ui_->RadioGroup1Items->setId(ui_->RadioGroup1Item1, 1);
     ui_->RadioGroup2Items->setId(ui_->RadioGroup2Item0, 0);
@@ -64,6 +65,15 @@ TOrviDide::TOrviDide(WindowServices& services, QWidget* parent)
 }
 
 TOrviDide::~TOrviDide() = default;
+
+void TOrviDide::fitTextsToFont() {
+    // Labels and static texts size themselves to their text, whatever the font's widths.
+    for (QLabel* l : std::initializer_list<QLabel*>{ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4, ui_->Label5,
+                      ui_->StaticText1, ui_->StaticText2, ui_->StaticText3, ui_->StaticText4,
+                      ui_->StaticText5}) {
+        l->adjustSize();
+    }
+}
 
 void TOrviDide::closeEvent(QCloseEvent* event) {
     event->accept();
@@ -225,5 +235,6 @@ void TOrviDide::ChangeLanguage() {
     ui_->StaticText2->setText(text(7));
     ui_->StaticText3->setText(text(8));
     ui_->StaticText5->setText(text(9));
+    fitTextsToFont();
     emit captionsChanged();
 }

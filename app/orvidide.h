@@ -65,6 +65,7 @@ class TOrviDide : public QWidget, public logger::ScanView {
 
   private:
     logger::CalendarFormat calendar() const;
+    void fitTextsToFont();
     void showValue(QWidget* label, const std::string& text);
     // Runs a handler's work; an error ends it and is shown in the error box.
     void guarded(const std::function<void()>& work);

@@ -1,5 +1,7 @@
 #include "app/windowservices.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -29,7 +31,13 @@ namespace {
 
 bool run(QFileDialog* dialog, QString& name) {
     dialog->selectFile(name);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+    const int result = dialog->exec();
+    // A name confirmed with Enter while the completion list was open leaves the list
+    // up over the main window until the next click; it goes with its dialog.
+    for (auto* completer : dialog->findChildren<QCompleter*>()) {
+        completer->popup()->hide();
+    }
+    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return false;
     }
     name = dialog->selectedFiles().constFirst();

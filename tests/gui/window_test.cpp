@@ -107,7 +107,15 @@ TEST_F(Window, ControlsAsDesigned) {
         QWidget* x = child(w, c.name);
         ASSERT_NE(x, nullptr);
         EXPECT_EQ(x->parentWidget()->objectName(), c.parent) << c.name;
-        EXPECT_EQ(x->geometry(), c.geometry) << c.name;
+        // Texts size themselves to the font; everything else has its designed size.
+        const bool sizesToText = QString::fromLatin1(c.name).startsWith("Label") ||
+                                 QString::fromLatin1(c.name).startsWith("StaticText");
+        if (sizesToText) {
+            EXPECT_EQ(x->pos(), c.geometry.topLeft()) << c.name;
+            EXPECT_GE(x->width(), x->fontMetrics().horizontalAdvance(caption(x))) << c.name;
+        } else {
+            EXPECT_EQ(x->geometry(), c.geometry) << c.name;
+        }
         EXPECT_EQ(caption(x), QString::fromUtf8(c.text)) << c.name;
     }
     EXPECT_EQ(w.objectName(), "OrviDide");
