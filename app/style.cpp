@@ -40,7 +40,10 @@ void applyStyle(QApplication& app) {
     p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6E, 0x78, 0x84));
     app.setPalette(p);
 
-    QFont f(QStringLiteral("Sans Serif"));
+    // Liberation Sans has the widths the layout was drawn for; any sans-serif will do.
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                   QStringLiteral("Sans Serif")});
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(11);
     app.setFont(f);
