@@ -68,9 +68,9 @@ TOrviDide::~TOrviDide() = default;
 
 void TOrviDide::fitTextsToFont() {
     // Labels and static texts size themselves to their text, whatever the font's widths.
-    for (QLabel* l : std::initializer_list<QLabel*>{ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4, ui_->Label5,
-                      ui_->StaticText1, ui_->StaticText2, ui_->StaticText3, ui_->StaticText4,
-                      ui_->StaticText5}) {
+    for (QLabel* l : std::initializer_list<QLabel*>{
+             ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4, ui_->Label5, ui_->StaticText1,
+             ui_->StaticText2, ui_->StaticText3, ui_->StaticText4, ui_->StaticText5}) {
         l->adjustSize();
     }
 }

@@ -42,8 +42,8 @@ void applyStyle(QApplication& app) {
 
     // Liberation Sans has the widths the layout was drawn for; any sans-serif will do.
     QFont f(QStringLiteral("Liberation Sans"));
-    f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                   QStringLiteral("Sans Serif")});
+    f.setFamilies(
+        {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("Sans Serif")});
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(11);
     app.setFont(f);

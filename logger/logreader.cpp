@@ -29,6 +29,12 @@ LogReader::LogReader(const std::filesystem::path& path) : path_(path) {
     buffer_.resize(block);
 }
 
+LogReader::LogReader(std::FILE* adopted, const std::filesystem::path& path)
+    : path_(path), file_(adopted) {
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    buffer_.resize(4096);
+}
+
 LogReader::~LogReader() {
     if (file_ != nullptr) {
         std::fclose(file_);

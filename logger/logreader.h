@@ -17,6 +17,9 @@ namespace logger {
 class LogReader {
   public:
     explicit LogReader(const std::filesystem::path& path);
+    // Reads from a stream that is already open and takes it over; `path` names it in
+    // messages. Lets a test hand in a stream whose reads fail on purpose.
+    LogReader(std::FILE* adopted, const std::filesystem::path& path);
     ~LogReader();
     LogReader(const LogReader&) = delete;
     LogReader& operator=(const LogReader&) = delete;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "logger/logreader.h"
@@ -174,3 +177,53 @@ TEST(SerialNumber, CutAtZeroSpacesRemovedCodePage) {
               "µS-€\xC2\x81"
               "1");
 }
+
+#ifdef __GLIBC__
+namespace {
+
+// A stream that delivers `good` bytes of a logger file, then fails as a failing disk does.
+struct FailingSource {
+    std::string bytes;
+    std::size_t good;
+    std::size_t at = 0;
+};
+
+ssize_t failingRead(void* cookie, char* buf, size_t size) {
+    auto* s = static_cast<FailingSource*>(cookie);
+    if (s->at >= s->good) {
+        errno = EIO;
+        return -1;
+    }
+    const std::size_t n = std::min(size, s->good - s->at);
+    std::memcpy(buf, s->bytes.data() + s->at, n);
+    s->at += n;
+    return static_cast<ssize_t>(n);
+}
+
+}  // namespace
+
+TEST(LogReader, ReadFailingPartWayIsAnErrorWhereItIsNeeded) {
+    std::vector<fx::Rec> recs(10);
+    for (auto& r : recs) {
+        r.baseValue = 1;
+    }
+    // The failure comes after four whole records: those are handed out first.
+    FailingSource source{fx::logFile({}, recs), 58 + 4 * 21 + 5};
+    cookie_io_functions_t io{failingRead, nullptr, nullptr, nullptr};
+    std::FILE* f = fopencookie(&source, "r", io);
+    ASSERT_NE(f, nullptr);
+    LogReader r(f, "failing.log");
+    r.readHeader();
+    int n = 0;
+    try {
+        while (r.next()) {
+            ++n;
+        }
+        FAIL() << "the failure went unnoticed";
+    } catch (const zktools::IoError& e) {
+        EXPECT_NE(std::string(e.what()).find("failing.log"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("Input/output error"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(n, 4);
+}
+#endif
