@@ -126,6 +126,21 @@ TEST(Savedaten, CsvFlowAndExtensionInBothCalendarsAndSeparators) {
     }
 }
 
+TEST(Savedaten, UnitsInTheCodePage) {
+    fx::TempDir dir;
+    fx::Header h;
+    h.baseType = 0x32;  // conductance, scale 1: µS
+    h.baseScale = 1;
+    fx::Rec r;
+    r.baseValue = 1234;
+    fx::writeFile(dir / "c.log", fx::logFile(h, {r}));
+    const auto c = convertFile(dir / "c.log", dir / "out.csv", OutputFormat::Csv);
+    EXPECT_EQ(c.bytes,
+              ";;BaseNr.;12345-67;;;;\r\n"
+              "Date;Time;\xB5S;\xB0" "C;;;;\r\n"
+              "5.3.2023;7:05;1.234;0.0;;;;\r\n");
+}
+
 TEST(Savedaten, ExtensionTypeWithoutExtensionNumberLeavesColumnsEmpty) {
     fx::TempDir dir;
     fx::Header h = flowHeader();
