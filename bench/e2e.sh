@@ -8,7 +8,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-timed() { "$bin/bench/quillognt-peakrss" "$@" 2>&1 >/dev/null | tail -n 1; }
+# Dirty pages of the previous run are written out first, so that neither command pays
+# for the other's writeback.
+timed() { sync; "$bin/bench/quillognt-peakrss" "$@" 2>&1 >/dev/null | tail -n 1; }
 
 for n in 10000 1000000; do
     "$bin/bench/quillognt-genlog" "$work/in.log" "$n"

@@ -173,22 +173,32 @@ constexpr std::array<char, 200> kDigitPairs = [] {
     return a;
 }();
 
-// Dates, times and most values are small numbers: those skip the general conversion.
+// Two digits at a time from the right: this runs for nearly every cell.
 char* putInt(char* p, std::uint64_t v) {
     if (v < 10) {
         *p = static_cast<char>('0' + v);
         return p + 1;
     }
-    if (v < 100) {
-        std::memcpy(p, &kDigitPairs[2 * v], 2);
-        return p + 2;
+    if (v >= 10'000'000'000ULL) {
+        return std::to_chars(p, p + 20, v).ptr;
     }
-    if (v >= 1000 && v < 10000) {
-        std::memcpy(p, &kDigitPairs[2 * (v / 100)], 2);
-        std::memcpy(p + 2, &kDigitPairs[2 * (v % 100)], 2);
-        return p + 4;
+    int n = 2;
+    for (std::uint64_t t = v / 100; t != 0; t /= 10) {
+        ++n;
     }
-    return std::to_chars(p, p + 20, v).ptr;
+    char* const end = p + n;
+    char* q = end;
+    while (v >= 100) {
+        q -= 2;
+        std::memcpy(q, &kDigitPairs[2 * (v % 100)], 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        std::memcpy(q - 2, &kDigitPairs[2 * v], 2);
+    } else {
+        q[-1] = static_cast<char>('0' + v);
+    }
+    return end;
 }
 
 char* putText(char* p, std::string_view s) {
@@ -216,27 +226,36 @@ std::uint64_t roundScaled(double a, int s) {
 // Writes r / 10^s with `decimals` places (s <= decimals), zeros filling what the rounding
 // cleared.
 char* putFixed(char* p, bool negative, std::uint64_t r, int s, int decimals, std::string_view dec) {
-    char digits[24];
-    const auto n = static_cast<std::size_t>(putInt(digits, r) - digits);
-    const auto us = static_cast<std::size_t>(s);
     if (negative) {
         *p++ = '-';
     }
+    // All digits of r in place, at least s + 1 of them (0.005 is r = 5 with s = 3)...
+    const auto us = static_cast<std::size_t>(s);
+    char* end = putInt(p, r);
+    const auto n = static_cast<std::size_t>(end - p);
     if (n <= us) {
-        *p++ = '0';
-    } else {
-        p = putText(p, {digits, n - us});
+        const std::size_t pad = us + 1 - n;
+        for (std::size_t i = n; i-- > 0;) {
+            p[i + pad] = p[i];
+        }
+        for (std::size_t i = 0; i < pad; ++i) {
+            p[i] = '0';
+        }
+        end += pad;
     }
-    p = putText(p, dec);
-    for (std::size_t i = n; i < us; ++i) {
-        *p++ = '0';
+    // ...then the separator slid in before the last s of them.
+    const std::size_t d = dec.size();
+    for (std::size_t i = 0; i < us; ++i) {
+        end[d - 1 - i] = end[-1 - static_cast<std::ptrdiff_t>(i)];
     }
-    const std::size_t fracDigits = n <= us ? n : us;
-    p = putText(p, {digits + n - fracDigits, fracDigits});
+    for (std::size_t i = 0; i < d; ++i) {
+        end[static_cast<std::ptrdiff_t>(i) - static_cast<std::ptrdiff_t>(us)] = dec[i];
+    }
+    end += d;
     for (int i = s; i < decimals; ++i) {
-        *p++ = '0';
+        *end++ = '0';
     }
-    return p;
+    return end;
 }
 
 // Four significant digits in scientific form: 1E004, 1.23E004, 6.554E004.

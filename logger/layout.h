@@ -108,10 +108,15 @@ struct LogRecord {
     std::int16_t ExtTemp() const { return static_cast<std::int16_t>(u16(rec::ExtTemp)); }
 
     bool allZero() const {
-        // Word-wise: this runs once for every record of every pass.
-        std::uint64_t w[3] = {};
-        std::memcpy(w, bytes.data(), kRecordSize);
-        return (w[0] | w[1] | w[2]) == 0;
+        // Three overlapping word loads (0-7, 8-15, 13-20): this runs for every record of
+        // every pass, and a copy into a scratch array would stall on the fresh record.
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        std::uint64_t c = 0;
+        std::memcpy(&a, bytes.data(), 8);
+        std::memcpy(&b, bytes.data() + 8, 8);
+        std::memcpy(&c, bytes.data() + kRecordSize - 8, 8);
+        return (a | b | c) == 0;
     }
 };
 

@@ -137,7 +137,8 @@ TEST(Savedaten, UnitsInTheCodePage) {
     const auto c = convertFile(dir / "c.log", dir / "out.csv", OutputFormat::Csv);
     EXPECT_EQ(c.bytes,
               ";;BaseNr.;12345-67;;;;\r\n"
-              "Date;Time;\xB5S;\xB0" "C;;;;\r\n"
+              "Date;Time;\xB5S;\xB0"
+              "C;;;;\r\n"
               "5.3.2023;7:05;1.234;0.0;;;;\r\n");
 }
 
