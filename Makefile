@@ -44,8 +44,10 @@ bench: build
 bench-e2e: build
 	bench/e2e.sh $(BUILD)
 
-test-sanitize: deps
-	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLOGNT_SANITIZE=ON -DQUILLOGNT_BENCH=OFF
+# clang's UBSan also checks pointer arithmetic that GCC's lets pass.
+test-sanitize:
+	@QUILLOGNT_FUZZ_DEPS=1 tools/install-deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLOGNT_SANITIZE=ON -DQUILLOGNT_BENCH=OFF
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the fuzzer for SECONDS on a working corpus grown from the seeds.
+# Runs the fuzzer for SECONDS on a working corpus grown from the seeds; every input that
+# once failed (fuzz/regressions) is replayed first.
 # Usage: fuzz/run.sh BUILD_DIR SECONDS
 set -euo pipefail
 build=$1
@@ -12,4 +13,5 @@ rm -rf "$seeds"
 "$here/make-seeds.sh" "$seeds" "$genlog"
 mkdir -p "$corpus" "$build/fuzz/artifacts"
 "$build/fuzz/fuzz_logfile" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-    -artifact_prefix="$build/fuzz/artifacts/" -print_final_stats=1 "$corpus" "$seeds"
+    -artifact_prefix="$build/fuzz/artifacts/" -print_final_stats=1 \
+    "$corpus" "$seeds" "$here/regressions"

@@ -244,12 +244,13 @@ char* putFixed(char* p, bool negative, std::uint64_t r, int s, int decimals, std
         end += pad;
     }
     // ...then the separator slid in before the last s of them.
-    const std::size_t d = dec.size();
-    for (std::size_t i = 0; i < us; ++i) {
-        end[d - 1 - i] = end[-1 - static_cast<std::ptrdiff_t>(i)];
+    const auto d = static_cast<std::ptrdiff_t>(dec.size());
+    const auto last = static_cast<std::ptrdiff_t>(s);
+    for (std::ptrdiff_t i = 1; i <= last; ++i) {
+        end[d - i] = end[-i];
     }
-    for (std::size_t i = 0; i < d; ++i) {
-        end[static_cast<std::ptrdiff_t>(i) - static_cast<std::ptrdiff_t>(us)] = dec[i];
+    for (std::ptrdiff_t i = 0; i < d; ++i) {
+        end[i - last] = dec[static_cast<std::size_t>(i)];
     }
     end += d;
     for (int i = s; i < decimals; ++i) {
