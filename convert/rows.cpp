@@ -17,6 +17,15 @@ constexpr std::string_view kDataBefore[8] = {
     "<td><font color=\"#333366\">",     "<td><font color=\"#333366\">"};
 constexpr std::string_view kDataAfter = "</font></td>";
 
+constexpr std::size_t dataPieces() {
+    std::size_t n = std::string_view("</tr>").size();
+    for (const auto piece : kDataBefore) {
+        n += piece.size() + kDataAfter.size();
+    }
+    return n;
+}
+static_assert(dataPieces() <= DataRowBuilder::kPieces, "row buffer too small for the pieces");
+
 }  // namespace
 
 namespace {
