@@ -17,7 +17,8 @@ enum class RowKind {
     Data,     // one per data record
 };
 
-using Cells = std::array<std::string, 8>;
+// The eight cell texts of one row; they only need to live while the row is written.
+using Cells = std::array<std::string_view, 8>;
 
 // Appends one row as a line without its line end.
 //  csv: the eight cells joined by ";". A cell holding ";", a double quote, CR or LF is put

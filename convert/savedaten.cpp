@@ -22,6 +22,28 @@ void writeRow(TextFile& out, std::string& line, OutputFormat format, RowKind kin
     out.writeLine(line);
 }
 
+// What goes into the eight cells of a data row, decided once per file. put() writes the
+// cells one after the other at p and calls between(end of cell) after each of the first
+// seven, which returns where the next cell starts.
+struct DataCells {
+    std::uint8_t baseType, baseScale, extType, extScale;
+    bool baseFlow, ext, extFlow;
+    logger::CalendarFormat calendar;
+    std::string_view dec;
+
+    template <typename Between>
+    char* put(char* p, const logger::LogRecord& r, Between between) const {
+        p = between(logger::putDatum(p, r.Day(), r.Month(), r.Year(), calendar));
+        p = between(logger::putZeit(p, r.Hour(), r.Minute()));
+        p = between(logger::putValue(p, r.BaseValue(), baseType, baseScale, dec));
+        p = between(logger::putTemp(p, r.BaseTemp(), dec));
+        p = between(baseFlow ? logger::putCount(p, r.BaseCount()) : p);
+        p = between(ext ? logger::putValue(p, r.ExtValue(), extType, extScale, dec) : p);
+        p = between(ext ? logger::putTemp(p, r.ExtTemp(), dec) : p);
+        return extFlow ? logger::putCount(p, r.ExtCount()) : p;
+    }
+};
+
 // Everything after the output is open: the header rows, one row per data record, and
 // the closing lines of a page. Progress as the window shows it.
 void writeTable(const ConvertJob& job, logger::LogReader& reader, const logger::LogHeader& header,
@@ -40,11 +62,10 @@ void writeTable(const ConvertJob& job, logger::LogReader& reader, const logger::
     line.reserve(512);
     writeRow(out, line, job.format, RowKind::Number,
              Cells{"", "", "BaseNr.", job.BaseNr, "", ext ? "ExtNr." : "", job.ExtNr, ""});
-    writeRow(
-        out, line, job.format, RowKind::Heading,
-        Cells{"Date", "Time", logger::einheit(baseType, baseScale), "°C", baseFlow ? "Volume" : "",
-              ext ? std::string(logger::ChannelNames[extType & 0x0F]) : "", ext ? "°C" : "",
-              extFlow ? "Volume" : ""});
+    writeRow(out, line, job.format, RowKind::Heading,
+             Cells{"Date", "Time", logger::einheit(baseType, baseScale), "°C",
+                   baseFlow ? "Volume" : "", ext ? logger::ChannelNames[extType & 0x0F] : "",
+                   ext ? "°C" : "", extFlow ? "Volume" : ""});
 
     std::int64_t rows = 0;
     int shown = 0;
@@ -52,62 +73,34 @@ void writeTable(const ConvertJob& job, logger::LogReader& reader, const logger::
     const std::string_view dec = job.decimalSeparator;
     // Data cells hold only digits, signs and the decimal separator. With a plain ASCII
     // separator that needs no quoting or escaping, a row is built in one buffer and goes
-    // out as it is; any other separator takes the general path.
+    // out as it is; any other separator takes the general row writer.
     const bool plainSeparator =
         dec.size() <= 4 &&
         std::all_of(dec.begin(), dec.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
         dec.find_first_of(job.format == OutputFormat::Csv ? ";\"\r\n" : "&<>\"") ==
             std::string_view::npos;
+    const DataCells plan{baseType, baseScale, extType,      extScale, baseFlow,
+                         ext,      extFlow,   job.calendar, dec};
     DataRowBuilder builder(job.format);
-    std::array<char, DataRowBuilder::kPieces + 8 * (logger::kMaxField + 8)> row{};
-    Cells cells;
+    std::string row(DataRowBuilder::kPieces + 8 * (logger::kMaxField + 2 * dec.size()), '\0');
     while (reader.next()) {
         const logger::LogRecord& r = reader.record();
         if (plainSeparator) {
             char* p = builder.begin(row.data());
-            p = logger::putDatum(p, r.Day(), r.Month(), r.Year(), job.calendar);
-            p = builder.next(p);
-            p = logger::putZeit(p, r.Hour(), r.Minute());
-            p = builder.next(p);
-            p = logger::putValue(p, r.BaseValue(), baseType, baseScale, dec);
-            p = builder.next(p);
-            p = logger::putTemp(p, r.BaseTemp(), dec);
-            p = builder.next(p);
-            if (baseFlow) {
-                p = logger::putCount(p, r.BaseCount());
-            }
-            p = builder.next(p);
-            if (ext) {
-                p = logger::putValue(p, r.ExtValue(), extType, extScale, dec);
-            }
-            p = builder.next(p);
-            if (ext) {
-                p = logger::putTemp(p, r.ExtTemp(), dec);
-            }
-            p = builder.next(p);
-            if (extFlow) {
-                p = logger::putCount(p, r.ExtCount());
-            }
+            p = plan.put(p, r, [&](char* at) { return builder.next(at); });
             p = builder.end(p);
             out.writeAsciiLine({row.data(), static_cast<std::size_t>(p - row.data())});
         } else {
-            for (auto& c : cells) {
-                c.clear();
-            }
-            logger::appendDatum(cells[0], r.Day(), r.Month(), r.Year(), job.calendar);
-            logger::appendZeit(cells[1], r.Hour(), r.Minute());
-            logger::appendValue(cells[2], r.BaseValue(), baseType, baseScale, dec);
-            logger::appendTemp(cells[3], r.BaseTemp(), dec);
-            if (baseFlow) {
-                logger::appendCount(cells[4], r.BaseCount());
-            }
-            if (ext) {
-                logger::appendValue(cells[5], r.ExtValue(), extType, extScale, dec);
-                logger::appendTemp(cells[6], r.ExtTemp(), dec);
-                if (extFlow) {
-                    logger::appendCount(cells[7], r.ExtCount());
-                }
+            std::array<const char*, 9> bounds{row.data()};
+            std::size_t cell = 0;
+            bounds[8] = plan.put(row.data(), r, [&](char* at) {
+                bounds[++cell] = at;
+                return at;
+            });
+            Cells cells;
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                cells[i] = {bounds[i], static_cast<std::size_t>(bounds[i + 1] - bounds[i])};
             }
             writeRow(out, line, job.format, RowKind::Data, cells);
         }
