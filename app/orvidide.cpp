@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
-#include <QLocale>
 #include <QStyle>
 #include <exception>
 
@@ -11,6 +10,7 @@
 #include "convert/savedaten.h"
 #include "lang/language.h"
 #include "ui_torvidide.h"
+#include "zktools/platform.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ void TOrviDide::savedaten(const QString& savename) {
     job.format = ui_->RadioGroup2Items->checkedId() == 0 ? convert::OutputFormat::Csv
                                                          : convert::OutputFormat::Htm;
     job.calendar = calendar();
-    job.decimalSeparator = QLocale::system().decimalPoint().toStdString();
+    job.decimalSeparator = zktools::platform::userDecimalSeparator();
     convert::savedaten(job, *this);
 }
 

@@ -1,31 +1,51 @@
-// quillognt-genlog OUT.log [RECORDS] [--no-ext]: writes a logger file for trials and
-// benchmarks.
-#include <cstdlib>
+// quillognt-genlog: writes a logger file of plausible records for trials, benchmarks
+// and the fuzzer's seeds.
+#include <CLI/CLI.hpp>
+#include <cstdint>
 #include <iostream>
 #include <string>
 
 #include "genlog_lib.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "usage: quillognt-genlog OUT.log [RECORDS] [--no-ext]\n";
+    CLI::App app{
+        "Writes a logger file (.log) of plausible records: a minute apart, drifting "
+        "readings, counters that climb.",
+        "quillognt-genlog"};
+    std::string out;
+    bench::GenOptions o;
+    bool noExt = false;
+    app.add_option("OUT.log", out, "the logger file to write")
+        ->required()
+        // A mistyped option must never become the name of a new file.
+        ->check(CLI::Validator(
+            [](std::string& s) {
+                return s.starts_with('-') ? std::string("looks like an option, not a file name")
+                                          : std::string();
+            },
+            "FILE"));
+    app.add_option("RECORDS", o.records, "number of records")->capture_default_str();
+    app.add_flag("--no-ext", noExt,
+                 "no extension device: a pH base device alone (default: a flow base device "
+                 "and a conductance extension device)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "quillognt-genlog: " << e.what()
+                  << "\nRun with --help for more information.\n";
         return 2;
     }
-    bench::GenOptions o;
-    for (int i = 2; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--no-ext") {
-            o.extension = false;
-            o.baseType = 0x33;
-            o.baseScale = 0;
-        } else {
-            o.records = std::strtoull(a.c_str(), nullptr, 10);
-        }
+    if (noExt) {
+        o.extension = false;
+        o.baseType = 0x33;
+        o.baseScale = 0;
     }
     try {
-        bench::writeLog(argv[1], o);
+        bench::writeLog(out, o);
     } catch (const std::exception& e) {
-        std::cerr << e.what() << '\n';
+        std::cerr << "quillognt-genlog: " << e.what() << '\n';
         return 1;
     }
     return 0;

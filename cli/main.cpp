@@ -2,7 +2,6 @@
 // with the same bytes as the window.
 
 #include <CLI/CLI.hpp>
-#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -18,6 +17,7 @@
 #include "convert/savedaten.h"
 #include "logger/scan.h"
 #include "zktools/ioerror.h"
+#include "zktools/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -31,22 +31,6 @@ bool stderrIsTerminal() {
 #else
     return ::isatty(2) == 1;
 #endif
-}
-
-// The decimal separator of the user's locale. The C library's numeric locale is set
-// only for this look-up and put back, so nothing else ever follows it.
-std::string localeDecimalSeparator() {
-    std::string sep = ".";
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous != nullptr ? previous : "C";
-    if (std::setlocale(LC_NUMERIC, "") != nullptr) {
-        const std::lconv* lc = std::localeconv();
-        if (lc != nullptr && lc->decimal_point != nullptr && *lc->decimal_point != '\0') {
-            sep = lc->decimal_point;
-        }
-    }
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    return sep;
 }
 
 std::size_t utf8Length(const std::string& s) {
@@ -190,7 +174,8 @@ int main(int argc, char** argv) {
     job.format = o.format == "htm" ? convert::OutputFormat::Htm : convert::OutputFormat::Csv;
     job.calendar =
         o.calendar == "iso" ? logger::CalendarFormat::Iso : logger::CalendarFormat::Standard;
-    job.decimalSeparator = o.decimal.empty() ? localeDecimalSeparator() : o.decimal;
+    job.decimalSeparator =
+        o.decimal.empty() ? zktools::platform::userDecimalSeparator() : o.decimal;
     const bool showProgress = !o.quiet && stderrIsTerminal();
 
     int failures = 0;

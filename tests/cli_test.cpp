@@ -145,3 +145,22 @@ TEST(Cli, UsageErrorsExitWithTwo) {
     EXPECT_EQ(v.status, 0);
     EXPECT_NE(v.out.find("quillognt-convert"), std::string::npos);
 }
+
+TEST(Genlog, UsageErrorsWriteNothing) {
+    fx::TempDir dir;
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"--bogus"}, {"-x", "10"}, {"out.log", "--frobnicate"}, {"out.log", "many"},
+    };
+    for (const auto& args : cases) {
+        const CliRun r = runProgram(QUILLOGNT_GENLOG_BIN, dir, args);
+        EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
+        EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+        EXPECT_TRUE(dir.entries().empty()) << testing::PrintToString(args);
+    }
+    const CliRun help = runProgram(QUILLOGNT_GENLOG_BIN, dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--no-ext"), std::string::npos) << help.out;
+
+    EXPECT_EQ(runProgram(QUILLOGNT_GENLOG_BIN, dir, {"a.log", "3", "--no-ext"}).status, 0);
+    EXPECT_EQ(fs::file_size(dir / "a.log"), 58u + 3 * 21);
+}

@@ -9,7 +9,7 @@
 
 #include "support/fixtures.h"
 
-// Runs the built quillognt-convert as a user would, from a shell in the test's folder.
+// Runs the built programs as a user would, from a shell in the test's folder.
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,12 +32,12 @@ std::string quote(const std::string& s) {
     return q + "'";
 }
 
-// Runs the built command line as a user would, in the given folder, LC_ALL=C so the
-// default decimal separator is known.
-CliRun run(const fx::TempDir& dir, const std::vector<std::string>& args,
-           const std::string& shellPrefix = "") {
-    std::string cmd = "cd " + quote(dir.path().string()) + " && " + shellPrefix +
-                      " LC_ALL=C " QUILLOGNT_CONVERT_BIN;
+// Runs a built program as a user would, in the given folder, LC_ALL=C so the default
+// decimal separator is known.
+CliRun runProgram(const std::string& program, const fx::TempDir& dir,
+                  const std::vector<std::string>& args, const std::string& shellPrefix = "") {
+    std::string cmd =
+        "cd " + quote(dir.path().string()) + " && " + shellPrefix + " LC_ALL=C " + program;
     for (const auto& a : args) {
         cmd.append(" ").append(quote(a));
     }
@@ -53,6 +53,11 @@ CliRun run(const fx::TempDir& dir, const std::vector<std::string>& args,
     fs::remove(out);
     fs::remove(err);
     return r;
+}
+
+CliRun run(const fx::TempDir& dir, const std::vector<std::string>& args,
+           const std::string& shellPrefix = "") {
+    return runProgram(QUILLOGNT_CONVERT_BIN, dir, args, shellPrefix);
 }
 
 }  // namespace
