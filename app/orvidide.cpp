@@ -129,6 +129,7 @@ void TOrviDide::ladedaten(const QString& feilname) {
     BaseNr = QString::fromStdString(r.BaseNr);
     ExtNr = QString::fromStdString(r.ExtNr);
     RecordCount = r.RecordCount;
+    emit scanCompleted();
 }
 
 void TOrviDide::savedaten(const QString& savename) {

@@ -59,6 +59,8 @@ class TOrviDide : public QWidget, public logger::ScanView {
   signals:
     // After ChangeLanguage has set the captions.
     void captionsChanged();
+    // After a scan has run to its end and its file became the one Save converts.
+    void scanCompleted();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
