@@ -9,8 +9,12 @@ namespace logger {
 
 ScanResult ladedaten(const std::filesystem::path& feilname, CalendarFormat calendar,
                      ScanView& view) {
-    ScanResult result;
     LogReader reader(feilname);
+    return ladedaten(reader, calendar, view);
+}
+
+ScanResult ladedaten(LogReader& reader, CalendarFormat calendar, ScanView& view) {
+    ScanResult result;
 
     LogHeader header;
     reader.readSerialPart(header);
@@ -31,6 +35,9 @@ ScanResult ladedaten(const std::filesystem::path& feilname, CalendarFormat calen
     std::int64_t count = 0;
     std::int64_t shown = -1;
     while (more) {
+        // The next record is read before this one is counted and shown, so a read that
+        // fails leaves the gauge at the figure of the records before it.
+        more = reader.next();
         if (count < std::numeric_limits<std::int32_t>::max()) {
             ++count;
         }
@@ -40,7 +47,6 @@ ScanResult ladedaten(const std::filesystem::path& feilname, CalendarFormat calen
             view.setGaugeProgress(static_cast<int>(percent));
             shown = percent;
         }
-        more = reader.next();
     }
     result.RecordCount = static_cast<std::int32_t>(count);
     view.showCount(std::to_string(result.RecordCount));

@@ -36,4 +36,8 @@ struct ScanResult {
 ScanResult ladedaten(const std::filesystem::path& feilname, CalendarFormat calendar,
                      ScanView& view);
 
+class LogReader;
+// The same scan on a reader that is already open (a test hands in one whose reads fail).
+ScanResult ladedaten(LogReader& reader, CalendarFormat calendar, ScanView& view);
+
 }  // namespace logger

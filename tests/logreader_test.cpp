@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "logger/logreader.h"
+#include "logger/scan.h"
 #include "logger/serial.h"
 #include "support/fixtures.h"
 #include "zktools/ioerror.h"
@@ -225,5 +226,28 @@ TEST(LogReader, ReadFailingPartWayIsAnErrorWhereItIsNeeded) {
         EXPECT_NE(std::string(e.what()).find("Input/output error"), std::string::npos) << e.what();
     }
     EXPECT_EQ(n, 4);
+}
+#endif
+
+#ifdef __GLIBC__
+TEST(Scan, ReadFailingDuringTheCountLeavesThePreviousFigure) {
+    std::vector<fx::Rec> recs(60);
+    for (auto& r : recs) {
+        r.baseValue = 1;
+    }
+    // R1 to R40 are whole; reading R41 fails. The 40th pass reads R41 before it counts,
+    // so the gauge keeps the figure of 39 records (1 %), not that of 40 (2 %).
+    FailingSource source{fx::logFile({}, recs), 58 + 40 * 21 + 5};
+    cookie_io_functions_t io{failingRead, nullptr, nullptr, nullptr};
+    std::FILE* f = fopencookie(&source, "r", io);
+    ASSERT_NE(f, nullptr);
+    LogReader r(f, "failing.log");
+    fx::RecordingView view;
+    EXPECT_THROW(logger::ladedaten(r, logger::CalendarFormat::Standard, view), zktools::IoError);
+    ASSERT_FALSE(view.progress.empty());
+    EXPECT_EQ(view.progress.back(), 1);
+    EXPECT_EQ(view.colors.back(), logger::GaugeColor::Red);
+    EXPECT_EQ(view.count, "-");
+    EXPECT_FALSE(view.saveEnabled);
 }
 #endif
