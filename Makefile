@@ -22,6 +22,10 @@ build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY$$QT_QPA_PLATFORM" ]; then \
+	    echo "make run: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); convert with $(BUILD)/cli/quillognt-convert, or start the window on a virtual display: xvfb-run $(BUILD)/app/quillognt" >&2; \
+	    exit 1; \
+	fi
 	$(BUILD)/app/quillognt
 
 test: build

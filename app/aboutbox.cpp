@@ -1,6 +1,7 @@
 #include "app/aboutbox.h"
 
 #include <QDesktopServices>
+#include <QHideEvent>
 
 #include "app/buildsettings.h"
 #include "ui_taboutbox.h"
@@ -17,6 +18,7 @@ TAboutBox::TAboutBox(QWidget* parent, Opener opener)
         QFont f = label->font();
         f.setPixelSize(11);
         label->setFont(f);
+        label->setTextFormat(Qt::PlainText);
     }
     ui_->Label2->setText(QString::fromUtf8(buildsettings::kMaker) + QLatin1Char(' ') +
                          QString::fromUtf8(buildsettings::kYear));
@@ -32,7 +34,32 @@ TAboutBox::TAboutBox(QWidget* parent, Opener opener)
 TAboutBox::~TAboutBox() = default;
 
 QUrl TAboutBox::address() {
-    return QUrl(QString::fromUtf8(buildsettings::kUrl));
+    return linkAddress(QString::fromUtf8(buildsettings::kUrl));
+}
+
+QUrl TAboutBox::linkAddress(const QString& configured) {
+    const QString text = configured.trimmed();
+    // Without a scheme Qt takes the text for a relative path, which no browser opens.
+    if (!text.contains(QStringLiteral("://"))) {
+        return QUrl(QStringLiteral("https://") + text);
+    }
+    return QUrl(text);
+}
+
+void TAboutBox::showBox() {
+    if (keptPosition_) {
+        // A move the window manager made is not one the program asked for; without this
+        // the box would be placed anew at each showing.
+        move(*keptPosition_);
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TAboutBox::hideEvent(QHideEvent* event) {
+    keptPosition_ = pos();
+    QWidget::hideEvent(event);
 }
 
 void TAboutBox::Label4Click() {

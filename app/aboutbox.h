@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TAboutBox;
@@ -23,10 +24,20 @@ class TAboutBox : public QWidget {
     void Label4Click();
     void BitBtn1Click();
 
+    // Shows the box and brings it to the front, where it was when it was last hidden.
+    void showBox();
+
     // The address the link opens, held apart from the label that shows it.
     static QUrl address();
+    // A configured address written without a scheme ("host.example.org") is a web
+    // address: the opener is handed a complete one.
+    static QUrl linkAddress(const QString& configured);
+
+  protected:
+    void hideEvent(QHideEvent* event) override;
 
   private:
     std::unique_ptr<Ui::TAboutBox> ui_;
     Opener opener_;
+    std::optional<QPoint> keptPosition_;
 };

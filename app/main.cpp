@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 
 #include "app/aboutbox.h"
@@ -21,5 +22,13 @@ int main(int argc, char** argv) {
     TAboutBox AboutBox(&OrviDide);
     services.setWindows(&OrviDide, &AboutBox);
     OrviDide.show();
+    // A logger file named on the command line (the file manager's "Open with") is scanned
+    // as soon as the window is up, as if it had been confirmed in the Open dialog.
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 1) {
+        const QString name = QFileInfo(args.at(1)).absoluteFilePath();
+        QMetaObject::invokeMethod(
+            &OrviDide, [&OrviDide, name] { OrviDide.openFile(name); }, Qt::QueuedConnection);
+    }
     return QApplication::exec();
 }

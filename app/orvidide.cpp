@@ -2,8 +2,13 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QStyle>
+#include <QUrl>
 #include <exception>
 
 #include "app/windowservices.h"
@@ -46,6 +51,12 @@ TOrviDide::TOrviDide(WindowServices& services, QWidget* parent)
     bold.setBold(true);
     ui_->Label5->setFont(bold);
     ui_->BitBtn3->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    // Serial numbers and paths come from outside: they are shown as they are, never
+    // taken as markup.
+    for (QLabel* l : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4}) {
+        l->setTextFormat(Qt::PlainText);
+    }
+    setAcceptDrops(true);
     fitTextsToFont();
     ui_->RadioGroup1Items->setId(ui_->RadioGroup1Item0, 0);
     ui_->RadioGroup1Items->setId(ui_->RadioGroup1Item1, 1);
@@ -76,30 +87,110 @@ void TOrviDide::fitTextsToFont() {
 }
 
 void TOrviDide::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        // A run is not cut off half-way; the window closes once it has ended.
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
     event->accept();
     // Closing the main window ends the program, also while the About box is shown.
     QCoreApplication::quit();
 }
 
 void TOrviDide::guarded(const std::function<void()>& work) {
+    if (busy_) {
+        return;
+    }
+    busy_ = true;
+    QString error;
     try {
         work();
     } catch (const std::exception& e) {
-        services_.showError(QString::fromUtf8(e.what()));
+        error = QString::fromUtf8(e.what());
     }
+    busy_ = false;
+    if (!error.isNull()) {
+        services_.showError(error);
+    }
+    if (closePending_) {
+        closePending_ = false;
+        close();
+    }
+}
+
+void TOrviDide::letPaintsThrough() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TOrviDide::redrawAfterDialog() {
+    // Where the dialog was, the window is drawn again before a long run starts.
+    letPaintsThrough();
+    repaint();
 }
 
 // --- Open, Save, About ---------------------------------------------------------------
 
 void TOrviDide::BitBtn1Click() {
     guarded([this] {
-        if (services_.execOpenDialog()) {
+        const bool confirmed = services_.execOpenDialog();
+        redrawAfterDialog();
+        if (confirmed) {
             ladedaten(services_.openFileName());
         }
-        // Also after a cancel: the dialog's kept name becomes the current file.
-        LogFileName = services_.openFileName();
-        setWindowTitle(QStringLiteral("QuilLogNT [") + LogFileName + QLatin1Char(']'));
+        // A cancel shows the file of the last completed scan again, whatever name the
+        // dialog kept.
+        showOpenCaption();
     });
+}
+
+void TOrviDide::openFile(const QString& name) {
+    guarded([this, name] {
+        services_.setOpenFileName(name);
+        ladedaten(name);
+        showOpenCaption();
+    });
+}
+
+void TOrviDide::showOpenCaption() {
+    // "[*]" in a title is Qt's placeholder for the modified mark; doubled it stands for
+    // itself, so a path that holds it is shown as it is.
+    QString name = LogFileName;
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(QStringLiteral("QuilLogNT [") + name + QLatin1Char(']'));
+}
+
+QString TOrviDide::droppedLogFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) {
+        return {};
+    }
+    const QUrl url = data->urls().constFirst();
+    if (!url.isLocalFile()) {
+        return {};
+    }
+    const QFileInfo file(url.toLocalFile());
+    if (!file.isFile() || file.suffix().compare(QStringLiteral("log"), Qt::CaseInsensitive) != 0) {
+        return {};
+    }
+    return file.absoluteFilePath();
+}
+
+void TOrviDide::dragEnterEvent(QDragEnterEvent* event) {
+    if (!busy_ && !droppedLogFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TOrviDide::dropEvent(QDropEvent* event) {
+    const QString name = droppedLogFile(event->mimeData());
+    if (busy_ || name.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // The scan runs once the drop is finished, so the program it came from is not kept
+    // waiting for the answer.
+    QMetaObject::invokeMethod(
+        this, [this, name] { openFile(name); }, Qt::QueuedConnection);
 }
 
 void TOrviDide::BitBtn2Click() {
@@ -108,13 +199,18 @@ void TOrviDide::BitBtn2Click() {
                                                                           : QStringLiteral(".htm");
         services_.setSaveFileName(QStringLiteral("OrviQuilCon_") + BaseNr + QLatin1Char('_') +
                                   ExtNr + extension);
-        if (services_.execSaveDialog()) {
+        const bool confirmed = services_.execSaveDialog();
+        redrawAfterDialog();
+        if (confirmed) {
             savedaten(services_.saveFileName());
         }
     });
 }
 
 void TOrviDide::SpeedButton1Click() {
+    if (busy_) {
+        return;
+    }
     services_.showAbout();
 }
 
@@ -125,7 +221,9 @@ logger::CalendarFormat TOrviDide::calendar() const {
 
 void TOrviDide::ladedaten(const QString& feilname) {
     const logger::ScanResult r = logger::ladedaten(toPath(feilname), calendar(), *this);
-    // Only a scan that ran to its end replaces what a later Save converts.
+    // The file, its serial numbers and its count are one unit that only a scan which ran
+    // to its end replaces: Save always converts the file whose summary was completed.
+    LogFileName = feilname;
     BaseNr = QString::fromStdString(r.BaseNr);
     ExtNr = QString::fromStdString(r.ExtNr);
     RecordCount = r.RecordCount;
@@ -176,7 +274,11 @@ void TOrviDide::setGaugeColor(logger::GaugeColor color) {
 }
 
 void TOrviDide::setGaugeProgress(int percent) {
+    const int before = ui_->Gauge1->progress();
     ui_->Gauge1->setProgress(percent);
+    if (ui_->Gauge1->progress() != before) {
+        letPaintsThrough();
+    }
 }
 
 // --- Languages ------------------------------------------------------------------------
@@ -200,24 +302,29 @@ void TOrviDide::FormCreate(unsigned systemLangId) {
     }
 }
 
-void TOrviDide::Image2Click() {
-    LangIndex = Language::German;
+void TOrviDide::setLanguage(int index) {
+    if (busy_) {
+        return;
+    }
+    LangIndex = index;
     ChangeLanguage();
+}
+
+// The flags from left to right: German, English, French, Spanish.
+void TOrviDide::Image2Click() {
+    setLanguage(Language::German);
 }
 
 void TOrviDide::Image3Click() {
-    LangIndex = Language::English;
-    ChangeLanguage();
+    setLanguage(Language::English);
 }
 
 void TOrviDide::Image4Click() {
-    LangIndex = Language::French;
-    ChangeLanguage();
+    setLanguage(Language::French);
 }
 
 void TOrviDide::Image5Click() {
-    LangIndex = Language::Spanish;
-    ChangeLanguage();
+    setLanguage(Language::Spanish);
 }
 
 void TOrviDide::ChangeLanguage() {

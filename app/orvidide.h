@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class QMimeData;
+
 #include "logger/decoders.h"
 #include "logger/scan.h"
 
@@ -43,6 +45,13 @@ class TOrviDide : public QWidget, public logger::ScanView {
     void ladedaten(const QString& feilname);
     void savedaten(const QString& savename);
 
+    // Scans a file named on the command line or dropped on the window, as if it had been
+    // confirmed in the Open dialog.
+    void openFile(const QString& name);
+    // The one local .log file that a drag carries, or an empty text when it carries
+    // anything else (several files, a folder, a web address, another kind of file).
+    static QString droppedLogFile(const QMimeData* data);
+
     // What the scan and the conversion show.
     void setGaugeColor(logger::GaugeColor color) override;
     void setGaugeProgress(int percent) override;
@@ -64,14 +73,25 @@ class TOrviDide : public QWidget, public logger::ScanView {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     logger::CalendarFormat calendar() const;
     void fitTextsToFont();
     void showValue(QWidget* label, const std::string& text);
-    // Runs a handler's work; an error ends it and is shown in the error box.
+    void showOpenCaption();
+    // Runs a handler's work; an error ends it and is shown in the error box. While it
+    // runs, no other handler starts: input waits until it has ended.
     void guarded(const std::function<void()>& work);
+    // Lets the window repaint during a long run without handling any input, so areas a
+    // dialog covered do not stay stale until the run ends.
+    void letPaintsThrough();
+    void redrawAfterDialog();
+    void setLanguage(int index);
 
     std::unique_ptr<Ui::TOrviDide> ui_;
     WindowServices& services_;
+    bool busy_ = false;
+    bool closePending_ = false;
 };

@@ -55,11 +55,13 @@ bool QtWindowServices::execSaveDialog() {
 }
 
 void QtWindowServices::showError(const QString& text) {
-    QMessageBox::critical(main_, QStringLiteral("OrviDide"), text);
+    // The message names files and paths: it is shown as it is, never taken as markup.
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("OrviDide"), text, QMessageBox::Ok,
+                    main_);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void QtWindowServices::showAbout() {
-    about_->show();
-    about_->raise();
-    about_->activateWindow();
+    about_->showBox();
 }

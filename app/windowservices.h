@@ -16,6 +16,8 @@ class WindowServices {
     // confirmation, the previous one after a cancel).
     virtual bool execOpenDialog() = 0;
     virtual QString openFileName() const = 0;
+    // A file opened without the dialog (command line, drop) becomes its kept name.
+    virtual void setOpenFileName(const QString& name) = 0;
 
     virtual void setSaveFileName(const QString& name) = 0;
     virtual bool execSaveDialog() = 0;
@@ -34,11 +36,16 @@ class QtWindowServices : public WindowServices {
 
     bool execOpenDialog() override;
     QString openFileName() const override { return openName_; }
+    void setOpenFileName(const QString& name) override { openName_ = name; }
     void setSaveFileName(const QString& name) override { saveName_ = name; }
     bool execSaveDialog() override;
     QString saveFileName() const override { return saveName_; }
     void showError(const QString& text) override;
     void showAbout() override;
+
+    // The real dialogs, for tests that check how they are set up.
+    QFileDialog* openDialog() const { return open_; }
+    QFileDialog* saveDialog() const { return save_; }
 
   private:
     QWidget* main_ = nullptr;

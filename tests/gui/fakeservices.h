@@ -14,6 +14,7 @@ class FakeServices : public WindowServices {
     void cancelSave() { saveAnswers_.append(QString()); }
 
     bool execOpenDialog() override {
+        ++openShown;
         const QString a = openAnswers_.isEmpty() ? QString() : openAnswers_.takeFirst();
         if (a.isNull()) {
             return false;
@@ -22,6 +23,7 @@ class FakeServices : public WindowServices {
         return true;
     }
     QString openFileName() const override { return openName_; }
+    void setOpenFileName(const QString& name) override { openName_ = name; }
     void setSaveFileName(const QString& name) override {
         saveName_ = name;
         proposals.append(name);
@@ -41,6 +43,7 @@ class FakeServices : public WindowServices {
     QStringList errors;
     QStringList proposals;
     int aboutShown = 0;
+    int openShown = 0;
 
   private:
     QStringList openAnswers_;

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include "app/aboutbox.h"
 #include "app/clicklabel.h"
@@ -151,3 +156,222 @@ TEST(AboutBox, InformationButtonAsksForIt) {
     QTest::mouseClick(w.findChild<QAbstractButton*>("SpeedButton1"), Qt::LeftButton);
     EXPECT_EQ(services.aboutShown, 1);
 }
+
+TEST(Languages, CaptionsReadAsWritten) {
+    // The texts as the four languages spell them, held here, not read from the table.
+    const std::array<std::array<const char*, 4>, 10> expected = {{
+        {"Open", "Öffnen", "Ouvrir", "Abrir"},
+        {"Save", "Speichern", "Enregistrer", "Guardar"},
+        {"Close", "Beenden", "Quitter", "Salir"},
+        {"File", "Datei", "Fichier", "Fichero"},
+        {"Data", "Daten", "Données", "Datos"},
+        {"Calendar Format", "Kalender Format", "Format Calendrier", "Formato Calendario"},
+        {"Output Format", "Ausgabe Format", "Format", "Formato"},
+        {"Start Date:", "Start Datum:", "Date début:", "Fecha de inicio:"},
+        {"Count Data:", "Anzahl Daten:", "Nombre données:", "Suma de Datos:"},
+        {"Conversion", "Konvertierung", "Conversion", "Conversión"},
+    }};
+    FakeServices services;
+    TOrviDide w(services);
+    const std::pair<const char*, int> flags[] = {
+        {"Image3", 0}, {"Image2", 1}, {"Image4", 2}, {"Image5", 3}};
+    for (const auto& [flag, language] : flags) {
+        QTest::mouseClick(w.findChild<ClickLabel*>(flag), Qt::LeftButton);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(caption(w.findChild<QWidget*>(kCaptioned[i])),
+                      QString::fromUtf8(expected[i][static_cast<std::size_t>(language)]))
+                << kCaptioned[i] << " in language " << language;
+        }
+    }
+    const std::pair<const char*, const char*> hints[] = {{"Image2", "deutsch"},
+                                                         {"Image3", "english"},
+                                                         {"Image4", "français"},
+                                                         {"Image5", "español"}};
+    for (const auto& [flag, hint] : hints) {
+        EXPECT_EQ(w.findChild<QWidget*>(flag)->toolTip(), QString::fromUtf8(hint)) << flag;
+    }
+}
+
+TEST(Languages, WindowStartsInTheSystemLanguage) {
+    const QByteArray saved = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    FakeServices services;
+    TOrviDide w(services);
+    qputenv("LC_ALL", saved);
+    EXPECT_EQ(w.LangIndex, 1);
+    EXPECT_EQ(w.findChild<QPushButton*>("BitBtn1")->text(), QString::fromUtf8("Öffnen"));
+    EXPECT_EQ(w.findChild<QLabel*>("StaticText3")->text(), "Anzahl Daten:");
+    EXPECT_EQ(w.findChild<QLabel*>("StaticText1")->text(), "OrviQuil Nr.:");
+}
+
+namespace {
+
+// Stands where the desktop's browser would be: receives what QDesktopServices opens.
+class Browser : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> opened;
+  public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+}  // namespace
+
+TEST(AboutBox, LinkOpensACompleteWebAddress) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"quillognt.example.org", "https://quillognt.example.org"},
+        {"www.example.org/about", "https://www.example.org/about"},
+        {"http://example.org", "http://example.org"},
+        {"https://example.org/x?y=1", "https://example.org/x?y=1"},
+    };
+    for (const auto& [configured, url] : cases) {
+        EXPECT_EQ(TAboutBox::linkAddress(QString::fromUtf8(configured)), QUrl(url)) << configured;
+    }
+
+    Browser browser;
+    QDesktopServices::setUrlHandler("https", &browser, "open");
+    QDesktopServices::setUrlHandler("http", &browser, "open");
+    FakeServices fake;
+    TOrviDide w(fake);
+    TAboutBox about(&w);  // the real opener
+    about.show();
+    auto* link = about.findChild<ClickLabel*>("Label4");
+    QTest::mouseClick(link, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("http");
+
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(browser.opened[0], TAboutBox::address());
+    EXPECT_FALSE(browser.opened[0].scheme().isEmpty());
+    EXPECT_FALSE(browser.opened[0].host().isEmpty());
+    // The label shows the address as configured.
+    EXPECT_TRUE(browser.opened[0].toString().endsWith(link->text())) << link->text().toStdString();
+    EXPECT_EQ(link->textFormat(), Qt::PlainText);
+}
+
+TEST(AboutBox, KeepsItsPositionBetweenShowings) {
+    FakeServices fake;
+    TOrviDide w(fake);
+    TAboutBox about(&w, [](const QUrl&) {});
+    QtWindowServices services;
+    services.setWindows(&w, &about);
+    w.show();
+    services.showAbout();
+    QCoreApplication::processEvents();
+
+    // The user drags the box: the window system moves it, the program asks nothing.
+    about.windowHandle()->setPosition(QPoint(321, 123));
+    QCoreApplication::processEvents();
+    const QPoint moved = about.pos();
+    EXPECT_NE(moved, QPoint());
+
+    QTest::mouseClick(about.findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+    ASSERT_FALSE(about.isVisible());
+    services.showAbout();
+    EXPECT_EQ(about.pos(), moved);
+    // Told to the window system as the program's own position, not left to its placement.
+    EXPECT_TRUE(about.testAttribute(Qt::WA_Moved));
+
+    about.windowHandle()->setPosition(QPoint(40, 50));
+    QCoreApplication::processEvents();
+    const QPoint movedAgain = about.pos();
+    about.close();  // the close box
+    services.showAbout();
+    EXPECT_EQ(about.pos(), movedAgain);
+}
+
+TEST(AboutBox, ClosingTheMainWindowEndsTheProgramWhileItIsShown) {
+    FakeServices fake;
+    TOrviDide w(fake);
+    TAboutBox about(&w, [](const QUrl&) {});
+    QtWindowServices services;
+    services.setWindows(&w, &about);
+    w.show();
+    QTimer::singleShot(0, [&] {
+        services.showAbout();
+        w.close();
+    });
+    bool timedOut = false;
+    QTimer::singleShot(5000, [&] {
+        timedOut = true;
+        QCoreApplication::exit(99);
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(timedOut);
+}
+
+TEST(Dialogs, TheRealFileDialogsAreSetUpAsDesigned) {
+    FakeServices fake;
+    TOrviDide w(fake);
+    TAboutBox about(&w, [](const QUrl&) {});
+    QtWindowServices services;
+    services.setWindows(&w, &about);
+    QFileDialog* open = services.openDialog();
+    QFileDialog* save = services.saveDialog();
+    EXPECT_EQ(open->nameFilters(), QStringList{"Logger File (*.log)"});
+    EXPECT_EQ(save->nameFilters(), QStringList{"Output File (*.htm *.csv)"});
+    EXPECT_EQ(open->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_FALSE(save->testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_TRUE(open->defaultSuffix().isEmpty());
+    EXPECT_TRUE(save->defaultSuffix().isEmpty());
+    EXPECT_EQ(open->fileMode(), QFileDialog::AnyFile);  // the scan reports a missing file
+
+    // Kept name: the chosen file after a confirmation, unchanged after a cancel, offered
+    // again at the next showing.
+    fx::TempDir dir;
+    const QString chosen = QString::fromStdString((dir / "station.log").string());
+    fx::writeFile(dir / "station.log", fx::logFile({}, {fx::Rec{}}));
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        open->selectFile(chosen);
+        static_cast<QDialog*>(open)->accept();
+    });
+    ASSERT_TRUE(services.execOpenDialog());
+    EXPECT_EQ(services.openFileName(), chosen);
+    QTimer::singleShot(0, [&] {
+        offered = open->selectedFiles();
+        open->reject();
+    });
+    EXPECT_FALSE(services.execOpenDialog());
+    EXPECT_EQ(offered, QStringList{chosen});
+    EXPECT_EQ(services.openFileName(), chosen);
+
+    // A name typed without extension is taken as typed.
+    const QString typed = QString::fromStdString((dir / "table").string());
+    services.setSaveFileName(typed);
+    QTimer::singleShot(0, [&] { static_cast<QDialog*>(save)->accept(); });
+    ASSERT_TRUE(services.execSaveDialog());
+    EXPECT_EQ(services.saveFileName(), typed);
+}
+
+TEST(Dialogs, TheRealErrorBoxShowsTheMessageAsItIs) {
+    FakeServices fake;
+    TOrviDide w(fake);
+    TAboutBox about(&w, [](const QUrl&) {});
+    QtWindowServices services;
+    services.setWindows(&w, &about);
+    w.show();
+    const QString message =
+        QStringLiteral("Cannot read \"/tmp/<b>a&b</b>.log\": read beyond end of file");
+    QString title, text;
+    Qt::TextFormat format = Qt::AutoText;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box != nullptr) {
+            seen = true;
+            title = box->windowTitle();
+            text = box->text();
+            format = box->textFormat();
+            box->close();
+        }
+    });
+    services.showError(message);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(title, "OrviDide");
+    EXPECT_EQ(text, message);
+    EXPECT_EQ(format, Qt::PlainText);
+}
+
+#include "language_about_test.moc"

@@ -1,17 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QUrl>
+#include <QWindow>
+#include <cstdlib>
 
 #include "app/gauge.h"
 #include "app/orvidide.h"
 #include "fakeservices.h"
 #include "support/fixtures.h"
+#include "zktools/platform.h"
 
 namespace {
 
@@ -203,7 +210,15 @@ TEST_F(Window, FailedScanKeepsTheGoodFileForSave) {
     EXPECT_TRUE(saveEnabled());
     // The labels show what was read of the failed file; the state stays on the good one.
     EXPECT_EQ(child<QLabel>(w, "Label1")->text(), "BAD-9");
+    EXPECT_EQ(child<QLabel>(w, "Label4")->text(), "BADX");
+    for (const char* l : {"Label1", "Label4"}) {
+        EXPECT_EQ(textColor(child(w, l)), QColor(0, 0, 255)) << l;
+    }
+    EXPECT_EQ(child<QLabel>(w, "Label2")->text(), "5.3.2023 7:05");
+    EXPECT_EQ(child<QLabel>(w, "Label3")->text(), "3");
     EXPECT_EQ(w.BaseNr, "GOOD-1");
+    EXPECT_EQ(w.ExtNr, "");
+    EXPECT_EQ(w.RecordCount, 3);
 
     services.pickSave(q(dir / "out.csv"));
     w.BitBtn2Click();
@@ -282,4 +297,212 @@ TEST(GaugeWidget, RepaintsWithinTheCallOnlyOnChange) {
     g.setForeColor(QColor(255, 0, 0));
     g.setForeColor(QColor(255, 0, 0));
     EXPECT_EQ(counter.paints, 4);
+}
+
+TEST_F(Window, CancelAfterAFailedScanKeepsTheCompletedFile) {
+    fx::writeFile(dir / "good.log", logWith("GOOD-1", "EXT-2", 3));
+    fx::writeFile(dir / "bad.log", fx::header(fx::Header{"BAD-9", "BADX", 0x33, 0, 0, 0}));
+    std::filesystem::resize_file(dir / "bad.log", 50);
+    services.pickOpen(q(dir / "good.log"));
+    w.BitBtn1Click();
+    services.pickOpen(q(dir / "bad.log"));
+    w.BitBtn1Click();
+    ASSERT_EQ(services.errors.size(), 1);
+
+    // The dialog now holds the failed file's name; a cancel must not make it the current
+    // file while the numbers are still those of the good one.
+    services.cancelOpen();
+    w.BitBtn1Click();
+    EXPECT_EQ(w.LogFileName, q(dir / "good.log"));
+    EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + q(dir / "good.log") + "]");
+
+    services.pickSave(q(dir / "out.csv"));
+    w.BitBtn2Click();
+    EXPECT_EQ(services.proposals.last(), "OrviQuilCon_GOOD-1_EXT-2.csv");
+    const std::string out = fx::readFile(dir / "out.csv");
+    EXPECT_EQ(out.substr(0, out.find("\r\n")), ";;BaseNr.;GOOD-1;;ExtNr.;EXT-2;");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5);
+}
+
+TEST_F(Window, CancelAfterAFailedFirstScanShowsNoFile) {
+    fx::writeFile(dir / "bad.log", "short");
+    services.pickOpen(q(dir / "bad.log"));
+    w.BitBtn1Click();
+    services.cancelOpen();
+    w.BitBtn1Click();
+    EXPECT_EQ(w.LogFileName, "");
+    EXPECT_EQ(w.windowTitle(), "QuilLogNT []");
+    EXPECT_FALSE(saveEnabled());
+}
+
+TEST_F(Window, TextsFromTheFileAndThePathAreShownAsTheyAre) {
+    const std::filesystem::path folder = dir / "a<b>[*]&c";
+    std::filesystem::create_directory(folder);
+    fx::writeFile(folder / "x.log", logWith("12;34<b>&", "<i>x</i>", 1));
+    services.pickOpen(q(folder / "x.log"));
+    w.show();
+    w.BitBtn1Click();
+    for (const auto& [label, text] : {std::pair{"Label1", "12;34<b>&"}, {"Label4", "<i>x</i>"}}) {
+        auto* l = child<QLabel>(w, label);
+        EXPECT_EQ(l->text(), text);
+        EXPECT_EQ(l->textFormat(), Qt::PlainText) << label;
+    }
+    for (const char* label : {"Label2", "Label3"}) {
+        EXPECT_EQ(child<QLabel>(w, label)->textFormat(), Qt::PlainText) << label;
+    }
+    // What the window system is given as the title, not only what was asked for.
+    ASSERT_NE(w.windowHandle(), nullptr);
+    EXPECT_EQ(w.windowHandle()->title(), "QuilLogNT [" + q(folder / "x.log") + "]");
+}
+
+TEST_F(Window, AFileFromTheCommandLineIsScannedAsIfConfirmed) {
+    fx::writeFile(dir / "a.log", logWith("777", "", 4));
+    w.openFile(q(dir / "a.log"));
+    EXPECT_EQ(w.LogFileName, q(dir / "a.log"));
+    EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + q(dir / "a.log") + "]");
+    EXPECT_EQ(child<QLabel>(w, "Label3")->text(), "4");
+    EXPECT_TRUE(saveEnabled());
+    EXPECT_EQ(services.openFileName(), q(dir / "a.log"));  // the dialog holds it now
+    EXPECT_EQ(services.openShown, 0);
+
+    w.openFile(q(dir / "missing.log"));
+    ASSERT_EQ(services.errors.size(), 1);
+    EXPECT_TRUE(services.errors[0].contains("missing.log"));
+    EXPECT_EQ(w.LogFileName, q(dir / "a.log"));
+}
+
+namespace {
+
+QMimeData* urls(const QList<QUrl>& list) {
+    auto* data = new QMimeData;
+    data->setUrls(list);
+    return data;
+}
+
+// Sends a drag over the window and, when it is accepted, the drop; true when accepted.
+bool drag(QWidget& w, QMimeData* data) {
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &enter);
+    const bool accepted = enter.isAccepted();
+    if (accepted) {
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &drop);
+        QCoreApplication::processEvents();
+    }
+    delete data;
+    return accepted;
+}
+
+}  // namespace
+
+TEST_F(Window, OnlyOneDroppedLogFileIsTaken) {
+    fx::writeFile(dir / "a.log", logWith("DROP-1", "", 2));
+    fx::writeFile(dir / "b.LOG", logWith("DROP-2", "", 3));
+    fx::writeFile(dir / "notes.txt", "text");
+    std::filesystem::create_directory(dir / "folder.log");
+    const auto file = [&](const char* name) { return QUrl::fromLocalFile(q(dir / name)); };
+
+    const std::pair<const char*, QList<QUrl>> refused[] = {
+        {"two files", {file("a.log"), file("b.LOG")}},
+        {"a folder", {file("folder.log")}},
+        {"a web address", {QUrl("https://example.org/a.log")}},
+        {"another kind of file", {file("notes.txt")}},
+        {"a missing file", {file("gone.log")}},
+        {"nothing", {}},
+    };
+    for (const auto& [what, list] : refused) {
+        EXPECT_FALSE(drag(w, urls(list))) << what;
+    }
+    auto* text = new QMimeData;
+    text->setText(q(dir / "a.log"));
+    EXPECT_FALSE(drag(w, text));
+    EXPECT_FALSE(saveEnabled());
+    EXPECT_EQ(w.windowTitle(), "QuilLogNT");
+
+    EXPECT_TRUE(drag(w, urls({file("b.LOG")})));
+    EXPECT_EQ(child<QLabel>(w, "Label1")->text(), "DROP-2");
+    EXPECT_EQ(w.LogFileName, q(dir / "b.LOG"));
+    EXPECT_EQ(services.openFileName(), q(dir / "b.LOG"));
+    EXPECT_TRUE(saveEnabled());
+}
+
+namespace {
+
+// Watches a widget's paints and, inside the gauge's paints, plays a user who clicks
+// during a run.
+struct RunWatcher : QObject {
+    QWidget* watched = nullptr;
+    int paints = 0;
+    std::function<void()> duringRun;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            if (o == watched) {
+                ++paints;
+            } else if (duringRun) {
+                duringRun();
+            }
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(Window, PaintsGoThroughDuringARunButInputWaits) {
+    fx::writeFile(dir / "a.log", logWith("1", "2", 3000));
+    w.show();
+    QCoreApplication::processEvents();
+    services.pickOpen(q(dir / "a.log"));
+    w.BitBtn1Click();
+
+    RunWatcher watcher;
+    watcher.watched = child(w, "GroupBox1");
+    watcher.watched->installEventFilter(&watcher);
+    child(w, "Gauge1")->installEventFilter(&watcher);
+    int tries = 0;
+    watcher.duringRun = [&] {
+        // Whatever slips through while the conversion runs must not start anything.
+        ++tries;
+        services.pickOpen(q(dir / "a.log"));
+        w.BitBtn1Click();
+        w.BitBtn2Click();
+        w.Image2Click();
+        w.close();
+    };
+    const int opensBefore = services.openShown;
+    services.pickSave(q(dir / "out.csv"));
+    watcher.watched->update();  // as a dialog leaves it: to be drawn again
+    w.BitBtn2Click();
+    watcher.duringRun = nullptr;
+
+    EXPECT_GT(watcher.paints, 0) << "the window was not drawn during the run";
+    EXPECT_GT(tries, 0);
+    EXPECT_EQ(services.openShown, opensBefore + 0);
+    EXPECT_EQ(w.LangIndex, 0);
+    EXPECT_EQ(services.proposals.size(), 1);
+    EXPECT_TRUE(services.errors.isEmpty());
+    const std::string out = fx::readFile(dir / "out.csv");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3002);
+    // The close asked for during the run takes effect once the run has ended.
+    EXPECT_FALSE(w.isVisible());
+}
+
+// Run once more by CTest in a German environment whose locale may not be installed: the
+// window and the command line must agree on the decimal separator whatever the machine.
+TEST_F(Window, WritesTheDecimalSeparatorOfTheCommandLine) {
+    fx::writeFile(dir / "a.log", logWith("1", "2", 2));  // pH 7.000, conductance with decimals
+    services.pickOpen(q(dir / "a.log"));
+    w.BitBtn1Click();
+    services.pickSave(q(dir / "window.csv"));
+    w.BitBtn2Click();
+    ASSERT_TRUE(services.errors.isEmpty());
+
+    const std::string cmd = std::string(QUILLOGNT_CONVERT_BIN) + " -q -o '" +
+                            (dir / "cli.csv").string() + "' '" + (dir / "a.log").string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string window = fx::readFile(dir / "window.csv");
+    EXPECT_EQ(window, fx::readFile(dir / "cli.csv"));
+    std::string ph = "7";
+    ph.append(zktools::platform::userDecimalSeparator()).append("000");
+    EXPECT_NE(window.find(ph), std::string::npos) << window;
 }
