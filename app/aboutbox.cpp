@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QHideEvent>
+#include <QWindow>
 
 #include "app/buildsettings.h"
 #include "ui_taboutbox.h"
@@ -48,9 +49,13 @@ QUrl TAboutBox::linkAddress(const QString& configured) {
 
 void TAboutBox::showBox() {
     if (keptPosition_) {
-        // A move the window manager made is not one the program asked for; without this
-        // the box would be placed anew at each showing.
+        // Where the user dragged the box is known to Qt but was never asked for by the
+        // program, so the window manager would place the box anew at each showing; the
+        // position is handed to the window system as the program's own.
         move(*keptPosition_);
+        if (QWindow* window = windowHandle()) {
+            window->setFramePosition(*keptPosition_);
+        }
     }
     show();
     raise();
