@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 
 #include "zktools/bcd.h"
 
@@ -161,8 +162,16 @@ bool inTables(int typ) {
 }
 
 // --- Number formatting -------------------------------------------------------------
-// Every writer puts its text at p and returns the end; the caller provides room for
-// kMaxField bytes plus the decimal separator.
+// Buffer contract: every writer puts its text at p and returns the end. The caller
+// provides kMaxField bytes plus twice the decimal separator's size; the static_asserts
+// below hold each writer to that.
+
+// Widest texts: a 64-bit integer has 20 digits; "-9999" + separator + "000" and
+// "-6.554E004" are the widest readings, "165.165.2165" the widest date.
+constexpr std::size_t kMaxIntDigits = std::numeric_limits<std::uint64_t>::digits10 + 1;
+static_assert(kMaxField >= kMaxIntDigits + 1);
+static_assert(kMaxField >= std::string_view("-6.554E004").size());
+static_assert(kMaxField >= std::string_view("165.165.2165").size());
 
 constexpr std::array<char, 200> kDigitPairs = [] {
     std::array<char, 200> a{};
@@ -173,14 +182,15 @@ constexpr std::array<char, 200> kDigitPairs = [] {
     return a;
 }();
 
-// Two digits at a time from the right: this runs for nearly every cell.
+// Writes v in decimal, at most kMaxIntDigits bytes. Two digits at a time from the right,
+// straight into their final places: this runs for nearly every cell.
 char* putInt(char* p, std::uint64_t v) {
     if (v < 10) {
         *p = static_cast<char>('0' + v);
         return p + 1;
     }
     if (v >= 10'000'000'000ULL) {
-        return std::to_chars(p, p + 20, v).ptr;
+        return std::to_chars(p, p + kMaxIntDigits, v).ptr;
     }
     int n = 2;
     for (std::uint64_t t = v / 100; t != 0; t /= 10) {
@@ -201,6 +211,15 @@ char* putInt(char* p, std::uint64_t v) {
     return end;
 }
 
+// Writes exactly n digits of v (v < 10^n), with leading zeros.
+char* putPadded(char* p, std::uint64_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    return p + n;
+}
+
 char* putText(char* p, std::string_view s) {
     std::memcpy(p, s.data(), s.size());
     return p + s.size();
@@ -208,55 +227,45 @@ char* putText(char* p, std::string_view s) {
 
 constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000};
 
+// IEEE-754 binary64, taken apart by the rounding below.
+static_assert(std::numeric_limits<double>::is_iec559);
+constexpr int kMantissaBits = 52;  // stored fraction bits; the leading 1 is implied
+constexpr int kExponentBias = 1023;
+constexpr std::uint64_t kExponentMask = 0x7FF;
+constexpr std::uint64_t kImpliedOne = std::uint64_t{1} << kMantissaBits;
+
 // a * 10^s rounded to an integer, halfway away from zero, judged on the exact binary
-// value of `a` (a >= 0, a < 2^16, s in 0..3). With a = M * 2^-k exactly, the integer
-// part of 2 * a * 10^s is odd exactly when the fraction of a * 10^s is at least one half.
+// value of `a` (a >= 0, a < 2^16, s in 0..3). Rounding the decimal text of a double, or
+// adding 0.5 in floating point, would misjudge values such as 0.0005 that lie just below
+// or above a half: with a = M * 2^-k exactly, the integer part of 2 * a * 10^s is odd
+// exactly when the fraction of a * 10^s is at least one half.
 std::uint64_t roundScaled(double a, int s) {
     if (a == 0.0) {
         return 0;
     }
     const auto bits = std::bit_cast<std::uint64_t>(a);
-    const std::uint64_t mant = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    const int k = 1075 - static_cast<int>((bits >> 52) & 0x7FF);  // a = mant * 2^-k, k > 36
-    const std::uint64_t twice = mant * kPow10[s] * 2;             // < 2^53 * 2000 < 2^64
+    const std::uint64_t mant = (bits & (kImpliedOne - 1)) | kImpliedOne;
+    const int exponent = static_cast<int>((bits >> kMantissaBits) & kExponentMask);
+    const int k = kExponentBias + kMantissaBits - exponent;  // a = mant * 2^-k; a < 2^16: k > 36
+    const std::uint64_t twice = mant * kPow10[s] * 2;        // < 2^53 * 2000 < 2^64
     const std::uint64_t floorTwice = k >= 64 ? 0 : twice >> k;
     return (floorTwice + 1) >> 1;
 }
 
-// Writes r / 10^s with `decimals` places (s <= decimals), zeros filling what the rounding
-// cleared.
+// Writes r / 10^s with `decimals` places (s <= decimals <= 3), zeros filling what the
+// rounding cleared: the whole part, the separator, then s digits with leading zeros.
 char* putFixed(char* p, bool negative, std::uint64_t r, int s, int decimals, std::string_view dec) {
     if (negative) {
         *p++ = '-';
     }
-    // All digits of r in place, at least s + 1 of them (0.005 is r = 5 with s = 3)...
-    const auto us = static_cast<std::size_t>(s);
-    char* end = putInt(p, r);
-    const auto n = static_cast<std::size_t>(end - p);
-    if (n <= us) {
-        const std::size_t pad = us + 1 - n;
-        for (std::size_t i = n; i-- > 0;) {
-            p[i + pad] = p[i];
-        }
-        for (std::size_t i = 0; i < pad; ++i) {
-            p[i] = '0';
-        }
-        end += pad;
-    }
-    // ...then the separator slid in before the last s of them.
-    const auto d = static_cast<std::ptrdiff_t>(dec.size());
-    const auto last = static_cast<std::ptrdiff_t>(s);
-    for (std::ptrdiff_t i = 1; i <= last; ++i) {
-        end[d - i] = end[-i];
-    }
-    for (std::ptrdiff_t i = 0; i < d; ++i) {
-        end[i - last] = dec[static_cast<std::size_t>(i)];
-    }
-    end += d;
+    const std::uint64_t unit = kPow10[s];
+    p = putInt(p, r / unit);
+    p = putText(p, dec);
+    p = putPadded(p, r % unit, s);
     for (int i = s; i < decimals; ++i) {
-        *end++ = '0';
+        *p++ = '0';
     }
-    return end;
+    return p;
 }
 
 // Four significant digits in scientific form: 1E004, 1.23E004, 6.554E004.
@@ -291,18 +300,17 @@ char* putScientific(char* p, bool negative, std::uint64_t integral, std::string_
     return putInt(p, static_cast<std::uint64_t>(exponent));
 }
 
-// Runs a writer into a buffer large enough for any separator and appends the result.
+// Runs a writer into a buffer that keeps the contract above and returns its text.
 template <typename Writer>
-void appendVia(std::string& out, std::size_t decSize, Writer write) {
-    if (decSize <= 16) {
-        char buf[kMaxField + 16];
-        out.append(buf, write(buf));
-        return;
+std::string viaBuffer(std::string_view dec, Writer write) {
+    constexpr std::size_t kSmallSeparator = 16;
+    if (dec.size() <= kSmallSeparator) {
+        char buf[kMaxField + 2 * kSmallSeparator];
+        return std::string(buf, write(buf));
     }
-    const std::size_t old = out.size();
-    out.resize(old + kMaxField + decSize);
-    char* end = write(out.data() + old);
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    std::string s(kMaxField + 2 * dec.size(), '\0');
+    s.resize(static_cast<std::size_t>(write(s.data()) - s.data()));
+    return s;
 }
 
 }  // namespace
@@ -382,47 +390,17 @@ char* putTemp(char* p, int wert, std::string_view dec) {
     return putFixed(p, quotient < 0, roundScaled(a, s), s, 1, dec);
 }
 
-void appendDatum(std::string& out, int tag, int mon, int jahr, CalendarFormat format) {
-    appendVia(out, 0, [&](char* p) { return putDatum(p, tag, mon, jahr, format); });
-}
-
-void appendZeit(std::string& out, int std, int min) {
-    appendVia(out, 0, [&](char* p) { return putZeit(p, std, min); });
-}
-
-void appendCount(std::string& out, const std::uint8_t* c) {
-    appendVia(out, 0, [&](char* p) { return putCount(p, c); });
-}
-
-void appendValue(std::string& out, int wert, int typ, int scale, std::string_view dec) {
-    appendVia(out, 2 * dec.size(), [&](char* p) { return putValue(p, wert, typ, scale, dec); });
-}
-
-void appendScaled(std::string& out, int value, int divider, std::string_view dec) {
-    appendVia(out, 2 * dec.size(), [&](char* p) { return putScaled(p, value, divider, dec); });
-}
-
-void appendTemp(std::string& out, int wert, std::string_view dec) {
-    appendVia(out, dec.size(), [&](char* p) { return putTemp(p, wert, dec); });
-}
-
 std::string makedatum(int tag, int mon, int jahr, CalendarFormat format) {
-    std::string s;
-    appendDatum(s, tag, mon, jahr, format);
-    return s;
+    return viaBuffer({}, [&](char* p) { return putDatum(p, tag, mon, jahr, format); });
 }
 
 std::string makezeit(int std, int min) {
-    std::string s;
-    appendZeit(s, std, min);
-    return s;
+    return viaBuffer({}, [&](char* p) { return putZeit(p, std, min); });
 }
 
 std::string makecount(std::uint8_t c0, std::uint8_t c1, std::uint8_t c2, std::uint8_t c3) {
     const std::uint8_t c[4] = {c0, c1, c2, c3};
-    std::string s;
-    appendCount(s, c);
-    return s;
+    return viaBuffer({}, [&](char* p) { return putCount(p, c); });
 }
 
 int teiler(int typ, int scale) {
@@ -441,15 +419,12 @@ std::string einheit(int typ, int scale) {
 }
 
 std::string makevalue(int wert, int typ, int scale, std::string_view decimalSeparator) {
-    std::string s;
-    appendValue(s, wert, typ, scale, decimalSeparator);
-    return s;
+    return viaBuffer(decimalSeparator,
+                     [&](char* p) { return putValue(p, wert, typ, scale, decimalSeparator); });
 }
 
 std::string maketemp(int wert, std::string_view decimalSeparator) {
-    std::string s;
-    appendTemp(s, wert, decimalSeparator);
-    return s;
+    return viaBuffer(decimalSeparator, [&](char* p) { return putTemp(p, wert, decimalSeparator); });
 }
 
 }  // namespace logger

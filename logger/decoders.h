@@ -25,13 +25,6 @@ std::string einheit(int typ, int scale);
 std::string makevalue(int wert, int typ, int scale, std::string_view decimalSeparator);
 std::string maketemp(int wert, std::string_view decimalSeparator);
 
-// The same texts, appended to `out`: the conversion builds whole rows without temporaries.
-void appendDatum(std::string& out, int tag, int mon, int jahr, CalendarFormat format);
-void appendZeit(std::string& out, int std, int min);
-void appendCount(std::string& out, const std::uint8_t* c);
-void appendValue(std::string& out, int wert, int typ, int scale, std::string_view dec);
-void appendTemp(std::string& out, int wert, std::string_view dec);
-
 // The same texts written at p, returning the end: the conversion builds whole rows in
 // one buffer. Room needed: kMaxField bytes plus twice the separator's size.
 inline constexpr std::size_t kMaxField = 32;
@@ -39,12 +32,10 @@ char* putDatum(char* p, int tag, int mon, int jahr, CalendarFormat format);
 char* putZeit(char* p, int std, int min);
 char* putCount(char* p, const std::uint8_t* c);
 char* putValue(char* p, int wert, int typ, int scale, std::string_view dec);
+// The number part of putValue: value / divider (divider 1, 10, 100 or 1000) rounded and
+// written with three decimals, or in scientific form from 10000 up.
 char* putScaled(char* p, int value, int divider, std::string_view dec);
 char* putTemp(char* p, int wert, std::string_view dec);
-
-// The number part of makevalue: value / divider (divider 1, 10, 100 or 1000) rounded and
-// written with three decimals, or in scientific form from 10000 up.
-void appendScaled(std::string& out, int value, int divider, std::string_view dec);
 
 // Measurement names by channel type number, the low four bits of the type byte.
 inline constexpr std::array<std::string_view, 16> ChannelNames = {

@@ -12,8 +12,8 @@ using namespace logger;
 namespace {
 
 std::string scaled(int value, int divider, std::string_view dec = ".") {
-    std::string s;
-    appendScaled(s, value, divider, dec);
+    std::string s(kMaxField + 2 * dec.size(), '\0');
+    s.resize(static_cast<std::size_t>(putScaled(s.data(), value, divider, dec) - s.data()));
     return s;
 }
 
