@@ -1,11 +1,14 @@
 #include "app/orvidide.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMimeData>
 #include <QStyle>
 #include <QUrl>
@@ -328,21 +331,21 @@ void TOrviDide::Image5Click() {
 }
 
 void TOrviDide::ChangeLanguage() {
-    const auto text = [this](std::size_t entry) {
-        const std::string_view t =
-            Language::kCaptions[entry].text[static_cast<std::size_t>(LangIndex)];
-        return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
-    };
-    ui_->BitBtn1->setText(text(0));
-    ui_->BitBtn2->setText(text(1));
-    ui_->BitBtn3->setText(text(2));
-    ui_->GroupBox1->setTitle(text(3));
-    ui_->GroupBox2->setTitle(text(4));
-    ui_->RadioGroup1->setTitle(text(5));
-    ui_->RadioGroup2->setTitle(text(6));
-    ui_->StaticText2->setText(text(7));
-    ui_->StaticText3->setText(text(8));
-    ui_->StaticText5->setText(text(9));
+    for (const auto& entry : Language::kCaptions) {
+        const std::string_view t = entry.text[static_cast<std::size_t>(LangIndex)];
+        const QString text = QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+        auto* control = findChild<QWidget*>(QString::fromLatin1(
+            entry.control.data(), static_cast<qsizetype>(entry.control.size())));
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+            button->setText(text);
+        } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+            group->setTitle(text);
+        } else if (auto* label = qobject_cast<QLabel*>(control)) {
+            label->setText(text);
+        } else {
+            Q_ASSERT_X(false, "ChangeLanguage", "a caption names no control of the window");
+        }
+    }
     fitTextsToFont();
     emit captionsChanged();
 }
