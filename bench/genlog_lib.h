@@ -12,9 +12,18 @@ struct GenOptions {
     std::uint8_t baseScale = 10;
     std::uint8_t extType = 0x32;
     std::uint8_t extScale = 1;
+    // The clock: `interval` minutes between records; after every `gapEvery` records
+    // (0: never) it jumps `gapMinutes` ahead instead, after every `backEvery` records it
+    // steps `backMinutes` back.
+    std::uint32_t interval = 1;
+    std::uint64_t gapEvery = 0;
+    std::uint32_t gapMinutes = 30;
+    std::uint64_t backEvery = 0;
+    std::uint32_t backMinutes = 5;
 };
 
-// Writes a logger file of plausible records: a minute apart, drifting readings,
+// Writes a logger file of plausible records: an interval apart (gaps and steps back
+// on request), drifting readings,
 // counters that climb. No record is all zero, so every one is data.
 void writeLog(const std::filesystem::path& path, const GenOptions& o);
 
