@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <exception>
 
+#include "app/chartwindow.h"
+#include "app/filepath.h"
 #include "app/windowservices.h"
 #include "convert/savedaten.h"
 #include "lang/language.h"
@@ -13,14 +15,6 @@
 #include "zktools/platform.h"
 
 namespace {
-
-std::filesystem::path toPath(const QString& name) {
-#ifdef _WIN32
-    return std::filesystem::path(name.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(name).toStdString());
-#endif
-}
 
 void setTextColor(QWidget* w, const QColor& color) {
     QPalette p = w->palette();
@@ -60,6 +54,14 @@ TOrviDide::TOrviDide(WindowServices& services, QWidget* parent)
     connect(ui_->Image3, &ClickLabel::clicked, this, &TOrviDide::Image3Click);
     connect(ui_->Image4, &ClickLabel::clicked, this, &TOrviDide::Image4Click);
     connect(ui_->Image5, &ClickLabel::clicked, this, &TOrviDide::Image5Click);
+
+    // The chart follows every completed scan; queued, so it runs once the Open handler
+    // has stored the scanned file's name.
+    chart_ = std::make_unique<ChartWindow>(nullptr, [this] { return calendar(); });
+    connect(ui_->SpeedButton2, &QToolButton::clicked, this, &TOrviDide::SpeedButton2Click);
+    connect(
+        this, &TOrviDide::scanCompleted, chart_.get(),
+        [this] { chart_->setFile(toPath(LogFileName)); }, Qt::QueuedConnection);
 
     FormCreate(Language::systemDefaultLangId());
 }
@@ -118,6 +120,10 @@ void TOrviDide::SpeedButton1Click() {
     services_.showAbout();
 }
 
+void TOrviDide::SpeedButton2Click() {
+    chart_->showAndRaise();
+}
+
 logger::CalendarFormat TOrviDide::calendar() const {
     return ui_->RadioGroup1Items->checkedId() == 0 ? logger::CalendarFormat::Standard
                                                    : logger::CalendarFormat::Iso;
@@ -169,6 +175,7 @@ void TOrviDide::showCount(const std::string& text) {
 }
 void TOrviDide::enableSave() {
     ui_->BitBtn2->setEnabled(true);
+    ui_->SpeedButton2->setEnabled(true);
 }
 
 void TOrviDide::setGaugeColor(logger::GaugeColor color) {
@@ -236,6 +243,10 @@ void TOrviDide::ChangeLanguage() {
     ui_->StaticText2->setText(text(7));
     ui_->StaticText3->setText(text(8));
     ui_->StaticText5->setText(text(9));
+    const std::string_view chart = Language::chartText("chart", LangIndex);
+    ui_->SpeedButton2->setToolTip(
+        QString::fromUtf8(chart.data(), static_cast<qsizetype>(chart.size())));
+    chart_->setLanguage(LangIndex);
     fitTextsToFont();
     emit captionsChanged();
 }

@@ -14,6 +14,7 @@ namespace Ui {
 class TOrviDide;
 }
 class WindowServices;
+class ChartWindow;
 
 // The main window: open a logger file, show its summary, save its conversion.
 class TOrviDide : public QWidget, public logger::ScanView {
@@ -34,6 +35,7 @@ class TOrviDide : public QWidget, public logger::ScanView {
     void BitBtn1Click();
     void BitBtn2Click();
     void SpeedButton1Click();
+    void SpeedButton2Click();
     void Image2Click();
     void Image3Click();
     void Image4Click();
@@ -74,4 +76,7 @@ class TOrviDide : public QWidget, public logger::ScanView {
 
     std::unique_ptr<Ui::TOrviDide> ui_;
     WindowServices& services_;
+    // The one chart window, shown by SpeedButton2: a window of its own, not a child, so
+    // no language switch or search of the main window's controls reaches into it.
+    std::unique_ptr<ChartWindow> chart_;
 };
