@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -269,11 +268,13 @@ void ChartView::render(QPainter& p, QSize size) {
         }
 
         // One stroke per column, joined to the previous column unless a gap lies between.
+        // Plain one-pixel lines without antialiasing: the strokes sit on pixel columns.
         p.save();
         p.setClipRect(pane.adjusted(1, 1, -1, -1));
-        p.setPen(QPen(kLine, 1.2));
-        p.setRenderHint(QPainter::Antialiasing, true);
-        QPainterPath path;
+        p.setPen(QPen(kLine, 0));
+        p.setRenderHint(QPainter::Antialiasing, false);
+        lines_.clear();
+        dots_.clear();
         bool have = false;
         bool broken = false;
         QPointF prev;
@@ -291,22 +292,25 @@ void ChartView::render(QPainter& p, QSize size) {
             }
             const QPointF first(x, yOf(col.first));
             if (have && !broken) {
-                path.moveTo(prev);
-                path.lineTo(first);
+                lines_.emplace_back(prev, first);
             }
             if (col.lo != col.hi) {
-                path.moveTo(x, yOf(col.lo));
-                path.lineTo(x, yOf(col.hi));
-            } else if (!have || broken) {
-                path.addEllipse(first, 1.2, 1.2);
+                lines_.emplace_back(x, yOf(col.lo), x, yOf(col.hi));
+            } else {
+                dots_.emplace_back(x - 1, first.y() - 1, 3, 3);
             }
             prev = QPointF(x, yOf(col.last));
             have = true;
             broken = false;
         }
-        p.drawPath(path);
+        p.drawLines(lines_.data(), static_cast<int>(lines_.size()));
+        // Isolated points stay visible; beside a line a dot is lost in it anyway.
+        p.setBrush(kLine);
+        p.drawRects(dots_.data(), static_cast<int>(dots_.size()));
+        p.setBrush(Qt::NoBrush);
         if (hover_ >= 0) {
             const double hx = xOf(data_->times[static_cast<std::size_t>(hover_)]);
+            p.setRenderHint(QPainter::Antialiasing, true);
             p.setBrush(kLine);
             p.drawEllipse(QPointF(hx, yOf(s.numbers[static_cast<std::size_t>(hover_)])), 3, 3);
             p.setBrush(Qt::NoBrush);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QLineF>
 #include <QPoint>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -78,6 +80,8 @@ class ChartView : public QWidget {
     std::vector<std::int32_t> slots_;
     std::vector<std::vector<logger::Column>> columns_;
     std::vector<std::uint8_t> breaks_;
+    std::vector<QLineF> lines_;  // scratch of one pane's strokes
+    std::vector<QRectF> dots_;
     logger::Minutes leftTime_ = 0;  // the records in the outer slots
     logger::Minutes rightTime_ = 0;
 
