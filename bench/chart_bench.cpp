@@ -15,16 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path& gappedLog() {
-    static const fs::path p = [] {
-        fs::path path = fs::temp_directory_path() / "quillognt-bench-gapped.log";
-        bench::GenOptions o;
-        o.records = 1'000'000;
-        o.gapEvery = 5000;
-        o.backEvery = 20000;
-        bench::writeLog(path, o);
-        return path;
-    }();
-    return p;
+    return bench::gappedLog("quillognt-bench-gapped.log");
 }
 
 const logger::ChartData& chartData() {

@@ -92,4 +92,17 @@ void writeLog(const std::filesystem::path& path, const GenOptions& o) {
     }
 }
 
+const std::filesystem::path& gappedLog(const std::string& name) {
+    static const std::filesystem::path p = [&name] {
+        std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+        GenOptions o;
+        o.records = 1'000'000;
+        o.gapEvery = 5000;
+        o.backEvery = 20000;
+        writeLog(path, o);
+        return path;
+    }();
+    return p;
+}
+
 }  // namespace bench

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace bench {
 
@@ -26,5 +27,10 @@ struct GenOptions {
 // on request), drifting readings,
 // counters that climb. No record is all zero, so every one is data.
 void writeLog(const std::filesystem::path& path, const GenOptions& o);
+
+// The chart's and the check's benchmark file, written once per process under the
+// temporary folder: 1,000,000 records, a 30-minute gap after every 5000, a step back
+// after every 20000.
+const std::filesystem::path& gappedLog(const std::string& name);
 
 }  // namespace bench
