@@ -296,15 +296,14 @@ void ChartView::render(QPainter& p, QSize size) {
             }
             if (col.lo != col.hi) {
                 lines_.emplace_back(x, yOf(col.lo), x, yOf(col.hi));
-            } else {
-                dots_.emplace_back(x - 1, first.y() - 1, 3, 3);
+            } else if (!have || broken) {
+                dots_.emplace_back(x - 1, first.y() - 1, 3, 3);  // a point that starts a line
             }
             prev = QPointF(x, yOf(col.last));
             have = true;
             broken = false;
         }
         p.drawLines(lines_.data(), static_cast<int>(lines_.size()));
-        // Isolated points stay visible; beside a line a dot is lost in it anyway.
         p.setBrush(kLine);
         p.drawRects(dots_.data(), static_cast<int>(dots_.size()));
         p.setBrush(Qt::NoBrush);

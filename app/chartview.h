@@ -61,7 +61,7 @@ class ChartView : public QWidget {
     static constexpr int kLeft = 64;
     static constexpr int kRight = 12;
     static constexpr int kTop = 6;
-    static constexpr int kAxis = 34;
+    static constexpr int kAxis = 48;  // two lines of ticks, one of legend
 
     void fullExtent(double& start, double& end) const;
     void reduce(int columns);
