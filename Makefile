@@ -43,6 +43,7 @@ test-unprivileged: build
 
 bench: build
 	$(BUILD)/bench/quillognt-bench
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/quillognt-chart-bench
 	bench/e2e.sh $(BUILD)
 
 bench-e2e: build

@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <exception>
 
+#include "app/chartwindow.h"
+#include "app/filepath.h"
 #include "app/windowservices.h"
 #include "convert/savedaten.h"
 #include "lang/language.h"
@@ -21,14 +23,6 @@
 #include "zktools/platform.h"
 
 namespace {
-
-std::filesystem::path toPath(const QString& name) {
-#ifdef _WIN32
-    return std::filesystem::path(name.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(name).toStdString());
-#endif
-}
 
 void setTextColor(QWidget* w, const QColor& color) {
     QPalette p = w->palette();
@@ -74,6 +68,14 @@ TOrviDide::TOrviDide(WindowServices& services, QWidget* parent)
     connect(ui_->Image3, &ClickLabel::clicked, this, &TOrviDide::Image3Click);
     connect(ui_->Image4, &ClickLabel::clicked, this, &TOrviDide::Image4Click);
     connect(ui_->Image5, &ClickLabel::clicked, this, &TOrviDide::Image5Click);
+
+    // The chart follows every completed scan; queued, so it runs once the Open handler
+    // has stored the scanned file's name.
+    chart_ = std::make_unique<ChartWindow>(nullptr, [this] { return calendar(); });
+    connect(ui_->SpeedButton2, &QToolButton::clicked, this, &TOrviDide::SpeedButton2Click);
+    connect(
+        this, &TOrviDide::scanCompleted, chart_.get(),
+        [this] { chart_->setFile(toPath(LogFileName)); }, Qt::QueuedConnection);
 
     FormCreate(Language::systemDefaultLangId());
 }
@@ -217,6 +219,13 @@ void TOrviDide::SpeedButton1Click() {
     services_.showAbout();
 }
 
+void TOrviDide::SpeedButton2Click() {
+    if (busy_) {
+        return;
+    }
+    chart_->showAndRaise();
+}
+
 logger::CalendarFormat TOrviDide::calendar() const {
     return ui_->RadioGroup1Items->checkedId() == 0 ? logger::CalendarFormat::Standard
                                                    : logger::CalendarFormat::Iso;
@@ -270,6 +279,7 @@ void TOrviDide::showCount(const std::string& text) {
 }
 void TOrviDide::enableSave() {
     ui_->BitBtn2->setEnabled(true);
+    ui_->SpeedButton2->setEnabled(true);
 }
 
 void TOrviDide::setGaugeColor(logger::GaugeColor color) {
@@ -346,6 +356,10 @@ void TOrviDide::ChangeLanguage() {
             Q_ASSERT_X(false, "ChangeLanguage", "a caption names no control of the window");
         }
     }
+    const std::string_view chart = Language::chartText("chart", LangIndex);
+    ui_->SpeedButton2->setToolTip(
+        QString::fromUtf8(chart.data(), static_cast<qsizetype>(chart.size())));
+    chart_->setLanguage(LangIndex);
     fitTextsToFont();
     emit captionsChanged();
 }

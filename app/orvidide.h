@@ -16,6 +16,7 @@ namespace Ui {
 class TOrviDide;
 }
 class WindowServices;
+class ChartWindow;
 
 // The main window: open a logger file, show its summary, save its conversion.
 class TOrviDide : public QWidget, public logger::ScanView {
@@ -36,6 +37,7 @@ class TOrviDide : public QWidget, public logger::ScanView {
     void BitBtn1Click();
     void BitBtn2Click();
     void SpeedButton1Click();
+    void SpeedButton2Click();
     void Image2Click();
     void Image3Click();
     void Image4Click();
@@ -94,4 +96,7 @@ class TOrviDide : public QWidget, public logger::ScanView {
     WindowServices& services_;
     bool busy_ = false;
     bool closePending_ = false;
+    // The one chart window, shown by SpeedButton2: a window of its own, not a child, so
+    // no language switch or search of the main window's controls reaches into it.
+    std::unique_ptr<ChartWindow> chart_;
 };

@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     CLI::App app{
         "Writes a logger file (.log) of plausible records: a minute apart, drifting "
-        "readings, counters that climb.",
+        "readings, counters that climb; gaps and steps back on request.",
         "quillognt-genlog"};
     std::string out;
     bench::GenOptions o;
@@ -28,6 +28,23 @@ int main(int argc, char** argv) {
     app.add_flag("--no-ext", noExt,
                  "no extension device: a pH base device alone (default: a flow base device "
                  "and a conductance extension device)");
+    app.add_option("--interval", o.interval, "minutes between records")
+        ->check(CLI::Range(1u, 1440u))
+        ->capture_default_str();
+    // A clock step on request: after every N records, a step of M minutes.
+    const auto clockStep = [&app](const std::string& name, std::uint64_t& every,
+                                  std::uint32_t& minutes, const std::string& what,
+                                  unsigned fewest) {
+        app.add_option("--" + name + "-every", every,
+                       "after every N records the clock " + what + " (0: never)")
+            ->capture_default_str();
+        app.add_option("--" + name + "-minutes", minutes, "minutes of that step")
+            ->check(CLI::Range(fewest, 1000000u))
+            ->capture_default_str();
+    };
+    clockStep("gap", o.gapEvery, o.gapMinutes, "jumps --gap-minutes ahead", 1);
+    clockStep("back", o.backEvery, o.backMinutes,
+              "steps --back-minutes back; 0 minutes repeats a time", 0);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

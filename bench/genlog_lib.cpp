@@ -1,6 +1,7 @@
 #include "genlog_lib.h"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,8 @@
 namespace bench {
 
 namespace {
+
+constexpr std::chrono::sys_days kStart = std::chrono::year{2024} / std::chrono::January / 1;
 
 std::uint8_t bcd(unsigned v) {
     return static_cast<std::uint8_t>(((v / 10) % 10) << 4 | (v % 10));
@@ -54,13 +57,13 @@ void writeLog(const std::filesystem::path& path, const GenOptions& o) {
     b.insert(b.end(), 13, 0);
 
     std::uint64_t minute = 0;
-    for (std::uint64_t r = 0; r < o.records; ++r, ++minute) {
-        const unsigned day = static_cast<unsigned>((minute / 1440) % 28) + 1;
-        const unsigned month = static_cast<unsigned>((minute / (1440 * 28)) % 12) + 1;
-        const unsigned year = static_cast<unsigned>((minute / (1440 * 28 * 12)) % 100) + 24;
-        b.push_back(bcd(day));
-        b.push_back(bcd(month));
-        b.push_back(bcd(year % 100));
+    for (std::uint64_t r = 0; r < o.records; ++r) {
+        // A real calendar from 1.1.2024, so the clock has no steps but the ones asked for.
+        const std::chrono::year_month_day date{
+            kStart + std::chrono::days{static_cast<std::int64_t>(minute / 1440)}};
+        b.push_back(bcd(static_cast<unsigned>(date.day())));
+        b.push_back(bcd(static_cast<unsigned>(date.month())));
+        b.push_back(bcd(static_cast<unsigned>(static_cast<int>(date.year()) % 100)));
         b.push_back(bcd(static_cast<unsigned>((minute / 60) % 24)));
         b.push_back(bcd(static_cast<unsigned>(minute % 60)));
         putCount(b, r * 7 + 1);
@@ -69,6 +72,13 @@ void writeLog(const std::filesystem::path& path, const GenOptions& o) {
         putCount(b, r * 3);
         put16(b, static_cast<unsigned>((r * 101 + 5) % 65536));
         put16(b, static_cast<unsigned>(-50 + static_cast<int>(r % 400)) & 0xFFFF);
+        if (o.backEvery != 0 && (r + 1) % o.backEvery == 0 && minute >= o.backMinutes) {
+            minute -= o.backMinutes;
+        } else if (o.gapEvery != 0 && (r + 1) % o.gapEvery == 0) {
+            minute += o.gapMinutes;
+        } else {
+            minute += o.interval;
+        }
         if (b.size() >= 1 << 20) {
             if (std::fwrite(b.data(), 1, b.size(), f) != b.size()) {
                 std::fclose(f);
@@ -80,6 +90,19 @@ void writeLog(const std::filesystem::path& path, const GenOptions& o) {
     if (std::fwrite(b.data(), 1, b.size(), f) != b.size() || std::fclose(f) != 0) {
         throw std::runtime_error("cannot write " + path.string());
     }
+}
+
+const std::filesystem::path& gappedLog(const std::string& name) {
+    static const std::filesystem::path p = [&name] {
+        std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+        GenOptions o;
+        o.records = 1'000'000;
+        o.gapEvery = 5000;
+        o.backEvery = 20000;
+        writeLog(path, o);
+        return path;
+    }();
+    return p;
 }
 
 }  // namespace bench

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace bench {
 
@@ -12,10 +13,24 @@ struct GenOptions {
     std::uint8_t baseScale = 10;
     std::uint8_t extType = 0x32;
     std::uint8_t extScale = 1;
+    // The clock: `interval` minutes between records; after every `gapEvery` records
+    // (0: never) it jumps `gapMinutes` ahead instead, after every `backEvery` records it
+    // steps `backMinutes` back.
+    std::uint32_t interval = 1;
+    std::uint64_t gapEvery = 0;
+    std::uint32_t gapMinutes = 30;
+    std::uint64_t backEvery = 0;
+    std::uint32_t backMinutes = 5;
 };
 
-// Writes a logger file of plausible records: a minute apart, drifting readings,
+// Writes a logger file of plausible records: an interval apart (gaps and steps back
+// on request), drifting readings,
 // counters that climb. No record is all zero, so every one is data.
 void writeLog(const std::filesystem::path& path, const GenOptions& o);
+
+// The chart's and the check's benchmark file, written once per process under the
+// temporary folder: 1,000,000 records, a 30-minute gap after every 5000, a step back
+// after every 20000.
+const std::filesystem::path& gappedLog(const std::string& name);
 
 }  // namespace bench

@@ -14,6 +14,7 @@
 #include <csignal>
 #endif
 
+#include "cli/check.h"
 #include "convert/savedaten.h"
 #include "logger/scan.h"
 #include "zktools/ioerror.h"
@@ -81,6 +82,7 @@ struct Options {
     std::string output;
     std::string outputDir;
     bool summary = false;
+    bool check = false;
     bool quiet = false;
     std::vector<std::string> inputs;
 };
@@ -146,6 +148,9 @@ int main(int argc, char** argv) {
     app.add_flag(
         "-s,--summary", o.summary,
         "print each file's summary (serial numbers, start, record count) and convert nothing");
+    app.add_flag("--check", o.check,
+                 "check each file's record times (interval, gaps, steps back, invalid times) "
+                 "and convert nothing");
     app.add_flag("-q,--quiet", o.quiet, "no progress on stderr");
     app.set_version_flag("-V,--version", std::string(kProgram) + " " + QUILLOGNT_VERSION);
     app.add_option("FILE.log", o.inputs, "logger files")->required();
@@ -176,6 +181,11 @@ int main(int argc, char** argv) {
         o.calendar == "iso" ? logger::CalendarFormat::Iso : logger::CalendarFormat::Standard;
     job.decimalSeparator =
         o.decimal.empty() ? zktools::platform::userDecimalSeparator() : o.decimal;
+    if (o.check) {
+        const int status = cli::checkFiles(o.inputs, job.calendar, std::cout, std::cerr);
+        std::cout.flush();
+        return std::cout ? status : 1;
+    }
     const bool showProgress = !o.quiet && stderrIsTerminal();
 
     int failures = 0;

@@ -31,6 +31,47 @@ inline constexpr std::array<Caption, 10> kCaptions = {{
     {"StaticText5", {"Conversion", "Konvertierung", "Conversion", "Conversión"}},
 }};
 
+// The texts of the chart window and of its button in the main window, by name, in the
+// same order of languages. The check's report itself stays in the form the command line prints.
+inline constexpr std::array<Caption, 13> kChartTexts = {{
+    {"chart", {"Chart", "Diagramm", "Graphique", "Gráfico"}},
+    {"reset", {"Reset zoom", "Zoom zurücksetzen", "Réinitialiser le zoom", "Restablecer zoom"}},
+    {"png", {"Save PNG", "PNG speichern", "Enregistrer PNG", "Guardar PNG"}},
+    {"svg", {"Save SVG", "SVG speichern", "Enregistrer SVG", "Guardar SVG"}},
+    {"report",
+     {"Save check", "Prüfung speichern", "Enregistrer le contrôle", "Guardar verificación"}},
+    {"check",
+     {"Check of the record times", "Prüfung der Aufzeichnungszeiten",
+      "Contrôle des heures d'enregistrement", "Verificación de las horas de registro"}},
+    {"usage",
+     {"Wheel: zoom · drag: zoom to a range · right drag: pan",
+      "Mausrad: zoomen · ziehen: Bereich zoomen · rechts ziehen: verschieben",
+      "Molette : zoom · glisser : zoomer sur une plage · glisser clic droit : déplacer",
+      "Rueda: zoom · arrastrar: ampliar un rango · arrastrar con botón derecho: desplazar"}},
+    {"gap", {"Gap", "Lücke", "Lacune", "Hueco"}},
+    {"back", {"Time back", "Zeit zurück", "Retour en arrière", "Hora atrás"}},
+    {"empty",
+     {"No record with a valid time", "Kein Datensatz mit gültiger Zeit",
+      "Aucun enregistrement avec une heure valide", "Ningún registro con hora válida"}},
+    {"pngFilter",
+     {"PNG picture (*.png)", "PNG-Bild (*.png)", "Image PNG (*.png)", "Imagen PNG (*.png)"}},
+    {"svgFilter",
+     {"SVG picture (*.svg)", "SVG-Bild (*.svg)", "Image SVG (*.svg)", "Imagen SVG (*.svg)"}},
+    {"txtFilter",
+     {"Text file (*.txt)", "Textdatei (*.txt)", "Fichier texte (*.txt)",
+      "Archivo de texto (*.txt)"}},
+}};
+
+// The chart text of `key` in language `lang`; the key must be one of kChartTexts.
+constexpr std::string_view chartText(std::string_view key, int lang) {
+    for (const auto& t : kChartTexts) {
+        if (t.control == key) {
+            return t.text[static_cast<std::size_t>(lang)];
+        }
+    }
+    return key;
+}
+
 // The language a start picks from a Windows-style language identifier: only its low
 // eight bits count (7 German, 9 English, 12 French, 10 Spanish). -1 when none matches.
 int startLanguage(unsigned langId);

@@ -21,6 +21,13 @@ c -size 21x15 xc:'#AA151B' -fill '#F1BF00' -draw 'rectangle 0,4 20,10' flag_es.p
 c -size 20x20 xc:none -fill '#1F5FBF' -stroke '#0B3E8A' -draw 'circle 9.5,9.5 9.5,0.5' \
   -stroke none -fill white -draw 'rectangle 8,8 11,15' -draw 'circle 9.5,4.8 9.5,3.3' info.png
 
+# Chart sign, 20 x 20: two axes and a recorded curve with a break.
+c -size 20x20 xc:none -stroke '#1E2F4A' -strokewidth 1.5 -fill none \
+  -draw 'polyline 2,1 2,17.5 19,17.5' \
+  -stroke '#1F5FBF' -strokewidth 2 -draw 'polyline 4,13 7,9 10,11' \
+  -draw 'polyline 14,6 16,8 18,3' \
+  -stroke none -fill '#1F5FBF40' -draw 'rectangle 11,2 13,16' chart.png
+
 # Button pictures, 16 x 16: an open folder and a disk.
 c -size 16x16 xc:none -fill '#C89B2C' -stroke '#7A5A10' \
   -draw 'polygon 1,3 6,3 7,5 13,5 13,7 1,7' \

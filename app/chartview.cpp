@@ -1,0 +1,440 @@
+#include "app/chartview.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QColor kLine{0x1F, 0x5F, 0xBF};
+const QColor kGapShade{0xF5, 0xB0, 0x41, 0x60};
+const QColor kBack{0xC0, 0x20, 0x20};
+const QColor kGrid{0xE2, 0xE6, 0xEC};
+const QColor kFrame{0x80, 0x88, 0x94};
+
+// A step for about `target` units: 1, 2 or 5 times a power of ten.
+double niceStep(double target) {
+    const double p = std::pow(10.0, std::floor(std::log10(target)));
+    for (const double m : {1.0, 2.0, 5.0}) {
+        if (m * p >= target) {
+            return m * p;
+        }
+    }
+    return 10 * p;
+}
+
+// Time steps a record's minutes fall on: minutes, hours, days, weeks, months of 30 days.
+double timeStep(double target) {
+    static constexpr double kSteps[] = {1,     2,     5,     10,     15,     30,    60,
+                                        120,   180,   360,   720,    1440,   2880,  10080,
+                                        20160, 43200, 86400, 129600, 259200, 525600};
+    for (const double s : kSteps) {
+        if (s >= target) {
+            return s;
+        }
+    }
+    return 525600 * std::ceil(target / 525600);
+}
+
+QString numberText(double v, const QString& dec) {
+    QString s = QString::number(v, 'g', 6);
+    s.replace(QLatin1Char('.'), dec);
+    return s;
+}
+
+QString utf8(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+ChartView::ChartView(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setMinimumSize(320, 240);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    calendar_ = [] { return logger::CalendarFormat::Standard; };
+    decimal_ = [] { return QStringLiteral("."); };
+}
+
+void ChartView::setData(const logger::ChartData* data) {
+    data_ = data;
+    reducedColumns_ = -1;
+    hover_ = -1;
+    resetZoom();
+}
+
+void ChartView::setTexts(const QString& gap, const QString& back, const QString& empty) {
+    gapText_ = gap;
+    backText_ = back;
+    emptyText_ = empty;
+    update();
+}
+
+void ChartView::setFormats(std::function<logger::CalendarFormat()> calendar,
+                           std::function<QString()> decimalSeparator) {
+    calendar_ = std::move(calendar);
+    decimal_ = std::move(decimalSeparator);
+}
+
+void ChartView::fullExtent(double& start, double& end) const {
+    start = 0;
+    end = 60;
+    if (data_ == nullptr || data_->times.empty()) {
+        return;
+    }
+    const auto [lo, hi] = std::minmax_element(data_->times.begin(), data_->times.end());
+    // Half an interval of room on both sides, so the first and last points show.
+    const double margin = data_->check.interval ? *data_->check.interval * 0.5 : 30.0;
+    start = *lo - margin;
+    end = *hi + margin;
+}
+
+void ChartView::setRange(double start, double end) {
+    double fullStart = 0;
+    double fullEnd = 0;
+    fullExtent(fullStart, fullEnd);
+    const double full = fullEnd - fullStart;
+    // Never closer than a few minutes across the plot, never wider than the whole file.
+    double span = std::clamp(end - start, std::min(5.0, full), full);
+    start = std::clamp(start, fullStart, fullEnd - span);
+    start_ = start;
+    end_ = start + span;
+    update();
+}
+
+void ChartView::resetZoom() {
+    double s = 0;
+    double e = 0;
+    fullExtent(s, e);
+    start_ = s;
+    end_ = e;
+    update();
+}
+
+int ChartView::plotWidth(int widgetWidth) const {
+    return std::max(1, widgetWidth - kLeft - kRight);
+}
+
+double ChartView::xOfTime(double t) const {
+    return kLeft + (t - start_) / (end_ - start_) * plotWidth(width());
+}
+
+void ChartView::zoomAt(double x, double factor) {
+    const double w = plotWidth(width());
+    const double t = start_ + (x - kLeft) / w * (end_ - start_);
+    setRange(t - (t - start_) * factor, t + (end_ - t) * factor);
+}
+
+void ChartView::panBy(double pixels) {
+    const double dt = pixels / plotWidth(width()) * (end_ - start_);
+    setRange(start_ - dt, end_ - dt);
+}
+
+void ChartView::reduce(int columns) {
+    if (reducedColumns_ == columns && reducedStart_ == start_ && reducedEnd_ == end_) {
+        return;
+    }
+    reducedColumns_ = columns;
+    reducedStart_ = start_;
+    reducedEnd_ = end_;
+    const logger::TimeView view{start_, (end_ - start_) / columns, columns};
+    logger::placeRecords(data_->times, view, slots_);
+    columns_.resize(data_->series.size());
+    for (std::size_t i = 0; i < data_->series.size(); ++i) {
+        logger::reduceSeries(slots_, data_->series[i].numbers, columns, columns_[i]);
+    }
+    logger::gapBreaks(data_->check.gaps, view, breaks_);
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (slots_[i] == 0) {
+            leftTime_ = data_->times[i];
+        } else if (slots_[i] == columns + 1) {
+            rightTime_ = data_->times[i];
+        }
+    }
+}
+
+void ChartView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    render(p, size());
+    if (drag_ == Drag::Range) {
+        const int a = std::min(pressAt_.x(), mouseAt_.x());
+        const int b = std::max(pressAt_.x(), mouseAt_.x());
+        p.fillRect(QRect(a, kTop, b - a, height() - kAxis - kTop), QColor(0x1F, 0x5F, 0xBF, 0x30));
+    }
+}
+
+void ChartView::render(QPainter& p, QSize size) {
+    p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    const int w = std::max(1, size.width() - kLeft - kRight);
+    const int panes = data_ == nullptr ? 0 : static_cast<int>(data_->series.size());
+    if (panes == 0) {
+        return;
+    }
+    const QString dec = decimal_();
+    const logger::CalendarFormat calendar = calendar_();
+    const int plotBottom = size.height() - kAxis;
+    const double paneHeight = static_cast<double>(plotBottom - kTop) / panes;
+    const double span = end_ - start_;
+    const auto xOf = [&](double t) { return kLeft + (t - start_) / span * w; };
+    const QFontMetrics fm(p.font());
+    const bool empty = data_->times.empty();
+    if (!empty) {
+        reduce(w);
+    }
+
+    // Gaps: shaded across every pane, behind the lines.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (const auto& g : data_->check.gaps) {
+        const double a = std::max<double>(xOf(g.from), kLeft);
+        const double b = std::min<double>(xOf(g.to), kLeft + w);
+        if (b > a) {
+            p.fillRect(QRectF(a, kTop, std::max(1.0, b - a), plotBottom - kTop), kGapShade);
+        }
+    }
+
+    // Time axis: ticks on whole steps, the time on every tick, the date where it changes.
+    const double step = timeStep(span / std::max(1, w / 90));
+    p.setPen(kFrame);
+    QString lastDate;
+    for (double t = std::ceil(start_ / step) * step; t <= end_; t += step) {
+        const double x = xOf(t);
+        p.setPen(kGrid);
+        p.drawLine(QPointF(x, kTop), QPointF(x, plotBottom));
+        const QString text = utf8(logger::instantText(static_cast<logger::Minutes>(t), calendar));
+        const QString date = text.section(QLatin1Char(' '), 0, 0);
+        const QString time = text.section(QLatin1Char(' '), 1, 1);
+        p.setPen(Qt::black);
+        p.drawLine(QPointF(x, plotBottom), QPointF(x, plotBottom + 3));
+        p.drawText(QRectF(x - 60, plotBottom + 3, 120, fm.height()), Qt::AlignHCenter, time);
+        if (date != lastDate) {
+            p.drawText(QRectF(x - 60, plotBottom + 3 + fm.height(), 120, fm.height()),
+                       Qt::AlignHCenter, date);
+            lastDate = date;
+        }
+    }
+
+    for (int i = 0; i < panes; ++i) {
+        const logger::Series& s = data_->series[static_cast<std::size_t>(i)];
+        const QRectF pane(kLeft, kTop + i * paneHeight, w, paneHeight - 4);
+        const QRectF plot = pane.adjusted(0, fm.height() + 2, 0, -2);
+        p.setPen(kFrame);
+        p.drawRect(pane);
+        p.setPen(Qt::black);
+        p.drawText(pane.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop, utf8(s.title));
+        if (empty) {
+            continue;
+        }
+        const auto& cols = columns_[static_cast<std::size_t>(i)];
+        // The vertical range of what is in view.
+        std::int32_t lo = std::numeric_limits<std::int32_t>::max();
+        std::int32_t hi = std::numeric_limits<std::int32_t>::min();
+        for (int c = 1; c <= w; ++c) {
+            if (cols[static_cast<std::size_t>(c)].has) {
+                lo = std::min(lo, cols[static_cast<std::size_t>(c)].lo);
+                hi = std::max(hi, cols[static_cast<std::size_t>(c)].hi);
+            }
+        }
+        if (lo > hi) {
+            continue;
+        }
+        double vlo = lo * s.factor;
+        double vhi = hi * s.factor;
+        if (vlo > vhi) {
+            std::swap(vlo, vhi);
+        }
+        if (vhi - vlo < 1e-9) {
+            vlo -= 1;
+            vhi += 1;
+        }
+        const double pad = (vhi - vlo) * 0.05;
+        vlo -= pad;
+        vhi += pad;
+        const auto yOf = [&](std::int32_t n) {
+            return plot.bottom() - (n * s.factor - vlo) / (vhi - vlo) * plot.height();
+        };
+        // Value axis.
+        const double vstep = niceStep((vhi - vlo) / std::max(1.0, plot.height() / 28));
+        for (double v = std::ceil(vlo / vstep) * vstep; v <= vhi; v += vstep) {
+            const double y = plot.bottom() - (v - vlo) / (vhi - vlo) * plot.height();
+            p.setPen(kGrid);
+            p.drawLine(QPointF(kLeft + 1, y), QPointF(kLeft + w - 1, y));
+            p.setPen(Qt::black);
+            p.drawText(QRectF(0, y - fm.height() / 2.0, kLeft - 4, fm.height()),
+                       Qt::AlignRight | Qt::AlignVCenter,
+                       numberText(std::abs(v) < vstep * 1e-6 ? 0 : v, dec));
+        }
+
+        // One stroke per column, joined to the previous column unless a gap lies between.
+        // Plain one-pixel lines without antialiasing: the strokes sit on pixel columns.
+        p.save();
+        p.setClipRect(pane.adjusted(1, 1, -1, -1));
+        p.setPen(QPen(kLine, 0));
+        p.setRenderHint(QPainter::Antialiasing, false);
+        lines_.clear();
+        dots_.clear();
+        bool have = false;
+        bool broken = false;
+        QPointF prev;
+        for (std::size_t c = 0; c < cols.size(); ++c) {
+            broken = broken || breaks_[c] != 0;
+            const logger::Column& col = cols[c];
+            if (!col.has) {
+                continue;
+            }
+            double x = kLeft + (static_cast<double>(c) - 0.5);
+            if (c == 0) {
+                x = xOf(leftTime_);
+            } else if (c + 1 == cols.size()) {
+                x = xOf(rightTime_);
+            }
+            const QPointF first(x, yOf(col.first));
+            if (have && !broken) {
+                lines_.emplace_back(prev, first);
+            }
+            if (col.lo != col.hi) {
+                lines_.emplace_back(x, yOf(col.lo), x, yOf(col.hi));
+            } else if (!have || broken) {
+                dots_.emplace_back(x - 1, first.y() - 1, 3, 3);  // a point that starts a line
+            }
+            prev = QPointF(x, yOf(col.last));
+            have = true;
+            broken = false;
+        }
+        p.drawLines(lines_.data(), static_cast<int>(lines_.size()));
+        p.setBrush(kLine);
+        p.drawRects(dots_.data(), static_cast<int>(dots_.size()));
+        p.setBrush(Qt::NoBrush);
+        if (hover_ >= 0) {
+            const double hx = xOf(data_->times[static_cast<std::size_t>(hover_)]);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setBrush(kLine);
+            p.drawEllipse(QPointF(hx, yOf(s.numbers[static_cast<std::size_t>(hover_)])), 3, 3);
+            p.setBrush(Qt::NoBrush);
+        }
+        p.restore();
+    }
+
+    // Steps back and repeated times: a dashed line through the panes, a mark on the axis.
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (const auto& b : data_->check.backs) {
+        const double x = xOf(b.to);
+        if (x < kLeft || x > kLeft + w) {
+            continue;
+        }
+        p.setPen(QPen(kBack, 1, Qt::DashLine));
+        p.drawLine(QPointF(x, kTop), QPointF(x, plotBottom));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kBack);
+        const QPointF tri[] = {
+            {x, plotBottom - 1.0}, {x - 5, plotBottom + 7.0}, {x + 5, plotBottom + 7.0}};
+        p.drawPolygon(tri, 3);
+        p.setBrush(Qt::NoBrush);
+    }
+
+    if (hover_ >= 0) {
+        const double hx = xOf(data_->times[static_cast<std::size_t>(hover_)]);
+        p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1, Qt::DotLine));
+        p.drawLine(QPointF(hx, kTop), QPointF(hx, plotBottom));
+    }
+
+    // Legend of the two marks, and the note when nothing can be placed.
+    p.setPen(Qt::black);
+    const int ly = size.height() - fm.height() - 1;
+    p.fillRect(QRectF(kLeft + w - 200, ly + 2, 12, fm.height() - 4), kGapShade);
+    p.drawText(QPointF(kLeft + w - 184, ly + fm.ascent()), gapText_);
+    p.setPen(QPen(kBack, 1, Qt::DashLine));
+    p.drawLine(QPointF(kLeft + w - 100, ly + 1), QPointF(kLeft + w - 100, ly + fm.height() - 1));
+    p.setPen(Qt::black);
+    p.drawText(QPointF(kLeft + w - 92, ly + fm.ascent()), backText_);
+    if (empty) {
+        p.drawText(QRectF(kLeft, kTop, w, plotBottom - kTop), Qt::AlignCenter, emptyText_);
+    }
+}
+
+std::ptrdiff_t ChartView::nearestRecord(double t) const {
+    if (data_ == nullptr || data_->times.empty()) {
+        return -1;
+    }
+    std::ptrdiff_t best = 0;
+    double bestDistance = std::numeric_limits<double>::max();
+    const auto& times = data_->times;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const double d = std::abs(times[i] - t);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = static_cast<std::ptrdiff_t>(i);
+        }
+    }
+    return best;
+}
+
+QString ChartView::readoutAt(int x) const {
+    const double t =
+        start_ + (x - kLeft) / static_cast<double>(plotWidth(width())) * (end_ - start_);
+    const std::ptrdiff_t i = nearestRecord(t);
+    if (i < 0) {
+        return {};
+    }
+    const auto at = static_cast<std::size_t>(i);
+    QString text = utf8(logger::instantText(data_->times[at], calendar_()));
+    const std::string dec = decimal_().toStdString();
+    for (const auto& s : data_->series) {
+        text +=
+            QStringLiteral("   ") + utf8(s.title) + QStringLiteral(": ") + utf8(s.text(at, dec));
+    }
+    return text;
+}
+
+void ChartView::wheelEvent(QWheelEvent* event) {
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches != 0) {
+        zoomAt(event->position().x(), std::pow(0.8, notches));
+    }
+    event->accept();
+}
+
+void ChartView::mousePressEvent(QMouseEvent* event) {
+    pressAt_ = event->position().toPoint();
+    mouseAt_ = pressAt_;
+    pressStart_ = start_;
+    pressEnd_ = end_;
+    drag_ = event->button() == Qt::LeftButton ? Drag::Range : Drag::Pan;
+    event->accept();
+}
+
+void ChartView::mouseMoveEvent(QMouseEvent* event) {
+    mouseAt_ = event->position().toPoint();
+    if (drag_ == Drag::Pan) {
+        const double dt = (mouseAt_.x() - pressAt_.x()) / static_cast<double>(plotWidth(width())) *
+                          (pressEnd_ - pressStart_);
+        setRange(pressStart_ - dt, pressEnd_ - dt);
+    }
+    const std::ptrdiff_t i =
+        nearestRecord(start_ + (mouseAt_.x() - kLeft) / static_cast<double>(plotWidth(width())) *
+                                   (end_ - start_));
+    if (i != hover_ || drag_ == Drag::Range) {
+        hover_ = i;
+        emit readout(readoutAt(mouseAt_.x()));
+        update();
+    }
+}
+
+void ChartView::mouseReleaseEvent(QMouseEvent* event) {
+    const int x = static_cast<int>(event->position().x());
+    if (drag_ == Drag::Range && std::abs(x - pressAt_.x()) > 3) {
+        const double w = plotWidth(width());
+        const double a = start_ + (std::min(x, pressAt_.x()) - kLeft) / w * (end_ - start_);
+        const double b = start_ + (std::max(x, pressAt_.x()) - kLeft) / w * (end_ - start_);
+        setRange(a, b);
+    }
+    drag_ = Drag::None;
+    update();
+}
+
+void ChartView::leaveEvent(QEvent*) {
+    hover_ = -1;
+    update();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QLineF>
+#include <QPoint>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "logger/chartdata.h"
+
+// Draws a logger file's series as panes stacked on one time axis. Each repaint reduces
+// the records to one stroke per pixel column (its minimum to its maximum), so a repaint
+// costs the same at every zoom and no spike is lost. A gap breaks the lines and is
+// shaded; a step back or a repeated time gets a marker.
+class ChartView : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ChartView(QWidget* parent = nullptr);
+
+    // The data stays owned by the caller and must outlive its use here.
+    void setData(const logger::ChartData* data);
+    void setTexts(const QString& gap, const QString& back, const QString& empty);
+    // What the readout and the axis need at the moment they are drawn.
+    void setFormats(std::function<logger::CalendarFormat()> calendar,
+                    std::function<QString()> decimalSeparator);
+
+    // The shown time range in minutes; the view never leaves the data's extent.
+    void setRange(double start, double end);
+    double rangeStart() const { return start_; }
+    double rangeEnd() const { return end_; }
+    void resetZoom();
+    // Zooms by `factor` (< 1 closer) keeping the time under x fixed.
+    void zoomAt(double x, double factor);
+    void panBy(double pixels);
+
+    // Draws the whole chart at `size` (also for the picture exports).
+    void render(QPainter& p, QSize size);
+
+    // The plot area's left edge and width at the current size.
+    int plotLeft() const { return kLeft; }
+    int plotWidth(int widgetWidth) const;
+    double xOfTime(double t) const;
+
+    // The readout of the record nearest to x, as the table writes it; empty without data.
+    QString readoutAt(int x) const;
+
+  signals:
+    void readout(const QString& text);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+  private:
+    static constexpr int kLeft = 64;
+    static constexpr int kRight = 12;
+    static constexpr int kTop = 6;
+    static constexpr int kAxis = 48;  // two lines of ticks, one of legend
+
+    void fullExtent(double& start, double& end) const;
+    void reduce(int columns);
+    std::ptrdiff_t nearestRecord(double t) const;
+
+    const logger::ChartData* data_ = nullptr;
+    double start_ = 0;
+    double end_ = 1;
+    QString gapText_, backText_, emptyText_;
+    std::function<logger::CalendarFormat()> calendar_;
+    std::function<QString()> decimal_;
+
+    // The last reduction, kept while the range and the width stay.
+    double reducedStart_ = 0, reducedEnd_ = 0;
+    int reducedColumns_ = -1;
+    std::vector<std::int32_t> slots_;
+    std::vector<std::vector<logger::Column>> columns_;
+    std::vector<std::uint8_t> breaks_;
+    std::vector<QLineF> lines_;  // scratch of one pane's strokes
+    std::vector<QRectF> dots_;
+    logger::Minutes leftTime_ = 0;  // the records in the outer slots
+    logger::Minutes rightTime_ = 0;
+
+    // Mouse: a dragged range (left) or a pan (right, middle); the readout's record.
+    enum class Drag { None, Range, Pan } drag_ = Drag::None;
+    QPoint pressAt_;
+    QPoint mouseAt_;
+    double pressStart_ = 0, pressEnd_ = 0;
+    std::ptrdiff_t hover_ = -1;
+};

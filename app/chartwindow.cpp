@@ -1,0 +1,241 @@
+#include "app/chartwindow.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSvgGenerator>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "app/chartview.h"
+#include "app/filepath.h"
+#include "convert/bytefile.h"
+#include "lang/language.h"
+#include "zktools/ioerror.h"
+#include "zktools/platform.h"
+
+namespace {
+
+QString fromPath(const std::filesystem::path& p) {
+    return QString::fromStdString(zktools::pathText(p));
+}
+
+}  // namespace
+
+QString QtChartServices::saveFileName(QWidget* parent, const QString& proposed,
+                                      const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, QString(), proposed, filter);
+}
+
+void QtChartServices::showError(QWidget* parent, const QString& text) {
+    QMessageBox::critical(parent, QStringLiteral("OrviDide"), text);
+}
+
+ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()> calendar,
+                         ChartServices* services)
+    : QWidget(parent, Qt::Window),
+      calendar_(std::move(calendar)),
+      ownServices_(services == nullptr ? std::make_unique<QtChartServices>() : nullptr),
+      services_(services == nullptr ? ownServices_.get() : services) {
+    setObjectName(QStringLiteral("ChartWindow"));
+    resize(900, 640);
+
+    view_ = new ChartView(this);
+    view_->setObjectName(QStringLiteral("Chart"));
+    view_->setFormats(calendar_, [] {
+        return QString::fromStdString(zktools::platform::userDecimalSeparator());
+    });
+    readout_ = new QLabel(this);
+    readout_->setObjectName(QStringLiteral("Readout"));
+    readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    usage_ = new QLabel(this);
+    checkTitle_ = new QLabel(this);
+    report_ = new QPlainTextEdit(this);
+    report_->setObjectName(QStringLiteral("Report"));
+    report_->setReadOnly(true);
+    report_->setFont(QFont(QStringLiteral("monospace")));
+    reset_ = new QPushButton(this);
+    reset_->setObjectName(QStringLiteral("ResetZoom"));
+    png_ = new QPushButton(this);
+    png_->setObjectName(QStringLiteral("SavePng"));
+    svg_ = new QPushButton(this);
+    svg_->setObjectName(QStringLiteral("SaveSvg"));
+    reportButton_ = new QPushButton(this);
+    reportButton_->setObjectName(QStringLiteral("SaveReport"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(reset_);
+    buttons->addWidget(usage_, 1);
+    buttons->addWidget(png_);
+    buttons->addWidget(svg_);
+    buttons->addWidget(reportButton_);
+
+    auto* lower = new QWidget(this);
+    auto* lowerLayout = new QVBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    lowerLayout->addWidget(checkTitle_);
+    lowerLayout->addWidget(report_);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    auto* upper = new QWidget(this);
+    auto* upperLayout = new QVBoxLayout(upper);
+    upperLayout->setContentsMargins(0, 0, 0, 0);
+    upperLayout->addWidget(view_, 1);
+    upperLayout->addWidget(readout_);
+    split->addWidget(upper);
+    split->addWidget(lower);
+    split->setStretchFactor(0, 4);
+    split->setStretchFactor(1, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(split, 1);
+
+    connect(reset_, &QPushButton::clicked, view_, &ChartView::resetZoom);
+    connect(png_, &QPushButton::clicked, this, &ChartWindow::exportPng);
+    connect(svg_, &QPushButton::clicked, this, &ChartWindow::exportSvg);
+    connect(reportButton_, &QPushButton::clicked, this, &ChartWindow::exportReport);
+    connect(view_, &ChartView::readout, readout_, &QLabel::setText);
+    setLanguage(0);
+}
+
+ChartWindow::~ChartWindow() = default;
+
+QString ChartWindow::text(const char* key) const {
+    const std::string_view t = Language::chartText(key, lang_);
+    return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+}
+
+void ChartWindow::setLanguage(int langIndex) {
+    lang_ = langIndex;
+    reset_->setText(text("reset"));
+    png_->setText(text("png"));
+    svg_->setText(text("svg"));
+    reportButton_->setText(text("report"));
+    usage_->setText(text("usage"));
+    checkTitle_->setText(text("check"));
+    view_->setTexts(text("gap"), text("back"), text("empty"));
+    setWindowTitle(file_.empty()
+                       ? text("chart")
+                       : text("chart") + QStringLiteral(" [") + fromPath(file_) + QLatin1Char(']'));
+}
+
+void ChartWindow::setFile(const std::filesystem::path& logFile) {
+    file_ = logFile;
+    stale_ = true;
+    setLanguage(lang_);
+    if (isVisible()) {
+        load();
+    }
+}
+
+void ChartWindow::showAndRaise() {
+    show();
+    raise();
+    activateWindow();
+    // The calendar format may have changed since the report was made.
+    refreshReport();
+}
+
+void ChartWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale_) {
+        load();
+    }
+}
+
+void ChartWindow::load() {
+    stale_ = false;
+    try {
+        auto d = std::make_unique<logger::ChartData>(logger::loadChart(file_));
+        view_->setData(nullptr);
+        data_ = std::move(d);
+    } catch (const std::exception& e) {
+        services_->showError(this, QString::fromUtf8(e.what()));
+        return;
+    }
+    view_->setData(data_.get());
+    readout_->clear();
+    refreshReport();
+}
+
+QString ChartWindow::reportText() const {
+    if (!data_) {
+        return {};
+    }
+    return QString::fromStdString(
+        logger::checkReport(zktools::pathText(file_), data_->check, calendar_(), true));
+}
+
+void ChartWindow::refreshReport() {
+    report_->setPlainText(reportText());
+}
+
+QByteArray ChartWindow::pngBytes() const {
+    QImage image(view_->size(), QImage::Format_RGB32);
+    {
+        QPainter p(&image);
+        view_->render(p, image.size());
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray ChartWindow::svgBytes() const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(view_->size());
+    svg.setViewBox(QRect(QPoint(0, 0), view_->size()));
+    svg.setTitle(windowTitle());
+    {
+        QPainter p(&svg);
+        view_->render(p, view_->size());
+    }
+    return bytes;
+}
+
+void ChartWindow::save(const QString& suffix, const char* filterKey,
+                       const std::function<QByteArray()>& bytes) {
+    if (!data_) {
+        return;
+    }
+    const QFileInfo log(fromPath(file_));
+    const QString proposed = log.dir().filePath(log.completeBaseName() + suffix);
+    const QString name = services_->saveFileName(this, proposed, text(filterKey));
+    if (name.isEmpty()) {
+        return;
+    }
+    try {
+        const QByteArray b = bytes();
+        convert::saveBytes(toPath(name), file_,
+                           std::string_view(b.constData(), static_cast<std::size_t>(b.size())));
+    } catch (const std::exception& e) {
+        services_->showError(this, QString::fromUtf8(e.what()));
+    }
+}
+
+void ChartWindow::exportPng() {
+    save(QStringLiteral(".png"), "pngFilter", [this] { return pngBytes(); });
+}
+
+void ChartWindow::exportSvg() {
+    save(QStringLiteral(".svg"), "svgFilter", [this] { return svgBytes(); });
+}
+
+void ChartWindow::exportReport() {
+    save(QStringLiteral("_check.txt"), "txtFilter", [this] { return reportText().toUtf8(); });
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "logger/chartdata.h"
+
+class ChartView;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// What the chart window needs beyond its own controls: a save dialog and the error box.
+// Tests put a substitute in its place.
+class ChartServices {
+  public:
+    virtual ~ChartServices() = default;
+    // The name the user confirmed in a save dialog, or an empty text after a cancel.
+    virtual QString saveFileName(QWidget* parent, const QString& proposed,
+                                 const QString& filter) = 0;
+    virtual void showError(QWidget* parent, const QString& text) = 0;
+};
+
+class QtChartServices : public ChartServices {
+  public:
+    QString saveFileName(QWidget* parent, const QString& proposed, const QString& filter) override;
+    void showError(QWidget* parent, const QString& text) override;
+};
+
+// The one chart window: the readings of the file of the last completed scan as panes on
+// one time axis, the readout of the point under the mouse, the check of the record times,
+// and exports of the picture and the check. It never blocks the main window.
+class ChartWindow : public QWidget {
+    Q_OBJECT
+  public:
+    ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()> calendar,
+                ChartServices* services = nullptr);
+    ~ChartWindow() override;
+
+    // The file of the last completed scan; read at once while the window is shown,
+    // else when it is next shown.
+    void setFile(const std::filesystem::path& logFile);
+    void showAndRaise();
+    void setLanguage(int langIndex);
+
+    void exportPng();
+    void exportSvg();
+    void exportReport();
+
+    const logger::ChartData* data() const { return data_.get(); }
+    ChartView* chart() const { return view_; }
+    QString reportText() const;
+
+    // The picture and the report as bytes, as the exports write them.
+    QByteArray pngBytes() const;
+    QByteArray svgBytes() const;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void load();
+    void refreshReport();
+    void save(const QString& suffix, const char* filterKey,
+              const std::function<QByteArray()>& bytes);
+    QString text(const char* key) const;
+
+    std::function<logger::CalendarFormat()> calendar_;
+    std::unique_ptr<QtChartServices> ownServices_;
+    ChartServices* services_;
+    std::filesystem::path file_;
+    bool stale_ = false;
+    std::unique_ptr<logger::ChartData> data_;
+    int lang_ = 0;
+
+    ChartView* view_;
+    QLabel* readout_;
+    QLabel* usage_;
+    QLabel* checkTitle_;
+    QPlainTextEdit* report_;
+    QPushButton* reset_;
+    QPushButton* png_;
+    QPushButton* svg_;
+    QPushButton* reportButton_;
+};

@@ -1,0 +1,26 @@
+#include "cli/check.h"
+
+#include <exception>
+
+#include "logger/timecheck.h"
+#include "zktools/ioerror.h"
+
+namespace cli {
+
+int checkFiles(const std::vector<std::string>& files, logger::CalendarFormat calendar,
+               std::ostream& out, std::ostream& err) {
+    int failures = 0;
+    for (const auto& file : files) {
+        try {
+            const logger::TimeCheck c = logger::checkFile(file);
+            out << logger::checkReport(zktools::pathText(file), c, calendar, false);
+        } catch (const std::exception& e) {
+            out.flush();
+            err << "quillognt-convert: " << e.what() << '\n';
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace cli

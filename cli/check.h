@@ -1,0 +1,18 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "logger/decoders.h"
+
+namespace cli {
+
+// --check: one block per file on `out`, in the form of logger::checkReport; a file that
+// cannot be read gets one line on `err` and the others are still checked. Returns the
+// exit status: 0 when every file could be read, 1 otherwise. Gaps are findings, not
+// failures.
+int checkFiles(const std::vector<std::string>& files, logger::CalendarFormat calendar,
+               std::ostream& out, std::ostream& err);
+
+}  // namespace cli

@@ -1,0 +1,226 @@
+#include "logger/chartdata.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include "logger/logreader.h"
+#include "logger/serial.h"
+
+namespace logger {
+
+std::string Series::text(std::size_t i, std::string_view dec) const {
+    const std::int32_t n = numbers[i];
+    switch (kind) {
+        case Kind::Value:
+            // Back to the raw reading; the decoder applies the sign rule again.
+            return makevalue(n < 0 ? n + 65536 : n, typ, scale, dec);
+        case Kind::Temperature:
+            return maketemp(n, dec);
+        case Kind::Counter:
+            return std::to_string(n);
+    }
+    return {};
+}
+
+std::size_t ChartData::bytesHeld() const {
+    std::size_t bytes = times.capacity() * sizeof(Minutes);
+    for (const auto& s : series) {
+        bytes += s.numbers.capacity() * sizeof(std::int32_t);
+    }
+    return bytes;
+}
+
+namespace {
+
+Series valueSeries(std::string title, int typ, int scale) {
+    Series s;
+    s.title = std::move(title);
+    s.kind = Series::Kind::Value;
+    s.typ = typ;
+    s.scale = scale;
+    const int divider = teiler(typ, scale);
+    s.factor = 1.0 / (divider == 0 ? 1 : divider);
+    return s;
+}
+
+Series temperatureSeries() {
+    Series s;
+    s.title = "°C";
+    s.kind = Series::Kind::Temperature;
+    s.factor = 0.1;
+    return s;
+}
+
+Series counterSeries() {
+    Series s;
+    s.title = "Volume";
+    s.kind = Series::Kind::Counter;
+    return s;
+}
+
+std::int32_t signedValue(std::uint16_t wert, int typ) {
+    return (typ & 0x0F) == 4 && wert > 32768 ? wert - 65536 : wert;
+}
+
+std::int32_t counterSum(const std::uint8_t* c) {
+    std::int32_t sum = 0;
+    for (int i = 3; i >= 0; --i) {
+        sum = sum * 100 + (c[i] >> 4) * 10 + (c[i] & 0x0F);
+    }
+    return sum;
+}
+
+}  // namespace
+
+ChartData loadChart(const std::filesystem::path& path) {
+    LogReader reader(path);
+    const LogHeader h = reader.readHeader();
+    ChartData d;
+    d.BaseNr = serialNumber(h.BaseNrText());
+    d.ExtNr = serialNumber(h.ExtNrText());
+
+    // The columns of the table that hold numbers, as its heading row names them.
+    const int baseType = h.BaseType();
+    const int extType = h.ExtType();
+    const bool baseFlow = isFlow(h.BaseType());
+    const bool ext = !d.ExtNr.empty();
+    const bool extFlow = ext && isFlow(h.ExtType());
+    d.series.push_back(valueSeries(einheit(baseType, h.BaseScale()), baseType, h.BaseScale()));
+    d.series.push_back(temperatureSeries());
+    if (baseFlow) {
+        d.series.push_back(counterSeries());
+    }
+    if (ext) {
+        d.series.push_back(
+            valueSeries(std::string(ChannelNames[extType & 0x0F]), extType, h.ExtScale()));
+        d.series.push_back(temperatureSeries());
+        if (extFlow) {
+            d.series.push_back(counterSeries());
+        }
+    }
+
+    // Room for every record the file can hold, so nothing is moved while it fills.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    const std::size_t room =
+        ec || size < kHeaderSize ? 0 : static_cast<std::size_t>((size - kHeaderSize) / kRecordSize);
+    d.times.reserve(room);
+    for (auto& s : d.series) {
+        s.numbers.reserve(room);
+    }
+
+    std::int64_t records = 0;
+    std::vector<UnplacedRecord> invalid;
+    while (reader.next()) {
+        const LogRecord& r = reader.record();
+        ++records;
+        const auto t = recordInstant(r);
+        if (!t) {
+            invalid.push_back(unplaced(records, r));
+            continue;
+        }
+        d.times.push_back(*t);
+        auto s = d.series.begin();
+        (s++)->numbers.push_back(signedValue(r.BaseValue(), baseType));
+        (s++)->numbers.push_back(r.BaseTemp());
+        if (baseFlow) {
+            (s++)->numbers.push_back(counterSum(r.BaseCount()));
+        }
+        if (ext) {
+            (s++)->numbers.push_back(signedValue(r.ExtValue(), extType));
+            (s++)->numbers.push_back(r.ExtTemp());
+            if (extFlow) {
+                s->numbers.push_back(counterSum(r.ExtCount()));
+            }
+        }
+    }
+    reader.close();
+    if (d.times.size() < room / 2) {
+        d.times.shrink_to_fit();
+        for (auto& s : d.series) {
+            s.numbers.shrink_to_fit();
+        }
+    }
+    d.check = checkTimes(d.times, records, std::move(invalid));
+    return d;
+}
+
+int slotOf(double t, const TimeView& view) {
+    const double x = std::floor(view.xOf(t));
+    if (x < 0) {
+        return 0;
+    }
+    if (x >= view.columns) {
+        return view.columns + 1;
+    }
+    return static_cast<int>(x) + 1;
+}
+
+void placeRecords(std::span<const Minutes> times, const TimeView& view,
+                  std::vector<std::int32_t>& slots) {
+    slots.resize(times.size());
+    const double start = view.start;
+    const double perMinute = 1.0 / view.minutesPerColumn;
+    const double columns = view.columns;
+    const auto right = static_cast<std::int32_t>(view.columns + 1);
+    std::size_t nearestLeft = times.size();
+    std::size_t nearestRight = times.size();
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const double x = (times[i] - start) * perMinute;
+        if (x < 0) {
+            if (nearestLeft == times.size() || times[i] > times[nearestLeft]) {
+                nearestLeft = i;
+            }
+            slots[i] = -1;
+        } else if (x >= columns) {
+            if (nearestRight == times.size() || times[i] < times[nearestRight]) {
+                nearestRight = i;
+            }
+            slots[i] = -1;
+        } else {
+            slots[i] = static_cast<std::int32_t>(x) + 1;
+        }
+    }
+    if (nearestLeft != times.size()) {
+        slots[nearestLeft] = 0;
+    }
+    if (nearestRight != times.size()) {
+        slots[nearestRight] = right;
+    }
+}
+
+void reduceSeries(std::span<const std::int32_t> slots, std::span<const std::int32_t> numbers,
+                  int columns, std::vector<Column>& out) {
+    out.assign(static_cast<std::size_t>(columns) + 2, Column{});
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const std::int32_t slot = slots[i];
+        if (slot < 0) {
+            continue;
+        }
+        Column& c = out[static_cast<std::size_t>(slot)];
+        const std::int32_t n = numbers[i];
+        if (!c.has) {
+            c = {n, n, n, n, true};
+        } else {
+            c.lo = std::min(c.lo, n);
+            c.hi = std::max(c.hi, n);
+            c.last = n;
+        }
+    }
+}
+
+void gapBreaks(std::span<const TimeCheck::Gap> gaps, const TimeView& view,
+               std::vector<std::uint8_t>& breaks) {
+    breaks.assign(static_cast<std::size_t>(view.columns) + 2, 0);
+    for (const auto& g : gaps) {
+        const int from = slotOf(g.from, view);
+        const int to = slotOf(g.to, view);
+        if (to > from) {
+            breaks[static_cast<std::size_t>(to)] = 1;
+        }
+    }
+}
+
+}  // namespace logger

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logger/progress.h"
+#include "logger/timecheck.h"
+
+namespace logger {
+
+// One numeric column of the table, as a chart pane plots it.
+struct Series {
+    enum class Kind { Value, Temperature, Counter };
+
+    std::string title;  // the column's heading cell, as the table writes it
+    Kind kind = Kind::Value;
+    int typ = 0;  // channel type byte and scale code, for values
+    int scale = 0;
+    double factor = 1.0;  // plotted number = stored number * factor
+    // One number per placed record: a value after its sign rule (redox readings above
+    // 32768 are negative), a temperature in tenths, a counter's decimal sum.
+    std::vector<std::int32_t> numbers;
+
+    double plotted(std::size_t i) const { return numbers[i] * factor; }
+    // The cell text the table writes for this record.
+    std::string text(std::size_t i, std::string_view decimalSeparator) const;
+};
+
+// What the chart shows of one logger file: the placed records' times and one series per
+// numeric column of its table, and the check of the record times.
+struct ChartData {
+    std::string BaseNr;
+    std::string ExtNr;
+    std::vector<Minutes> times;  // the placed records, file order
+    std::vector<Series> series;
+    TimeCheck check;
+
+    // Bytes held per record of the file, for the memory figure.
+    std::size_t bytesHeld() const;
+};
+
+// Reads the logger file once. Throws IoError as every reader.
+ChartData loadChart(const std::filesystem::path& path);
+
+// The time window a chart draws: `columns` pixel columns, the first starting at `start`.
+struct TimeView {
+    double start = 0;             // minutes
+    double minutesPerColumn = 1;  // > 0
+    int columns = 1;
+
+    double xOf(double t) const { return (t - start) / minutesPerColumn; }
+    double timeOf(double x) const { return start + x * minutesPerColumn; }
+};
+
+// The reduction of a series to at most one vertical stroke per pixel column.
+// Slot 0 stands for what lies left of the view, slots 1..columns for the view's columns,
+// slot columns + 1 for what lies right of it; the two outer slots hold only the record
+// nearest to the view, so a line runs on to the edge.
+struct Column {
+    std::int32_t lo = 0;  // smallest and largest number in the column
+    std::int32_t hi = 0;
+    std::int32_t first = 0;  // the column's first and last record in file order
+    std::int32_t last = 0;
+    bool has = false;
+};
+
+// Where each record falls: its slot, or -1 for a record outside the view that is not the
+// nearest on its side.
+void placeRecords(std::span<const Minutes> times, const TimeView& view,
+                  std::vector<std::int32_t>& slots);
+
+void reduceSeries(std::span<const std::int32_t> slots, std::span<const std::int32_t> numbers,
+                  int columns, std::vector<Column>& out);
+
+// Per slot: true where a gap ends, so no line joins this slot to an earlier one.
+void gapBreaks(std::span<const TimeCheck::Gap> gaps, const TimeView& view,
+               std::vector<std::uint8_t>& breaks);
+
+// The slot of a time, clamped to the outer slots.
+int slotOf(double t, const TimeView& view);
+
+}  // namespace logger

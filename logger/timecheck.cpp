@@ -1,0 +1,168 @@
+#include "logger/timecheck.h"
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_map>
+
+#include "logger/logreader.h"
+
+namespace logger {
+
+namespace chr = std::chrono;
+
+namespace {
+
+constexpr chr::sys_days kEpoch = chr::year{2000} / chr::January / 1;
+
+// The number of a packed BCD byte, or -1 when a half is no decimal digit.
+int decimalBcd(std::uint8_t b) {
+    const int hi = b >> 4;
+    const int lo = b & 0x0F;
+    return hi > 9 || lo > 9 ? -1 : hi * 10 + lo;
+}
+
+std::uint8_t toBcd(int v) {
+    return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10));
+}
+
+}  // namespace
+
+UnplacedRecord unplaced(std::int64_t record, const LogRecord& r) {
+    return {record, {r.Day(), r.Month(), r.Year(), r.Hour(), r.Minute()}};
+}
+
+std::optional<Minutes> recordInstant(const LogRecord& r) {
+    const int day = decimalBcd(r.Day());
+    const int month = decimalBcd(r.Month());
+    const int year = decimalBcd(r.Year());
+    const int hour = decimalBcd(r.Hour());
+    const int minute = decimalBcd(r.Minute());
+    if (day < 1 || month < 1 || year < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59) {
+        return std::nullopt;
+    }
+    const chr::year_month_day date{chr::year{2000 + year}, chr::month{static_cast<unsigned>(month)},
+                                   chr::day{static_cast<unsigned>(day)}};
+    if (!date.ok()) {
+        return std::nullopt;
+    }
+    const auto days = (chr::sys_days{date} - kEpoch).count();
+    return static_cast<Minutes>(days * 1440 + hour * 60 + minute);
+}
+
+std::string instantText(Minutes t, CalendarFormat calendar) {
+    const chr::year_month_day date{kEpoch + chr::days{t / 1440}};
+    const int minuteOfDay = t % 1440;
+    // Back to the record's bytes, so the text is the table's own.
+    std::string s = makedatum(toBcd(static_cast<unsigned>(date.day())),
+                              toBcd(static_cast<unsigned>(date.month())),
+                              toBcd(static_cast<int>(date.year()) - 2000), calendar);
+    s += ' ';
+    s += makezeit(toBcd(minuteOfDay / 60), toBcd(minuteOfDay % 60));
+    return s;
+}
+
+void RecordTimes::add(const LogRecord& r) {
+    ++records;
+    if (const auto t = recordInstant(r)) {
+        valid.push_back(*t);
+    } else {
+        invalid.push_back(unplaced(records, r));
+    }
+}
+
+TimeCheck checkTimes(std::span<const Minutes> valid, std::int64_t records,
+                     std::vector<UnplacedRecord> invalid) {
+    TimeCheck c;
+    c.records = records;
+    c.invalid = std::move(invalid);
+    if (valid.empty()) {
+        return c;
+    }
+    c.first = valid.front();
+    c.last = valid.back();
+
+    // Steps are nearly always the same one: a cached slot spares the hash on most records.
+    std::unordered_map<Minutes, std::int64_t> frequency;
+    Minutes cachedStep = 0;
+    std::int64_t* cachedCount = nullptr;
+    for (std::size_t i = 1; i < valid.size(); ++i) {
+        const Minutes step = valid[i] - valid[i - 1];
+        if (step <= 0) {
+            c.backs.push_back({valid[i - 1], valid[i]});
+            continue;
+        }
+        if (cachedCount == nullptr || step != cachedStep) {
+            cachedStep = step;
+            cachedCount = &frequency[step];
+        }
+        ++*cachedCount;
+    }
+    if (frequency.empty()) {
+        return c;
+    }
+    const auto best =
+        std::min_element(frequency.begin(), frequency.end(), [](const auto& a, const auto& b) {
+            return a.second != b.second ? a.second > b.second : a.first < b.first;
+        });
+    const Minutes interval = best->first;
+    c.interval = interval;
+    for (std::size_t i = 1; i < valid.size(); ++i) {
+        const Minutes step = valid[i] - valid[i - 1];
+        if (step > interval) {
+            const std::int64_t missing = (step + interval - 1) / interval - 1;
+            c.gaps.push_back({valid[i - 1], valid[i], missing});
+            c.missing += missing;
+        }
+    }
+    return c;
+}
+
+TimeCheck checkTimes(const RecordTimes& times) {
+    return checkTimes(times.valid, times.records, times.invalid);
+}
+
+TimeCheck checkFile(const std::filesystem::path& path) {
+    LogReader reader(path);
+    reader.readHeader();
+    RecordTimes times;
+    while (reader.next()) {
+        times.add(reader.record());
+    }
+    reader.close();
+    return checkTimes(times);
+}
+
+std::string checkReport(const std::string& fileText, const TimeCheck& c, CalendarFormat calendar,
+                        bool listInvalid) {
+    const auto text = [calendar](const std::optional<Minutes>& t) {
+        return t ? instantText(*t, calendar) : std::string();
+    };
+    std::string s;
+    s += "file: " + fileText + '\n';
+    s += "records: " + std::to_string(c.records) + '\n';
+    s += "first: " + text(c.first) + '\n';
+    s += "last: " + text(c.last) + '\n';
+    s += "interval: " + (c.interval ? std::to_string(*c.interval) : std::string()) + '\n';
+    s += "gaps: " + std::to_string(c.gaps.size()) + '\n';
+    s += "missing: " + std::to_string(c.missing) + '\n';
+    s += "back: " + std::to_string(c.backs.size()) + '\n';
+    s += "invalid: " + std::to_string(c.invalid.size()) + '\n';
+    for (const auto& g : c.gaps) {
+        s += "gap: " + instantText(g.from, calendar) + " -> " + instantText(g.to, calendar) + " (" +
+             std::to_string(g.missing) + " missing)\n";
+    }
+    for (const auto& b : c.backs) {
+        s += "back: " + instantText(b.from, calendar) + " -> " + instantText(b.to, calendar) + '\n';
+    }
+    if (listInvalid) {
+        for (const auto& u : c.invalid) {
+            s += "invalid record " + std::to_string(u.record) + ": " +
+                 makedatum(u.bytes[0], u.bytes[1], u.bytes[2], calendar) + ' ' +
+                 makezeit(u.bytes[3], u.bytes[4]) + '\n';
+        }
+    }
+    s += '\n';
+    return s;
+}
+
+}  // namespace logger

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "logger/decoders.h"
+#include "logger/layout.h"
+
+namespace logger {
+
+// A record's instant as minutes since 1 January 2000, 0:00. Records carry no seconds.
+using Minutes = std::int32_t;
+
+// The instant of a record, or nothing when its five date and time bytes are no valid
+// calendar instant: a half that is no decimal digit, month 13, 30 February, hour 24, ...
+std::optional<Minutes> recordInstant(const LogRecord& r);
+
+// The date and time of a valid instant as the table writes them, joined by one space.
+std::string instantText(Minutes t, CalendarFormat calendar);
+
+// A record that cannot be placed in time: its number in the file (R1 is 1) and its five
+// date and time bytes as they came.
+struct UnplacedRecord {
+    std::int64_t record = 0;
+    std::array<std::uint8_t, 5> bytes{};
+};
+
+UnplacedRecord unplaced(std::int64_t record, const LogRecord& r);
+
+// The times of a file's records in file order, as the check and the chart need them.
+struct RecordTimes {
+    std::int64_t records = 0;
+    std::vector<Minutes> valid;  // the placed records, in file order
+    std::vector<UnplacedRecord> invalid;
+
+    // Takes the next record of the file.
+    void add(const LogRecord& r);
+};
+
+// The check of the record times.
+//  interval: the most frequent positive step between successive valid times, the smallest
+//            on a tie; none with fewer than two valid times or no positive step.
+//  gap:      a step longer than the interval; ceil(step / interval) - 1 records missing.
+//  back:     a step back or a repeated time (a step of 0 or less).
+struct TimeCheck {
+    struct Gap {
+        Minutes from = 0;  // the last record before the gap
+        Minutes to = 0;    // the first record after it
+        std::int64_t missing = 0;
+    };
+    struct Back {
+        Minutes from = 0;
+        Minutes to = 0;
+    };
+
+    std::int64_t records = 0;
+    std::optional<Minutes> first;  // first and last valid time in file order
+    std::optional<Minutes> last;
+    std::optional<Minutes> interval;
+    std::vector<Gap> gaps;
+    std::int64_t missing = 0;
+    std::vector<Back> backs;
+    std::vector<UnplacedRecord> invalid;
+};
+
+TimeCheck checkTimes(std::span<const Minutes> valid, std::int64_t records,
+                     std::vector<UnplacedRecord> invalid);
+TimeCheck checkTimes(const RecordTimes& times);
+
+// Reads the logger file once and checks its record times. Throws IoError as every reader.
+TimeCheck checkFile(const std::filesystem::path& path);
+
+// The report as key: value lines, a blank line after the block: file, records, first,
+// last, interval, gaps, missing, back, invalid, then one "gap:" line per gap and one
+// "back:" line per step back. With listInvalid, one "invalid record N:" line per record
+// without a valid time follows, its date and time as the table writes them.
+std::string checkReport(const std::string& fileText, const TimeCheck& c, CalendarFormat calendar,
+                        bool listInvalid);
+
+}  // namespace logger
