@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QStyle>
 #include <exception>
 
@@ -15,11 +14,7 @@
 namespace {
 
 std::filesystem::path toPath(const QString& name) {
-#ifdef _WIN32
-    return std::filesystem::path(name.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(name).toStdString());
-#endif
+    return zktools::platform::pathFromUtf8(name.toStdString());
 }
 
 void setTextColor(QWidget* w, const QColor& color) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "genlog_lib.h"
+#include "zktools/platform.h"
 
 int main(int argc, char** argv) {
     CLI::App app{
@@ -28,8 +29,10 @@ int main(int argc, char** argv) {
     app.add_flag("--no-ext", noExt,
                  "no extension device: a pH base device alone (default: a flow base device "
                  "and a conductance extension device)");
+    const zktools::platform::ConsoleSetup console;
+    const zktools::platform::Arguments args(argc, argv);
     try {
-        app.parse(argc, argv);
+        app.parse(args.argc(), args.argv());
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
@@ -43,7 +46,7 @@ int main(int argc, char** argv) {
         o.baseScale = 0;
     }
     try {
-        bench::writeLog(out, o);
+        bench::writeLog(zktools::platform::pathFromUtf8(out), o);
     } catch (const std::exception& e) {
         std::cerr << "quillognt-genlog: " << e.what() << '\n';
         return 1;

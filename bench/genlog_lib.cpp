@@ -1,10 +1,13 @@
 #include "genlog_lib.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "zktools/ioerror.h"
+#include "zktools/platform.h"
 
 namespace bench {
 
@@ -29,9 +32,10 @@ void putCount(std::vector<std::uint8_t>& b, std::uint64_t v) {
 }  // namespace
 
 void writeLog(const std::filesystem::path& path, const GenOptions& o) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    errno = 0;
+    std::FILE* f = zktools::platform::openFile(path, zktools::platform::OpenMode::Create);
     if (f == nullptr) {
-        throw std::runtime_error("cannot create " + path.string());
+        throw zktools::IoError::fromErrno("Cannot create", path, errno != 0 ? errno : EIO);
     }
     std::vector<std::uint8_t> b;
     const std::string base = "10234-56";
@@ -70,15 +74,23 @@ void writeLog(const std::filesystem::path& path, const GenOptions& o) {
         put16(b, static_cast<unsigned>((r * 101 + 5) % 65536));
         put16(b, static_cast<unsigned>(-50 + static_cast<int>(r % 400)) & 0xFFFF);
         if (b.size() >= 1 << 20) {
+            errno = 0;
             if (std::fwrite(b.data(), 1, b.size(), f) != b.size()) {
+                const int err = errno != 0 ? errno : EIO;
                 std::fclose(f);
-                throw std::runtime_error("cannot write " + path.string());
+                throw zktools::IoError::fromErrno("Cannot write", path, err);
             }
             b.clear();
         }
     }
-    if (std::fwrite(b.data(), 1, b.size(), f) != b.size() || std::fclose(f) != 0) {
-        throw std::runtime_error("cannot write " + path.string());
+    errno = 0;
+    if (std::fwrite(b.data(), 1, b.size(), f) != b.size()) {
+        const int err = errno != 0 ? errno : EIO;
+        std::fclose(f);
+        throw zktools::IoError::fromErrno("Cannot write", path, err);
+    }
+    if (std::fclose(f) != 0) {
+        throw zktools::IoError::fromErrno("Cannot close", path, errno != 0 ? errno : EIO);
     }
 }
 
