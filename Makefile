@@ -54,6 +54,7 @@ windows-build:
 
 test-windows: build windows-build
 	cd $(BUILD_WIN) && ctest --output-on-failure -j $(JOBS)
+	tools/windows-console-checks $(BUILD_WIN)
 	tools/compare-windows-bytes $(BUILD) $(BUILD_WIN)
 
 bench: build

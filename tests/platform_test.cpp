@@ -179,15 +179,41 @@ TEST(Platform, DecimalSeparatorFollowsTheUsersRegionalSettings) {
     }
 }
 
-TEST(Platform, ConsoleSpeaksUtf8WhileTheProgramRuns) {
-    const UINT before = GetConsoleOutputCP();
-    if (before == 0) {
-        GTEST_SKIP() << "no console attached";
+namespace {
+
+// CTest gives a test no console; make test-windows runs the console cases once more on
+// a pseudo-terminal, where Wine gives them one, and says so by this variable.
+bool consoleOrSkip() {
+    if (GetConsoleOutputCP() != 0) {
+        return true;
     }
+    const char* expected = std::getenv("QUILLOGNT_EXPECT_CONSOLE");
+    EXPECT_TRUE(expected == nullptr || *expected == '\0') << "no console, though one is expected";
+    return false;
+}
+
+}  // namespace
+
+TEST(Platform, ConsoleSpeaksUtf8WhileTheProgramRuns) {
+    if (!consoleOrSkip()) {
+        GTEST_SKIP() << "no console";
+    }
+    const UINT before = GetConsoleOutputCP();
     {
         const platform::ConsoleSetup console;
         EXPECT_EQ(GetConsoleOutputCP(), static_cast<UINT>(CP_UTF8));
     }
     EXPECT_EQ(GetConsoleOutputCP(), before);
+}
+
+TEST(Platform, ConsoleIsATerminal) {
+    if (!consoleOrSkip()) {
+        GTEST_SKIP() << "no console";
+    }
+    EXPECT_TRUE(platform::isTerminal(stderr));
+    std::FILE* f = _wfopen(L"CONOUT$", L"r+");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(platform::isTerminal(f));
+    std::fclose(f);
 }
 #endif
