@@ -2,13 +2,15 @@
 BUILD        ?= build
 BUILD_ASAN   ?= build-asan
 BUILD_FUZZ   ?= build-fuzz
+BUILD_WIN    ?= build-win
 JOBS         ?= $(shell nproc)
 SECONDS      ?= 60
 PREFIX       ?= /usr/local
 
 CMAKE_FLAGS  = -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps build run test test-unprivileged bench bench-e2e test-sanitize fuzz install uninstall format clean
+.PHONY: all deps build run test test-unprivileged test-windows windows-build bench bench-e2e \
+        test-sanitize fuzz install uninstall format clean
 
 all: build
 
@@ -40,6 +42,24 @@ test-unprivileged: build
 	            $(BUILD)/tests/$$t --gtest_filter='*Unreadable*:*NotWritable*' || exit 1; \
 	    done; \
 	else echo "not root: the permission cases ran in make test"; fi
+
+# The core, the command line, genlog and the Qt-free tests for Windows, cross-built with
+# MinGW-w64 and run under Wine; then the Windows converter's bytes are compared with the
+# Linux build's. Debian ships no Qt for Windows, so the window is not among them.
+WIN_STAGE = $(abspath $(BUILD_WIN))/stage
+
+windows-build:
+	@tools/install-windows-deps
+	tools/stage-windows-deps $(BUILD_WIN)
+	cmake -S . -B $(BUILD_WIN) --toolchain cmake/mingw-w64-x86_64.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DQUILLOGNT_GUI=OFF -DQUILLOGNT_BENCH=OFF \
+	    -DGTest_DIR=$(WIN_STAGE)/lib/cmake/GTest -DCLI11_DIR=$(WIN_STAGE)/lib/cmake/CLI11
+	cmake --build $(BUILD_WIN) -j $(JOBS)
+
+test-windows: build windows-build
+	cd $(BUILD_WIN) && ctest --output-on-failure -j $(JOBS)
+	tools/windows-console-checks $(BUILD_WIN)
+	tools/compare-windows-bytes $(BUILD) $(BUILD_WIN)
 
 bench: build
 	$(BUILD)/bench/quillognt-bench
@@ -76,4 +96,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WIN)

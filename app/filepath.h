@@ -1,15 +1,11 @@
 #pragma once
 
-#include <QFile>
 #include <QString>
 #include <filesystem>
 
-// A file name from a dialog as the core takes it: UTF-16 on Windows, the local 8-bit
-// encoding of file names elsewhere.
+#include "zktools/platform.h"
+
+// A file name from a dialog, the command line or a drop, as the core takes it.
 inline std::filesystem::path toPath(const QString& name) {
-#ifdef _WIN32
-    return std::filesystem::path(name.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(name).toStdString());
-#endif
+    return zktools::platform::pathFromUtf8(name.toStdString());
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "genlog_lib.h"
+#include "zktools/platform.h"
 
 int main(int argc, char** argv) {
     CLI::App app{
@@ -45,8 +46,10 @@ int main(int argc, char** argv) {
     clockStep("gap", o.gapEvery, o.gapMinutes, "jumps --gap-minutes ahead", 1);
     clockStep("back", o.backEvery, o.backMinutes,
               "steps --back-minutes back; 0 minutes repeats a time", 0);
+    const zktools::platform::ConsoleSetup console;
+    const zktools::platform::Arguments args(argc, argv);
     try {
-        app.parse(argc, argv);
+        app.parse(args.argc(), args.argv());
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
@@ -60,7 +63,7 @@ int main(int argc, char** argv) {
         o.baseScale = 0;
     }
     try {
-        bench::writeLog(out, o);
+        bench::writeLog(zktools::platform::pathFromUtf8(out), o);
     } catch (const std::exception& e) {
         std::cerr << "quillognt-genlog: " << e.what() << '\n';
         return 1;

@@ -1,11 +1,14 @@
 #include "genlog_lib.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "zktools/ioerror.h"
+#include "zktools/platform.h"
 
 namespace bench {
 
@@ -32,9 +35,10 @@ void putCount(std::vector<std::uint8_t>& b, std::uint64_t v) {
 }  // namespace
 
 void writeLog(const std::filesystem::path& path, const GenOptions& o) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    errno = 0;
+    std::FILE* f = zktools::platform::openFile(path, zktools::platform::OpenMode::Create);
     if (f == nullptr) {
-        throw std::runtime_error("cannot create " + path.string());
+        throw zktools::IoError::fromErrno("Cannot create", path, errno != 0 ? errno : EIO);
     }
     std::vector<std::uint8_t> b;
     const std::string base = "10234-56";
@@ -80,15 +84,23 @@ void writeLog(const std::filesystem::path& path, const GenOptions& o) {
             minute += o.interval;
         }
         if (b.size() >= 1 << 20) {
+            errno = 0;
             if (std::fwrite(b.data(), 1, b.size(), f) != b.size()) {
+                const int err = errno != 0 ? errno : EIO;
                 std::fclose(f);
-                throw std::runtime_error("cannot write " + path.string());
+                throw zktools::IoError::fromErrno("Cannot write", path, err);
             }
             b.clear();
         }
     }
-    if (std::fwrite(b.data(), 1, b.size(), f) != b.size() || std::fclose(f) != 0) {
-        throw std::runtime_error("cannot write " + path.string());
+    errno = 0;
+    if (std::fwrite(b.data(), 1, b.size(), f) != b.size()) {
+        const int err = errno != 0 ? errno : EIO;
+        std::fclose(f);
+        throw zktools::IoError::fromErrno("Cannot write", path, err);
+    }
+    if (std::fclose(f) != 0) {
+        throw zktools::IoError::fromErrno("Cannot close", path, errno != 0 ? errno : EIO);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "logger/timecheck.h"
 #include "zktools/ioerror.h"
+#include "zktools/platform.h"
 
 namespace cli {
 
@@ -12,8 +13,9 @@ int checkFiles(const std::vector<std::string>& files, logger::CalendarFormat cal
     int failures = 0;
     for (const auto& file : files) {
         try {
-            const logger::TimeCheck c = logger::checkFile(file);
-            out << logger::checkReport(zktools::pathText(file), c, calendar, false);
+            const std::filesystem::path path = zktools::platform::pathFromUtf8(file);
+            const logger::TimeCheck c = logger::checkFile(path);
+            out << logger::checkReport(zktools::pathText(path), c, calendar, false);
         } catch (const std::exception& e) {
             out.flush();
             err << "quillognt-convert: " << e.what() << '\n';

@@ -9,11 +9,6 @@
 #include <system_error>
 #include <vector>
 
-#ifndef _WIN32
-#include <unistd.h>
-#include <csignal>
-#endif
-
 #include "cli/check.h"
 #include "convert/savedaten.h"
 #include "logger/scan.h"
@@ -25,14 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kProgram = "quillognt-convert";
-
-bool stderrIsTerminal() {
-#ifdef _WIN32
-    return false;
-#else
-    return ::isatty(2) == 1;
-#endif
-}
 
 std::size_t utf8Length(const std::string& s) {
     std::size_t n = 0;
@@ -87,14 +74,19 @@ struct Options {
     std::vector<std::string> inputs;
 };
 
+// Arguments are UTF-8 text; they become paths only here.
+fs::path toPath(const std::string& utf8) {
+    return zktools::platform::pathFromUtf8(utf8);
+}
+
 fs::path outputFor(const Options& o, const fs::path& input) {
     if (!o.output.empty()) {
-        return o.output;
+        return toPath(o.output);
     }
     fs::path name = input.filename();
     name.replace_extension(o.format == "htm" ? ".htm" : ".csv");
     if (!o.outputDir.empty()) {
-        return fs::path(o.outputDir) / name;
+        return toPath(o.outputDir) / name;
     }
     return input.parent_path() / name;
 }
@@ -103,7 +95,7 @@ fs::path outputFor(const Options& o, const fs::path& input) {
 void refuseInputAsOutput(const fs::path& out, const std::vector<std::string>& inputs) {
     std::error_code ec;
     for (const auto& in : inputs) {
-        if (fs::exists(out, ec) && fs::equivalent(out, in, ec)) {
+        if (fs::exists(out, ec) && fs::equivalent(out, toPath(in), ec)) {
             throw zktools::IoError("Cannot write", out,
                                    "this is one of the logger files being converted");
         }
@@ -122,6 +114,7 @@ void printSummary(const fs::path& input, const logger::ScanResult& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const zktools::platform::ConsoleSetup console;
     CLI::App app{
         "Converts data logger files (.log) into a semicolon-separated table (.csv) "
         "or an HTML page (.htm).",
@@ -155,8 +148,9 @@ int main(int argc, char** argv) {
     app.set_version_flag("-V,--version", std::string(kProgram) + " " + QUILLOGNT_VERSION);
     app.add_option("FILE.log", o.inputs, "logger files")->required();
 
+    const zktools::platform::Arguments args(argc, argv);
     try {
-        app.parse(argc, argv);
+        app.parse(args.argc(), args.argv());
         if (!o.output.empty() && o.inputs.size() != 1) {
             throw CLI::ValidationError("--output", "takes a single input file");
         }
@@ -169,11 +163,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-#ifndef _WIN32
     // A file size limit then shows as a write error naming the file, and the partial
     // temporary file is removed, instead of the process being killed on the spot.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    zktools::platform::fileSizeLimitAsWriteError();
 
     convert::ConvertJob job;
     job.format = o.format == "htm" ? convert::OutputFormat::Htm : convert::OutputFormat::Csv;
@@ -186,12 +178,13 @@ int main(int argc, char** argv) {
         std::cout.flush();
         return std::cout ? status : 1;
     }
-    const bool showProgress = !o.quiet && stderrIsTerminal();
+    const bool showProgress = !o.quiet && zktools::platform::isTerminal(stderr);
 
     int failures = 0;
-    for (const auto& input : o.inputs) {
+    for (const auto& inputText : o.inputs) {
+        const fs::path input = toPath(inputText);
         try {
-            TerminalProgress progress(showProgress, input);
+            TerminalProgress progress(showProgress, inputText);
             const logger::ScanResult scan = logger::ladedaten(input, job.calendar, progress);
             if (o.summary) {
                 printSummary(input, scan);
@@ -205,6 +198,7 @@ int main(int argc, char** argv) {
             if (o.output == "-") {
                 job.savename = "standard output";
                 std::fflush(stdout);
+                zktools::platform::setBinaryMode(stdout);
                 convert::savedatenToStream(job, stdout, progress);
             } else {
                 job.savename = outputFor(o, input);

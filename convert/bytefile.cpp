@@ -5,7 +5,7 @@
 
 #include "convert/outputtarget.h"
 #include "zktools/ioerror.h"
-#include "zktools/textfile.h"
+#include "zktools/platform.h"
 
 namespace convert {
 
@@ -13,7 +13,8 @@ void saveBytes(const std::filesystem::path& target, const std::filesystem::path&
                std::string_view bytes) {
     OutputTarget out(target, loggerFile);
     errno = 0;
-    std::FILE* f = zktools::openCFile(out.writePath(), "wb");
+    std::FILE* f =
+        zktools::platform::openFile(out.writePath(), zktools::platform::OpenMode::Create);
     if (f == nullptr) {
         throw zktools::IoError::fromErrno("Cannot create", target, errno != 0 ? errno : EIO);
     }

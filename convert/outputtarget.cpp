@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "zktools/ioerror.h"
-#include "zktools/textfile.h"
+#include "zktools/platform.h"
 
 namespace convert {
 
@@ -50,27 +50,29 @@ std::string randomSuffix() {
 OutputTarget::OutputTarget(const fs::path& target, const fs::path& loggerFile)
     : target_(target), final_(resolveLinks(target)) {
     std::error_code ec;
-    const auto status = fs::status(final_, ec);
-    if (fs::exists(status)) {
-        if (fs::equivalent(final_, loggerFile, ec)) {
-            throw IoError("Cannot write", target_,
-                          "this is the logger file being converted; choose another name");
-        }
-        if (!fs::is_regular_file(status)) {
-            writePath_ = final_;
-            return;
-        }
+    if (fs::exists(final_, ec) && fs::equivalent(final_, loggerFile, ec)) {
+        throw IoError("Cannot write", target_,
+                      "this is the logger file being converted; choose another name");
+    }
+    if (zktools::platform::isSpecialFile(final_)) {
+        writePath_ = final_;
+        return;
     }
 
-    // "x" creates exclusively, with the permissions a plain create gives (0666 less
-    // the umask); a name that is taken is simply tried again with another suffix.
+    // Created exclusively, with the permissions a plain create gives (0666 less the
+    // umask); a name that is taken is simply tried again with another suffix. The name
+    // is put together as a path, so it keeps every character of the target's.
     const fs::path folder = final_.has_parent_path() ? final_.parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = ".";
-        name.append(final_.filename().string()).append(".").append(randomSuffix()).append(".tmp");
+        fs::path name = ".";
+        name += final_.filename();
+        name += ".";
+        name += randomSuffix();
+        name += ".tmp";
         const fs::path candidate = folder / name;
         errno = 0;
-        std::FILE* f = zktools::openCFile(candidate, "wbx");
+        std::FILE* f =
+            zktools::platform::openFile(candidate, zktools::platform::OpenMode::CreateExclusive);
         if (f != nullptr) {
             if (std::fclose(f) != 0) {
                 const int err = errno;

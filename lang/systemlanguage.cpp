@@ -4,10 +4,7 @@
 #include <utility>
 
 #include "lang/language.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "zktools/platform.h"
 
 namespace Language {
 
@@ -43,17 +40,8 @@ unsigned langIdFromLocaleName(std::string_view locale) {
 }
 
 unsigned systemDefaultLangId() {
-#ifdef _WIN32
-    return GetSystemDefaultLangID();
-#else
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            return langIdFromLocaleName(value);
-        }
-    }
-    return 0;
-#endif
+    const auto system = zktools::platform::systemLanguage();
+    return system.langId ? *system.langId : langIdFromLocaleName(system.localeName);
 }
 
 }  // namespace Language

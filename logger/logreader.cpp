@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "zktools/ioerror.h"
-#include "zktools/textfile.h"
+#include "zktools/platform.h"
 
 namespace logger {
 
@@ -17,7 +17,7 @@ constexpr std::size_t kBlock = 256 * 1024;
 
 LogReader::LogReader(const std::filesystem::path& path) : path_(path) {
     errno = 0;
-    file_ = zktools::openCFile(path, "rb");
+    file_ = zktools::platform::openFile(path, zktools::platform::OpenMode::Read);
     if (file_ == nullptr) {
         throw IoError::fromErrno("Cannot open", path_, errno != 0 ? errno : EIO);
     }

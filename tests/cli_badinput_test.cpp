@@ -65,10 +65,12 @@ TEST_F(BadInput, HeaderWithoutCompleteRecordGivesAnEmptyTable) {
 
 TEST_F(BadInput, InputsThatCannotBeRead) {
     std::filesystem::create_directory(dir / "folder.log");
+    // The C runtime's words on Windows (as Wine gives them for the long name).
     const std::tuple<std::string, const char*> cases[] = {
-        {"folder.log", "Is a directory"},
+        {"folder.log", fx::kWindows ? "Permission denied" : "Is a directory"},
         {"missing.log", "No such file or directory"},
-        {std::string(300, 'x') + ".log", "File name too long"},
+        {std::string(300, 'x') + ".log",
+         fx::kWindows ? "No such file or directory" : "File name too long"},
     };
     for (const auto& [input, cause] : cases) {
         const CliRun r = convertOver(input);
@@ -81,6 +83,9 @@ TEST_F(BadInput, InputsThatCannotBeRead) {
 }
 
 TEST_F(BadInput, UnreadableInput) {
+    if (fx::kWindows) {
+        GTEST_SKIP() << "Windows keeps read access in access-control lists, not in mode bits";
+    }
     if (fx::runningAsRoot()) {
         GTEST_SKIP() << "root reads files without read permission";
     }
@@ -97,12 +102,16 @@ TEST_F(BadInput, OutputFolderMissing) {
     fx::writeFile(dir / "in.log", bytes);
     const CliRun r = run(dir, {"-q", "-O", "nowhere", "in.log"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("nowhere/in.csv"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(fx::kWindows ? "nowhere\\in.csv" : "nowhere/in.csv"), std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
     EXPECT_EQ(fx::readFile(dir / "in.log"), bytes);
 }
 
 TEST_F(BadInput, OutputFolderNotWritable) {
+    if (fx::kWindows) {
+        GTEST_SKIP() << "Windows keeps write access in access-control lists, not in mode bits";
+    }
     if (fx::runningAsRoot()) {
         GTEST_SKIP() << "root writes into folders without write permission";
     }
@@ -121,8 +130,15 @@ TEST_F(BadInput, OutputThatIsTheInput) {
     const std::string bytes = goodLog(3);
     fx::writeFile(dir / "in.log", bytes);
     std::filesystem::create_hard_link(dir / "in.log", dir / "hard.csv");
-    std::filesystem::create_symlink("in.log", dir / "soft.csv");
-    for (const char* out : {"in.log", "hard.csv", "soft.csv", "./in.log"}) {
+    std::vector<std::string> outs = {"in.log", "hard.csv", "./in.log"};
+    std::vector<std::string> entries = {"hard.csv", "in.log"};
+    // Windows grants symbolic links only with a privilege, which Wine does not have.
+    if (!fx::kWindows) {
+        std::filesystem::create_symlink("in.log", dir / "soft.csv");
+        outs.push_back("soft.csv");
+        entries.push_back("soft.csv");
+    }
+    for (const auto& out : outs) {
         for (const char* format : {"csv", "htm"}) {
             const CliRun r = run(dir, {"-q", "-f", format, "-o", out, "in.log"});
             EXPECT_EQ(r.status, 1) << out;
@@ -130,10 +146,13 @@ TEST_F(BadInput, OutputThatIsTheInput) {
             EXPECT_EQ(fx::readFile(dir / "in.log"), bytes) << out;
         }
     }
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"hard.csv", "in.log", "soft.csv"}));
+    EXPECT_EQ(dir.entries(), entries);
 }
 
 TEST_F(BadInput, WriteFailurePartWay) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "needs a shell's file size limit or /dev/full; Windows has neither";
+    }
     fx::writeFile(dir / "big.log", goodLog(20000));
     // The shell caps files at 64 KiB: the table's writes fail part-way, as on a full disk.
     for (const char* format : {"csv", "htm"}) {
@@ -154,6 +173,16 @@ TEST_F(BadInput, WriteFailurePartWay) {
 }
 
 TEST_F(BadInput, LongPathsAndUnusualNames) {
+    const std::string name = "Messung Größe Ähre ñ é.log";
+    fx::writeFile(dir / fx::u8path(name), goodLog(2));
+    CliRun r = run(dir, {"-q", "-f", "htm", name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / fx::u8path("Messung Größe Ähre ñ é.htm")));
+
+    if (fx::kWindows) {
+        // Wine knows no 260-character limit; a pass here would say nothing of Windows.
+        GTEST_SKIP() << "paths beyond 260 characters are not checked on Windows";
+    }
     // A deep folder whose path is long but legal.
     std::filesystem::path deep = dir.path();
     std::string rel;
@@ -164,13 +193,7 @@ TEST_F(BadInput, LongPathsAndUnusualNames) {
     }
     std::filesystem::create_directories(deep);
     fx::writeFile(deep / "in.log", goodLog(2));
-    CliRun r = run(dir, {"-q", rel + "/in.log"});
+    r = run(dir, {"-q", rel + "/in.log"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(deep / "in.csv"));
-
-    const std::string name = "Messung Größe Ähre ñ é.log";
-    fx::writeFile(dir / name, goodLog(2));
-    r = run(dir, {"-q", "-f", "htm", name});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::filesystem::exists(dir / "Messung Größe Ähre ñ é.htm"));
 }

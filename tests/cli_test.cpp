@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -48,12 +47,12 @@ TEST(Cli, WritesTheSameBytesAsTheCore) {
     for (const auto& [flag, format, ext] :
          {std::tuple{"csv", convert::OutputFormat::Csv, ".csv"},
           std::tuple{"htm", convert::OutputFormat::Htm, ".htm"}}) {
-        const CliRun r = run(dir, {"-q", "-f", flag, "a.log"});
+        const CliRun r = run(dir, {"-q", "-d", ".", "-f", flag, "a.log"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(fx::readFile(dir / (std::string("a") + ext)),
                   coreBytes(dir / "a.log", dir / (std::string("core") + ext), format));
 
-        const CliRun piped = run(dir, {"-f", flag, "-o", "-", "a.log"});
+        const CliRun piped = run(dir, {"-d", ".", "-f", flag, "-o", "-", "a.log"});
         ASSERT_EQ(piped.status, 0) << piped.err;
         EXPECT_EQ(piped.out, fx::readFile(dir / (std::string("a") + ext)));
     }
@@ -70,6 +69,67 @@ TEST(Cli, OptionsReachTheConversion) {
               "C;;Conductance;\xB0"
               "C;\r\n"
               "2023-3-5;7:05;7,000;0,0;;0,000;0,0;\r\n");
+}
+
+// Names outside the ANSI code page reach the program whole (it takes its arguments as
+// UTF-16 on Windows), name its outputs and temporary files, and come back as UTF-8.
+TEST(Cli, FileNamesOfAnyCharacter) {
+    fx::TempDir dir;
+    for (const std::string stem : {"Preis 5€", "Ωmega", "日本語"}) {
+        const std::string log = stem + ".log";
+        fx::writeFile(dir / fx::u8path(log), sampleLog("111-1", 3));
+        CliRun r = run(dir, {"-q", "-d", ".", log});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(fx::readFile(dir / fx::u8path(stem + ".csv")),
+                  coreBytes(dir / fx::u8path(log), dir / "core.csv", convert::OutputFormat::Csv));
+
+        // Over an existing file, so through a temporary file named after it.
+        const std::string htm = stem + " ∑.htm";
+        fx::writeFile(dir / fx::u8path(htm), "old");
+        r = run(dir, {"-q", "-d", ".", "-f", "htm", "-o", htm, log});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(fx::readFile(dir / fx::u8path(htm)),
+                  coreBytes(dir / fx::u8path(log), dir / "core.htm", convert::OutputFormat::Htm));
+
+        r = run(dir, {"--summary", log});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, r.out.find_first_of("\r\n")), "file: " + log);
+
+        r = run(dir, {"-q", "missing " + log});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("\"missing " + log + "\""), std::string::npos) << r.err;
+    }
+    fs::create_directory(dir / fx::u8path("Ωut"));
+    const CliRun r = run(dir, {"-q", "-O", "Ωut", "日本語.log"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / fx::u8path("Ωut/日本語.csv")));
+    for (const auto& name : dir.entries()) {
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+}
+
+TEST(Cli, DecimalSeparatorOutsideAscii) {
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", sampleLog("111-1", 1));
+    const CliRun r = run(dir, {"-d", "€", "-o", "x.csv", "a.log"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(fx::readFile(dir / "x.csv")
+                  .find(";7\x80"
+                        "000;0\x80"
+                        "0;;"),
+              std::string::npos);
+}
+
+// A device is written in place: nothing is created beside it, and nothing is renamed.
+TEST(Cli, NullDeviceTakesTheTable) {
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", sampleLog("111-1", 30));
+    for (const char* format : {"csv", "htm"}) {
+        const CliRun r = run(dir, {"-q", "-f", format, "-o", fx::kNullDevice, "a.log"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.log"});
 }
 
 TEST(Cli, BatchGoesOnPastABadFile) {
@@ -96,13 +156,10 @@ TEST(Cli, SummaryConvertsNothing) {
     fx::writeFile(dir / "a.log", sampleLog("12 345-67", 4));
     const CliRun r = run(dir, {"--summary", "a.log"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "file: a.log\n"
-              "base: 12345-67\n"
-              "extension: EXT-1\n"
-              "start: 5.3.2023 7:05\n"
-              "records: 4\n"
-              "\n");
+    // Text for a reader: lines end as the system's text files end theirs.
+    const std::string nl = fx::kWindows ? "\r\n" : "\n";
+    EXPECT_EQ(r.out, "file: a.log" + nl + "base: 12345-67" + nl + "extension: EXT-1" + nl +
+                         "start: 5.3.2023 7:05" + nl + "records: 4" + nl + nl);
     EXPECT_FALSE(fs::exists(dir / "a.csv"));
 }
 
@@ -163,4 +220,8 @@ TEST(Genlog, UsageErrorsWriteNothing) {
 
     EXPECT_EQ(runProgram(QUILLOGNT_GENLOG_BIN, dir, {"a.log", "3", "--no-ext"}).status, 0);
     EXPECT_EQ(fs::file_size(dir / "a.log"), 58u + 3 * 21);
+
+    const CliRun wide = runProgram(QUILLOGNT_GENLOG_BIN, dir, {"Ωmega 日本語 €.log", "2"});
+    EXPECT_EQ(wide.status, 0) << wide.err;
+    EXPECT_EQ(fs::file_size(dir / fx::u8path("Ωmega 日本語 €.log")), 58u + 2 * 21);
 }

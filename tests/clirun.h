@@ -1,15 +1,20 @@
 #pragma once
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/fixtures.h"
+#include "zktools/ioerror.h"
+#include "zktools/platform.h"
 
-// Runs the built programs as a user would, from a shell in the test's folder.
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+// Runs the built programs as a user would, from a shell in the test's folder: sh on
+// POSIX systems, cmd.exe on Windows.
 namespace {
 
 namespace fs = std::filesystem;
@@ -19,6 +24,46 @@ struct CliRun {
     std::string out;
     std::string err;
 };
+
+#ifdef _WIN32
+
+// For cmd.exe and the program's own UTF-16 command line: inside double quotes cmd
+// takes & | < > literally, and a quote is escaped as CommandLineToArgvW reads it.
+std::string quote(const std::string& s) {
+    std::string q = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : s) {
+        if (c == '\\') {
+            ++backslashes;
+        } else {
+            if (c == '"') {
+                q.append(backslashes + 1, '\\');
+            }
+            backslashes = 0;
+        }
+        q.push_back(c);
+    }
+    q.append(backslashes, '\\');
+    return q + "\"";
+}
+
+// Under Wine the build's paths are the host's; its root is drive Z:.
+std::string programPath(const std::string& program) {
+    std::string p = program.starts_with('/') ? "Z:" + program : program;
+    for (char& c : p) {
+        c = c == '/' ? '\\' : c;
+    }
+    return p;
+}
+
+int runShell(const std::string& utf8) {
+    // _wsystem, as the narrow system() would squeeze the command into the ANSI code page.
+    return _wsystem(zktools::platform::pathFromUtf8(utf8).c_str());
+}
+
+constexpr const char* kNoInput = "NUL";
+
+#else
 
 std::string quote(const std::string& s) {
     std::string q = "'";
@@ -32,22 +77,41 @@ std::string quote(const std::string& s) {
     return q + "'";
 }
 
-// Runs a built program as a user would, in the given folder, LC_ALL=C so the default
-// decimal separator is known.
+std::string programPath(const std::string& program) {
+    return program;
+}
+
+int runShell(const std::string& command) {
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+constexpr const char* kNoInput = "/dev/null";
+
+#endif
+
+// True where the shell prefix of runProgram is a POSIX shell's.
+constexpr bool kPosixShell = kNoInput[0] == '/';
+
+// Runs a built program as a user would, in the given folder. On POSIX systems with
+// LC_ALL=C, so the default decimal separator is known, after `shellPrefix` (sh only);
+// on Windows the user's own settings stay, so tests that depend on them pass -d.
 CliRun runProgram(const std::string& program, const fx::TempDir& dir,
                   const std::vector<std::string>& args, const std::string& shellPrefix = "") {
-    std::string cmd =
-        "cd " + quote(dir.path().string()) + " && " + shellPrefix + " LC_ALL=C " + program;
+    const std::string folder = zktools::pathText(dir.path());
+    std::string cmd = kPosixShell ? "cd " + quote(folder) + " && " + shellPrefix + " LC_ALL=C "
+                                  : "cd /d " + quote(folder) + " && ";
+    cmd.append(quote(programPath(program)));
     for (const auto& a : args) {
         cmd.append(" ").append(quote(a));
     }
     const fs::path out = dir.path() / ".stdout";
     const fs::path err = dir.path() / ".stderr";
-    cmd.append(" >").append(quote(out.string())).append(" 2>").append(quote(err.string()));
-    cmd.append(" </dev/null");
-    const int raw = std::system(cmd.c_str());
+    cmd.append(" >").append(quote(zktools::pathText(out)));
+    cmd.append(" 2>").append(quote(zktools::pathText(err)));
+    cmd.append(" <").append(kNoInput);
     CliRun r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.status = runShell(cmd);
     r.out = fx::readFile(out);
     r.err = fx::readFile(err);
     fs::remove(out);

@@ -39,9 +39,13 @@ TEST(HtmlFrame, TextsGoInTheCodePageAsGiven) {
     HtmlHeader(p);
     HtmlTableStart(p, "Grüße Ω", "°C");
     const std::string bytes = fx::readFile(p);
-    EXPECT_NE(bytes.find("<h3>Gr\xFC\xDF"
-                         "e ?</h3>\r\n"),
-              std::string::npos);
+    // Windows's conversion takes "O" for the omega, it has no "?" there.
+    EXPECT_NE(bytes.find(fx::kWindows ? "<h3>Gr\xFC\xDF"
+                                        "e O</h3>\r\n"
+                                      : "<h3>Gr\xFC\xDF"
+                                        "e ?</h3>\r\n"),
+              std::string::npos)
+        << bytes;
     EXPECT_NE(bytes.find("<tt><b>\xB0"
                          "C</b></tt></caption>\r\n"),
               std::string::npos);

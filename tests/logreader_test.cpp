@@ -152,6 +152,9 @@ TEST(LogReader, FilesThatCannotBeReadNameFileAndCause) {
 }
 
 TEST(LogReader, UnreadableFile) {
+    if (fx::kWindows) {
+        GTEST_SKIP() << "Windows keeps read access in access-control lists, not in mode bits";
+    }
     if (fx::runningAsRoot()) {
         GTEST_SKIP() << "root reads files without read permission";
     }

@@ -1,13 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/fixtures.h"
+#include "zktools/ioerror.h"
 #include "zktools/platform.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace platform = zktools::platform;
 
 #ifndef _WIN32
 namespace {
@@ -60,5 +71,149 @@ TEST(Platform, DecimalSeparatorFollowsTheNumericLocale) {
     }
     // The look-up leaves the process's own numeric locale as it was.
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+}
+#endif
+
+TEST(Platform, OpenModes) {
+    fx::TempDir dir;
+    const auto taken = dir / fx::u8path("taken Ω日本.log");
+    const auto fresh = dir / fx::u8path("fresh €.log");
+    const struct {
+        platform::OpenMode mode;
+        bool onTaken;       // opened when the file exists
+        std::string after;  // what the existing file then holds, after writing "new"
+        bool onMissing;     // opened (and so created) when it does not
+    } cases[] = {
+        {platform::OpenMode::Read, true, "old", false},
+        {platform::OpenMode::Create, true, "new", true},
+        // The C runtime on Windows ignores "x" in "wbx" and would empty the file.
+        {platform::OpenMode::CreateExclusive, false, "old", true},
+        {platform::OpenMode::AppendExisting, true, "oldnew", false},
+    };
+    for (const auto& c : cases) {
+        const int mode = static_cast<int>(c.mode);
+        fx::writeFile(taken, "old");
+        errno = 0;
+        std::FILE* f = platform::openFile(taken, c.mode);
+        ASSERT_EQ(f != nullptr, c.onTaken) << mode;
+        if (f != nullptr) {
+            if (c.mode != platform::OpenMode::Read) {
+                EXPECT_EQ(std::fwrite("new", 1, 3, f), 3u) << mode;
+            }
+            EXPECT_EQ(std::fclose(f), 0) << mode;
+        } else {
+            EXPECT_EQ(errno, EEXIST) << mode;
+        }
+        EXPECT_EQ(fx::readFile(taken), c.after) << mode;
+
+        std::filesystem::remove(fresh);
+        errno = 0;
+        f = platform::openFile(fresh, c.mode);
+        ASSERT_EQ(f != nullptr, c.onMissing) << mode;
+        if (f != nullptr) {
+            EXPECT_EQ(std::fclose(f), 0) << mode;
+        } else {
+            EXPECT_EQ(errno, ENOENT) << mode;
+        }
+        EXPECT_EQ(std::filesystem::exists(fresh), c.onMissing) << mode;
+    }
+}
+
+TEST(Platform, SpecialFiles) {
+    fx::TempDir dir;
+    fx::writeFile(dir / "plain.csv", "x");
+    EXPECT_TRUE(platform::isSpecialFile(fx::kNullDevice));
+    EXPECT_TRUE(platform::isSpecialFile(dir.path()));
+    EXPECT_FALSE(platform::isSpecialFile(dir / "plain.csv"));
+    EXPECT_FALSE(platform::isSpecialFile(dir / "missing.csv"));
+}
+
+// A file and the null device are no terminal, though the C runtime on Windows says yes
+// for every character device.
+TEST(Platform, NoTerminalWhereThereIsNone) {
+    fx::TempDir dir;
+    for (const std::filesystem::path& p :
+         {dir / "plain.txt", std::filesystem::path(fx::kNullDevice)}) {
+        std::FILE* f = platform::openFile(p, platform::OpenMode::Create);
+        ASSERT_NE(f, nullptr) << p;
+        EXPECT_FALSE(platform::isTerminal(f)) << p;
+        std::fclose(f);
+    }
+}
+
+TEST(Platform, PathsFromUtf8KeepEveryCharacter) {
+    const auto p = platform::pathFromUtf8("Preis 5€ Ωmega 日本語.log");
+    EXPECT_EQ(zktools::pathText(p), "Preis 5€ Ωmega 日本語.log");
+#ifdef _WIN32
+    EXPECT_EQ(p.native(), L"Preis 5\u20AC \u03A9mega \u65E5\u672C\u8A9E.log");
+#endif
+    EXPECT_EQ(p.extension(), ".log");
+}
+
+#ifdef _WIN32
+namespace {
+
+// Sets the user's own decimal separator for one case and puts the old one back.
+class UserDecimal {
+  public:
+    explicit UserDecimal(const wchar_t* sep) {
+        GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved_, 8);
+        ok_ = SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, sep) != 0;
+    }
+    ~UserDecimal() { SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved_); }
+    bool ok() const { return ok_; }
+
+  private:
+    wchar_t saved_[8] = {};
+    bool ok_ = false;
+};
+
+}  // namespace
+
+// The C runtime's locale knows nothing of what the user set in the regional settings.
+TEST(Platform, DecimalSeparatorFollowsTheUsersRegionalSettings) {
+    for (const auto& [wide, utf8] : {std::pair{L",", ","}, std::pair{L"\u00B7", "·"}}) {
+        UserDecimal user(wide);
+        ASSERT_TRUE(user.ok());
+        EXPECT_EQ(platform::userDecimalSeparator(), utf8);
+    }
+}
+
+namespace {
+
+// CTest gives a test no console; make test-windows runs the console cases once more on
+// a pseudo-terminal, where Wine gives them one, and says so by this variable.
+bool consoleOrSkip() {
+    if (GetConsoleOutputCP() != 0) {
+        return true;
+    }
+    const char* expected = std::getenv("QUILLOGNT_EXPECT_CONSOLE");
+    EXPECT_TRUE(expected == nullptr || *expected == '\0') << "no console, though one is expected";
+    return false;
+}
+
+}  // namespace
+
+TEST(Platform, ConsoleSpeaksUtf8WhileTheProgramRuns) {
+    if (!consoleOrSkip()) {
+        GTEST_SKIP() << "no console";
+    }
+    const UINT before = GetConsoleOutputCP();
+    {
+        const platform::ConsoleSetup console;
+        EXPECT_EQ(GetConsoleOutputCP(), static_cast<UINT>(CP_UTF8));
+    }
+    EXPECT_EQ(GetConsoleOutputCP(), before);
+}
+
+TEST(Platform, ConsoleIsATerminal) {
+    if (!consoleOrSkip()) {
+        GTEST_SKIP() << "no console";
+    }
+    EXPECT_TRUE(platform::isTerminal(stderr));
+    std::FILE* f = _wfopen(L"CONOUT$", L"r+");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(platform::isTerminal(f));
+    std::fclose(f);
 }
 #endif

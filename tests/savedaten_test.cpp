@@ -291,10 +291,16 @@ TEST(Savedaten, NeverWritesTheLoggerFile) {
     const std::string bytes = phLog();
     fx::writeFile(dir / "ph.log", bytes);
     fs::create_hard_link(dir / "ph.log", dir / "hard.csv");
-    fs::create_symlink(dir / "ph.log", dir / "soft.csv");
     fs::create_directory(dir / "sub");
-    for (const fs::path& out :
-         {dir / "ph.log", dir / "hard.csv", dir / "soft.csv", dir / "sub" / ".." / "ph.log"}) {
+    std::vector<fs::path> outs = {dir / "ph.log", dir / "hard.csv", dir / "sub" / ".." / "ph.log"};
+    std::vector<std::string> entries = {"hard.csv", "ph.log", "sub"};
+    // Windows grants symbolic links only with a privilege, which Wine does not have.
+    if (!fx::kWindows) {
+        fs::create_symlink(dir / "ph.log", dir / "soft.csv");
+        outs.push_back(dir / "soft.csv");
+        entries = {"hard.csv", "ph.log", "soft.csv", "sub"};
+    }
+    for (const fs::path& out : outs) {
         for (const auto format : {OutputFormat::Csv, OutputFormat::Htm}) {
             fx::RecordingView view;
             try {
@@ -306,10 +312,13 @@ TEST(Savedaten, NeverWritesTheLoggerFile) {
             EXPECT_EQ(fx::readFile(dir / "ph.log"), bytes);
         }
     }
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"hard.csv", "ph.log", "soft.csv", "sub"}));
+    EXPECT_EQ(dir.entries(), entries);
 }
 
 TEST(Savedaten, ReplacesAnExistingFileWholeAndFollowsLinks) {
+    if (fx::kWindows) {
+        GTEST_SKIP() << "Windows grants symbolic links only with a privilege";
+    }
     fx::TempDir dir;
     fx::writeFile(dir / "ph.log", phLog());
     fx::writeFile(dir / "real.csv", std::string(100000, 'x'));
@@ -335,13 +344,20 @@ TEST(Savedaten, NewFileGetsPlainCreatePermissions) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+#endif
+
 TEST(Savedaten, DeviceIsWrittenDirectly) {
     fx::TempDir dir;
     fx::writeFile(dir / "ph.log", phLog());
     fx::RecordingView view;
-    EXPECT_NO_THROW(savedaten(jobFor(dir / "ph.log", "/dev/null", OutputFormat::Htm), view));
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
-
+    for (const auto format : {OutputFormat::Csv, OutputFormat::Htm}) {
+        EXPECT_NO_THROW(savedaten(jobFor(dir / "ph.log", fx::kNullDevice, format), view));
+    }
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"ph.log"});
+    if (fx::kWindows) {
+        return;  // under Wine the host's /dev would show through drive Z:
+    }
+    EXPECT_TRUE(fs::is_character_file(fx::kNullDevice));
     if (fs::exists("/dev/full")) {
         try {
             savedaten(jobFor(dir / "ph.log", "/dev/full"), view);
@@ -353,6 +369,7 @@ TEST(Savedaten, DeviceIsWrittenDirectly) {
     }
 }
 
+#ifndef _WIN32
 TEST(Savedaten, WriteFailurePartWayLeavesTheOldFileAndNoTemporary) {
     fx::TempDir dir;
     std::vector<fx::Rec> recs(30000);

@@ -4,9 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "zktools/platform.h"
 
 namespace zktools {
 
@@ -16,33 +14,6 @@ bool allAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
-
-#ifdef _WIN32
-
-std::wstring toWide(std::string_view s, UINT codePage) {
-    if (s.empty()) {
-        return {};
-    }
-    const int n =
-        MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-std::string fromWide(const std::wstring& w, UINT codePage) {
-    if (w.empty()) {
-        return {};
-    }
-    const int n = WideCharToMultiByte(codePage, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(codePage, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                        nullptr);
-    return s;
-}
-
-#else
 
 // Windows-1252 bytes 0x80 to 0x9F; the unassigned ones stand for themselves.
 constexpr std::array<char32_t, 32> kHigh = {
@@ -107,17 +78,21 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-#endif
-
 }  // namespace
 
 std::string ansiToUtf8(std::string_view bytes) {
-    if (allAscii(bytes)) {
-        return std::string(bytes);
+    return allAscii(bytes) ? std::string(bytes) : platform::systemAnsiToUtf8(bytes);
+}
+
+void appendUtf8AsAnsi(std::string& out, std::string_view utf8) {
+    if (allAscii(utf8)) {
+        out.append(utf8);
+    } else {
+        platform::appendUtf8AsSystemAnsi(out, utf8);
     }
-#ifdef _WIN32
-    return fromWide(toWide(bytes, CP_ACP), CP_UTF8);
-#else
+}
+
+std::string windows1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() * 2);
     for (const char c : bytes) {
@@ -125,22 +100,13 @@ std::string ansiToUtf8(std::string_view bytes) {
         appendUtf8(out, b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char32_t{b});
     }
     return out;
-#endif
 }
 
-void appendUtf8AsAnsi(std::string& out, std::string_view utf8) {
-    if (allAscii(utf8)) {
-        out.append(utf8);
-        return;
-    }
-#ifdef _WIN32
-    out += fromWide(toWide(utf8, CP_UTF8), CP_ACP);
-#else
+void appendUtf8AsWindows1252(std::string& out, std::string_view utf8) {
     std::size_t i = 0;
     while (i < utf8.size()) {
         out.push_back(encodeOne(nextCodePoint(utf8, i)));
     }
-#endif
 }
 
 }  // namespace zktools

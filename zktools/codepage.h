@@ -17,6 +17,11 @@ std::string ansiToUtf8(std::string_view bytes);
 // and any malformed UTF-8 sequence, becomes "?".
 void appendUtf8AsAnsi(std::string& out, std::string_view utf8);
 
+// Windows-1252 as this program reads it on every system but Windows, with the five
+// unassigned bytes 0x81 0x8D 0x8F 0x90 0x9D as U+0081 U+008D U+008F U+0090 U+009D.
+std::string windows1252ToUtf8(std::string_view bytes);
+void appendUtf8AsWindows1252(std::string& out, std::string_view utf8);
+
 inline std::string utf8ToAnsi(std::string_view utf8) {
     std::string out;
     appendUtf8AsAnsi(out, utf8);

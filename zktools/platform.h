@@ -1,14 +1,98 @@
 #pragma once
 
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // What differs between operating systems lives behind these functions; the rest of the
-// program never asks which system it runs on.
+// program never asks which system it runs on. Text is UTF-8 on both sides of this line.
 namespace zktools::platform {
 
 // The decimal separator of the user's own regional settings, one character as UTF-8.
 // The window and the command line both take it from here, so they write the same bytes.
 // "." when the settings name none (for example a locale that is not installed).
 std::string userDecimalSeparator();
+
+// The system's 8-bit code page: on Windows the ANSI code page and the system's own
+// conversion; elsewhere Windows-1252 as zktools::windows1252ToUtf8 reads it.
+std::string systemAnsiToUtf8(std::string_view bytes);
+void appendUtf8AsSystemAnsi(std::string& out, std::string_view utf8);
+
+// The system's default language. Windows names its language id; elsewhere only a locale
+// name (LC_ALL, else LC_MESSAGES, else LANG; empty when none is set) stands for it.
+struct SystemLanguage {
+    std::optional<unsigned> langId;
+    std::string localeName;
+};
+SystemLanguage systemLanguage();
+
+// A path from UTF-8 text, whatever characters it holds; on Windows the file system's
+// UTF-16, elsewhere the bytes as given.
+std::filesystem::path pathFromUtf8(std::string_view utf8);
+
+// The program's arguments as UTF-8, argv[0] included. Windows hands `argv` over in the
+// ANSI code page, which cannot hold every file name, so there they come from the UTF-16
+// command line instead.
+std::vector<std::string> utf8Arguments(int argc, char** argv);
+
+// The same, ready for an argument parser that takes argc and argv.
+class Arguments {
+  public:
+    Arguments(int argc, char** argv) : text_(utf8Arguments(argc, argv)) {
+        for (const auto& a : text_) {
+            pointers_.push_back(a.c_str());
+        }
+        pointers_.push_back(nullptr);
+    }
+    int argc() const noexcept { return static_cast<int>(text_.size()); }
+    const char* const* argv() const noexcept { return pointers_.data(); }
+
+  private:
+    std::vector<std::string> text_;
+    std::vector<const char*> pointers_;
+};
+
+enum class OpenMode {
+    Read,             // an existing file, read only
+    Create,           // create, or empty an existing file
+    CreateExclusive,  // create a new file; fails with EEXIST when the name is taken
+    AppendExisting,   // write at the end of a file that must exist; nothing is created
+};
+
+// Opens a file in binary mode, by a path of any characters, not inherited by child
+// processes. nullptr and errno on failure, as fopen. New files get the permissions a
+// plain create gives.
+std::FILE* openFile(const std::filesystem::path& path, OpenMode mode);
+
+// Whether the path names something that exists but is not a regular file (a device such
+// as /dev/null or NUL, a pipe, a folder): such a target is written in place, never
+// replaced.
+bool isSpecialFile(const std::filesystem::path& path);
+
+// Whether the stream is an interactive terminal or console.
+bool isTerminal(std::FILE* stream);
+
+// Puts the stream into binary mode, so a table's CR LF reaches it unchanged.
+void setBinaryMode(std::FILE* stream);
+
+// A write beyond the process's file size limit fails with EFBIG, naming the file, where it
+// would otherwise end the process on the spot.
+void fileSizeLimitAsWriteError();
+
+// Sets the console up for the program's UTF-8 messages while it lives, and puts the
+// console back as it was when it ends.
+class ConsoleSetup {
+  public:
+    ConsoleSetup();
+    ~ConsoleSetup();
+    ConsoleSetup(const ConsoleSetup&) = delete;
+    ConsoleSetup& operator=(const ConsoleSetup&) = delete;
+
+  private:
+    [[maybe_unused]] unsigned previousCodePage_ = 0;  // 0: nothing to put back
+};
 
 }  // namespace zktools::platform

@@ -1,5 +1,13 @@
-#include <clocale>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+
+#include "zktools/codepage.h"
 #include "zktools/platform.h"
 
 namespace zktools::platform {
@@ -19,5 +27,83 @@ std::string userDecimalSeparator() {
     std::setlocale(LC_NUMERIC, saved.c_str());
     return sep;
 }
+
+std::string systemAnsiToUtf8(std::string_view bytes) {
+    return windows1252ToUtf8(bytes);
+}
+
+void appendUtf8AsSystemAnsi(std::string& out, std::string_view utf8) {
+    appendUtf8AsWindows1252(out, utf8);
+}
+
+SystemLanguage systemLanguage() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return {std::nullopt, value};
+        }
+    }
+    return {};
+}
+
+std::filesystem::path pathFromUtf8(std::string_view utf8) {
+    return std::filesystem::path(std::string(utf8));
+}
+
+std::vector<std::string> utf8Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+std::FILE* openFile(const std::filesystem::path& path, OpenMode mode) {
+    int flags = O_CLOEXEC;
+    const char* fmode = "wb";
+    switch (mode) {
+        case OpenMode::Read:
+            flags |= O_RDONLY;
+            fmode = "rb";
+            break;
+        case OpenMode::Create:
+            flags |= O_WRONLY | O_CREAT | O_TRUNC;
+            break;
+        case OpenMode::CreateExclusive:
+            flags |= O_WRONLY | O_CREAT | O_EXCL;
+            break;
+        case OpenMode::AppendExisting:
+            // No O_CREAT: a missing file is an error, never a new empty one.
+            flags |= O_WRONLY | O_APPEND;
+            fmode = "ab";
+            break;
+    }
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, fmode);
+    if (f == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return f;
+}
+
+bool isSpecialFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+}
+
+bool isTerminal(std::FILE* stream) {
+    return ::isatty(::fileno(stream)) == 1;
+}
+
+void setBinaryMode(std::FILE*) {}
+
+void fileSizeLimitAsWriteError() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+ConsoleSetup::ConsoleSetup() = default;
+ConsoleSetup::~ConsoleSetup() = default;
 
 }  // namespace zktools::platform

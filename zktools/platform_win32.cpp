@@ -1,8 +1,43 @@
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 #include <windows.h>
+// after windows.h
+#include <shellapi.h>
+
+#include <cerrno>
 
 #include "zktools/platform.h"
 
 namespace zktools::platform {
+
+namespace {
+
+std::wstring toWide(std::string_view s, UINT codePage) {
+    if (s.empty()) {
+        return {};
+    }
+    const int n =
+        MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    return w;
+}
+
+std::string fromWide(std::wstring_view w, UINT codePage) {
+    if (w.empty()) {
+        return {};
+    }
+    const int n = WideCharToMultiByte(codePage, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string s(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(codePage, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                        nullptr);
+    return s;
+}
+
+}  // namespace
 
 std::string userDecimalSeparator() {
     // The user's own regional setting, which the C runtime's locale does not follow.
@@ -11,9 +46,118 @@ std::string userDecimalSeparator() {
     if (n <= 1) {
         return ".";
     }
-    char utf8[32] = {};
-    const int m = WideCharToMultiByte(CP_UTF8, 0, wide, n - 1, utf8, sizeof utf8, nullptr, nullptr);
-    return m > 0 ? std::string(utf8, static_cast<std::size_t>(m)) : std::string(".");
+    return fromWide(std::wstring_view(wide, static_cast<std::size_t>(n - 1)), CP_UTF8);
+}
+
+std::string systemAnsiToUtf8(std::string_view bytes) {
+    return fromWide(toWide(bytes, CP_ACP), CP_UTF8);
+}
+
+void appendUtf8AsSystemAnsi(std::string& out, std::string_view utf8) {
+    out += fromWide(toWide(utf8, CP_UTF8), CP_ACP);
+}
+
+SystemLanguage systemLanguage() {
+    return {GetSystemDefaultLangID(), {}};
+}
+
+std::filesystem::path pathFromUtf8(std::string_view utf8) {
+    return std::filesystem::path(toWide(utf8, CP_UTF8));
+}
+
+std::vector<std::string> utf8Arguments(int argc, char** argv) {
+    int n = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
+    if (wide == nullptr) {
+        return std::vector<std::string>(argv, argv + argc);
+    }
+    std::vector<std::string> args;
+    args.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        args.push_back(fromWide(wide[i], CP_UTF8));
+    }
+    LocalFree(wide);
+    return args;
+}
+
+std::FILE* openFile(const std::filesystem::path& path, OpenMode mode) {
+    // _wsopen_s honours _O_EXCL, which the C runtime's fopen ignores in "wbx".
+    int flags = _O_BINARY | _O_NOINHERIT;
+    const wchar_t* fmode = L"wb";
+    switch (mode) {
+        case OpenMode::Read:
+            flags |= _O_RDONLY;
+            fmode = L"rb";
+            break;
+        case OpenMode::Create:
+            flags |= _O_WRONLY | _O_CREAT | _O_TRUNC;
+            break;
+        case OpenMode::CreateExclusive:
+            flags |= _O_WRONLY | _O_CREAT | _O_EXCL;
+            break;
+        case OpenMode::AppendExisting:
+            flags |= _O_WRONLY | _O_APPEND;
+            fmode = L"ab";
+            break;
+    }
+    int fd = -1;
+    const errno_t err = _wsopen_s(&fd, path.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    if (err != 0) {
+        errno = err;
+        return nullptr;
+    }
+    std::FILE* f = _wfdopen(fd, fmode);
+    if (f == nullptr) {
+        const int saved = errno;
+        _close(fd);
+        errno = saved;
+    }
+    return f;
+}
+
+bool isSpecialFile(const std::filesystem::path& path) {
+    // Devices such as NUL have no entry in a folder, so the file system's status cannot
+    // tell them; the handle's type can.
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        const DWORD type = GetFileType(h);
+        CloseHandle(h);
+        if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
+            return true;
+        }
+    }
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+}
+
+bool isTerminal(std::FILE* stream) {
+    // _isatty says yes for every character device, NUL included; only a console has a
+    // console mode.
+    const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD consoleMode = 0;
+    return h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &consoleMode) != 0;
+}
+
+void setBinaryMode(std::FILE* stream) {
+    std::fflush(stream);
+    _setmode(_fileno(stream), _O_BINARY);
+}
+
+void fileSizeLimitAsWriteError() {}
+
+ConsoleSetup::ConsoleSetup() {
+    const UINT current = GetConsoleOutputCP();
+    if (current != 0 && current != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+        previousCodePage_ = current;
+    }
+}
+
+ConsoleSetup::~ConsoleSetup() {
+    if (previousCodePage_ != 0) {
+        SetConsoleOutputCP(previousCodePage_);
+    }
 }
 
 }  // namespace zktools::platform

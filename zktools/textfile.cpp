@@ -5,10 +5,7 @@
 #include "zktools/codepage.h"
 #include "zktools/ioerror.h"
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "zktools/platform.h"
 
 namespace zktools {
 
@@ -16,48 +13,10 @@ namespace {
 constexpr std::size_t kBlock = 256 * 1024;
 }
 
-std::FILE* openCFile(const std::filesystem::path& path, const char* mode) {
-#ifdef _WIN32
-    std::wstring wmode(mode, mode + std::char_traits<char>::length(mode));
-    return _wfopen(path.c_str(), wmode.c_str());
-#else
-    return std::fopen(path.c_str(), mode);
-#endif
-}
-
-namespace {
-
-std::FILE* openAppendExisting(const std::filesystem::path& path) {
-#ifdef _WIN32
-    std::FILE* f = openCFile(path, "r+b");
-    if (f != nullptr && std::fseek(f, 0, SEEK_END) != 0) {
-        const int err = errno;
-        std::fclose(f);
-        errno = err;
-        return nullptr;
-    }
-    return f;
-#else
-    // No O_CREAT: a missing file is an error, never a new empty one.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) {
-        return nullptr;
-    }
-    std::FILE* f = ::fdopen(fd, "ab");
-    if (f == nullptr) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-    }
-    return f;
-#endif
-}
-
-}  // namespace
-
 TextFile::TextFile(const std::filesystem::path& path, Mode mode) : path_(path) {
     errno = 0;
-    file_ = mode == Mode::Create ? openCFile(path, "wb") : openAppendExisting(path);
+    file_ = platform::openFile(path, mode == Mode::Create ? platform::OpenMode::Create
+                                                          : platform::OpenMode::AppendExisting);
     if (file_ == nullptr) {
         throw IoError::fromErrno("Cannot open", path_, errno != 0 ? errno : EIO);
     }

@@ -7,10 +7,6 @@
 
 namespace zktools {
 
-// Opens a file through the C library with a path of any characters; nullptr and errno
-// on failure, as fopen.
-std::FILE* openCFile(const std::filesystem::path& path, const char* mode);
-
 // Output text file: UTF-8 in, the 8-bit code page out, CR LF after every line, no
 // byte-order mark. Lines are gathered in a large buffer and written in blocks; every
 // write and the close are checked, and a failure throws IoError naming the file.

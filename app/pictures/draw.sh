@@ -58,3 +58,6 @@ logo() {
 }
 logo 132x36 15 36 34x34 logo.png
 logo 230x34 22 40 32x32 logo_about.png
+
+# The program icon for Windows: every size in one file, 32 bits a pixel.
+c icon_16.png icon_32.png icon_48.png icon_64.png icon_128.png icon_256.png -depth 8 quillognt.ico

@@ -123,7 +123,8 @@ TempDir::~TempDir() {
 std::vector<std::string> TempDir::entries() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(path_)) {
-        names.push_back(e.path().filename().string());
+        const auto u8 = e.path().filename().u8string();
+        names.emplace_back(u8.begin(), u8.end());
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -135,6 +136,10 @@ bool runningAsRoot() {
 #else
     return ::geteuid() == 0;
 #endif
+}
+
+fs::path u8path(const std::string& utf8) {
+    return zktools::platform::pathFromUtf8(utf8);
 }
 
 void RecordingView::setGaugeColor(logger::GaugeColor c) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "logger/scan.h"
+#include "zktools/platform.h"
 
 // Logger files built byte by byte in the tests, and a scratch folder per test.
 namespace fx {
@@ -46,7 +47,7 @@ class TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
     // Every entry of the folder, by name: shows leftover temporary files.
     std::vector<std::string> entries() const;
 
@@ -55,6 +56,18 @@ class TempDir {
 };
 
 bool runningAsRoot();
+
+// Per-platform expectations: where the system's own words or conversions differ.
+#ifdef _WIN32
+inline constexpr bool kWindows = true;
+inline constexpr const char* kNullDevice = "NUL";
+#else
+inline constexpr bool kWindows = false;
+inline constexpr const char* kNullDevice = "/dev/null";
+#endif
+
+// A path from UTF-8 text, as the programs take file names.
+std::filesystem::path u8path(const std::string& utf8);
 
 // Records what a scan or a conversion shows, in order.
 class RecordingView : public logger::ScanView {

@@ -1,0 +1,18 @@
+# quillognt_windows_resource(TARGET DESCRIPTION [ICON file.ico])
+# Gives a Windows program its version in the file's properties and, if named, its icon.
+# Does nothing on other systems.
+function(quillognt_windows_resource target description)
+    if(NOT WIN32)
+        return()
+    endif()
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "ICON" "")
+    set(RC_NAME "${target}")
+    set(RC_DESCRIPTION "${description}")
+    set(RC_ICON "")
+    if(arg_ICON)
+        set(RC_ICON "1 ICON \"${arg_ICON}\"")
+    endif()
+    set(rc "${CMAKE_CURRENT_BINARY_DIR}/${target}.rc")
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/version.rc.in" "${rc}" @ONLY)
+    target_sources(${target} PRIVATE "${rc}")
+endfunction()
