@@ -42,6 +42,17 @@ std::string stationLog() {
     return fx::logFile({}, recs);
 }
 
+// Standard output is a text stream on Windows, where every line ends in CR LF.
+std::string lf(std::string text) {
+    if (fx::kWindows) {
+        for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+             at = text.find("\r\n", at)) {
+            text.erase(at, 1);
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 TEST(CliCheck, OneBlockPerFileInTheCalendarAsked) {
@@ -50,7 +61,7 @@ TEST(CliCheck, OneBlockPerFileInTheCalendarAsked) {
     const CliRun r = run(dir, {"--check", "station1.log"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out,
+    EXPECT_EQ(lf(r.out),
               "file: station1.log\n"
               "records: 1412\n"
               "first: 1.1.2024 0:00\n"
@@ -65,7 +76,7 @@ TEST(CliCheck, OneBlockPerFileInTheCalendarAsked) {
               "back: 1.1.2024 12:00 -> 1.1.2024 11:58\n"
               "\n");
     const CliRun iso = run(dir, {"--check", "-c", "iso", "station1.log"});
-    EXPECT_NE(iso.out.find("back: 2024-1-1 12:00 -> 2024-1-1 11:58\n"), std::string::npos)
+    EXPECT_NE(lf(iso.out).find("back: 2024-1-1 12:00 -> 2024-1-1 11:58\n"), std::string::npos)
         << iso.out;
     // Nothing is converted.
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"station1.log"}));
@@ -77,7 +88,7 @@ TEST(CliCheck, AnUnreadableFileFailsTheRunNotTheOthers) {
     const CliRun r = run(dir, {"--check", "missing.log", "b.log"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("missing.log"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out,
+    EXPECT_EQ(lf(r.out),
               "file: b.log\nrecords: 0\nfirst: \nlast: \ninterval: \n"
               "gaps: 0\nmissing: 0\nback: 0\ninvalid: 0\n\n");
 }
@@ -93,9 +104,9 @@ TEST(CliCheck, GenlogMakesTheGapsAndStepsBackAskedFor) {
               0);
     const CliRun r = run(dir, {"--check", "g.log"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("records: 100\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("interval: 1\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("first: 1.1.2024 0:00\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\ngaps: 3\nmissing: 87\nback: 2\ninvalid: 0\n"), std::string::npos)
-        << r.out;
+    const std::string out = lf(r.out);
+    EXPECT_NE(out.find("records: 100\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("interval: 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("first: 1.1.2024 0:00\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\ngaps: 3\nmissing: 87\nback: 2\ninvalid: 0\n"), std::string::npos) << out;
 }
