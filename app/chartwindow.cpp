@@ -12,12 +12,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
-#include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <exception>
 
 #include "app/chartview.h"
 #include "app/filepath.h"
+#include "app/svgexport.h"
 #include "convert/bytefile.h"
 #include "lang/language.h"
 #include "zktools/ioerror.h"
@@ -69,6 +69,7 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
     png_->setObjectName(QStringLiteral("SavePng"));
     svg_ = new QPushButton(this);
     svg_->setObjectName(QStringLiteral("SaveSvg"));
+    svg_->setVisible(svgExportAvailable());
     reportButton_ = new QPushButton(this);
     reportButton_->setObjectName(QStringLiteral("SaveReport"));
 
@@ -193,19 +194,8 @@ QByteArray ChartWindow::pngBytes() const {
 }
 
 QByteArray ChartWindow::svgBytes() const {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setSize(view_->size());
-    svg.setViewBox(QRect(QPoint(0, 0), view_->size()));
-    svg.setTitle(windowTitle());
-    {
-        QPainter p(&svg);
-        view_->render(p, view_->size());
-    }
-    return bytes;
+    return renderSvg(view_->size(), windowTitle(),
+                     [this](QPainter& p) { view_->render(p, view_->size()); });
 }
 
 void ChartWindow::save(const QString& suffix, const char* filterKey,
@@ -233,6 +223,9 @@ void ChartWindow::exportPng() {
 }
 
 void ChartWindow::exportSvg() {
+    if (!svgExportAvailable()) {
+        return;
+    }
     save(QStringLiteral(".svg"), "svgFilter", [this] { return svgBytes(); });
 }
 

@@ -7,14 +7,15 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSvgRenderer>
 #include <QToolButton>
 
 #include "app/chartview.h"
 #include "app/chartwindow.h"
 #include "app/orvidide.h"
+#include "app/svgexport.h"
 #include "fakeservices.h"
 #include "support/fixtures.h"
+#include "svgcheck.h"
 
 namespace {
 
@@ -204,8 +205,13 @@ TEST_F(Chart, ExportsAValidPngSvgAndTheCheck) {
 
     services.answer = q(dir / "out.svg");
     w.exportSvg();
-    QSvgRenderer svg(services.answer);
-    EXPECT_TRUE(svg.isValid());
+    if (svgExportAvailable()) {
+        EXPECT_TRUE(validSvg(services.answer));
+    } else {
+        // A build without Qt's SVG module offers no SVG export at all.
+        EXPECT_FALSE(w.findChild<QPushButton*>("SaveSvg")->isVisibleTo(&w));
+        fx::writeFile(dir / "out.svg", "");
+    }
 
     services.answer = q(dir / "check.txt");
     w.exportReport();
@@ -224,10 +230,10 @@ TEST_F(Chart, ExportErrorsGoToTheErrorBoxAndLeaveNothing) {
     const std::string before = fx::readFile(dir / "s.log");
     services.answer = q(dir / "s.log");  // never over the logger file
     w.exportPng();
-    services.answer = q(dir / "no" / "such" / "x.svg");
-    w.exportSvg();
+    services.answer = q(dir / "no" / "such" / "x.txt");
+    w.exportReport();
     ASSERT_EQ(services.errors.size(), 2);
-    EXPECT_TRUE(services.errors[1].contains("x.svg")) << services.errors[1].toStdString();
+    EXPECT_TRUE(services.errors[1].contains("x.txt")) << services.errors[1].toStdString();
     EXPECT_EQ(fx::readFile(dir / "s.log"), before);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"s.log"}));
 

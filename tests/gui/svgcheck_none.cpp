@@ -1,0 +1,5 @@
+#include "svgcheck.h"
+
+bool validSvg(const QString&) {
+    return false;
+}

@@ -1,0 +1,7 @@
+#include <QSvgRenderer>
+
+#include "svgcheck.h"
+
+bool validSvg(const QString& file) {
+    return QSvgRenderer(file).isValid();
+}
