@@ -3,13 +3,14 @@ BUILD        ?= build
 BUILD_ASAN   ?= build-asan
 BUILD_FUZZ   ?= build-fuzz
 BUILD_WIN    ?= build-win
+BUILD_WIN_GUI ?= build-win-gui
 JOBS         ?= $(shell nproc)
 SECONDS      ?= 60
 PREFIX       ?= /usr/local
 
 CMAKE_FLAGS  = -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps build run test test-unprivileged test-windows windows-build bench bench-e2e \
+.PHONY: all deps build run test test-unprivileged test-windows windows-build windows-gui-build windows-zip bench bench-e2e \
         test-sanitize fuzz install uninstall format clean
 
 all: build
@@ -45,7 +46,7 @@ test-unprivileged: build
 
 # The core, the command line, genlog and the Qt-free tests for Windows, cross-built with
 # MinGW-w64 and run under Wine; then the Windows converter's bytes are compared with the
-# Linux build's. Debian ships no Qt for Windows, so the window is not among them.
+# Linux build's.
 WIN_STAGE = $(abspath $(BUILD_WIN))/stage
 
 windows-build:
@@ -56,10 +57,30 @@ windows-build:
 	    -DGTest_DIR=$(WIN_STAGE)/lib/cmake/GTest -DCLI11_DIR=$(WIN_STAGE)/lib/cmake/CLI11
 	cmake --build $(BUILD_WIN) -j $(JOBS)
 
-test-windows: build windows-build
+# The window and its tests for Windows, against Qt for Windows made from Debian's own Qt
+# sources (tools/qt-mingw: about half an hour the first time, then taken from its cache).
+windows-gui-build: windows-build
+	@QUILLOGNT_WINDOWS_GUI=1 tools/install-windows-deps
+	@qt=$$(tools/qt-mingw) && \
+	cmake -S . -B $(BUILD_WIN_GUI) --toolchain "$$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+	    -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64-qt.cmake) \
+	    -DCMAKE_BUILD_TYPE=Release -DQUILLOGNT_BENCH=OFF \
+	    -DGTest_DIR=$(WIN_STAGE)/lib/cmake/GTest -DCLI11_DIR=$(WIN_STAGE)/lib/cmake/CLI11 && \
+	WINEPATH="$$(tools/windows-dll-path "$$qt")" \
+	    cmake --build $(BUILD_WIN_GUI) -j $(JOBS) --target quillognt quillognt_gui_tests quillognt_chart_tests
+
+test-windows: build windows-zip
 	cd $(BUILD_WIN) && ctest --output-on-failure -j $(JOBS)
 	tools/windows-console-checks $(BUILD_WIN)
 	tools/compare-windows-bytes $(BUILD) $(BUILD_WIN)
+	cd $(BUILD_WIN_GUI) && WINEPATH="$$($(CURDIR)/tools/windows-dll-path "$$($(CURDIR)/tools/qt-mingw)")" \
+	    ctest --output-on-failure -j $(JOBS) -R '^(Window|GaugeWidget|Languages|AboutBox|Dialogs|Chart|SystemLocale)'
+	tools/windows-window-check $(BUILD_WIN)/quillognt-windows.zip $(BUILD) $(BUILD_WIN)/windows-window.png
+
+# quillognt.exe with Qt's DLLs and plugins, quillognt-convert.exe, the README and the licence
+# texts, in one zip that runs wherever it is unpacked.
+windows-zip: windows-gui-build
+	tools/windows-zip $(BUILD_WIN_GUI) $(BUILD_WIN) $(BUILD_WIN)/quillognt-windows.zip
 
 bench: build
 	$(BUILD)/bench/quillognt-bench
@@ -96,4 +117,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WIN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WIN) $(BUILD_WIN_GUI)

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -160,7 +161,7 @@ void TOrviDide::openFile(const QString& name) {
 void TOrviDide::showOpenCaption() {
     // "[*]" in a title is Qt's placeholder for the modified mark; doubled it stands for
     // itself, so a path that holds it is shown as it is.
-    QString name = LogFileName;
+    QString name = QDir::toNativeSeparators(LogFileName);
     name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(QStringLiteral("QuilLogNT [") + name + QLatin1Char(']'));
 }

@@ -14,14 +14,11 @@
 #include "app/orvidide.h"
 #include "app/svgexport.h"
 #include "fakeservices.h"
+#include "qpath.h"
 #include "support/fixtures.h"
 #include "svgcheck.h"
 
 namespace {
-
-QString q(const std::filesystem::path& p) {
-    return QString::fromStdString(p.string());
-}
 
 std::uint8_t bcd(int v) {
     return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10));
@@ -215,7 +212,7 @@ TEST_F(Chart, ExportsAValidPngSvgAndTheCheck) {
 
     services.answer = q(dir / "check.txt");
     w.exportReport();
-    EXPECT_EQ(services.proposals.value(2), q(dir / "s_check.txt"));
+    EXPECT_EQ(services.proposals.last(), q(dir / "s_check.txt"));
     const std::string report = fx::readFile(dir / "check.txt");
     EXPECT_NE(report.find("back: 1.1.2024 0:30 -> 1.1.2024 0:28\n"), std::string::npos) << report;
     EXPECT_EQ(QString::fromStdString(report),

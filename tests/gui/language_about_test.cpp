@@ -19,7 +19,9 @@
 #include "app/windowservices.h"
 #include "fakeservices.h"
 #include "lang/language.h"
+#include "qpath.h"
 #include "support/fixtures.h"
+#include "zktools/platform.h"
 
 namespace {
 
@@ -73,7 +75,7 @@ TEST(Languages, FlagsChangeTheTenCaptionsAndNothingElse) {
     TOrviDide w(services);
     fx::TempDir dir;
     fx::writeFile(dir / "a.log", fx::logFile({}, {fx::Rec{}}));
-    services.pickOpen(QString::fromStdString((dir / "a.log").string()));
+    services.pickOpen(q(dir / "a.log"));
     w.BitBtn1Click();
     w.findChild<QRadioButton*>("RadioGroup2Item1")->setChecked(true);
 
@@ -193,6 +195,10 @@ TEST(Languages, CaptionsReadAsWritten) {
 }
 
 TEST(Languages, WindowStartsInTheSystemLanguage) {
+    if (fx::kWindows) {
+        GTEST_SKIP() << "Windows takes the language id of the system, not the locale "
+                        "variables: SystemLocale.* runs there in a German and an English Wine";
+    }
     const QByteArray saved = qgetenv("LC_ALL");
     qputenv("LC_ALL", "de_DE.UTF-8");
     FakeServices services;
@@ -320,7 +326,7 @@ TEST(Dialogs, TheRealFileDialogsAreSetUpAsDesigned) {
     // Kept name: the chosen file after a confirmation, unchanged after a cancel, offered
     // again at the next showing.
     fx::TempDir dir;
-    const QString chosen = QString::fromStdString((dir / "station.log").string());
+    const QString chosen = q(dir / "station.log");
     fx::writeFile(dir / "station.log", fx::logFile({}, {fx::Rec{}}));
     QStringList offered;
     QTimer::singleShot(0, [&] {
@@ -338,7 +344,7 @@ TEST(Dialogs, TheRealFileDialogsAreSetUpAsDesigned) {
     EXPECT_EQ(services.openFileName(), chosen);
 
     // A name typed without extension is taken as typed.
-    const QString typed = QString::fromStdString((dir / "table").string());
+    const QString typed = q(dir / "table");
     services.setSaveFileName(typed);
     QTimer::singleShot(0, [&] { static_cast<QDialog*>(save)->accept(); });
     ASSERT_TRUE(services.execSaveDialog());
@@ -375,3 +381,19 @@ TEST(Dialogs, TheRealErrorBoxShowsTheMessageAsItIs) {
 }
 
 #include "language_about_test.moc"
+
+// Run by CTest on Windows only, once in a German and once in an English Wine, with the
+// expected language, decimal separator and Open caption in the environment.
+TEST(SystemLocale, StartLanguageAndDecimalSeparatorFollowTheSystem) {
+    const QByteArray language = qgetenv("QUILLOGNT_EXPECT_LANGUAGE");
+    if (language.isEmpty()) {
+        GTEST_SKIP() << "run by CTest with the expected values of a Windows locale";
+    }
+    FakeServices services;
+    TOrviDide w(services);
+    EXPECT_EQ(w.LangIndex, language.toInt());
+    EXPECT_EQ(w.findChild<QPushButton*>("BitBtn1")->text(),
+              qEnvironmentVariable("QUILLOGNT_EXPECT_OPEN"));
+    EXPECT_EQ(zktools::platform::userDecimalSeparator(),
+              qEnvironmentVariable("QUILLOGNT_EXPECT_SEPARATOR").toStdString());
+}
