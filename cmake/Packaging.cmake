@@ -19,6 +19,15 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "window (quillognt), which also charts a file and checks its record times, and\n"
     "the command line (quillognt-convert), which converts many files in one go.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Every install rule is in the default component. Naming it makes CPack's install write
+# its own install_manifest_<component>.txt; without it, CPack would overwrite the
+# install_manifest.txt of a `make install`, and `make uninstall` would then remove the
+# package's files from /usr instead.
+set(default_component "${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME}")
+if(NOT default_component)
+    set(default_component Unspecified)
+endif()
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};${default_component};/")
 set(CPACK_STRIP_FILES ON)
 
 if(NOT WIN32)
