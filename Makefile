@@ -10,8 +10,8 @@ PREFIX       ?= /usr/local
 
 CMAKE_FLAGS  = -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps build run test test-unprivileged test-windows windows-build windows-gui-build windows-zip bench bench-e2e \
-        test-sanitize fuzz install uninstall format clean
+.PHONY: all deps build run test test-unprivileged test-windows windows-build windows-gui-build windows-zip \
+        bench bench-e2e test-sanitize fuzz install uninstall package format clean
 
 all: build
 
@@ -107,6 +107,13 @@ fuzz:
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of what make install installs, with the prefix /usr:
+# $(BUILD)/quillognt_VERSION-1_ARCH.deb. tools/check-package installs and tries it.
+package: build
+	@QUILLOGNT_PACKAGE_DEPS=1 tools/install-deps
+	rm -f $(BUILD)/quillognt_*.deb
+	cd $(BUILD) && cpack -G DEB
 
 uninstall:
 	@if [ -f $(BUILD)/install_manifest.txt ]; then \
