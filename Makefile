@@ -75,7 +75,8 @@ test-windows: build windows-zip
 	tools/compare-windows-bytes $(BUILD) $(BUILD_WIN)
 	cd $(BUILD_WIN_GUI) && WINEPATH="$$($(CURDIR)/tools/windows-dll-path "$$($(CURDIR)/tools/qt-mingw)")" \
 	    ctest --output-on-failure -j $(JOBS) -R '^(Window|GaugeWidget|Languages|AboutBox|Dialogs|Chart|SystemLocale)'
-	tools/windows-window-check $(BUILD_WIN)/quillognt-windows.zip $(BUILD) $(BUILD_WIN)/windows-window.png
+	tools/windows-window-check $(BUILD_WIN)/quillognt-windows.zip $(BUILD) $(BUILD_WIN)/windows-window.png \
+	    $(BUILD_WIN_GUI)
 
 # quillognt.exe with Qt's DLLs and plugins, quillognt-convert.exe, the README and the licence
 # texts, in one zip that runs wherever it is unpacked.

@@ -2,10 +2,12 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
 #include "app/aboutbox.h"
+#include "zktools/platform.h"
 
 QtWindowServices::~QtWindowServices() = default;
 
@@ -51,7 +53,25 @@ bool QtWindowServices::execOpenDialog() {
 }
 
 bool QtWindowServices::execSaveDialog() {
-    return run(save_, saveName_);
+    // Where the system's own dialog has to be shown by the program itself (Windows), Qt's
+    // would add an extension to the typed name; elsewhere Qt's dialog is the system's.
+    std::string chosen;
+    const QString filter = save_->nameFilters().constFirst();
+    const QString patterns =
+        filter.section(QLatin1Char('('), 1).chopped(1).replace(QLatin1Char(' '), QLatin1Char(';'));
+    switch (zktools::platform::showSaveDialog(
+        {reinterpret_cast<void*>(main_->winId()), saveName_.toStdString(), filter.toStdString(),
+         patterns.toStdString()},
+        chosen)) {
+        case zktools::platform::DialogResult::NotOffered:
+            return run(save_, saveName_);
+        case zktools::platform::DialogResult::Cancelled:
+            return false;
+        case zktools::platform::DialogResult::Confirmed:
+            saveName_ = QDir::fromNativeSeparators(QString::fromStdString(chosen));
+            return true;
+    }
+    return false;
 }
 
 void QtWindowServices::showError(const QString& text) {

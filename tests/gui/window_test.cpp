@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -13,8 +14,10 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "app/aboutbox.h"
 #include "app/gauge.h"
 #include "app/orvidide.h"
+#include "app/windowservices.h"
 #include "convert/savedaten.h"
 #include "fakeservices.h"
 #include "logger/scan.h"
@@ -508,3 +511,115 @@ TEST_F(Window, WritesTheDecimalSeparatorOfTheCommandLine) {
     ph.append(separator).append("000");
     EXPECT_NE(window.find(ph), std::string::npos) << window;
 }
+
+#ifdef _WIN32
+#include <windows.h>
+
+// The real Save dialog of Windows, driven as a user drives it: the name typed into its name
+// box, then Save. Needs the windows platform on a display (tools/windows-window-check runs
+// it under Wine); elsewhere it skips.
+namespace {
+
+struct Typist {
+    std::wstring offered;  // what the name box holds when the dialog is up
+    std::wstring typed;
+    bool done = false;
+};
+Typist* typist = nullptr;
+
+BOOL CALLBACK findNameBox(HWND h, LPARAM found) {
+    wchar_t cls[16] = {};
+    wchar_t text[512] = {};
+    GetClassNameW(h, cls, 16);
+    GetWindowTextW(h, text, 512);
+    if (std::wstring_view(cls) == L"Edit" && typist->offered == text) {
+        *reinterpret_cast<HWND*>(found) = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK findDialog(HWND h, LPARAM found) {
+    HWND box = nullptr;
+    EnumChildWindows(h, findNameBox, reinterpret_cast<LPARAM>(&box));
+    if (box != nullptr) {
+        *reinterpret_cast<std::pair<HWND, HWND>*>(found) = {h, box};
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK typeAndSave(HWND, UINT, UINT_PTR timer, DWORD) {
+    std::pair<HWND, HWND> dialog{};
+    EnumThreadWindows(GetCurrentThreadId(), findDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (dialog.first == nullptr) {
+        return;  // not up yet: the timer comes again
+    }
+    KillTimer(nullptr, timer);
+    SetWindowTextW(dialog.second, typist->typed.c_str());
+    PostMessageW(dialog.first, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    typist->done = true;
+}
+
+}  // namespace
+
+TEST(WindowsFileDialogs, TakeTheTypedNameAsItIs) {
+    if (QGuiApplication::platformName() != QStringLiteral("windows")) {
+        GTEST_SKIP() << "needs the real dialog: the windows platform on a display, not "
+                     << QGuiApplication::platformName().toStdString();
+    }
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", logWith("1", "2", 3));
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"RadioGroup2Item0", "out.csv", false}, {"RadioGroup2Item0", "out", false},
+        {"RadioGroup2Item0", "out.htm", false}, {"RadioGroup2Item1", "out.csv", true},
+        {"RadioGroup2Item1", "out", true},      {"RadioGroup2Item1", "out.htm", true},
+    };
+    for (const auto& [format, name, html] : cases) {
+        QtWindowServices services;
+        TOrviDide window(services);
+        TAboutBox about(&window, [](const QUrl&) {});
+        services.setWindows(&window, &about);
+        window.show();
+        window.openFile(q(dir / "a.log"));
+        window.findChild<QRadioButton*>(format)->setChecked(true);
+
+        const std::filesystem::path sub = dir / (std::string(format) + "-" + name);
+        std::filesystem::create_directory(sub);
+        Typist t;
+        t.offered = (html ? L"OrviQuilCon_1_2.htm" : L"OrviQuilCon_1_2.csv");
+        t.typed = (sub / name).wstring();
+        typist = &t;
+        SetTimer(nullptr, 0, 200, typeAndSave);
+        window.BitBtn2Click();
+        typist = nullptr;
+
+        ASSERT_TRUE(t.done) << name;
+        // The file is written under exactly the typed name, in the selected format.
+        std::vector<std::string> entries;
+        for (const auto& e : std::filesystem::directory_iterator(sub)) {
+            entries.push_back(e.path().filename().string());
+        }
+        EXPECT_EQ(entries, std::vector<std::string>{name}) << format;
+        const std::string bytes = fx::readFile(sub / name);
+        EXPECT_EQ(bytes.starts_with("<!doctype html"), html) << format << " " << name;
+    }
+
+    // The Open dialog adds nothing either: a logger file named without ".log" is opened.
+    fx::writeFile(dir / "station", fx::readFile(dir / "a.log"));
+    QtWindowServices services;
+    TOrviDide window(services);
+    TAboutBox about(&window, [](const QUrl&) {});
+    services.setWindows(&window, &about);
+    window.show();
+    Typist t;
+    t.typed = (dir / "station").wstring();
+    typist = &t;
+    SetTimer(nullptr, 0, 200, typeAndSave);
+    window.BitBtn1Click();
+    typist = nullptr;
+    ASSERT_TRUE(t.done);
+    EXPECT_EQ(window.LogFileName, q(dir / "station"));
+    EXPECT_EQ(window.RecordCount, 3);
+}
+#endif
