@@ -18,7 +18,7 @@
 
 #include "app/chartview.h"
 #include "app/filepath.h"
-#include "convert/bytefile.h"
+#include "convert/outputtarget.h"
 #include "lang/language.h"
 #include "zktools/ioerror.h"
 #include "zktools/platform.h"

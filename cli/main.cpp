@@ -195,16 +195,11 @@ int main(int argc, char** argv) {
             job.ExtNr = scan.ExtNr;
             job.RecordCount = scan.RecordCount;
             progress.step("convert");
-            if (o.output == "-") {
-                job.savename = "standard output";
-                std::fflush(stdout);
-                zktools::platform::setBinaryMode(stdout);
-                convert::savedatenToStream(job, stdout, progress);
-            } else {
-                job.savename = outputFor(o, input);
+            job.savename = outputFor(o, input);
+            if (o.output != "-") {
                 refuseInputAsOutput(job.savename, o.inputs);
-                convert::savedaten(job, progress);
             }
+            convert::savedaten(job, progress);
         } catch (const std::exception& e) {
             std::cout.flush();
             std::cerr << kProgram << ": " << e.what() << '\n';

@@ -109,3 +109,31 @@ void OutputTarget::commit() {
 }
 
 }  // namespace convert
+
+namespace convert {
+
+Output::Output(const fs::path& target, const fs::path& loggerFile) {
+    if (target == "-") {
+        std::fflush(stdout);
+        zktools::platform::setBinaryMode(stdout);
+        text_.emplace(stdout, "standard output");
+        return;
+    }
+    target_.emplace(target, loggerFile);
+    text_.emplace(target_->writePath());
+}
+
+void Output::finish() {
+    text_->close();
+    if (target_) {
+        target_->commit();
+    }
+}
+
+void saveBytes(const fs::path& target, const fs::path& loggerFile, std::string_view bytes) {
+    Output out(target, loggerFile);
+    out.file().writeBytes(bytes);
+    out.finish();
+}
+
+}  // namespace convert

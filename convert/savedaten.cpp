@@ -44,8 +44,8 @@ struct DataCells {
     }
 };
 
-// Everything after the output is open: the header rows, one row per data record, and
-// the closing lines of a page. Progress as the window shows it.
+// Everything after the page frame: the header rows, one row per data record, and the
+// closing lines of a page. Progress as the window shows it.
 void writeTable(const ConvertJob& job, logger::LogReader& reader, const logger::LogHeader& header,
                 TextFile& out, logger::Progress& progress) {
     const std::uint8_t baseType = header.BaseType();
@@ -121,8 +121,6 @@ void writeTable(const ConvertJob& job, logger::LogReader& reader, const logger::
         out.writeLine("</body>");
         out.writeLine("</html>");
     }
-    reader.close();
-    out.close();
 }
 
 std::string pageHeading() {
@@ -137,32 +135,14 @@ void savedaten(const ConvertJob& job, logger::Progress& progress) {
     logger::LogReader reader(job.LogFileName);
     const logger::LogHeader header = reader.readHeader();
 
-    OutputTarget target(job.savename, job.LogFileName);
+    Output out(job.savename, job.LogFileName);
     if (job.format == OutputFormat::Htm) {
-        zktools::HtmlHeader(target.writePath());
-        zktools::HtmlTableStart(target.writePath(), pageHeading(), "");
+        zktools::HtmlHeader(out.file());
+        zktools::HtmlTableStart(out.file(), pageHeading(), "");
     }
-    TextFile out(target.writePath(), job.format == OutputFormat::Htm
-                                         ? TextFile::Mode::AppendExisting
-                                         : TextFile::Mode::Create);
-    writeTable(job, reader, header, out, progress);
-    target.commit();
-}
-
-void savedatenToStream(const ConvertJob& job, std::FILE* stream, logger::Progress& progress) {
-    logger::LogReader reader(job.LogFileName);
-    const logger::LogHeader header = reader.readHeader();
-
-    TextFile out(stream, job.savename);
-    if (job.format == OutputFormat::Htm) {
-        for (const auto line : zktools::htmlHeaderLines()) {
-            out.writeLine(line);
-        }
-        for (const auto& line : zktools::htmlTableStartLines(pageHeading(), "")) {
-            out.writeLine(line);
-        }
-    }
-    writeTable(job, reader, header, out, progress);
+    writeTable(job, reader, header, out.file(), progress);
+    reader.close();
+    out.finish();
 }
 
 }  // namespace convert

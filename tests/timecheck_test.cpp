@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/bytefile.h"
+#include "convert/outputtarget.h"
 #include "logger/chartdata.h"
 #include "logger/timecheck.h"
 #include "support/fixtures.h"

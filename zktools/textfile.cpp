@@ -13,10 +13,9 @@ namespace {
 constexpr std::size_t kBlock = 256 * 1024;
 }
 
-TextFile::TextFile(const std::filesystem::path& path, Mode mode) : path_(path) {
+TextFile::TextFile(const std::filesystem::path& path) : path_(path) {
     errno = 0;
-    file_ = platform::openFile(path, mode == Mode::Create ? platform::OpenMode::Create
-                                                          : platform::OpenMode::AppendExisting);
+    file_ = platform::openFile(path, platform::OpenMode::Create);
     if (file_ == nullptr) {
         throw IoError::fromErrno("Cannot open", path_, errno != 0 ? errno : EIO);
     }
@@ -47,6 +46,13 @@ void TextFile::writeLine(std::string_view utf8) {
 void TextFile::writeAsciiLine(std::string_view ascii) {
     buffer_.append(ascii);
     buffer_ += "\r\n";
+    if (buffer_.size() >= kBlock) {
+        flushBuffer();
+    }
+}
+
+void TextFile::writeBytes(std::string_view bytes) {
+    buffer_.append(bytes);
     if (buffer_.size() >= kBlock) {
         flushBuffer();
     }
