@@ -277,16 +277,17 @@ void TOrviDide::showStart(const std::string& text) {
 void TOrviDide::showCount(const std::string& text) {
     showValue(ui_->Label3, text);
 }
-void TOrviDide::enableSave() {
+void TOrviDide::showCompleted() {
     ui_->BitBtn2->setEnabled(true);
     ui_->SpeedButton2->setEnabled(true);
 }
 
-void TOrviDide::setGaugeColor(logger::GaugeColor color) {
-    ui_->Gauge1->setForeColor(color == logger::GaugeColor::Red ? kRed : kGreen);
+// The gauge fills red while a scan or a conversion runs and turns green when it is done.
+void TOrviDide::setState(logger::ProgressState state) {
+    ui_->Gauge1->setForeColor(state == logger::ProgressState::Running ? kRed : kGreen);
 }
 
-void TOrviDide::setGaugeProgress(int percent) {
+void TOrviDide::setPercent(int percent) {
     const int before = ui_->Gauge1->progress();
     ui_->Gauge1->setProgress(percent);
     if (ui_->Gauge1->progress() != before) {

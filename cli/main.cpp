@@ -35,19 +35,13 @@ class TerminalProgress : public logger::ScanView {
   public:
     TerminalProgress(bool enabled, std::string label)
         : enabled_(enabled), label_(std::move(label)) {}
-    void setGaugeColor(logger::GaugeColor) override {}
-    void setGaugeProgress(int percent) override {
+    void setPercent(int percent) override {
         if (enabled_) {
             std::fprintf(stderr, "\r%s %s: %3d%%", label_.c_str(), step_, percent);
             std::fflush(stderr);
             dirty_ = true;
         }
     }
-    void showBaseNr(const std::string&) override {}
-    void showExtNr(const std::string&) override {}
-    void showStart(const std::string&) override {}
-    void showCount(const std::string&) override {}
-    void enableSave() override {}
     void step(const char* name) { step_ = name; }
     ~TerminalProgress() override {
         if (dirty_) {

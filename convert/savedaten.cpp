@@ -10,7 +10,7 @@
 
 namespace convert {
 
-using logger::GaugeColor;
+using logger::ProgressState;
 using zktools::TextFile;
 
 namespace {
@@ -56,7 +56,7 @@ void writeTable(const ConvertJob& job, logger::LogReader& reader, const logger::
     const bool ext = !job.ExtNr.empty();
     const bool extFlow = ext && logger::isFlow(extType);
 
-    progress.setGaugeColor(GaugeColor::Red);
+    progress.setState(ProgressState::Running);
 
     std::string line;
     line.reserve(512);
@@ -69,7 +69,7 @@ void writeTable(const ConvertJob& job, logger::LogReader& reader, const logger::
 
     std::int64_t rows = 0;
     int shown = 0;
-    progress.setGaugeProgress(0);
+    progress.setPercent(0);
     const std::string_view dec = job.decimalSeparator;
     // Data cells hold only digits, signs and the decimal separator. With a plain ASCII
     // separator that needs no quoting or escaping, a row is built in one buffer and goes
@@ -111,11 +111,11 @@ void writeTable(const ConvertJob& job, logger::LogReader& reader, const logger::
             job.RecordCount > 0 ? rows * 100 / job.RecordCount : std::int64_t{100};
         const int percent = static_cast<int>(std::min<std::int64_t>(figure, 100));
         if (percent != shown) {
-            progress.setGaugeProgress(percent);
+            progress.setPercent(percent);
             shown = percent;
         }
     }
-    progress.setGaugeColor(GaugeColor::Green);
+    progress.setState(ProgressState::Finished);
     if (job.format == OutputFormat::Htm) {
         out.writeLine("</table>");
         out.writeLine("</body>");

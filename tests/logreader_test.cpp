@@ -249,8 +249,8 @@ TEST(Scan, ReadFailingDuringTheCountLeavesThePreviousFigure) {
     EXPECT_THROW(logger::ladedaten(r, logger::CalendarFormat::Standard, view), zktools::IoError);
     ASSERT_FALSE(view.progress.empty());
     EXPECT_EQ(view.progress.back(), 1);
-    EXPECT_EQ(view.colors.back(), logger::GaugeColor::Red);
+    EXPECT_EQ(view.states.back(), logger::ProgressState::Running);
     EXPECT_EQ(view.count, "-");
-    EXPECT_FALSE(view.saveEnabled);
+    EXPECT_FALSE(view.completed);
 }
 #endif

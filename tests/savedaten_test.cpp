@@ -102,7 +102,8 @@ TEST(Savedaten, CsvGolden) {
               "C;;;;\r\n"
               "5.3.2023;7:05;7.000;23.1;;;;\r\n"
               "31.12.2024;23:59;12.340;-1.0;;;;\r\n");
-    EXPECT_EQ(c.view.events, (std::vector<std::string>{"red", "p:0", "p:50", "p:100", "green"}));
+    EXPECT_EQ(c.view.events,
+              (std::vector<std::string>{"running", "p:0", "p:50", "p:100", "finished"}));
 }
 
 TEST(Savedaten, CsvFlowAndExtensionInBothCalendarsAndSeparators) {
@@ -210,7 +211,7 @@ TEST(Savedaten, NoRecordsAndAZeroFirstRecord) {
     EXPECT_EQ(c.bytes,
               ";;BaseNr.;12345-67;;;;\r\nDate;Time;pH;\xB0"
               "C;;;;\r\n");
-    EXPECT_EQ(c.view.events, (std::vector<std::string>{"red", "p:0", "green"}));
+    EXPECT_EQ(c.view.events, (std::vector<std::string>{"running", "p:0", "finished"}));
 
     c = convertFile(dir / "empty.log", dir / "out.htm", OutputFormat::Htm);
     EXPECT_EQ(c.bytes.substr(0, kFrame.size()), kFrame);
@@ -262,7 +263,7 @@ TEST(Savedaten, ProgressWhenTheFileChangedSinceTheScan) {
         savedaten(job, view);
         EXPECT_EQ(view.progress.back(), 100) << count;
         EXPECT_EQ(*std::max_element(view.progress.begin(), view.progress.end()), 100);
-        EXPECT_EQ(view.colors.back(), logger::GaugeColor::Green);
+        EXPECT_EQ(view.states.back(), logger::ProgressState::Finished);
     }
 }
 
@@ -395,7 +396,7 @@ TEST(Savedaten, WriteFailurePartWayLeavesTheOldFileAndNoTemporary) {
             EXPECT_NE(std::string(e.what()).find("out.csv"), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
         }
-        EXPECT_EQ(view.colors.back(), logger::GaugeColor::Red);
+        EXPECT_EQ(view.states.back(), logger::ProgressState::Running);
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);

@@ -42,8 +42,8 @@ TEST(Scan, ShowsTheSummaryAndEnablesSave) {
     EXPECT_EQ(view.extNr, "23456-78");
     EXPECT_EQ(view.start, "1.12.2024 13:07");
     EXPECT_EQ(view.count, "4");
-    EXPECT_TRUE(view.saveEnabled);
-    EXPECT_EQ(view.events, (std::vector<std::string>{"red", "p:0", "p:100", "green"}));
+    EXPECT_TRUE(view.completed);
+    EXPECT_EQ(view.events, (std::vector<std::string>{"running", "p:0", "p:100", "finished"}));
 
     fx::RecordingView iso;
     EXPECT_EQ(ladedaten(dir / "a.log", CalendarFormat::Iso, iso).start, "2024-12-1 13:07");
@@ -66,8 +66,8 @@ TEST(Scan, CountsAsTheReaderDefinesRecords) {
         EXPECT_EQ(view.count, std::to_string(count)) << what;
         EXPECT_EQ(view.start, start) << what;
         EXPECT_EQ(view.progress.back(), 100) << what;
-        EXPECT_EQ(view.colors.back(), GaugeColor::Green) << what;
-        EXPECT_TRUE(view.saveEnabled) << what;
+        EXPECT_EQ(view.states.back(), ProgressState::Finished) << what;
+        EXPECT_TRUE(view.completed) << what;
     }
 }
 
@@ -109,7 +109,7 @@ TEST(Scan, CutHeaderShowsSerialsThenFails) {
     EXPECT_EQ(view.start, "-");
     EXPECT_EQ(view.count, "-");
     EXPECT_TRUE(view.events.empty());
-    EXPECT_FALSE(view.saveEnabled);
+    EXPECT_FALSE(view.completed);
 
     // Shorter than the serial numbers: nothing is shown at all.
     fx::writeFile(dir / "cut.log", fx::header(h).substr(0, 20));

@@ -142,12 +142,12 @@ fs::path u8path(const std::string& utf8) {
     return zktools::platform::pathFromUtf8(utf8);
 }
 
-void RecordingView::setGaugeColor(logger::GaugeColor c) {
-    colors.push_back(c);
-    events.push_back(c == logger::GaugeColor::Red ? "red" : "green");
+void RecordingView::setState(logger::ProgressState s) {
+    states.push_back(s);
+    events.push_back(s == logger::ProgressState::Running ? "running" : "finished");
 }
 
-void RecordingView::setGaugeProgress(int p) {
+void RecordingView::setPercent(int p) {
     progress.push_back(p);
     events.push_back("p:" + std::to_string(p));
 }

@@ -47,7 +47,9 @@ class TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const {
+        return path_ / name;
+    }
     // Every entry of the folder, by name: shows leftover temporary files.
     std::vector<std::string> entries() const;
 
@@ -72,19 +74,19 @@ std::filesystem::path u8path(const std::string& utf8);
 // Records what a scan or a conversion shows, in order.
 class RecordingView : public logger::ScanView {
   public:
-    void setGaugeColor(logger::GaugeColor c) override;
-    void setGaugeProgress(int p) override;
+    void setState(logger::ProgressState s) override;
+    void setPercent(int p) override;
     void showBaseNr(const std::string& t) override { baseNr = t; }
     void showExtNr(const std::string& t) override { extNr = t; }
     void showStart(const std::string& t) override { start = t; }
     void showCount(const std::string& t) override { count = t; }
-    void enableSave() override { saveEnabled = true; }
+    void showCompleted() override { completed = true; }
 
     std::string baseNr = "-", extNr = "-", start = "-", count = "-";
-    bool saveEnabled = false;
+    bool completed = false;
     std::vector<int> progress;
-    std::vector<logger::GaugeColor> colors;
-    std::vector<std::string> events;  // "red", "green", "p:NN" in order
+    std::vector<logger::ProgressState> states;
+    std::vector<std::string> events;  // "running", "finished", "p:NN" in order
 };
 
 }  // namespace fx
