@@ -13,10 +13,10 @@ namespace convert {
 // Everything one conversion run needs; the serial numbers and the count come from the
 // last summary scan of the same file.
 struct ConvertJob {
-    std::filesystem::path LogFileName;
-    std::filesystem::path savename;
-    std::string BaseNr;
-    std::string ExtNr;  // empty: the extension columns stay empty
+    std::filesystem::path LogFileName{};
+    std::filesystem::path savename{};
+    std::string BaseNr{};
+    std::string ExtNr{};  // empty: the extension columns stay empty
     std::int32_t RecordCount = 0;
     OutputFormat format = OutputFormat::Csv;
     logger::CalendarFormat calendar = logger::CalendarFormat::Standard;
