@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "logger/encode.h"
 #include "logger/scan.h"
 #include "zktools/platform.h"
 
@@ -21,14 +22,11 @@ struct Header {
     std::uint8_t extScale = 0;
 };
 
-struct Rec {
-    std::uint8_t day = 0x05, month = 0x03, year = 0x23, hour = 0x07, minute = 0x05;
-    std::array<std::uint8_t, 4> baseCount{};
-    std::uint16_t baseValue = 0;
-    std::int16_t baseTemp = 0;
-    std::array<std::uint8_t, 4> extCount{};
-    std::uint16_t extValue = 0;
-    std::int16_t extTemp = 0;
+// A record of 5.3.2023 7:05 unless a test sets other fields.
+struct Rec : logger::RecordFields {
+    Rec()
+        : logger::RecordFields{
+              .day = 0x05, .month = 0x03, .year = 0x23, .hour = 0x07, .minute = 0x05} {}
 };
 
 std::string header(const Header& h = {});
