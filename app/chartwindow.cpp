@@ -110,7 +110,7 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
 ChartWindow::~ChartWindow() = default;
 
 QString ChartWindow::text(const char* key) const {
-    const std::string_view t = Language::chartText(key, lang_);
+    const std::string_view t = language::chartText(key, lang_);
     return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
 }
 

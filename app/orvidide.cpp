@@ -77,7 +77,7 @@ TOrviDide::TOrviDide(WindowServices& services, QWidget* parent)
         this, &TOrviDide::scanCompleted, chart_.get(),
         [this] { chart_->setFile(toPath(LogFileName)); }, Qt::QueuedConnection);
 
-    FormCreate(Language::systemDefaultLangId());
+    FormCreate(language::systemDefaultLangId());
 }
 
 TOrviDide::~TOrviDide() = default;
@@ -298,17 +298,17 @@ void TOrviDide::setPercent(int percent) {
 // --- Languages ------------------------------------------------------------------------
 
 void TOrviDide::FormCreate(unsigned systemLangId) {
-    switch (Language::startLanguage(systemLangId)) {
-        case Language::German:
+    switch (language::startLanguage(systemLangId)) {
+        case language::German:
             Image2Click();
             break;
-        case Language::English:
+        case language::English:
             Image3Click();
             break;
-        case Language::French:
+        case language::French:
             Image4Click();
             break;
-        case Language::Spanish:
+        case language::Spanish:
             Image5Click();
             break;
         default:
@@ -326,23 +326,23 @@ void TOrviDide::setLanguage(int index) {
 
 // The flags from left to right: German, English, French, Spanish.
 void TOrviDide::Image2Click() {
-    setLanguage(Language::German);
+    setLanguage(language::German);
 }
 
 void TOrviDide::Image3Click() {
-    setLanguage(Language::English);
+    setLanguage(language::English);
 }
 
 void TOrviDide::Image4Click() {
-    setLanguage(Language::French);
+    setLanguage(language::French);
 }
 
 void TOrviDide::Image5Click() {
-    setLanguage(Language::Spanish);
+    setLanguage(language::Spanish);
 }
 
 void TOrviDide::ChangeLanguage() {
-    for (const auto& entry : Language::kCaptions) {
+    for (const auto& entry : language::kCaptions) {
         const std::string_view t = entry.text[static_cast<std::size_t>(LangIndex)];
         const QString text = QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
         auto* control = findChild<QWidget*>(QString::fromLatin1(
@@ -357,7 +357,7 @@ void TOrviDide::ChangeLanguage() {
             Q_ASSERT_X(false, "ChangeLanguage", "a caption names no control of the window");
         }
     }
-    const std::string_view chart = Language::chartText("chart", LangIndex);
+    const std::string_view chart = language::chartText("chart", LangIndex);
     ui_->SpeedButton2->setToolTip(
         QString::fromUtf8(chart.data(), static_cast<qsizetype>(chart.size())));
     chart_->setLanguage(LangIndex);

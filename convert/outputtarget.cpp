@@ -75,16 +75,16 @@ OutputTarget::OutputTarget(const fs::path& target, const fs::path& loggerFile)
             zktools::platform::openFile(candidate, zktools::platform::OpenMode::CreateExclusive);
         if (f != nullptr) {
             if (std::fclose(f) != 0) {
-                const int err = errno;
+                const int err = zktools::errnoOrEio();
                 fs::remove(candidate, ec);
-                throw IoError::fromErrno("Cannot create", target_, err != 0 ? err : EIO);
+                throw IoError::fromErrno("Cannot create", target_, err);
             }
             writePath_ = candidate;
             temporary_ = true;
             return;
         }
         if (errno != EEXIST) {
-            throw IoError::fromErrno("Cannot create", target_, errno != 0 ? errno : EIO);
+            throw IoError::fromErrno("Cannot create", target_, zktools::errnoOrEio());
         }
     }
     throw IoError::fromErrno("Cannot create", target_, EEXIST);
