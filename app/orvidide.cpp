@@ -243,16 +243,17 @@ void TOrviDide::ladedaten(const QString& feilname) {
 }
 
 void TOrviDide::savedaten(const QString& savename) {
-    convert::ConvertJob job;
-    job.LogFileName = toPath(LogFileName);
-    job.savename = toPath(savename);
-    job.BaseNr = BaseNr.toStdString();
-    job.ExtNr = ExtNr.toStdString();
-    job.RecordCount = RecordCount;
-    job.format = ui_->RadioGroup2Items->checkedId() == 0 ? convert::OutputFormat::Csv
-                                                         : convert::OutputFormat::Htm;
-    job.calendar = calendar();
-    job.decimalSeparator = zktools::platform::userDecimalSeparator();
+    const convert::ConvertJob job{
+        .LogFileName = toPath(LogFileName),
+        .savename = toPath(savename),
+        .BaseNr = BaseNr.toStdString(),
+        .ExtNr = ExtNr.toStdString(),
+        .RecordCount = RecordCount,
+        .format = ui_->RadioGroup2Items->checkedId() == 0 ? convert::OutputFormat::Csv
+                                                          : convert::OutputFormat::Htm,
+        .calendar = calendar(),
+        .decimalSeparator = zktools::platform::userDecimalSeparator(),
+    };
     convert::savedaten(job, *this);
 }
 

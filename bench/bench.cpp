@@ -20,9 +20,7 @@ const fs::path& logOf(std::int64_t records) {
     auto& p = made[records];
     if (p.empty()) {
         p = fs::temp_directory_path() / ("quillognt-bench-" + std::to_string(records) + ".log");
-        bench::GenOptions o;
-        o.records = static_cast<std::uint64_t>(records);
-        bench::writeLog(p, o);
+        bench::writeLog(p, {.records = static_cast<std::uint64_t>(records)});
     }
     return p;
 }
@@ -65,14 +63,14 @@ void BM_convert(benchmark::State& state, convert::OutputFormat format) {
         (format == convert::OutputFormat::Csv ? "quillognt-bench.csv" : "quillognt-bench.htm");
     logger::ScanView view;
     const auto scan = logger::ladedaten(log, logger::CalendarFormat::Standard, view);
-    const convert::ConvertJob job{log,
-                                  out,
-                                  scan.BaseNr,
-                                  scan.ExtNr,
-                                  scan.RecordCount,
-                                  format,
-                                  logger::CalendarFormat::Standard,
-                                  "."};
+    const convert::ConvertJob job{.LogFileName = log,
+                                  .savename = out,
+                                  .BaseNr = scan.BaseNr,
+                                  .ExtNr = scan.ExtNr,
+                                  .RecordCount = scan.RecordCount,
+                                  .format = format,
+                                  .calendar = logger::CalendarFormat::Standard,
+                                  .decimalSeparator = "."};
     for (auto _ : state) {
         convert::savedaten(job, view);
     }

@@ -66,11 +66,7 @@ void writeLog(const std::filesystem::path& path, const GenOptions& o) {
 const std::filesystem::path& gappedLog(const std::string& name) {
     static const std::filesystem::path p = [&name] {
         std::filesystem::path path = std::filesystem::temp_directory_path() / name;
-        GenOptions o;
-        o.records = 1'000'000;
-        o.gapEvery = 5000;
-        o.backEvery = 20000;
-        writeLog(path, o);
+        writeLog(path, {.records = 1'000'000, .gapEvery = 5000, .backEvery = 20000});
         return path;
     }();
     return p;

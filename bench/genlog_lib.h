@@ -26,7 +26,7 @@ struct GenOptions {
     std::uint64_t backEvery = 0;
     std::uint32_t backMinutes = 5;
     // Bytes written after the records, and the size the file is cut to.
-    std::string after;
+    std::string after{};
     std::uint64_t size = std::numeric_limits<std::uint64_t>::max();
 };
 

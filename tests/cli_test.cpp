@@ -16,11 +16,12 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string sampleLog(const std::string& baseNr, int records) {
-    fx::Header h;
-    h.baseNr = baseNr;
-    h.extNr = "EXT-1";
-    h.extType = 0x32;
-    h.extScale = 1;
+    const fx::Header h{
+        .baseNr = baseNr,
+        .extNr = "EXT-1",
+        .extType = 0x32,
+        .extScale = 1,
+    };
     std::vector<fx::Rec> recs(static_cast<std::size_t>(records));
     for (int i = 0; i < records; ++i) {
         recs[static_cast<std::size_t>(i)].baseValue = static_cast<std::uint16_t>(700 + i);

@@ -87,11 +87,12 @@ TEST(LogReader, FieldsAreLittleEndianAtTheirOffsets) {
     rec.extCount = {0x01, 0x02, 0x03, 0x04};
     rec.extValue = 0x1234;
     rec.extTemp = 231;
-    fx::Header hd;
-    hd.baseType = 0x36;
-    hd.extType = 0x46;
-    hd.baseScale = 10;
-    hd.extScale = 20;
+    const fx::Header hd{
+        .baseType = 0x36,
+        .extType = 0x46,
+        .baseScale = 10,
+        .extScale = 20,
+    };
     fx::writeFile(dir / "f.log", fx::logFile(hd, {rec}));
     // The fixtures write through the layout table the reader uses; these bytes, written
     // out by hand, keep both honest.

@@ -20,9 +20,10 @@ std::vector<fx::Rec> records(int n) {
 
 TEST(Scan, ShowsTheSummaryAndEnablesSave) {
     fx::TempDir dir;
-    fx::Header h;
-    h.baseNr = "  12 345-67";
-    h.extNr = "23456-78";
+    const fx::Header h{
+        .baseNr = "  12 345-67",
+        .extNr = "23456-78",
+    };
     fx::Rec first;
     first.day = 0x01;
     first.month = 0x12;
@@ -88,8 +89,9 @@ TEST(Scan, GaugeGivesOnePercentPerTwentyRecords) {
 
 TEST(Scan, BlankExtensionNumberMeansNoExtension) {
     fx::TempDir dir;
-    fx::Header h;
-    h.extNr = std::string(16, ' ');
+    const fx::Header h{
+        .extNr = std::string(16, ' '),
+    };
     fx::writeFile(dir / "b.log", fx::logFile(h, {fx::Rec{}}));
     fx::RecordingView view;
     EXPECT_EQ(ladedaten(dir / "b.log", CalendarFormat::Standard, view).ExtNr, "");
@@ -98,9 +100,10 @@ TEST(Scan, BlankExtensionNumberMeansNoExtension) {
 
 TEST(Scan, CutHeaderShowsSerialsThenFails) {
     fx::TempDir dir;
-    fx::Header h;
-    h.baseNr = "777-1";
-    h.extNr = "888-2";
+    const fx::Header h{
+        .baseNr = "777-1",
+        .extNr = "888-2",
+    };
     fx::writeFile(dir / "cut.log", fx::header(h).substr(0, 57));
     fx::RecordingView view;
     EXPECT_THROW(ladedaten(dir / "cut.log", CalendarFormat::Standard, view), zktools::IoError);

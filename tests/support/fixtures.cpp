@@ -5,6 +5,7 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <utility>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -35,6 +36,19 @@ std::string header(const Header& h) {
 
 std::string record(const Rec& r) {
     return bytesOf(logger::encodeRecord(r).bytes);
+}
+
+convert::ConvertJob jobAfter(const logger::ScanResult& scan, const fs::path& log,
+                             const fs::path& out, convert::OutputFormat format,
+                             logger::CalendarFormat calendar, std::string dec) {
+    return {.LogFileName = log,
+            .savename = out,
+            .BaseNr = scan.BaseNr,
+            .ExtNr = scan.ExtNr,
+            .RecordCount = scan.RecordCount,
+            .format = format,
+            .calendar = calendar,
+            .decimalSeparator = std::move(dec)};
 }
 
 std::string zeros(std::size_t n) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/savedaten.h"
 #include "logger/encode.h"
 #include "logger/scan.h"
 #include "zktools/platform.h"
@@ -15,7 +16,7 @@ namespace fx {
 
 struct Header {
     std::string baseNr = "12345-67";  // raw bytes of the 16-byte field, zero-padded
-    std::string extNr;                // likewise; empty: all zero bytes
+    std::string extNr{};              // likewise; empty: all zero bytes
     std::uint8_t baseType = 0x33;
     std::uint8_t extType = 0x00;
     std::uint8_t baseScale = 0;
@@ -28,6 +29,12 @@ struct Rec : logger::RecordFields {
         : logger::RecordFields{
               .day = 0x05, .month = 0x03, .year = 0x23, .hour = 0x07, .minute = 0x05} {}
 };
+
+// The job that converts `log` into `out` after `scan`, as the window and the command
+// line set it up.
+convert::ConvertJob jobAfter(const logger::ScanResult& scan, const std::filesystem::path& log,
+                             const std::filesystem::path& out, convert::OutputFormat format,
+                             logger::CalendarFormat calendar, std::string dec);
 
 std::string header(const Header& h = {});
 std::string record(const Rec& r = {});
