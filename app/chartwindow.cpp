@@ -18,7 +18,7 @@
 #include "app/chartview.h"
 #include "app/filepath.h"
 #include "app/svgexport.h"
-#include "convert/bytefile.h"
+#include "convert/outputtarget.h"
 #include "lang/language.h"
 #include "zktools/ioerror.h"
 #include "zktools/platform.h"
@@ -111,7 +111,7 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
 ChartWindow::~ChartWindow() = default;
 
 QString ChartWindow::text(const char* key) const {
-    const std::string_view t = Language::chartText(key, lang_);
+    const std::string_view t = language::chartText(key, lang_);
     return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
 }
 

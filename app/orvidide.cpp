@@ -78,7 +78,7 @@ TOrviDide::TOrviDide(WindowServices& services, QWidget* parent)
         this, &TOrviDide::scanCompleted, chart_.get(),
         [this] { chart_->setFile(toPath(LogFileName)); }, Qt::QueuedConnection);
 
-    FormCreate(Language::systemDefaultLangId());
+    FormCreate(language::systemDefaultLangId());
 }
 
 TOrviDide::~TOrviDide() = default;
@@ -244,16 +244,17 @@ void TOrviDide::ladedaten(const QString& feilname) {
 }
 
 void TOrviDide::savedaten(const QString& savename) {
-    convert::ConvertJob job;
-    job.LogFileName = toPath(LogFileName);
-    job.savename = toPath(savename);
-    job.BaseNr = BaseNr.toStdString();
-    job.ExtNr = ExtNr.toStdString();
-    job.RecordCount = RecordCount;
-    job.format = ui_->RadioGroup2Items->checkedId() == 0 ? convert::OutputFormat::Csv
-                                                         : convert::OutputFormat::Htm;
-    job.calendar = calendar();
-    job.decimalSeparator = zktools::platform::userDecimalSeparator();
+    const convert::ConvertJob job{
+        .LogFileName = toPath(LogFileName),
+        .savename = toPath(savename),
+        .BaseNr = BaseNr.toStdString(),
+        .ExtNr = ExtNr.toStdString(),
+        .RecordCount = RecordCount,
+        .format = ui_->RadioGroup2Items->checkedId() == 0 ? convert::OutputFormat::Csv
+                                                          : convert::OutputFormat::Htm,
+        .calendar = calendar(),
+        .decimalSeparator = zktools::platform::userDecimalSeparator(),
+    };
     convert::savedaten(job, *this);
 }
 
@@ -278,16 +279,17 @@ void TOrviDide::showStart(const std::string& text) {
 void TOrviDide::showCount(const std::string& text) {
     showValue(ui_->Label3, text);
 }
-void TOrviDide::enableSave() {
+void TOrviDide::showCompleted() {
     ui_->BitBtn2->setEnabled(true);
     ui_->SpeedButton2->setEnabled(true);
 }
 
-void TOrviDide::setGaugeColor(logger::GaugeColor color) {
-    ui_->Gauge1->setForeColor(color == logger::GaugeColor::Red ? kRed : kGreen);
+// The gauge fills red while a scan or a conversion runs and turns green when it is done.
+void TOrviDide::setState(logger::ProgressState state) {
+    ui_->Gauge1->setForeColor(state == logger::ProgressState::Running ? kRed : kGreen);
 }
 
-void TOrviDide::setGaugeProgress(int percent) {
+void TOrviDide::setPercent(int percent) {
     const int before = ui_->Gauge1->progress();
     ui_->Gauge1->setProgress(percent);
     if (ui_->Gauge1->progress() != before) {
@@ -298,17 +300,17 @@ void TOrviDide::setGaugeProgress(int percent) {
 // --- Languages ------------------------------------------------------------------------
 
 void TOrviDide::FormCreate(unsigned systemLangId) {
-    switch (Language::startLanguage(systemLangId)) {
-        case Language::German:
+    switch (language::startLanguage(systemLangId)) {
+        case language::German:
             Image2Click();
             break;
-        case Language::English:
+        case language::English:
             Image3Click();
             break;
-        case Language::French:
+        case language::French:
             Image4Click();
             break;
-        case Language::Spanish:
+        case language::Spanish:
             Image5Click();
             break;
         default:
@@ -326,23 +328,23 @@ void TOrviDide::setLanguage(int index) {
 
 // The flags from left to right: German, English, French, Spanish.
 void TOrviDide::Image2Click() {
-    setLanguage(Language::German);
+    setLanguage(language::German);
 }
 
 void TOrviDide::Image3Click() {
-    setLanguage(Language::English);
+    setLanguage(language::English);
 }
 
 void TOrviDide::Image4Click() {
-    setLanguage(Language::French);
+    setLanguage(language::French);
 }
 
 void TOrviDide::Image5Click() {
-    setLanguage(Language::Spanish);
+    setLanguage(language::Spanish);
 }
 
 void TOrviDide::ChangeLanguage() {
-    for (const auto& entry : Language::kCaptions) {
+    for (const auto& entry : language::kCaptions) {
         const std::string_view t = entry.text[static_cast<std::size_t>(LangIndex)];
         const QString text = QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
         auto* control = findChild<QWidget*>(QString::fromLatin1(
@@ -357,7 +359,7 @@ void TOrviDide::ChangeLanguage() {
             Q_ASSERT_X(false, "ChangeLanguage", "a caption names no control of the window");
         }
     }
-    const std::string_view chart = Language::chartText("chart", LangIndex);
+    const std::string_view chart = language::chartText("chart", LangIndex);
     ui_->SpeedButton2->setToolTip(
         QString::fromUtf8(chart.data(), static_cast<qsizetype>(chart.size())));
     chart_->setLanguage(LangIndex);

@@ -55,13 +55,13 @@ class TOrviDide : public QWidget, public logger::ScanView {
     static QString droppedLogFile(const QMimeData* data);
 
     // What the scan and the conversion show.
-    void setGaugeColor(logger::GaugeColor color) override;
-    void setGaugeProgress(int percent) override;
+    void setState(logger::ProgressState state) override;
+    void setPercent(int percent) override;
     void showBaseNr(const std::string& text) override;
     void showExtNr(const std::string& text) override;
     void showStart(const std::string& text) override;
     void showCount(const std::string& text) override;
-    void enableSave() override;
+    void showCompleted() override;
 
     static constexpr QColor kRed{0xFF, 0x00, 0x00};
     static constexpr QColor kGreen{0x00, 0x80, 0x00};

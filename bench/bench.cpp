@@ -14,26 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class NullView : public logger::ScanView {
-  public:
-    void setGaugeColor(logger::GaugeColor) override {}
-    void setGaugeProgress(int) override {}
-    void showBaseNr(const std::string&) override {}
-    void showExtNr(const std::string&) override {}
-    void showStart(const std::string&) override {}
-    void showCount(const std::string&) override {}
-    void enableSave() override {}
-};
-
 // Generated logs, made once per size for the whole run.
 const fs::path& logOf(std::int64_t records) {
     static std::map<std::int64_t, fs::path> made;
     auto& p = made[records];
     if (p.empty()) {
         p = fs::temp_directory_path() / ("quillognt-bench-" + std::to_string(records) + ".log");
-        bench::GenOptions o;
-        o.records = static_cast<std::uint64_t>(records);
-        bench::writeLog(p, o);
+        bench::writeLog(p, {.records = static_cast<std::uint64_t>(records)});
     }
     return p;
 }
@@ -59,7 +46,7 @@ BENCHMARK(BM_maketemp);
 
 void BM_scan(benchmark::State& state) {
     const fs::path& log = logOf(state.range(0));
-    NullView view;
+    logger::ScanView view;
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             logger::ladedaten(log, logger::CalendarFormat::Standard, view).RecordCount);
@@ -74,16 +61,16 @@ void BM_convert(benchmark::State& state, convert::OutputFormat format) {
     const fs::path out =
         fs::temp_directory_path() /
         (format == convert::OutputFormat::Csv ? "quillognt-bench.csv" : "quillognt-bench.htm");
-    NullView view;
+    logger::ScanView view;
     const auto scan = logger::ladedaten(log, logger::CalendarFormat::Standard, view);
-    const convert::ConvertJob job{log,
-                                  out,
-                                  scan.BaseNr,
-                                  scan.ExtNr,
-                                  scan.RecordCount,
-                                  format,
-                                  logger::CalendarFormat::Standard,
-                                  "."};
+    const convert::ConvertJob job{.LogFileName = log,
+                                  .savename = out,
+                                  .BaseNr = scan.BaseNr,
+                                  .ExtNr = scan.ExtNr,
+                                  .RecordCount = scan.RecordCount,
+                                  .format = format,
+                                  .calendar = logger::CalendarFormat::Standard,
+                                  .decimalSeparator = "."};
     for (auto _ : state) {
         convert::savedaten(job, view);
     }

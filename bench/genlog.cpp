@@ -1,6 +1,9 @@
 // quillognt-genlog: writes a logger file of plausible records for trials, benchmarks
 // and the fuzzer's seeds.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <iostream>
 #include <string>
@@ -46,6 +49,36 @@ int main(int argc, char** argv) {
     clockStep("gap", o.gapEvery, o.gapMinutes, "jumps --gap-minutes ahead", 1);
     clockStep("back", o.backEvery, o.backMinutes,
               "steps --back-minutes back; 0 minutes repeats a time", 0);
+    // Any header and any tail, for files of unusual shape (the fuzzer's seeds).
+    std::string baseNr, extNr;
+    app.add_option("--base-nr", baseNr, "serial number of the base device");
+    app.add_option("--ext-nr", extNr, "serial number of the extension device");
+    std::array<unsigned, 4> bytes{};
+    const std::array<const char*, 4> byteNames{"--base-type", "--ext-type", "--base-scale",
+                                               "--ext-scale"};
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        app.add_option(byteNames[i], bytes[i], "header byte, 0 to 255 (0x.. for hex)")
+            ->check(CLI::Range(0u, 255u));
+    }
+    app.add_option("--then", o.after, "bytes after the records, as hex digits")
+        ->transform(CLI::Validator(
+            [](std::string& s) {
+                std::string raw;
+                for (std::size_t i = 0; i < s.size(); i += 2) {
+                    unsigned v = 0;
+                    const char* pair = s.data() + i;
+                    const char* end = s.data() + std::min(i + 2, s.size());
+                    const auto [at, ec] = std::from_chars(pair, end, v, 16);
+                    if (ec != std::errc() || at != pair + 2) {
+                        return std::string("not pairs of hex digits");
+                    }
+                    raw.push_back(static_cast<char>(v));
+                }
+                s = raw;
+                return std::string();
+            },
+            "HEX"));
+    app.add_option("--size", o.size, "cut the file to this many bytes");
     const zktools::platform::ConsoleSetup console;
     const zktools::platform::Arguments args(argc, argv);
     try {
@@ -58,9 +91,21 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (noExt) {
-        o.extension = false;
+        o.extNr.clear();
         o.baseType = 0x33;
         o.baseScale = 0;
+    }
+    if (app.count("--base-nr") != 0) {
+        o.baseNr = baseNr;
+    }
+    if (app.count("--ext-nr") != 0) {
+        o.extNr = extNr;
+    }
+    const std::array<std::uint8_t*, 4> targets{&o.baseType, &o.extType, &o.baseScale, &o.extScale};
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (app.count(byteNames[i]) != 0) {
+            *targets[i] = static_cast<std::uint8_t>(bytes[i]);
+        }
     }
     try {
         bench::writeLog(zktools::platform::pathFromUtf8(out), o);

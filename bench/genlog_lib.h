@@ -2,14 +2,18 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace bench {
 
 struct GenOptions {
     std::uint64_t records = 1000;
-    bool extension = true;
-    std::uint8_t baseType = 0x36;  // flow: the widest rows
+    // The header: serial texts, cut to 16 bytes, the base one padded with zero bytes and
+    // the extension one with spaces; channel types and scale codes.
+    std::string baseNr = "10234-56";
+    std::string extNr = "20345-67";  // empty: no extension device
+    std::uint8_t baseType = 0x36;    // flow: the widest rows
     std::uint8_t baseScale = 10;
     std::uint8_t extType = 0x32;
     std::uint8_t extScale = 1;
@@ -21,11 +25,14 @@ struct GenOptions {
     std::uint32_t gapMinutes = 30;
     std::uint64_t backEvery = 0;
     std::uint32_t backMinutes = 5;
+    // Bytes written after the records, and the size the file is cut to.
+    std::string after{};
+    std::uint64_t size = std::numeric_limits<std::uint64_t>::max();
 };
 
 // Writes a logger file of plausible records: an interval apart (gaps and steps back
-// on request), drifting readings,
-// counters that climb. No record is all zero, so every one is data.
+// on request), drifting readings, counters that climb. No record is all zero, so every
+// one is data.
 void writeLog(const std::filesystem::path& path, const GenOptions& o);
 
 // The chart's and the check's benchmark file, written once per process under the

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -35,19 +36,13 @@ class TerminalProgress : public logger::ScanView {
   public:
     TerminalProgress(bool enabled, std::string label)
         : enabled_(enabled), label_(std::move(label)) {}
-    void setGaugeColor(logger::GaugeColor) override {}
-    void setGaugeProgress(int percent) override {
+    void setPercent(int percent) override {
         if (enabled_) {
             std::fprintf(stderr, "\r%s %s: %3d%%", label_.c_str(), step_, percent);
             std::fflush(stderr);
             dirty_ = true;
         }
     }
-    void showBaseNr(const std::string&) override {}
-    void showExtNr(const std::string&) override {}
-    void showStart(const std::string&) override {}
-    void showCount(const std::string&) override {}
-    void enableSave() override {}
     void step(const char* name) { step_ = name; }
     ~TerminalProgress() override {
         if (dirty_) {
@@ -62,11 +57,12 @@ class TerminalProgress : public logger::ScanView {
     bool dirty_ = false;
 };
 
+// The command line, checked and typed.
 struct Options {
-    std::string format = "csv";
-    std::string calendar = "standard";
-    std::string decimal;
-    std::string output;
+    convert::OutputFormat format = convert::OutputFormat::Csv;
+    logger::CalendarFormat calendar = logger::CalendarFormat::Standard;
+    std::string decimal;  // one character; empty: the locale's
+    std::string output;   // "-": standard output
     std::string outputDir;
     bool summary = false;
     bool check = false;
@@ -84,7 +80,7 @@ fs::path outputFor(const Options& o, const fs::path& input) {
         return toPath(o.output);
     }
     fs::path name = input.filename();
-    name.replace_extension(o.format == "htm" ? ".htm" : ".csv");
+    name.replace_extension(o.format == convert::OutputFormat::Htm ? ".htm" : ".csv");
     if (!o.outputDir.empty()) {
         return toPath(o.outputDir) / name;
     }
@@ -111,21 +107,30 @@ void printSummary(const fs::path& input, const logger::ScanResult& r) {
               << '\n';
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const zktools::platform::ConsoleSetup console;
+// Fills `o` from the command line. Returns the exit status when the run ends here
+// (help, version, or a mistake, which is reported on stderr).
+std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     CLI::App app{
         "Converts data logger files (.log) into a semicolon-separated table (.csv) "
         "or an HTML page (.htm).",
         kProgram};
-    Options o;
-    app.add_option("-f,--format", o.format, "output format")
+    app.add_option_function<std::string>(
+           "-f,--format",
+           [&o](const std::string& s) {
+               o.format = s == "htm" ? convert::OutputFormat::Htm : convert::OutputFormat::Csv;
+           },
+           "output format")
         ->check(CLI::IsMember({"csv", "htm"}))
-        ->capture_default_str();
-    app.add_option("-c,--calendar", o.calendar, "calendar format: day.month.year or year-month-day")
+        ->default_str("csv");
+    app.add_option_function<std::string>(
+           "-c,--calendar",
+           [&o](const std::string& s) {
+               o.calendar =
+                   s == "iso" ? logger::CalendarFormat::Iso : logger::CalendarFormat::Standard;
+           },
+           "calendar format: day.month.year or year-month-day")
         ->check(CLI::IsMember({"standard", "iso"}))
-        ->capture_default_str();
+        ->default_str("standard");
     app.add_option("-d,--decimal-separator", o.decimal, "one character (default: the locale's)")
         ->check(CLI::Validator(
             [](std::string& s) {
@@ -162,22 +167,25 @@ int main(int argc, char** argv) {
         std::cerr << kProgram << ": " << e.what() << "\nRun with --help for more information.\n";
         return 2;
     }
+    return std::nullopt;
+}
 
+int run(const Options& o) {
     // A file size limit then shows as a write error naming the file, and the partial
     // temporary file is removed, instead of the process being killed on the spot.
     zktools::platform::fileSizeLimitAsWriteError();
 
-    convert::ConvertJob job;
-    job.format = o.format == "htm" ? convert::OutputFormat::Htm : convert::OutputFormat::Csv;
-    job.calendar =
-        o.calendar == "iso" ? logger::CalendarFormat::Iso : logger::CalendarFormat::Standard;
-    job.decimalSeparator =
-        o.decimal.empty() ? zktools::platform::userDecimalSeparator() : o.decimal;
     if (o.check) {
-        const int status = cli::checkFiles(o.inputs, job.calendar, std::cout, std::cerr);
+        const int status = cli::checkFiles(o.inputs, o.calendar, std::cout, std::cerr);
         std::cout.flush();
         return std::cout ? status : 1;
     }
+    convert::ConvertJob job{
+        .format = o.format,
+        .calendar = o.calendar,
+        .decimalSeparator =
+            o.decimal.empty() ? zktools::platform::userDecimalSeparator() : o.decimal,
+    };
     const bool showProgress = !o.quiet && zktools::platform::isTerminal(stderr);
 
     int failures = 0;
@@ -191,20 +199,15 @@ int main(int argc, char** argv) {
                 continue;
             }
             job.LogFileName = input;
+            job.savename = outputFor(o, input);
             job.BaseNr = scan.BaseNr;
             job.ExtNr = scan.ExtNr;
             job.RecordCount = scan.RecordCount;
-            progress.step("convert");
-            if (o.output == "-") {
-                job.savename = "standard output";
-                std::fflush(stdout);
-                zktools::platform::setBinaryMode(stdout);
-                convert::savedatenToStream(job, stdout, progress);
-            } else {
-                job.savename = outputFor(o, input);
+            if (o.output != "-") {
                 refuseInputAsOutput(job.savename, o.inputs);
-                convert::savedaten(job, progress);
             }
+            progress.step("convert");
+            convert::savedaten(job, progress);
         } catch (const std::exception& e) {
             std::cout.flush();
             std::cerr << kProgram << ": " << e.what() << '\n';
@@ -217,4 +220,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const zktools::platform::ConsoleSetup console;
+    Options o;
+    if (const auto status = parseOptions(argc, argv, o)) {
+        return *status;
+    }
+    return run(o);
 }

@@ -75,16 +75,16 @@ OutputTarget::OutputTarget(const fs::path& target, const fs::path& loggerFile)
             zktools::platform::openFile(candidate, zktools::platform::OpenMode::CreateExclusive);
         if (f != nullptr) {
             if (std::fclose(f) != 0) {
-                const int err = errno;
+                const int err = zktools::errnoOrEio();
                 fs::remove(candidate, ec);
-                throw IoError::fromErrno("Cannot create", target_, err != 0 ? err : EIO);
+                throw IoError::fromErrno("Cannot create", target_, err);
             }
             writePath_ = candidate;
             temporary_ = true;
             return;
         }
         if (errno != EEXIST) {
-            throw IoError::fromErrno("Cannot create", target_, errno != 0 ? errno : EIO);
+            throw IoError::fromErrno("Cannot create", target_, zktools::errnoOrEio());
         }
     }
     throw IoError::fromErrno("Cannot create", target_, EEXIST);
@@ -106,6 +106,34 @@ void OutputTarget::commit() {
         }
     }
     committed_ = true;
+}
+
+}  // namespace convert
+
+namespace convert {
+
+Output::Output(const fs::path& target, const fs::path& loggerFile) {
+    if (target == "-") {
+        std::fflush(stdout);
+        zktools::platform::setBinaryMode(stdout);
+        text_.emplace(stdout, "standard output");
+        return;
+    }
+    target_.emplace(target, loggerFile);
+    text_.emplace(target_->writePath());
+}
+
+void Output::finish() {
+    text_->close();
+    if (target_) {
+        target_->commit();
+    }
+}
+
+void saveBytes(const fs::path& target, const fs::path& loggerFile, std::string_view bytes) {
+    Output out(target, loggerFile);
+    out.file().writeBytes(bytes);
+    out.finish();
 }
 
 }  // namespace convert

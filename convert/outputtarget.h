@@ -1,6 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "zktools/textfile.h"
 
 namespace convert {
 
@@ -29,5 +33,26 @@ class OutputTarget {
     bool temporary_ = false;
     bool committed_ = false;
 };
+
+// The one place a conversion or an export writes to: the name "-" is standard output,
+// any other name a file through OutputTarget.
+class Output {
+  public:
+    Output(const std::filesystem::path& target, const std::filesystem::path& loggerFile);
+
+    zktools::TextFile& file() noexcept { return *text_; }
+    // Writes what is left and closes; only then does a file replace the target. Without
+    // finish() a temporary file is removed and the target stays as it was.
+    void finish();
+
+  private:
+    std::optional<OutputTarget> target_;  // none for standard output
+    std::optional<zktools::TextFile> text_;
+};
+
+// Writes `bytes` as the whole file `target` through Output: never onto the logger file,
+// and an existing file is replaced only when every byte is written and the file closed.
+void saveBytes(const std::filesystem::path& target, const std::filesystem::path& loggerFile,
+               std::string_view bytes);
 
 }  // namespace convert

@@ -10,7 +10,7 @@
 
 namespace convert {
 
-using logger::GaugeColor;
+using logger::ProgressState;
 using zktools::TextFile;
 
 namespace {
@@ -44,8 +44,8 @@ struct DataCells {
     }
 };
 
-// Everything after the output is open: the header rows, one row per data record, and
-// the closing lines of a page. Progress as the window shows it.
+// Everything after the page frame: the header rows, one row per data record, and the
+// closing lines of a page. Progress as the window shows it.
 void writeTable(const ConvertJob& job, logger::LogReader& reader, const logger::LogHeader& header,
                 TextFile& out, logger::Progress& progress) {
     const std::uint8_t baseType = header.BaseType();
@@ -56,7 +56,7 @@ void writeTable(const ConvertJob& job, logger::LogReader& reader, const logger::
     const bool ext = !job.ExtNr.empty();
     const bool extFlow = ext && logger::isFlow(extType);
 
-    progress.setGaugeColor(GaugeColor::Red);
+    progress.setState(ProgressState::Running);
 
     std::string line;
     line.reserve(512);
@@ -69,7 +69,7 @@ void writeTable(const ConvertJob& job, logger::LogReader& reader, const logger::
 
     std::int64_t rows = 0;
     int shown = 0;
-    progress.setGaugeProgress(0);
+    progress.setPercent(0);
     const std::string_view dec = job.decimalSeparator;
     // Data cells hold only digits, signs and the decimal separator. With a plain ASCII
     // separator that needs no quoting or escaping, a row is built in one buffer and goes
@@ -111,18 +111,16 @@ void writeTable(const ConvertJob& job, logger::LogReader& reader, const logger::
             job.RecordCount > 0 ? rows * 100 / job.RecordCount : std::int64_t{100};
         const int percent = static_cast<int>(std::min<std::int64_t>(figure, 100));
         if (percent != shown) {
-            progress.setGaugeProgress(percent);
+            progress.setPercent(percent);
             shown = percent;
         }
     }
-    progress.setGaugeColor(GaugeColor::Green);
+    progress.setState(ProgressState::Finished);
     if (job.format == OutputFormat::Htm) {
         out.writeLine("</table>");
         out.writeLine("</body>");
         out.writeLine("</html>");
     }
-    reader.close();
-    out.close();
 }
 
 std::string pageHeading() {
@@ -137,32 +135,14 @@ void savedaten(const ConvertJob& job, logger::Progress& progress) {
     logger::LogReader reader(job.LogFileName);
     const logger::LogHeader header = reader.readHeader();
 
-    OutputTarget target(job.savename, job.LogFileName);
+    Output out(job.savename, job.LogFileName);
     if (job.format == OutputFormat::Htm) {
-        zktools::HtmlHeader(target.writePath());
-        zktools::HtmlTableStart(target.writePath(), pageHeading(), "");
+        zktools::HtmlHeader(out.file());
+        zktools::HtmlTableStart(out.file(), pageHeading(), "");
     }
-    TextFile out(target.writePath(), job.format == OutputFormat::Htm
-                                         ? TextFile::Mode::AppendExisting
-                                         : TextFile::Mode::Create);
-    writeTable(job, reader, header, out, progress);
-    target.commit();
-}
-
-void savedatenToStream(const ConvertJob& job, std::FILE* stream, logger::Progress& progress) {
-    logger::LogReader reader(job.LogFileName);
-    const logger::LogHeader header = reader.readHeader();
-
-    TextFile out(stream, job.savename);
-    if (job.format == OutputFormat::Htm) {
-        for (const auto line : zktools::htmlHeaderLines()) {
-            out.writeLine(line);
-        }
-        for (const auto& line : zktools::htmlTableStartLines(pageHeading(), "")) {
-            out.writeLine(line);
-        }
-    }
-    writeTable(job, reader, header, out, progress);
+    writeTable(job, reader, header, out.file(), progress);
+    reader.close();
+    out.finish();
 }
 
 }  // namespace convert

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -14,10 +13,10 @@ namespace convert {
 // Everything one conversion run needs; the serial numbers and the count come from the
 // last summary scan of the same file.
 struct ConvertJob {
-    std::filesystem::path LogFileName;
-    std::filesystem::path savename;
-    std::string BaseNr;
-    std::string ExtNr;  // empty: the extension columns stay empty
+    std::filesystem::path LogFileName{};
+    std::filesystem::path savename{};
+    std::string BaseNr{};
+    std::string ExtNr{};  // empty: the extension columns stay empty
     std::int32_t RecordCount = 0;
     OutputFormat format = OutputFormat::Csv;
     logger::CalendarFormat calendar = logger::CalendarFormat::Standard;
@@ -27,12 +26,9 @@ struct ConvertJob {
 inline constexpr const char* kPageHeading = "OrviQuil Logger Converter V3.5";
 
 // Converts the logger file into the table, one pass, each row written as soon as it is
-// built. Throws IoError naming the file and the cause; the logger file is never written,
-// and after a failure an existing output file is as it was and no temporary file is left.
+// built; a savename of "-" writes it to standard output. Throws IoError naming the file
+// and the cause; the logger file is never written, and after a failure an existing
+// output file is as it was and no temporary file is left.
 void savedaten(const ConvertJob& job, logger::Progress& progress);
-
-// The same table into a stream the caller owns (standard output); job.savename only
-// names it in messages. The page frame is written into the stream as well.
-void savedatenToStream(const ConvertJob& job, std::FILE* stream, logger::Progress& progress);
 
 }  // namespace convert

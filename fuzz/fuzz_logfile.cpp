@@ -20,17 +20,11 @@ namespace {
 
 class CountingView : public logger::ScanView {
   public:
-    void setGaugeColor(logger::GaugeColor) override {}
-    void setGaugeProgress(int p) override {
+    void setPercent(int p) override {
         if (p < 0 || p > 100) {
             std::abort();
         }
     }
-    void showBaseNr(const std::string&) override {}
-    void showExtNr(const std::string&) override {}
-    void showStart(const std::string&) override {}
-    void showCount(const std::string&) override {}
-    void enableSave() override {}
 };
 
 void check(bool ok, const char* what) {

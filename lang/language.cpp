@@ -1,6 +1,6 @@
 #include "lang/language.h"
 
-namespace Language {
+namespace language {
 
 int startLanguage(unsigned langId) {
     switch (langId & 0xFF) {
@@ -17,4 +17,4 @@ int startLanguage(unsigned langId) {
     }
 }
 
-}  // namespace Language
+}  // namespace language

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-namespace Language {
+namespace language {
 
 // Interface languages, the index of every caption entry.
 enum : int { English = 0, German = 1, French = 2, Spanish = 3 };
@@ -84,4 +84,4 @@ unsigned systemDefaultLangId();
 // The same mapping for one locale name such as "de_CH.UTF-8"; exposed for tests.
 unsigned langIdFromLocaleName(std::string_view locale);
 
-}  // namespace Language
+}  // namespace language

@@ -6,7 +6,7 @@
 #include "lang/language.h"
 #include "zktools/platform.h"
 
-namespace Language {
+namespace language {
 
 namespace {
 
@@ -44,4 +44,4 @@ unsigned systemDefaultLangId() {
     return system.langId ? *system.langId : langIdFromLocaleName(system.localeName);
 }
 
-}  // namespace Language
+}  // namespace language

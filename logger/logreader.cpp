@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "zktools/blocksize.h"
 #include "zktools/ioerror.h"
 #include "zktools/platform.h"
 
@@ -11,21 +12,18 @@ namespace logger {
 
 using zktools::IoError;
 
-namespace {
-constexpr std::size_t kBlock = 256 * 1024;
-}
-
 LogReader::LogReader(const std::filesystem::path& path) : path_(path) {
     errno = 0;
     file_ = zktools::platform::openFile(path, zktools::platform::OpenMode::Read);
     if (file_ == nullptr) {
-        throw IoError::fromErrno("Cannot open", path_, errno != 0 ? errno : EIO);
+        throw IoError::fromErrno("Cannot open", path_, zktools::errnoOrEio());
     }
     std::setvbuf(file_, nullptr, _IONBF, 0);
     // A small file needs no large block; the size is only a hint for the buffer.
     std::error_code ec;
     const auto size = std::filesystem::file_size(path_, ec);
-    const std::size_t block = ec ? kBlock : std::clamp<std::size_t>(size + 1, 4096, kBlock);
+    const std::size_t block =
+        ec ? zktools::kBlockSize : std::clamp<std::size_t>(size + 1, 4096, zktools::kBlockSize);
     buffer_.resize(block);
 }
 
@@ -55,7 +53,7 @@ bool LogReader::refill() {
     if (n < buffer_.size()) {
         if (std::ferror(file_)) {
             // Hand out what did arrive first; the failure counts only where it is needed.
-            pendingError_ = errno != 0 ? errno : EIO;
+            pendingError_ = zktools::errnoOrEio();
             if (n == 0) {
                 throw IoError::fromErrno("Cannot read", path_, pendingError_);
             }
@@ -126,7 +124,7 @@ void LogReader::close() {
     std::FILE* f = file_;
     file_ = nullptr;
     if (f != nullptr && std::fclose(f) != 0) {
-        throw IoError::fromErrno("Cannot close", path_, errno != 0 ? errno : EIO);
+        throw IoError::fromErrno("Cannot close", path_, zktools::errnoOrEio());
     }
 }
 

@@ -2,18 +2,19 @@
 
 namespace logger {
 
-// The two colours of the progress gauge.
-enum class GaugeColor {
-    Red,    // RGB FF 00 00, while working
-    Green,  // RGB 00 80 00, when done
+// Where a scan or a conversion stands.
+enum class ProgressState {
+    Running,
+    Finished,
 };
 
-// What a scan or a conversion reports while it runs; the window's gauge implements it.
+// What a scan or a conversion reports while it runs; a view that shows nothing keeps
+// the defaults.
 class Progress {
   public:
     virtual ~Progress() = default;
-    virtual void setGaugeColor(GaugeColor color) = 0;
-    virtual void setGaugeProgress(int percent) = 0;
+    virtual void setState(ProgressState) {}
+    virtual void setPercent(int) {}
 };
 
 }  // namespace logger

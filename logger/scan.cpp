@@ -30,7 +30,7 @@ ScanResult ladedaten(LogReader& reader, CalendarFormat calendar, ScanView& view)
     result.start += ' ';
     result.start += makezeit(r.Hour(), r.Minute());
     view.showStart(result.start);
-    view.setGaugeColor(GaugeColor::Red);
+    view.setState(ProgressState::Running);
 
     std::int64_t count = 0;
     std::int64_t shown = -1;
@@ -44,16 +44,16 @@ ScanResult ladedaten(LogReader& reader, CalendarFormat calendar, ScanView& view)
         // One percent for every 20 records; the gauge is full from 2000 on.
         const std::int64_t percent = std::min<std::int64_t>(count / 20, 100);
         if (percent != shown) {
-            view.setGaugeProgress(static_cast<int>(percent));
+            view.setPercent(static_cast<int>(percent));
             shown = percent;
         }
     }
     result.RecordCount = static_cast<std::int32_t>(count);
     view.showCount(std::to_string(result.RecordCount));
     reader.close();
-    view.setGaugeProgress(100);
-    view.setGaugeColor(GaugeColor::Green);
-    view.enableSave();
+    view.setPercent(100);
+    view.setState(ProgressState::Finished);
+    view.showCompleted();
     return result;
 }
 

@@ -9,14 +9,16 @@
 
 namespace logger {
 
-// Where the summary scan shows what it finds; the main window implements it.
+// Where the summary scan shows what it finds; the main window implements it, a view
+// that shows nothing keeps the defaults.
 class ScanView : public Progress {
   public:
-    virtual void showBaseNr(const std::string& text) = 0;
-    virtual void showExtNr(const std::string& text) = 0;
-    virtual void showStart(const std::string& text) = 0;
-    virtual void showCount(const std::string& text) = 0;
-    virtual void enableSave() = 0;
+    virtual void showBaseNr(const std::string&) {}
+    virtual void showExtNr(const std::string&) {}
+    virtual void showStart(const std::string&) {}
+    virtual void showCount(const std::string&) {}
+    // The scan ran to the end of the file: its results may be used.
+    virtual void showCompleted() {}
 };
 
 struct ScanResult {

@@ -16,11 +16,12 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string sampleLog(const std::string& baseNr, int records) {
-    fx::Header h;
-    h.baseNr = baseNr;
-    h.extNr = "EXT-1";
-    h.extType = 0x32;
-    h.extScale = 1;
+    const fx::Header h{
+        .baseNr = baseNr,
+        .extNr = "EXT-1",
+        .extType = 0x32,
+        .extScale = 1,
+    };
     std::vector<fx::Rec> recs(static_cast<std::size_t>(records));
     for (int i = 0; i < records; ++i) {
         recs[static_cast<std::size_t>(i)].baseValue = static_cast<std::uint16_t>(700 + i);
@@ -206,7 +207,14 @@ TEST(Cli, UsageErrorsExitWithTwo) {
 TEST(Genlog, UsageErrorsWriteNothing) {
     fx::TempDir dir;
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"--bogus"}, {"-x", "10"}, {"out.log", "--frobnicate"}, {"out.log", "many"},
+        {},
+        {"--bogus"},
+        {"-x", "10"},
+        {"out.log", "--frobnicate"},
+        {"out.log", "many"},
+        {"out.log", "--then", "0g"},
+        {"out.log", "--then", "000"},
+        {"out.log", "--base-type", "256"},
     };
     for (const auto& args : cases) {
         const CliRun r = runProgram(QUILLOGNT_GENLOG_BIN, dir, args);
@@ -224,4 +232,25 @@ TEST(Genlog, UsageErrorsWriteNothing) {
     const CliRun wide = runProgram(QUILLOGNT_GENLOG_BIN, dir, {"Ωmega 日本語 €.log", "2"});
     EXPECT_EQ(wide.status, 0) << wide.err;
     EXPECT_EQ(fs::file_size(dir / fx::u8path("Ωmega 日本語 €.log")), 58u + 2 * 21);
+}
+
+// The fuzzer's seeds are files of any shape: a header of our choosing, bytes after the
+// records, a cut.
+TEST(Genlog, HeaderTailAndCutOfOurChoosing) {
+    fx::TempDir dir;
+    const CliRun r = runProgram(
+        QUILLOGNT_GENLOG_BIN, dir,
+        {"a.log", "0", "--base-nr", "AB", "--ext-nr", "CD", "--base-type", "0x36", "--ext-type",
+         "70", "--base-scale", "0x0a", "--ext-scale", "2", "--then", "0102fF"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fx::readFile(dir / "a.log"), fx::header({.baseNr = "AB",
+                                                       .extNr = "CD" + std::string(14, ' '),
+                                                       .baseType = 0x36,
+                                                       .extType = 70,
+                                                       .baseScale = 10,
+                                                       .extScale = 2}) +
+                                               "\x01\x02\xFF");
+
+    ASSERT_EQ(runProgram(QUILLOGNT_GENLOG_BIN, dir, {"b.log", "5", "--size", "57"}).status, 0);
+    EXPECT_EQ(fs::file_size(dir / "b.log"), 57u);
 }

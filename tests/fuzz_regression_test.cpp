@@ -22,9 +22,7 @@ TEST(FuzzRegressions, EveryStoredInputConvertsCleanly) {
             const auto scan = logger::ladedaten(log, calendar, view);
             for (const char* dec : {".", ","}) {
                 for (const auto format : {convert::OutputFormat::Csv, convert::OutputFormat::Htm}) {
-                    convert::ConvertJob job{
-                        log,    dir / "out", scan.BaseNr, scan.ExtNr, scan.RecordCount,
-                        format, calendar,    dec};
+                    const auto job = fx::jobAfter(scan, log, dir / "out", format, calendar, dec);
                     ASSERT_NO_THROW(convert::savedaten(job, view)) << log;
                 }
             }

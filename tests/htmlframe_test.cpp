@@ -3,6 +3,7 @@
 #include "support/fixtures.h"
 #include "zktools/htmlframe.h"
 #include "zktools/ioerror.h"
+#include "zktools/textfile.h"
 
 using namespace zktools;
 
@@ -20,13 +21,18 @@ const std::string kHead =
     "alink=\"#FF0000\">\r\n";
 }
 
-TEST(HtmlFrame, HeaderReplacesTheFileAndTableStartAppends) {
+TEST(HtmlFrame, HeaderAndTableStartWriteTheirLinesOntoThePage) {
     fx::TempDir dir;
     const auto p = dir / "page.htm";
     fx::writeFile(p, "old content that must go\r\n");
-    HtmlHeader(p);
+    TextFile page(p);
+    HtmlHeader(page);
+    page.close();
     EXPECT_EQ(fx::readFile(p), kHead);
-    HtmlTableStart(p, "OrviQuil Logger Converter V3.5", "");
+    TextFile again(p);
+    HtmlHeader(again);
+    HtmlTableStart(again, "OrviQuil Logger Converter V3.5", "");
+    again.close();
     EXPECT_EQ(fx::readFile(p), kHead +
                                    "<h3>OrviQuil Logger Converter V3.5</h3>\r\n"
                                    "<table border=2><caption>\r\n"
@@ -36,8 +42,10 @@ TEST(HtmlFrame, HeaderReplacesTheFileAndTableStartAppends) {
 TEST(HtmlFrame, TextsGoInTheCodePageAsGiven) {
     fx::TempDir dir;
     const auto p = dir / "page.htm";
-    HtmlHeader(p);
-    HtmlTableStart(p, "Grüße Ω", "°C");
+    TextFile page(p);
+    HtmlHeader(page);
+    HtmlTableStart(page, "Grüße Ω", "°C");
+    page.close();
     const std::string bytes = fx::readFile(p);
     // Windows's conversion takes "O" for the omega, it has no "?" there.
     EXPECT_NE(bytes.find(fx::kWindows ? "<h3>Gr\xFC\xDF"
@@ -51,9 +59,8 @@ TEST(HtmlFrame, TextsGoInTheCodePageAsGiven) {
               std::string::npos);
 }
 
-TEST(HtmlFrame, TableStartNeedsAnExistingFile) {
+TEST(HtmlFrame, APageInAMissingFolderIsAnError) {
     fx::TempDir dir;
-    EXPECT_THROW(HtmlTableStart(dir / "none.htm", "h", "c"), IoError);
-    EXPECT_FALSE(std::filesystem::exists(dir / "none.htm"));
-    EXPECT_THROW(HtmlHeader(dir / "no-folder" / "page.htm"), IoError);
+    EXPECT_THROW(TextFile(dir / "no-folder" / "page.htm"), IoError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "no-folder"));
 }

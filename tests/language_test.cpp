@@ -4,7 +4,7 @@
 
 #include "lang/language.h"
 
-using namespace Language;
+using namespace language;
 
 TEST(Language, StartRuleTakesTheLowEightBits) {
     const std::pair<unsigned, int> cases[] = {

@@ -87,12 +87,21 @@ TEST(LogReader, FieldsAreLittleEndianAtTheirOffsets) {
     rec.extCount = {0x01, 0x02, 0x03, 0x04};
     rec.extValue = 0x1234;
     rec.extTemp = 231;
-    fx::Header hd;
-    hd.baseType = 0x36;
-    hd.extType = 0x46;
-    hd.baseScale = 10;
-    hd.extScale = 20;
+    const fx::Header hd{
+        .baseType = 0x36,
+        .extType = 0x46,
+        .baseScale = 10,
+        .extScale = 20,
+    };
     fx::writeFile(dir / "f.log", fx::logFile(hd, {rec}));
+    // The fixtures write through the layout table the reader uses; these bytes, written
+    // out by hand, keep both honest.
+    using namespace std::string_literals;
+    EXPECT_EQ(fx::readFile(dir / "f.log"), "12345-67"s + std::string(29, '\0') +
+                                               "\x36\0\x46\0\0\x0A\0\x14"s + std::string(13, '\0') +
+                                               "\x05\x03\x23\x07\x05\x78\x56\x34\x12"s +
+                                               "\xEF\xBE\xF6\xFF\x01\x02\x03\x04\x34\x12\xE7\0"s);
+    EXPECT_EQ(logger::countToBcd(12345678), (std::array<std::uint8_t, 4>{0x78, 0x56, 0x34, 0x12}));
     LogReader r(dir / "f.log");
     const LogHeader h = r.readHeader();
     EXPECT_EQ(h.BaseType(), 0x36);
@@ -249,8 +258,8 @@ TEST(Scan, ReadFailingDuringTheCountLeavesThePreviousFigure) {
     EXPECT_THROW(logger::ladedaten(r, logger::CalendarFormat::Standard, view), zktools::IoError);
     ASSERT_FALSE(view.progress.empty());
     EXPECT_EQ(view.progress.back(), 1);
-    EXPECT_EQ(view.colors.back(), logger::GaugeColor::Red);
+    EXPECT_EQ(view.states.back(), logger::ProgressState::Running);
     EXPECT_EQ(view.count, "-");
-    EXPECT_FALSE(view.saveEnabled);
+    EXPECT_FALSE(view.completed);
 }
 #endif

@@ -48,12 +48,12 @@ std::string phLog() {
 
 // Flow base (0x36) and an extension whose type 0x46 counts as flow by its low bits.
 fx::Header flowHeader() {
-    fx::Header h;
-    h.extNr = "23456-78";
-    h.baseType = 0x36;
-    h.baseScale = 10;
-    h.extType = 0x46;
-    return h;
+    return {
+        .extNr = "23456-78",
+        .baseType = 0x36,
+        .extType = 0x46,
+        .baseScale = 10,
+    };
 }
 
 std::string flowLog() {
@@ -79,15 +79,20 @@ Converted convertFile(const fs::path& log, const fs::path& out, OutputFormat for
     Converted c;
     fx::RecordingView scanView;
     const auto scan = logger::ladedaten(log, calendar, scanView);
-    ConvertJob job{log, out, scan.BaseNr, scan.ExtNr, scan.RecordCount, format, calendar, dec};
-    savedaten(job, c.view);
+    savedaten(fx::jobAfter(scan, log, out, format, calendar, dec), c.view);
     c.bytes = fx::readFile(out);
     return c;
 }
 
 ConvertJob jobFor(const fs::path& log, const fs::path& out,
                   OutputFormat format = OutputFormat::Csv) {
-    return ConvertJob{log, out, "12345-67", "", 2, format, logger::CalendarFormat::Standard, "."};
+    return ConvertJob{.LogFileName = log,
+                      .savename = out,
+                      .BaseNr = "12345-67",
+                      .RecordCount = 2,
+                      .format = format,
+                      .calendar = logger::CalendarFormat::Standard,
+                      .decimalSeparator = "."};
 }
 
 }  // namespace
@@ -102,7 +107,8 @@ TEST(Savedaten, CsvGolden) {
               "C;;;;\r\n"
               "5.3.2023;7:05;7.000;23.1;;;;\r\n"
               "31.12.2024;23:59;12.340;-1.0;;;;\r\n");
-    EXPECT_EQ(c.view.events, (std::vector<std::string>{"red", "p:0", "p:50", "p:100", "green"}));
+    EXPECT_EQ(c.view.events,
+              (std::vector<std::string>{"running", "p:0", "p:50", "p:100", "finished"}));
 }
 
 TEST(Savedaten, CsvFlowAndExtensionInBothCalendarsAndSeparators) {
@@ -128,9 +134,10 @@ TEST(Savedaten, CsvFlowAndExtensionInBothCalendarsAndSeparators) {
 
 TEST(Savedaten, UnitsInTheCodePage) {
     fx::TempDir dir;
-    fx::Header h;
-    h.baseType = 0x32;  // conductance, scale 1: µS
-    h.baseScale = 1;
+    const fx::Header h{
+        .baseType = 0x32,  // conductance, scale 1: µS
+        .baseScale = 1,
+    };
     fx::Rec r;
     r.baseValue = 1234;
     fx::writeFile(dir / "c.log", fx::logFile(h, {r}));
@@ -210,7 +217,7 @@ TEST(Savedaten, NoRecordsAndAZeroFirstRecord) {
     EXPECT_EQ(c.bytes,
               ";;BaseNr.;12345-67;;;;\r\nDate;Time;pH;\xB0"
               "C;;;;\r\n");
-    EXPECT_EQ(c.view.events, (std::vector<std::string>{"red", "p:0", "green"}));
+    EXPECT_EQ(c.view.events, (std::vector<std::string>{"running", "p:0", "finished"}));
 
     c = convertFile(dir / "empty.log", dir / "out.htm", OutputFormat::Htm);
     EXPECT_EQ(c.bytes.substr(0, kFrame.size()), kFrame);
@@ -226,9 +233,10 @@ TEST(Savedaten, NoRecordsAndAZeroFirstRecord) {
 
 TEST(Savedaten, CsvCellsWithSeparatorsOrQuotesAreQuoted) {
     fx::TempDir dir;
-    fx::Header h;
-    h.baseNr = "12;34";
-    h.extNr = "a\"b";
+    const fx::Header h{
+        .baseNr = "12;34",
+        .extNr = "a\"b",
+    };
     fx::writeFile(dir / "q.log", fx::logFile(h, {}));
     const auto c = convertFile(dir / "q.log", dir / "out.csv", OutputFormat::Csv);
     EXPECT_EQ(c.bytes.substr(0, c.bytes.find("\r\n")), ";;BaseNr.;\"12;34\";;ExtNr.;\"a\"\"b\";");
@@ -242,9 +250,10 @@ TEST(Savedaten, CsvCellsWithSeparatorsOrQuotesAreQuoted) {
 
 TEST(Savedaten, HtmlEscapesEveryText) {
     fx::TempDir dir;
-    fx::Header h;
-    h.baseNr = "<svg/onload=x()>";
-    h.extNr = "a&\"b";
+    const fx::Header h{
+        .baseNr = "<svg/onload=x()>",
+        .extNr = "a&\"b",
+    };
     fx::writeFile(dir / "x.log", fx::logFile(h, {}));
     const auto c = convertFile(dir / "x.log", dir / "out.htm", OutputFormat::Htm);
     EXPECT_EQ(c.bytes.find("<svg"), std::string::npos);
@@ -262,7 +271,7 @@ TEST(Savedaten, ProgressWhenTheFileChangedSinceTheScan) {
         savedaten(job, view);
         EXPECT_EQ(view.progress.back(), 100) << count;
         EXPECT_EQ(*std::max_element(view.progress.begin(), view.progress.end()), 100);
-        EXPECT_EQ(view.colors.back(), logger::GaugeColor::Green);
+        EXPECT_EQ(view.states.back(), logger::ProgressState::Finished);
     }
 }
 
@@ -395,7 +404,7 @@ TEST(Savedaten, WriteFailurePartWayLeavesTheOldFileAndNoTemporary) {
             EXPECT_NE(std::string(e.what()).find("out.csv"), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
         }
-        EXPECT_EQ(view.colors.back(), logger::GaugeColor::Red);
+        EXPECT_EQ(view.states.back(), logger::ProgressState::Running);
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);

@@ -20,9 +20,10 @@ std::vector<fx::Rec> records(int n) {
 
 TEST(Scan, ShowsTheSummaryAndEnablesSave) {
     fx::TempDir dir;
-    fx::Header h;
-    h.baseNr = "  12 345-67";
-    h.extNr = "23456-78";
+    const fx::Header h{
+        .baseNr = "  12 345-67",
+        .extNr = "23456-78",
+    };
     fx::Rec first;
     first.day = 0x01;
     first.month = 0x12;
@@ -42,8 +43,8 @@ TEST(Scan, ShowsTheSummaryAndEnablesSave) {
     EXPECT_EQ(view.extNr, "23456-78");
     EXPECT_EQ(view.start, "1.12.2024 13:07");
     EXPECT_EQ(view.count, "4");
-    EXPECT_TRUE(view.saveEnabled);
-    EXPECT_EQ(view.events, (std::vector<std::string>{"red", "p:0", "p:100", "green"}));
+    EXPECT_TRUE(view.completed);
+    EXPECT_EQ(view.events, (std::vector<std::string>{"running", "p:0", "p:100", "finished"}));
 
     fx::RecordingView iso;
     EXPECT_EQ(ladedaten(dir / "a.log", CalendarFormat::Iso, iso).start, "2024-12-1 13:07");
@@ -66,8 +67,8 @@ TEST(Scan, CountsAsTheReaderDefinesRecords) {
         EXPECT_EQ(view.count, std::to_string(count)) << what;
         EXPECT_EQ(view.start, start) << what;
         EXPECT_EQ(view.progress.back(), 100) << what;
-        EXPECT_EQ(view.colors.back(), GaugeColor::Green) << what;
-        EXPECT_TRUE(view.saveEnabled) << what;
+        EXPECT_EQ(view.states.back(), ProgressState::Finished) << what;
+        EXPECT_TRUE(view.completed) << what;
     }
 }
 
@@ -88,8 +89,9 @@ TEST(Scan, GaugeGivesOnePercentPerTwentyRecords) {
 
 TEST(Scan, BlankExtensionNumberMeansNoExtension) {
     fx::TempDir dir;
-    fx::Header h;
-    h.extNr = std::string(16, ' ');
+    const fx::Header h{
+        .extNr = std::string(16, ' '),
+    };
     fx::writeFile(dir / "b.log", fx::logFile(h, {fx::Rec{}}));
     fx::RecordingView view;
     EXPECT_EQ(ladedaten(dir / "b.log", CalendarFormat::Standard, view).ExtNr, "");
@@ -98,9 +100,10 @@ TEST(Scan, BlankExtensionNumberMeansNoExtension) {
 
 TEST(Scan, CutHeaderShowsSerialsThenFails) {
     fx::TempDir dir;
-    fx::Header h;
-    h.baseNr = "777-1";
-    h.extNr = "888-2";
+    const fx::Header h{
+        .baseNr = "777-1",
+        .extNr = "888-2",
+    };
     fx::writeFile(dir / "cut.log", fx::header(h).substr(0, 57));
     fx::RecordingView view;
     EXPECT_THROW(ladedaten(dir / "cut.log", CalendarFormat::Standard, view), zktools::IoError);
@@ -109,7 +112,7 @@ TEST(Scan, CutHeaderShowsSerialsThenFails) {
     EXPECT_EQ(view.start, "-");
     EXPECT_EQ(view.count, "-");
     EXPECT_TRUE(view.events.empty());
-    EXPECT_FALSE(view.saveEnabled);
+    EXPECT_FALSE(view.completed);
 
     // Shorter than the serial numbers: nothing is shown at all.
     fx::writeFile(dir / "cut.log", fx::header(h).substr(0, 20));

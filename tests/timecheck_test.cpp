@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/bytefile.h"
+#include "convert/outputtarget.h"
 #include "logger/chartdata.h"
 #include "logger/timecheck.h"
 #include "support/fixtures.h"
@@ -151,12 +151,13 @@ TEST(ChartData, PanesAreTheTablesNumericColumns) {
         std::vector<std::string> titles;
     };
     fx::Header phAlone;
-    fx::Header flowWithExt;
-    flowWithExt.baseType = 0x36;
-    flowWithExt.baseScale = 10;
-    flowWithExt.extNr = "EXT";
-    flowWithExt.extType = 0x32;
-    flowWithExt.extScale = 1;
+    const fx::Header flowWithExt{
+        .extNr = "EXT",
+        .baseType = 0x36,
+        .extType = 0x32,
+        .baseScale = 10,
+        .extScale = 1,
+    };
     fx::Header extFlow = flowWithExt;
     extFlow.extType = 0x36;
     fx::Header flowNoExt = flowWithExt;  // an extension type without a number: no panes
@@ -180,11 +181,12 @@ TEST(ChartData, PanesAreTheTablesNumericColumns) {
 
 TEST(ChartData, NumbersAndTextsAsTheTableWritesThem) {
     fx::TempDir dir;
-    fx::Header h;
-    h.baseType = 0x34;  // redox: signed, divider 1
-    h.extNr = "E";
-    h.extType = 0x36;
-    h.extScale = 10;  // divider 100
+    const fx::Header h{
+        .extNr = "E",
+        .baseType = 0x34,  // redox: signed, divider 1
+        .extType = 0x36,
+        .extScale = 10,  // divider 100
+    };
     fx::Rec r = at(1, 0, 0);
     r.baseValue = 65535;
     r.baseTemp = -10;

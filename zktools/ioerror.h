@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,12 @@ class IoError : public std::runtime_error {
     std::filesystem::path file_;
     std::string cause_;
 };
+
+// errno after a failed file step, or EIO when the C library left it at zero: a failure
+// must never read as "Success".
+inline int errnoOrEio() noexcept {
+    return errno != 0 ? errno : EIO;
+}
 
 // The text of a path as UTF-8, for messages.
 std::string pathText(const std::filesystem::path& p);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "zktools/blocksize.h"
 #include "zktools/codepage.h"
 #include "zktools/ioerror.h"
 
@@ -9,16 +10,11 @@
 
 namespace zktools {
 
-namespace {
-constexpr std::size_t kBlock = 256 * 1024;
-}
-
-TextFile::TextFile(const std::filesystem::path& path, Mode mode) : path_(path) {
+TextFile::TextFile(const std::filesystem::path& path) : path_(path) {
     errno = 0;
-    file_ = platform::openFile(path, mode == Mode::Create ? platform::OpenMode::Create
-                                                          : platform::OpenMode::AppendExisting);
+    file_ = platform::openFile(path, platform::OpenMode::Create);
     if (file_ == nullptr) {
-        throw IoError::fromErrno("Cannot open", path_, errno != 0 ? errno : EIO);
+        throw IoError::fromErrno("Cannot open", path_, errnoOrEio());
     }
     // Our own buffer does the blocking; a second one in the C library would only copy.
     std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -39,7 +35,7 @@ TextFile::~TextFile() {
 void TextFile::writeLine(std::string_view utf8) {
     appendUtf8AsAnsi(buffer_, utf8);
     buffer_ += "\r\n";
-    if (buffer_.size() >= kBlock) {
+    if (buffer_.size() >= kBlockSize) {
         flushBuffer();
     }
 }
@@ -47,7 +43,14 @@ void TextFile::writeLine(std::string_view utf8) {
 void TextFile::writeAsciiLine(std::string_view ascii) {
     buffer_.append(ascii);
     buffer_ += "\r\n";
-    if (buffer_.size() >= kBlock) {
+    if (buffer_.size() >= kBlockSize) {
+        flushBuffer();
+    }
+}
+
+void TextFile::writeBytes(std::string_view bytes) {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kBlockSize) {
         flushBuffer();
     }
 }
@@ -59,7 +62,7 @@ void TextFile::flushBuffer() {
     errno = 0;
     const std::size_t written = std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
     if (written != buffer_.size()) {
-        throw IoError::fromErrno("Cannot write", path_, errno != 0 ? errno : EIO);
+        throw IoError::fromErrno("Cannot write", path_, errnoOrEio());
     }
     buffer_.clear();
 }
@@ -71,12 +74,12 @@ void TextFile::close() {
     errno = 0;
     if (!owned_) {
         if (std::fflush(f) != 0 || std::ferror(f)) {
-            throw IoError::fromErrno("Cannot write", path_, errno != 0 ? errno : EIO);
+            throw IoError::fromErrno("Cannot write", path_, errnoOrEio());
         }
         return;
     }
     if (std::fclose(f) != 0) {
-        throw IoError::fromErrno("Cannot close", path_, errno != 0 ? errno : EIO);
+        throw IoError::fromErrno("Cannot close", path_, errnoOrEio());
     }
 }
 

@@ -12,12 +12,8 @@ namespace zktools {
 // write and the close are checked, and a failure throws IoError naming the file.
 class TextFile {
   public:
-    enum class Mode {
-        Create,          // create, or empty an existing file
-        AppendExisting,  // write at the end of a file that must exist; nothing is created
-    };
-
-    TextFile(const std::filesystem::path& path, Mode mode);
+    // Creates the file, or empties an existing one.
+    explicit TextFile(const std::filesystem::path& path);
     // Writes into a stream the caller owns (standard output); close() then flushes and
     // checks, and leaves the stream open. `name` stands for it in messages.
     TextFile(std::FILE* stream, const std::filesystem::path& name);
@@ -28,6 +24,8 @@ class TextFile {
     void writeLine(std::string_view utf8);
     // A line known to be ASCII, the same bytes in every code page: no conversion.
     void writeAsciiLine(std::string_view ascii);
+    // Bytes that go out as they are, with no line end.
+    void writeBytes(std::string_view bytes);
 
     // Writes what is buffered and closes the file; throws if either fails. A file that
     // is destroyed without close() (an error is on its way) is closed without a word.

@@ -81,13 +81,13 @@ TEST(Languages, FlagsChangeTheTenCaptionsAndNothingElse) {
 
     const auto before = allTexts(w);
     const char* flags[] = {"Image2", "Image4", "Image5", "Image3"};
-    const int index[] = {Language::German, Language::French, Language::Spanish, Language::English};
+    const int index[] = {language::German, language::French, language::Spanish, language::English};
     for (int f = 0; f < 4; ++f) {
         QTest::mouseClick(w.findChild<ClickLabel*>(flags[f]), Qt::LeftButton);
         EXPECT_EQ(w.LangIndex, index[f]);
         auto after = allTexts(w);
         for (std::size_t i = 0; i < 10; ++i) {
-            const auto& entry = Language::kCaptions[i];
+            const auto& entry = language::kCaptions[i];
             const std::string_view text = entry.text[static_cast<std::size_t>(index[f])];
             const QString want =
                 QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

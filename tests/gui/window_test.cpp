@@ -54,11 +54,12 @@ QString caption(QWidget* w) {
 }
 
 std::string logWith(const std::string& baseNr, const std::string& extNr, int records) {
-    fx::Header h;
-    h.baseNr = baseNr;
-    h.extNr = extNr;
-    h.extType = 0x32;
-    h.extScale = 1;
+    const fx::Header h{
+        .baseNr = baseNr,
+        .extNr = extNr,
+        .extType = 0x32,
+        .extScale = 1,
+    };
     std::vector<fx::Rec> recs(static_cast<std::size_t>(records));
     for (auto& r : recs) {
         r.baseValue = 700;
@@ -197,7 +198,7 @@ TEST_F(Window, ScanFillsTheSummary) {
 TEST_F(Window, FailedScanKeepsTheGoodFileForSave) {
     fx::writeFile(dir / "good.log", logWith("GOOD-1", "", 3));
     fx::writeFile(dir / "bad.log",
-                  fx::header(fx::Header{"BAD-9", "BADX", 0x33, 0, 0, 0}).substr(0, 40));
+                  fx::header(fx::Header{.baseNr = "BAD-9", .extNr = "BADX"}).substr(0, 40));
     services.pickOpen(q(dir / "good.log"));
     w.BitBtn1Click();
     services.pickOpen(q(dir / "bad.log"));
@@ -302,7 +303,7 @@ TEST(GaugeWidget, RepaintsWithinTheCallOnlyOnChange) {
 
 TEST_F(Window, CancelAfterAFailedScanKeepsTheCompletedFile) {
     fx::writeFile(dir / "good.log", logWith("GOOD-1", "EXT-2", 3));
-    fx::writeFile(dir / "bad.log", fx::header(fx::Header{"BAD-9", "BADX", 0x33, 0, 0, 0}));
+    fx::writeFile(dir / "bad.log", fx::header(fx::Header{.baseNr = "BAD-9", .extNr = "BADX"}));
     std::filesystem::resize_file(dir / "bad.log", 50);
     services.pickOpen(q(dir / "good.log"));
     w.BitBtn1Click();

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <utility>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -16,55 +17,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string field16(const std::string& s) {
-    std::string f = s.substr(0, 16);
-    f.resize(16, '\0');
-    return f;
-}
-
-void put16(std::string& out, std::uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>(v >> 8));
+template <std::size_t N>
+std::string bytesOf(const std::array<std::uint8_t, N>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), N};
 }
 
 }  // namespace
 
 std::string header(const Header& h) {
-    std::string b;
-    b += field16(h.baseNr);
-    b += std::string(2, '\0');
-    b += field16(h.extNr);
-    b += std::string(3, '\0');
-    b.push_back(static_cast<char>(h.baseType));
-    b.push_back('\0');
-    b.push_back(static_cast<char>(h.extType));
-    b += std::string(2, '\0');
-    b.push_back(static_cast<char>(h.baseScale));
-    b.push_back('\0');
-    b.push_back(static_cast<char>(h.extScale));
-    b += std::string(13, '\0');
-    if (b.size() != 58) {
-        throw std::logic_error("header fixture is not 58 bytes");
-    }
-    return b;
+    return bytesOf(logger::encodeHeader({.baseNr = h.baseNr,
+                                         .extNr = h.extNr,
+                                         .baseType = h.baseType,
+                                         .extType = h.extType,
+                                         .baseScale = h.baseScale,
+                                         .extScale = h.extScale})
+                       .bytes);
 }
 
 std::string record(const Rec& r) {
-    std::string b;
-    for (auto v : {r.day, r.month, r.year, r.hour, r.minute}) {
-        b.push_back(static_cast<char>(v));
-    }
-    for (auto v : r.baseCount) {
-        b.push_back(static_cast<char>(v));
-    }
-    put16(b, r.baseValue);
-    put16(b, static_cast<std::uint16_t>(r.baseTemp));
-    for (auto v : r.extCount) {
-        b.push_back(static_cast<char>(v));
-    }
-    put16(b, r.extValue);
-    put16(b, static_cast<std::uint16_t>(r.extTemp));
-    return b;
+    return bytesOf(logger::encodeRecord(r).bytes);
+}
+
+convert::ConvertJob jobAfter(const logger::ScanResult& scan, const fs::path& log,
+                             const fs::path& out, convert::OutputFormat format,
+                             logger::CalendarFormat calendar, std::string dec) {
+    return {.LogFileName = log,
+            .savename = out,
+            .BaseNr = scan.BaseNr,
+            .ExtNr = scan.ExtNr,
+            .RecordCount = scan.RecordCount,
+            .format = format,
+            .calendar = calendar,
+            .decimalSeparator = std::move(dec)};
 }
 
 std::string zeros(std::size_t n) {
@@ -142,12 +126,12 @@ fs::path u8path(const std::string& utf8) {
     return zktools::platform::pathFromUtf8(utf8);
 }
 
-void RecordingView::setGaugeColor(logger::GaugeColor c) {
-    colors.push_back(c);
-    events.push_back(c == logger::GaugeColor::Red ? "red" : "green");
+void RecordingView::setState(logger::ProgressState s) {
+    states.push_back(s);
+    events.push_back(s == logger::ProgressState::Running ? "running" : "finished");
 }
 
-void RecordingView::setGaugeProgress(int p) {
+void RecordingView::setPercent(int p) {
     progress.push_back(p);
     events.push_back("p:" + std::to_string(p));
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/savedaten.h"
+#include "logger/encode.h"
 #include "logger/scan.h"
 #include "zktools/platform.h"
 
@@ -14,22 +16,25 @@ namespace fx {
 
 struct Header {
     std::string baseNr = "12345-67";  // raw bytes of the 16-byte field, zero-padded
-    std::string extNr;                // likewise; empty: all zero bytes
+    std::string extNr{};              // likewise; empty: all zero bytes
     std::uint8_t baseType = 0x33;
     std::uint8_t extType = 0x00;
     std::uint8_t baseScale = 0;
     std::uint8_t extScale = 0;
 };
 
-struct Rec {
-    std::uint8_t day = 0x05, month = 0x03, year = 0x23, hour = 0x07, minute = 0x05;
-    std::array<std::uint8_t, 4> baseCount{};
-    std::uint16_t baseValue = 0;
-    std::int16_t baseTemp = 0;
-    std::array<std::uint8_t, 4> extCount{};
-    std::uint16_t extValue = 0;
-    std::int16_t extTemp = 0;
+// A record of 5.3.2023 7:05 unless a test sets other fields.
+struct Rec : logger::RecordFields {
+    Rec()
+        : logger::RecordFields{
+              .day = 0x05, .month = 0x03, .year = 0x23, .hour = 0x07, .minute = 0x05} {}
 };
+
+// The job that converts `log` into `out` after `scan`, as the window and the command
+// line set it up.
+convert::ConvertJob jobAfter(const logger::ScanResult& scan, const std::filesystem::path& log,
+                             const std::filesystem::path& out, convert::OutputFormat format,
+                             logger::CalendarFormat calendar, std::string dec);
 
 std::string header(const Header& h = {});
 std::string record(const Rec& r = {});
@@ -47,7 +52,9 @@ class TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const {
+        return path_ / name;
+    }
     // Every entry of the folder, by name: shows leftover temporary files.
     std::vector<std::string> entries() const;
 
@@ -72,19 +79,19 @@ std::filesystem::path u8path(const std::string& utf8);
 // Records what a scan or a conversion shows, in order.
 class RecordingView : public logger::ScanView {
   public:
-    void setGaugeColor(logger::GaugeColor c) override;
-    void setGaugeProgress(int p) override;
+    void setState(logger::ProgressState s) override;
+    void setPercent(int p) override;
     void showBaseNr(const std::string& t) override { baseNr = t; }
     void showExtNr(const std::string& t) override { extNr = t; }
     void showStart(const std::string& t) override { start = t; }
     void showCount(const std::string& t) override { count = t; }
-    void enableSave() override { saveEnabled = true; }
+    void showCompleted() override { completed = true; }
 
     std::string baseNr = "-", extNr = "-", start = "-", count = "-";
-    bool saveEnabled = false;
+    bool completed = false;
     std::vector<int> progress;
-    std::vector<logger::GaugeColor> colors;
-    std::vector<std::string> events;  // "red", "green", "p:NN" in order
+    std::vector<logger::ProgressState> states;
+    std::vector<std::string> events;  // "running", "finished", "p:NN" in order
 };
 
 }  // namespace fx

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstddef>
+
+namespace zktools {
+
+// Bytes per read of a logger file and per write of an output file, so that a conversion
+// makes few system calls.
+inline constexpr std::size_t kBlockSize = 256 * 1024;
+
+}  // namespace zktools
