@@ -4,6 +4,7 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 #include "app/aboutbox.h"
@@ -55,6 +56,9 @@ bool QtWindowServices::execOpenDialog() {
 bool QtWindowServices::execSaveDialog() {
     // Where the system's own dialog has to be shown by the program itself (Windows), Qt's
     // would add an extension to the typed name; elsewhere Qt's dialog is the system's.
+    if (QGuiApplication::platformName() != QStringLiteral("windows")) {
+        return run(save_, saveName_);
+    }
     std::string chosen;
     const QString filter = save_->nameFilters().constFirst();
     const QString patterns =
