@@ -255,12 +255,18 @@ TEST(AboutBox, LinkOpensACompleteWebAddress) {
     EXPECT_EQ(link->textFormat(), Qt::PlainText);
 }
 
-TEST(AboutBox, KeepsItsPositionBetweenShowings) {
+// The main window with the real dialogs, error box and About box behind it.
+struct RealServices : ::testing::Test {
     FakeServices fake;
-    TOrviDide w(fake);
-    TAboutBox about(&w, [](const QUrl&) {});
+    TOrviDide w{fake};
+    TAboutBox about{&w, [](const QUrl&) {}};
     QtWindowServices services;
-    services.setWindows(&w, &about);
+    RealServices() { services.setWindows(&w, &about); }
+};
+struct RealAboutBox : RealServices {};
+struct RealDialogs : RealServices {};
+
+TEST_F(RealAboutBox, KeepsItsPositionBetweenShowings) {
     w.show();
     services.showAbout();
     QCoreApplication::processEvents();
@@ -286,12 +292,7 @@ TEST(AboutBox, KeepsItsPositionBetweenShowings) {
     EXPECT_EQ(about.pos(), movedAgain);
 }
 
-TEST(AboutBox, ClosingTheMainWindowEndsTheProgramWhileItIsShown) {
-    FakeServices fake;
-    TOrviDide w(fake);
-    TAboutBox about(&w, [](const QUrl&) {});
-    QtWindowServices services;
-    services.setWindows(&w, &about);
+TEST_F(RealAboutBox, ClosingTheMainWindowEndsTheProgramWhileItIsShown) {
     w.show();
     QTimer::singleShot(0, [&] {
         services.showAbout();
@@ -306,12 +307,7 @@ TEST(AboutBox, ClosingTheMainWindowEndsTheProgramWhileItIsShown) {
     EXPECT_FALSE(timedOut);
 }
 
-TEST(Dialogs, TheRealFileDialogsAreSetUpAsDesigned) {
-    FakeServices fake;
-    TOrviDide w(fake);
-    TAboutBox about(&w, [](const QUrl&) {});
-    QtWindowServices services;
-    services.setWindows(&w, &about);
+TEST_F(RealDialogs, TheRealFileDialogsAreSetUpAsDesigned) {
     QFileDialog* open = services.openDialog();
     QFileDialog* save = services.saveDialog();
     EXPECT_EQ(open->nameFilters(), QStringList{"Logger File (*.log)"});
@@ -351,12 +347,7 @@ TEST(Dialogs, TheRealFileDialogsAreSetUpAsDesigned) {
     EXPECT_EQ(services.saveFileName(), typed);
 }
 
-TEST(Dialogs, TheRealErrorBoxShowsTheMessageAsItIs) {
-    FakeServices fake;
-    TOrviDide w(fake);
-    TAboutBox about(&w, [](const QUrl&) {});
-    QtWindowServices services;
-    services.setWindows(&w, &about);
+TEST_F(RealDialogs, TheRealErrorBoxShowsTheMessageAsItIs) {
     w.show();
     const QString message =
         QStringLiteral("Cannot read \"/tmp/<b>a&b</b>.log\": read beyond end of file");
