@@ -10,6 +10,14 @@
 #include "app/aboutbox.h"
 #include "zktools/platform.h"
 
+namespace {
+
+// The Save dialog's one filter, for Qt's dialog and for the system's own.
+constexpr const char* kSaveFilter = "Output File (*.htm *.csv)";
+constexpr const char* kSavePatterns = "*.htm;*.csv";
+
+}  // namespace
+
 QtWindowServices::~QtWindowServices() = default;
 
 void QtWindowServices::setWindows(QWidget* mainWindow, TAboutBox* aboutBox) {
@@ -23,7 +31,7 @@ void QtWindowServices::setWindows(QWidget* mainWindow, TAboutBox* aboutBox) {
     open_->setFileMode(QFileDialog::AnyFile);
 
     save_ = new QFileDialog(main_);
-    save_->setNameFilter(QStringLiteral("Output File (*.htm *.csv)"));
+    save_->setNameFilter(QString::fromLatin1(kSaveFilter));
     save_->setAcceptMode(QFileDialog::AcceptSave);
     save_->setFileMode(QFileDialog::AnyFile);
     // No default suffix: a name is taken as typed. Replacing a file is asked first.
@@ -60,13 +68,9 @@ bool QtWindowServices::execSaveDialog() {
         return run(save_, saveName_);
     }
     std::string chosen;
-    const QString filter = save_->nameFilters().constFirst();
-    const QString patterns =
-        filter.section(QLatin1Char('('), 1).chopped(1).replace(QLatin1Char(' '), QLatin1Char(';'));
-    switch (zktools::platform::showSaveDialog(
-        {reinterpret_cast<void*>(main_->winId()), saveName_.toStdString(), filter.toStdString(),
-         patterns.toStdString()},
-        chosen)) {
+    switch (zktools::platform::showSaveDialog({reinterpret_cast<void*>(main_->winId()),
+                                               saveName_.toStdString(), kSaveFilter, kSavePatterns},
+                                              chosen)) {
         case zktools::platform::DialogResult::NotOffered:
             return run(save_, saveName_);
         case zktools::platform::DialogResult::Cancelled:

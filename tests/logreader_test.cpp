@@ -213,17 +213,27 @@ ssize_t failingRead(void* cookie, char* buf, size_t size) {
     return static_cast<ssize_t>(n);
 }
 
-}  // namespace
-
-TEST(LogReader, ReadFailingPartWayIsAnErrorWhereItIsNeeded) {
-    std::vector<fx::Rec> recs(10);
+// A logger file of `records` non-zero records whose reads fail 5 bytes into the record
+// after the first `whole` ones.
+FailingSource failingAfter(std::size_t records, std::size_t whole) {
+    std::vector<fx::Rec> recs(records);
     for (auto& r : recs) {
         r.baseValue = 1;
     }
+    return {fx::logFile({}, recs), 58 + whole * 21 + 5};
+}
+
+std::FILE* openFailing(FailingSource& source) {
+    const cookie_io_functions_t io{failingRead, nullptr, nullptr, nullptr};
+    return fopencookie(&source, "r", io);
+}
+
+}  // namespace
+
+TEST(LogReader, ReadFailingPartWayIsAnErrorWhereItIsNeeded) {
     // The failure comes after four whole records: those are handed out first.
-    FailingSource source{fx::logFile({}, recs), 58 + 4 * 21 + 5};
-    cookie_io_functions_t io{failingRead, nullptr, nullptr, nullptr};
-    std::FILE* f = fopencookie(&source, "r", io);
+    FailingSource source = failingAfter(10, 4);
+    std::FILE* f = openFailing(source);
     ASSERT_NE(f, nullptr);
     LogReader r(f, "failing.log");
     r.readHeader();
@@ -239,19 +249,12 @@ TEST(LogReader, ReadFailingPartWayIsAnErrorWhereItIsNeeded) {
     }
     EXPECT_EQ(n, 4);
 }
-#endif
 
-#ifdef __GLIBC__
 TEST(Scan, ReadFailingDuringTheCountLeavesThePreviousFigure) {
-    std::vector<fx::Rec> recs(60);
-    for (auto& r : recs) {
-        r.baseValue = 1;
-    }
     // R1 to R40 are whole; reading R41 fails. The 40th pass reads R41 before it counts,
     // so the gauge keeps the figure of 39 records (1 %), not that of 40 (2 %).
-    FailingSource source{fx::logFile({}, recs), 58 + 40 * 21 + 5};
-    cookie_io_functions_t io{failingRead, nullptr, nullptr, nullptr};
-    std::FILE* f = fopencookie(&source, "r", io);
+    FailingSource source = failingAfter(60, 40);
+    std::FILE* f = openFailing(source);
     ASSERT_NE(f, nullptr);
     LogReader r(f, "failing.log");
     fx::RecordingView view;
