@@ -5,40 +5,42 @@
 #include <QWindow>
 
 #include "app/buildsettings.h"
-#include "ui_taboutbox.h"
+#include "ui_aboutbox.h"
 
-TAboutBox::TAboutBox(QWidget* parent, Opener opener)
+AboutBox::AboutBox(QWidget* parent, Opener opener)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      ui_(std::make_unique<Ui::TAboutBox>()),
+      ui_(std::make_unique<Ui::AboutBox>()),
       opener_(opener ? std::move(opener)
                      : Opener([](const QUrl& url) { QDesktopServices::openUrl(url); })) {
     ui_->setupUi(this);
     setFixedSize(315, 180);
-    for (QLabel* label : std::initializer_list<QLabel*>{ui_->Label1, ui_->Label2, ui_->Label4}) {
+    for (QLabel* label :
+         std::initializer_list<QLabel*>{ui_->authorLabel, ui_->makerLabel, ui_->linkLabel}) {
         QFont f = label->font();
         f.setPixelSize(11);
         label->setFont(f);
         label->setTextFormat(Qt::PlainText);
     }
-    ui_->Label2->setText(QString::fromUtf8(buildsettings::kMaker) + QLatin1Char(' ') +
-                         QString::fromUtf8(buildsettings::kYear));
-    ui_->Label1->setText(QString::fromUtf8(buildsettings::kAuthor));
-    ui_->Label4->setText(QString::fromUtf8(buildsettings::kUrl));
-    for (QLabel* label : std::initializer_list<QLabel*>{ui_->Label1, ui_->Label2, ui_->Label4}) {
+    ui_->makerLabel->setText(QString::fromUtf8(buildsettings::kMaker) + QLatin1Char(' ') +
+                             QString::fromUtf8(buildsettings::kYear));
+    ui_->authorLabel->setText(QString::fromUtf8(buildsettings::kAuthor));
+    ui_->linkLabel->setText(QString::fromUtf8(buildsettings::kUrl));
+    for (QLabel* label :
+         std::initializer_list<QLabel*>{ui_->authorLabel, ui_->makerLabel, ui_->linkLabel}) {
         label->adjustSize();
     }
-    connect(ui_->Label4, &ClickLabel::clicked, this, &TAboutBox::Label4Click);
-    connect(ui_->BitBtn1, &QPushButton::clicked, this, &TAboutBox::BitBtn1Click);
+    connect(ui_->linkLabel, &ClickLabel::clicked, this, &AboutBox::linkClicked);
+    connect(ui_->okButton, &QPushButton::clicked, this, &AboutBox::okClicked);
 }
 
-TAboutBox::~TAboutBox() = default;
+AboutBox::~AboutBox() = default;
 
-QUrl TAboutBox::address() {
+QUrl AboutBox::address() {
     return linkAddress(QString::fromUtf8(buildsettings::kUrl));
 }
 
-QUrl TAboutBox::linkAddress(const QString& configured) {
+QUrl AboutBox::linkAddress(const QString& configured) {
     const QString text = configured.trimmed();
     // Without a scheme Qt takes the text for a relative path, which no browser opens.
     if (!text.contains(QStringLiteral("://"))) {
@@ -47,7 +49,7 @@ QUrl TAboutBox::linkAddress(const QString& configured) {
     return QUrl(text);
 }
 
-void TAboutBox::showBox() {
+void AboutBox::showBox() {
     if (keptPosition_) {
         // Where the user dragged the box is known to Qt but was never asked for by the
         // program, so the window manager would place the box anew at each showing; the
@@ -62,15 +64,15 @@ void TAboutBox::showBox() {
     activateWindow();
 }
 
-void TAboutBox::hideEvent(QHideEvent* event) {
+void AboutBox::hideEvent(QHideEvent* event) {
     keptPosition_ = pos();
     QWidget::hideEvent(event);
 }
 
-void TAboutBox::Label4Click() {
+void AboutBox::linkClicked() {
     opener_(address());
 }
 
-void TAboutBox::BitBtn1Click() {
+void AboutBox::okClicked() {
     hide();
 }

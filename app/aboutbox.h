@@ -7,22 +7,22 @@
 #include <optional>
 
 namespace Ui {
-class TAboutBox;
+class AboutBox;
 }
 
 // The About box: logo, maker and year, author and a link to the maker's web address.
 // One instance lives as long as the program; closing it only hides it.
-class TAboutBox : public QWidget {
+class AboutBox : public QWidget {
     Q_OBJECT
   public:
     using Opener = std::function<void(const QUrl&)>;
 
     // `opener` hands an address to the user's browser; its outcome is not looked at.
-    explicit TAboutBox(QWidget* parent = nullptr, Opener opener = {});
-    ~TAboutBox() override;
+    explicit AboutBox(QWidget* parent = nullptr, Opener opener = {});
+    ~AboutBox() override;
 
-    void Label4Click();
-    void BitBtn1Click();
+    void linkClicked();
+    void okClicked();
 
     // Shows the box and brings it to the front, where it was when it was last hidden.
     void showBox();
@@ -37,7 +37,7 @@ class TAboutBox : public QWidget {
     void hideEvent(QHideEvent* event) override;
 
   private:
-    std::unique_ptr<Ui::TAboutBox> ui_;
+    std::unique_ptr<Ui::AboutBox> ui_;
     Opener opener_;
     std::optional<QPoint> keptPosition_;
 };

@@ -20,13 +20,13 @@
 #include "app/svgexport.h"
 #include "convert/outputtarget.h"
 #include "lang/language.h"
-#include "zktools/ioerror.h"
-#include "zktools/platform.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
 
 namespace {
 
 QString fromPath(const std::filesystem::path& p) {
-    return QString::fromStdString(zktools::pathText(p));
+    return QString::fromStdString(platform::pathText(p));
 }
 
 }  // namespace
@@ -51,9 +51,8 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
 
     view_ = new ChartView(this);
     view_->setObjectName(QStringLiteral("Chart"));
-    view_->setFormats(calendar_, [] {
-        return QString::fromStdString(zktools::platform::userDecimalSeparator());
-    });
+    view_->setFormats(calendar_,
+                      [] { return QString::fromStdString(platform::os::userDecimalSeparator()); });
     readout_ = new QLabel(this);
     readout_->setObjectName(QStringLiteral("Readout"));
     readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -173,7 +172,7 @@ QString ChartWindow::reportText() const {
         return {};
     }
     return QString::fromStdString(
-        logger::checkReport(zktools::pathText(file_), data_->check, calendar_(), true));
+        logger::checkReport(platform::pathText(file_), data_->check, calendar_(), true));
 }
 
 void ChartWindow::refreshReport() {

@@ -3,7 +3,7 @@
 #include <QIcon>
 
 #include "app/aboutbox.h"
-#include "app/orvidide.h"
+#include "app/mainwindow.h"
 #include "app/style.h"
 #include "app/windowservices.h"
 
@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(icon);
 
     QtWindowServices services;
-    TOrviDide OrviDide(services);
-    TAboutBox AboutBox(&OrviDide);
+    MainWindow OrviDide(services);
+    AboutBox AboutBox(&OrviDide);
     services.setWindows(&OrviDide, &AboutBox);
     OrviDide.show();
     // A logger file named on the command line (the file manager's "Open with") is scanned

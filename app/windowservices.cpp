@@ -8,7 +8,7 @@
 #include <QMessageBox>
 
 #include "app/aboutbox.h"
-#include "zktools/platform.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr const char* kSavePatterns = "*.htm;*.csv";
 
 QtWindowServices::~QtWindowServices() = default;
 
-void QtWindowServices::setWindows(QWidget* mainWindow, TAboutBox* aboutBox) {
+void QtWindowServices::setWindows(QWidget* mainWindow, AboutBox* aboutBox) {
     main_ = mainWindow;
     about_ = aboutBox;
 
@@ -68,14 +68,14 @@ bool QtWindowServices::execSaveDialog() {
         return run(save_, saveName_);
     }
     std::string chosen;
-    switch (zktools::platform::showSaveDialog({reinterpret_cast<void*>(main_->winId()),
-                                               saveName_.toStdString(), kSaveFilter, kSavePatterns},
-                                              chosen)) {
-        case zktools::platform::DialogResult::NotOffered:
+    switch (platform::os::showSaveDialog({reinterpret_cast<void*>(main_->winId()),
+                                          saveName_.toStdString(), kSaveFilter, kSavePatterns},
+                                         chosen)) {
+        case platform::os::DialogResult::NotOffered:
             return run(save_, saveName_);
-        case zktools::platform::DialogResult::Cancelled:
+        case platform::os::DialogResult::Cancelled:
             return false;
-        case zktools::platform::DialogResult::Confirmed:
+        case platform::os::DialogResult::Confirmed:
             saveName_ = QDir::fromNativeSeparators(QString::fromStdString(chosen));
             return true;
     }

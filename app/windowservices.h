@@ -4,7 +4,7 @@
 
 class QFileDialog;
 class QWidget;
-class TAboutBox;
+class AboutBox;
 
 // What the main window's handlers need beyond their own controls: the two file
 // dialogs, the error box and the About box. Tests put a substitute in its place.
@@ -32,7 +32,7 @@ class QtWindowServices : public WindowServices {
   public:
     QtWindowServices() = default;
     ~QtWindowServices() override;
-    void setWindows(QWidget* mainWindow, TAboutBox* aboutBox);
+    void setWindows(QWidget* mainWindow, AboutBox* aboutBox);
 
     bool execOpenDialog() override;
     QString openFileName() const override { return openName_; }
@@ -49,7 +49,7 @@ class QtWindowServices : public WindowServices {
 
   private:
     QWidget* main_ = nullptr;
-    TAboutBox* about_ = nullptr;
+    AboutBox* about_ = nullptr;
     QFileDialog* open_ = nullptr;
     QFileDialog* save_ = nullptr;
     QString openName_;

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "convert/savedaten.h"
+#include "convert/conversion.h"
 #include "genlog_lib.h"
 #include "logger/decoders.h"
 #include "logger/scan.h"
@@ -26,20 +26,20 @@ const fs::path& logOf(std::int64_t records) {
 }
 
 void BM_makevalue(benchmark::State& state) {
-    int wert = 0;
+    int raw = 0;
     const int types[] = {0x32, 0x33, 0x34, 0x36};
     for (auto _ : state) {
-        wert = (wert + 7919) & 0xFFFF;
-        benchmark::DoNotOptimize(logger::makevalue(wert, types[wert & 3], 1, "."));
+        raw = (raw + 7919) & 0xFFFF;
+        benchmark::DoNotOptimize(logger::valueText(raw, types[raw & 3], 1, "."));
     }
 }
 BENCHMARK(BM_makevalue);
 
 void BM_maketemp(benchmark::State& state) {
-    int wert = 0;
+    int raw = 0;
     for (auto _ : state) {
-        wert = (wert + 7919) & 0xFFFF;
-        benchmark::DoNotOptimize(logger::maketemp(wert, "."));
+        raw = (raw + 7919) & 0xFFFF;
+        benchmark::DoNotOptimize(logger::temperatureText(raw, "."));
     }
 }
 BENCHMARK(BM_maketemp);
@@ -49,7 +49,7 @@ void BM_scan(benchmark::State& state) {
     logger::ScanView view;
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            logger::ladedaten(log, logger::CalendarFormat::Standard, view).RecordCount);
+            logger::scanSummary(log, logger::CalendarFormat::Standard, view).recordCount);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(log)));
@@ -62,17 +62,17 @@ void BM_convert(benchmark::State& state, convert::OutputFormat format) {
         fs::temp_directory_path() /
         (format == convert::OutputFormat::Csv ? "quillognt-bench.csv" : "quillognt-bench.htm");
     logger::ScanView view;
-    const auto scan = logger::ladedaten(log, logger::CalendarFormat::Standard, view);
-    const convert::ConvertJob job{.LogFileName = log,
-                                  .savename = out,
-                                  .BaseNr = scan.BaseNr,
-                                  .ExtNr = scan.ExtNr,
-                                  .RecordCount = scan.RecordCount,
+    const auto scan = logger::scanSummary(log, logger::CalendarFormat::Standard, view);
+    const convert::ConvertJob job{.logFile = log,
+                                  .output = out,
+                                  .baseSerial = scan.baseSerial,
+                                  .extSerial = scan.extSerial,
+                                  .recordCount = scan.recordCount,
                                   .format = format,
                                   .calendar = logger::CalendarFormat::Standard,
                                   .decimalSeparator = "."};
     for (auto _ : state) {
-        convert::savedaten(job, view);
+        convert::convertFile(job, view);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(out)));

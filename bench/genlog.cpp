@@ -9,7 +9,7 @@
 #include <string>
 
 #include "genlog_lib.h"
-#include "zktools/platform.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
     CLI::App app{
@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
             },
             "HEX"));
     app.add_option("--size", o.size, "cut the file to this many bytes");
-    const zktools::platform::ConsoleSetup console;
-    const zktools::platform::Arguments args(argc, argv);
+    const platform::os::ConsoleSetup console;
+    const platform::os::Arguments args(argc, argv);
     try {
         app.parse(args.argc(), args.argv());
     } catch (const CLI::CallForHelp& e) {
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        bench::writeLog(zktools::platform::pathFromUtf8(out), o);
+        bench::writeLog(platform::os::pathFromUtf8(out), o);
     } catch (const std::exception& e) {
         std::cerr << "quillognt-genlog: " << e.what() << '\n';
         return 1;

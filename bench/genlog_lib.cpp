@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "logger/encode.h"
-#include "zktools/textfile.h"
+#include "platform/textfile.h"
 
 namespace bench {
 
@@ -16,7 +16,7 @@ constexpr std::chrono::sys_days kStart = std::chrono::year{2024} / std::chrono::
 }  // namespace
 
 void writeLog(const std::filesystem::path& path, const GenOptions& o) {
-    zktools::TextFile out(path);
+    platform::TextFile out(path);
     std::uint64_t room = o.size;
     const auto put = [&](const auto& bytes) {
         const auto n = std::min<std::uint64_t>(bytes.size(), room);

@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "logger/timecheck.h"
-#include "zktools/ioerror.h"
-#include "zktools/platform.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
 
 namespace cli {
 
@@ -13,9 +13,9 @@ int checkFiles(const std::vector<std::string>& files, logger::CalendarFormat cal
     int failures = 0;
     for (const auto& file : files) {
         try {
-            const std::filesystem::path path = zktools::platform::pathFromUtf8(file);
+            const std::filesystem::path path = platform::os::pathFromUtf8(file);
             const logger::TimeCheck c = logger::checkFile(path);
-            out << logger::checkReport(zktools::pathText(path), c, calendar, false);
+            out << logger::checkReport(platform::pathText(path), c, calendar, false);
         } catch (const std::exception& e) {
             out.flush();
             err << "quillognt-convert: " << e.what() << '\n';

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "cli/check.h"
-#include "convert/savedaten.h"
+#include "convert/conversion.h"
 #include "logger/scan.h"
-#include "zktools/ioerror.h"
-#include "zktools/platform.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -72,7 +72,7 @@ struct Options {
 
 // Arguments are UTF-8 text; they become paths only here.
 fs::path toPath(const std::string& utf8) {
-    return zktools::platform::pathFromUtf8(utf8);
+    return platform::os::pathFromUtf8(utf8);
 }
 
 fs::path outputFor(const Options& o, const fs::path& input) {
@@ -92,18 +92,18 @@ void refuseInputAsOutput(const fs::path& out, const std::vector<std::string>& in
     std::error_code ec;
     for (const auto& in : inputs) {
         if (fs::exists(out, ec) && fs::equivalent(out, toPath(in), ec)) {
-            throw zktools::IoError("Cannot write", out,
-                                   "this is one of the logger files being converted");
+            throw platform::IoError("Cannot write", out,
+                                    "this is one of the logger files being converted");
         }
     }
 }
 
 void printSummary(const fs::path& input, const logger::ScanResult& r) {
-    std::cout << "file: " << zktools::pathText(input) << '\n'
-              << "base: " << r.BaseNr << '\n'
-              << "extension: " << r.ExtNr << '\n'
+    std::cout << "file: " << platform::pathText(input) << '\n'
+              << "base: " << r.baseSerial << '\n'
+              << "extension: " << r.extSerial << '\n'
               << "start: " << r.start << '\n'
-              << "records: " << r.RecordCount << '\n'
+              << "records: " << r.recordCount << '\n'
               << '\n';
 }
 
@@ -153,7 +153,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     app.set_version_flag("-V,--version", std::string(kProgram) + " " + QUILLOGNT_VERSION);
     app.add_option("FILE.log", o.inputs, "logger files")->required();
 
-    const zktools::platform::Arguments args(argc, argv);
+    const platform::os::Arguments args(argc, argv);
     try {
         app.parse(args.argc(), args.argv());
         if (!o.output.empty() && o.inputs.size() != 1) {
@@ -173,7 +173,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
 int run(const Options& o) {
     // A file size limit then shows as a write error naming the file, and the partial
     // temporary file is removed, instead of the process being killed on the spot.
-    zktools::platform::fileSizeLimitAsWriteError();
+    platform::os::fileSizeLimitAsWriteError();
 
     if (o.check) {
         const int status = cli::checkFiles(o.inputs, o.calendar, std::cout, std::cerr);
@@ -183,31 +183,30 @@ int run(const Options& o) {
     convert::ConvertJob job{
         .format = o.format,
         .calendar = o.calendar,
-        .decimalSeparator =
-            o.decimal.empty() ? zktools::platform::userDecimalSeparator() : o.decimal,
+        .decimalSeparator = o.decimal.empty() ? platform::os::userDecimalSeparator() : o.decimal,
     };
-    const bool showProgress = !o.quiet && zktools::platform::isTerminal(stderr);
+    const bool showProgress = !o.quiet && platform::os::isTerminal(stderr);
 
     int failures = 0;
     for (const auto& inputText : o.inputs) {
         const fs::path input = toPath(inputText);
         try {
             TerminalProgress progress(showProgress, inputText);
-            const logger::ScanResult scan = logger::ladedaten(input, job.calendar, progress);
+            const logger::ScanResult scan = logger::scanSummary(input, job.calendar, progress);
             if (o.summary) {
                 printSummary(input, scan);
                 continue;
             }
-            job.LogFileName = input;
-            job.savename = outputFor(o, input);
-            job.BaseNr = scan.BaseNr;
-            job.ExtNr = scan.ExtNr;
-            job.RecordCount = scan.RecordCount;
+            job.logFile = input;
+            job.output = outputFor(o, input);
+            job.baseSerial = scan.baseSerial;
+            job.extSerial = scan.extSerial;
+            job.recordCount = scan.recordCount;
             if (o.output != "-") {
-                refuseInputAsOutput(job.savename, o.inputs);
+                refuseInputAsOutput(job.output, o.inputs);
             }
             progress.step("convert");
-            convert::savedaten(job, progress);
+            convert::convertFile(job, progress);
         } catch (const std::exception& e) {
             std::cout.flush();
             std::cerr << kProgram << ": " << e.what() << '\n';
@@ -225,7 +224,7 @@ int run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const zktools::platform::ConsoleSetup console;
+    const platform::os::ConsoleSetup console;
     Options o;
     if (const auto status = parseOptions(argc, argv, o)) {
         return *status;

@@ -6,13 +6,13 @@
 #include <string>
 #include <system_error>
 
-#include "zktools/ioerror.h"
-#include "zktools/platform.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
 
 namespace convert {
 
 namespace fs = std::filesystem;
-using zktools::IoError;
+using platform::IoError;
 
 namespace {
 
@@ -54,7 +54,7 @@ OutputTarget::OutputTarget(const fs::path& target, const fs::path& loggerFile)
         throw IoError("Cannot write", target_,
                       "this is the logger file being converted; choose another name");
     }
-    if (zktools::platform::isSpecialFile(final_)) {
+    if (platform::os::isSpecialFile(final_)) {
         writePath_ = final_;
         return;
     }
@@ -71,11 +71,10 @@ OutputTarget::OutputTarget(const fs::path& target, const fs::path& loggerFile)
         name += ".tmp";
         const fs::path candidate = folder / name;
         errno = 0;
-        std::FILE* f =
-            zktools::platform::openFile(candidate, zktools::platform::OpenMode::CreateExclusive);
+        std::FILE* f = platform::os::openFile(candidate, platform::os::OpenMode::CreateExclusive);
         if (f != nullptr) {
             if (std::fclose(f) != 0) {
-                const int err = zktools::errnoOrEio();
+                const int err = platform::errnoOrEio();
                 fs::remove(candidate, ec);
                 throw IoError::fromErrno("Cannot create", target_, err);
             }
@@ -84,7 +83,7 @@ OutputTarget::OutputTarget(const fs::path& target, const fs::path& loggerFile)
             return;
         }
         if (errno != EEXIST) {
-            throw IoError::fromErrno("Cannot create", target_, zktools::errnoOrEio());
+            throw IoError::fromErrno("Cannot create", target_, platform::errnoOrEio());
         }
     }
     throw IoError::fromErrno("Cannot create", target_, EEXIST);
@@ -115,7 +114,7 @@ namespace convert {
 Output::Output(const fs::path& target, const fs::path& loggerFile) {
     if (target == "-") {
         std::fflush(stdout);
-        zktools::platform::setBinaryMode(stdout);
+        platform::os::setBinaryMode(stdout);
         text_.emplace(stdout, "standard output");
         return;
     }

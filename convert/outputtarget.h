@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "zktools/textfile.h"
+#include "platform/textfile.h"
 
 namespace convert {
 
@@ -40,14 +40,14 @@ class Output {
   public:
     Output(const std::filesystem::path& target, const std::filesystem::path& loggerFile);
 
-    zktools::TextFile& file() noexcept { return *text_; }
+    platform::TextFile& file() noexcept { return *text_; }
     // Writes what is left and closes; only then does a file replace the target. Without
     // finish() a temporary file is removed and the target stays as it was.
     void finish();
 
   private:
     std::optional<OutputTarget> target_;  // none for standard output
-    std::optional<zktools::TextFile> text_;
+    std::optional<platform::TextFile> text_;
 };
 
 // Writes `bytes` as the whole file `target` through Output: never onto the logger file,

@@ -10,9 +10,9 @@
 #include <iterator>
 #include <string>
 
-#include "convert/savedaten.h"
+#include "convert/conversion.h"
 #include "logger/scan.h"
-#include "zktools/ioerror.h"
+#include "platform/ioerror.h"
 
 namespace fs = std::filesystem;
 
@@ -100,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CountingView view;
         logger::ScanResult scan;
         try {
-            scan = logger::ladedaten(log, calendar, view);
-        } catch (const zktools::IoError&) {
+            scan = logger::scanSummary(log, calendar, view);
+        } catch (const platform::IoError&) {
             check(size < 58, "a scan failed on a complete header");
             return 0;
         }
@@ -109,28 +109,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const char* dec : {".", ","}) {
             convert::ConvertJob job{log,
                                     out,
-                                    scan.BaseNr,
-                                    scan.ExtNr,
-                                    scan.RecordCount,
+                                    scan.baseSerial,
+                                    scan.extSerial,
+                                    scan.recordCount,
                                     convert::OutputFormat::Csv,
                                     calendar,
                                     dec};
-            convert::savedaten(job, view);
+            convert::convertFile(job, view);
             const std::string csv = slurp(out);
-            check(csvRows(csv) == static_cast<std::size_t>(scan.RecordCount) + 2,
+            check(csvRows(csv) == static_cast<std::size_t>(scan.recordCount) + 2,
                   "CSV rows differ from the scan's count");
 
             job.format = convert::OutputFormat::Htm;
-            convert::savedaten(job, view);
+            convert::convertFile(job, view);
             const std::string htm = slurp(out);
             const std::string closing = "</table>\r\n</body>\r\n</html>\r\n";
             check(htm.size() >= closing.size() &&
                       htm.compare(htm.size() - closing.size(), closing.size(), closing) == 0,
                   "page without its closing lines");
             check(count(htm, "</tr>") == count(htm, "</tr>\r\n"), "a row not ended by CR LF");
-            check(count(htm, "<tr><td><font") == static_cast<std::size_t>(scan.RecordCount),
+            check(count(htm, "<tr><td><font") == static_cast<std::size_t>(scan.recordCount),
                   "HTML rows differ from the scan's count");
-            check(count(htm, "<tr>") == static_cast<std::size_t>(scan.RecordCount) + 2,
+            check(count(htm, "<tr>") == static_cast<std::size_t>(scan.recordCount) + 2,
                   "text from the file opened a row");
         }
     }

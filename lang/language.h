@@ -18,17 +18,17 @@ struct Caption {
 };
 
 inline constexpr std::array<Caption, 10> kCaptions = {{
-    {"BitBtn1", {"Open", "Öffnen", "Ouvrir", "Abrir"}},
-    {"BitBtn2", {"Save", "Speichern", "Enregistrer", "Guardar"}},
-    {"BitBtn3", {"Close", "Beenden", "Quitter", "Salir"}},
-    {"GroupBox1", {"File", "Datei", "Fichier", "Fichero"}},
-    {"GroupBox2", {"Data", "Daten", "Données", "Datos"}},
-    {"RadioGroup1",
+    {"openButton", {"Open", "Öffnen", "Ouvrir", "Abrir"}},
+    {"saveButton", {"Save", "Speichern", "Enregistrer", "Guardar"}},
+    {"closeButton", {"Close", "Beenden", "Quitter", "Salir"}},
+    {"fileGroup", {"File", "Datei", "Fichier", "Fichero"}},
+    {"dataGroup", {"Data", "Daten", "Données", "Datos"}},
+    {"calendarGroup",
      {"Calendar Format", "Kalender Format", "Format Calendrier", "Formato Calendario"}},
-    {"RadioGroup2", {"Output Format", "Ausgabe Format", "Format", "Formato"}},
-    {"StaticText2", {"Start Date:", "Start Datum:", "Date début:", "Fecha de inicio:"}},
-    {"StaticText3", {"Count Data:", "Anzahl Daten:", "Nombre données:", "Suma de Datos:"}},
-    {"StaticText5", {"Conversion", "Konvertierung", "Conversion", "Conversión"}},
+    {"formatGroup", {"Output Format", "Ausgabe Format", "Format", "Formato"}},
+    {"startCaption", {"Start Date:", "Start Datum:", "Date début:", "Fecha de inicio:"}},
+    {"countCaption", {"Count Data:", "Anzahl Daten:", "Nombre données:", "Suma de Datos:"}},
+    {"conversionCaption", {"Conversion", "Konvertierung", "Conversion", "Conversión"}},
 }};
 
 // The texts of the chart window and of its button in the main window, by name, in the

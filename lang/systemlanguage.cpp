@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "lang/language.h"
-#include "zktools/platform.h"
+#include "platform/platform.h"
 
 namespace language {
 
@@ -40,7 +40,7 @@ unsigned langIdFromLocaleName(std::string_view locale) {
 }
 
 unsigned systemDefaultLangId() {
-    const auto system = zktools::platform::systemLanguage();
+    const auto system = platform::os::systemLanguage();
     return system.langId ? *system.langId : langIdFromLocaleName(system.localeName);
 }
 

@@ -15,9 +15,9 @@ std::string Series::text(std::size_t i, std::string_view dec) const {
     switch (kind) {
         case Kind::Value:
             // Back to the raw reading; the decoder applies the sign rule again.
-            return makevalue(n < 0 ? n + 65536 : n, typ, scale, dec);
+            return valueText(n < 0 ? n + 65536 : n, type, scale, dec);
         case Kind::Temperature:
-            return maketemp(n, dec);
+            return temperatureText(n, dec);
         case Kind::Counter:
             return std::to_string(n);
     }
@@ -34,13 +34,13 @@ std::size_t ChartData::bytesHeld() const {
 
 namespace {
 
-Series valueSeries(std::string title, int typ, int scale) {
+Series valueSeries(std::string title, int type, int scale) {
     Series s;
     s.title = std::move(title);
     s.kind = Series::Kind::Value;
-    s.typ = typ;
+    s.type = type;
     s.scale = scale;
-    const int divider = teiler(typ, scale);
+    const int divider = scaleDivider(type, scale);
     s.factor = 1.0 / (divider == 0 ? 1 : divider);
     return s;
 }
@@ -60,8 +60,8 @@ Series counterSeries() {
     return s;
 }
 
-std::int32_t signedValue(std::uint16_t wert, int typ) {
-    return (typ & 0x0F) == 4 && wert > 32768 ? wert - 65536 : wert;
+std::int32_t signedValue(std::uint16_t raw, int type) {
+    return (type & 0x0F) == 4 && raw > 32768 ? raw - 65536 : raw;
 }
 
 std::int32_t counterSum(const std::uint8_t* c) {
@@ -78,16 +78,16 @@ ChartData loadChart(const std::filesystem::path& path) {
     LogReader reader(path);
     const LogHeader h = reader.readHeader();
     ChartData d;
-    d.BaseNr = serialNumber(h.BaseNrText());
-    d.ExtNr = serialNumber(h.ExtNrText());
+    d.baseSerial = serialNumber(h.baseSerialText());
+    d.extSerial = serialNumber(h.extSerialText());
 
     // The columns of the table that hold numbers, as its heading row names them.
     const int baseType = h.BaseType();
     const int extType = h.ExtType();
     const bool baseFlow = isFlow(h.BaseType());
-    const bool ext = !d.ExtNr.empty();
+    const bool ext = !d.extSerial.empty();
     const bool extFlow = ext && isFlow(h.ExtType());
-    d.series.push_back(valueSeries(einheit(baseType, h.BaseScale()), baseType, h.BaseScale()));
+    d.series.push_back(valueSeries(unitName(baseType, h.BaseScale()), baseType, h.BaseScale()));
     d.series.push_back(temperatureSeries());
     if (baseFlow) {
         d.series.push_back(counterSeries());

@@ -18,7 +18,7 @@ struct Series {
 
     std::string title;  // the column's heading cell, as the table writes it
     Kind kind = Kind::Value;
-    int typ = 0;  // channel type byte and scale code, for values
+    int type = 0;  // channel type byte and scale code, for values
     int scale = 0;
     double factor = 1.0;  // plotted number = stored number * factor
     // One number per placed record: a value after its sign rule (redox readings above
@@ -33,8 +33,8 @@ struct Series {
 // What the chart shows of one logger file: the placed records' times and one series per
 // numeric column of its table, and the check of the record times.
 struct ChartData {
-    std::string BaseNr;
-    std::string ExtNr;
+    std::string baseSerial;
+    std::string extSerial;
     std::vector<Minutes> times;  // the placed records, file order
     std::vector<Series> series;
     TimeCheck check;

@@ -7,11 +7,9 @@
 #include <initializer_list>
 #include <limits>
 
-#include "zktools/bcd.h"
+#include "logger/bcd.h"
 
 namespace logger {
-
-using zktools::BcdToInt;
 
 namespace {
 
@@ -157,8 +155,8 @@ constexpr Lookup buildLookup() {
 
 constexpr Lookup kLookup = buildLookup();
 
-bool inTables(int typ) {
-    return typ >= kFirstType && typ < kFirstType + kTypes;
+bool inTables(int type) {
+    return type >= kFirstType && type < kFirstType + kTypes;
 }
 
 // --- Number formatting -------------------------------------------------------------
@@ -315,10 +313,10 @@ std::string viaBuffer(std::string_view dec, Writer write) {
 
 }  // namespace
 
-char* putDatum(char* p, int tag, int mon, int jahr, CalendarFormat format) {
-    const unsigned day = BcdToInt(static_cast<std::uint8_t>(tag & 0xFF));
-    const unsigned month = BcdToInt(static_cast<std::uint8_t>(mon & 0xFF));
-    const unsigned year = BcdToInt(static_cast<std::uint8_t>(jahr & 0xFF)) + 2000u;
+char* putDate(char* p, int dayByte, int monthByte, int yearByte, CalendarFormat format) {
+    const unsigned day = bcdToInt(static_cast<std::uint8_t>(dayByte & 0xFF));
+    const unsigned month = bcdToInt(static_cast<std::uint8_t>(monthByte & 0xFF));
+    const unsigned year = bcdToInt(static_cast<std::uint8_t>(yearByte & 0xFF)) + 2000u;
     if (format == CalendarFormat::Standard) {
         p = putInt(p, day);
         *p++ = '.';
@@ -333,33 +331,33 @@ char* putDatum(char* p, int tag, int mon, int jahr, CalendarFormat format) {
     return putInt(p, day);
 }
 
-char* putZeit(char* p, int std, int min) {
-    p = putInt(p, BcdToInt(static_cast<std::uint8_t>(std & 0xFF)));
+char* putTime(char* p, int hour, int minute) {
+    p = putInt(p, bcdToInt(static_cast<std::uint8_t>(hour & 0xFF)));
     *p++ = ':';
-    const unsigned minute = BcdToInt(static_cast<std::uint8_t>(min & 0xFF));
-    if (minute < 10) {
+    const unsigned minutes = bcdToInt(static_cast<std::uint8_t>(minute & 0xFF));
+    if (minutes < 10) {
         *p++ = '0';
     }
-    return putInt(p, minute);
+    return putInt(p, minutes);
 }
 
 char* putCount(char* p, const std::uint8_t* c) {
-    std::uint64_t sum = BcdToInt(c[3]);
-    sum = sum * 100 + BcdToInt(c[2]);
-    sum = sum * 100 + BcdToInt(c[1]);
-    sum = sum * 100 + BcdToInt(c[0]);
+    std::uint64_t sum = bcdToInt(c[3]);
+    sum = sum * 100 + bcdToInt(c[2]);
+    sum = sum * 100 + bcdToInt(c[1]);
+    sum = sum * 100 + bcdToInt(c[0]);
     return putInt(p, sum);
 }
 
-char* putValue(char* p, int wert, int typ, int scale, std::string_view dec) {
-    int divider = teiler(typ, scale);
+char* putValue(char* p, int raw, int type, int scale, std::string_view dec) {
+    int divider = scaleDivider(type, scale);
     if (divider == 0) {
         divider = 1;
     }
     // Redox readings are signed, but 32768 itself stays positive.
-    int value = wert;
-    if ((typ & 0x0F) == 4 && wert > 0x8000) {
-        value = wert - 65536;
+    int value = raw;
+    if ((type & 0x0F) == 4 && raw > 0x8000) {
+        value = raw - 65536;
     }
     return putScaled(p, value, divider, dec);
 }
@@ -381,8 +379,8 @@ char* putScaled(char* p, int value, int divider, std::string_view dec) {
     return putFixed(p, negative, r, s, 3, dec);
 }
 
-char* putTemp(char* p, int wert, std::string_view dec) {
-    const auto t = static_cast<std::int16_t>(wert);
+char* putTemp(char* p, int raw, std::string_view dec) {
+    const auto t = static_cast<std::int16_t>(raw);
     const double quotient = static_cast<double>(t) / 10;
     const double a = std::fabs(quotient);
     // One decimal, or four significant digits from 1000 up.
@@ -390,41 +388,41 @@ char* putTemp(char* p, int wert, std::string_view dec) {
     return putFixed(p, quotient < 0, roundScaled(a, s), s, 1, dec);
 }
 
-std::string makedatum(int tag, int mon, int jahr, CalendarFormat format) {
-    return viaBuffer({}, [&](char* p) { return putDatum(p, tag, mon, jahr, format); });
+std::string dateText(int day, int month, int year, CalendarFormat format) {
+    return viaBuffer({}, [&](char* p) { return putDate(p, day, month, year, format); });
 }
 
-std::string makezeit(int std, int min) {
-    return viaBuffer({}, [&](char* p) { return putZeit(p, std, min); });
+std::string timeText(int hour, int minute) {
+    return viaBuffer({}, [&](char* p) { return putTime(p, hour, minute); });
 }
 
-std::string makecount(std::uint8_t c0, std::uint8_t c1, std::uint8_t c2, std::uint8_t c3) {
+std::string counterText(std::uint8_t c0, std::uint8_t c1, std::uint8_t c2, std::uint8_t c3) {
     const std::uint8_t c[4] = {c0, c1, c2, c3};
     return viaBuffer({}, [&](char* p) { return putCount(p, c); });
 }
 
-int teiler(int typ, int scale) {
-    if (!inTables(typ)) {
+int scaleDivider(int type, int scale) {
+    if (!inTables(type)) {
         return 1;
     }
-    return kLookup.divider[typ - kFirstType][scale & 0xFF];
+    return kLookup.divider[type - kFirstType][scale & 0xFF];
 }
 
-std::string einheit(int typ, int scale) {
-    if (!inTables(typ)) {
+std::string unitName(int type, int scale) {
+    if (!inTables(type)) {
         return "???";
     }
-    const int index = kLookup.unit[typ - kFirstType][scale & 0xFF];
+    const int index = kLookup.unit[type - kFirstType][scale & 0xFF];
     return index == 0 ? std::string() : std::string(kUnitTable[index - 1].unit);
 }
 
-std::string makevalue(int wert, int typ, int scale, std::string_view decimalSeparator) {
+std::string valueText(int raw, int type, int scale, std::string_view decimalSeparator) {
     return viaBuffer(decimalSeparator,
-                     [&](char* p) { return putValue(p, wert, typ, scale, decimalSeparator); });
+                     [&](char* p) { return putValue(p, raw, type, scale, decimalSeparator); });
 }
 
-std::string maketemp(int wert, std::string_view decimalSeparator) {
-    return viaBuffer(decimalSeparator, [&](char* p) { return putTemp(p, wert, decimalSeparator); });
+std::string temperatureText(int raw, std::string_view decimalSeparator) {
+    return viaBuffer(decimalSeparator, [&](char* p) { return putTemp(p, raw, decimalSeparator); });
 }
 
 }  // namespace logger

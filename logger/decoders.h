@@ -17,25 +17,25 @@ enum class CalendarFormat {
     Iso = 1,       // year-month-day
 };
 
-std::string makedatum(int tag, int mon, int jahr, CalendarFormat format);
-std::string makezeit(int std, int min);
-std::string makecount(std::uint8_t c0, std::uint8_t c1, std::uint8_t c2, std::uint8_t c3);
-int teiler(int typ, int scale);
-std::string einheit(int typ, int scale);
-std::string makevalue(int wert, int typ, int scale, std::string_view decimalSeparator);
-std::string maketemp(int wert, std::string_view decimalSeparator);
+std::string dateText(int day, int month, int year, CalendarFormat format);
+std::string timeText(int hour, int minute);
+std::string counterText(std::uint8_t c0, std::uint8_t c1, std::uint8_t c2, std::uint8_t c3);
+int scaleDivider(int type, int scale);
+std::string unitName(int type, int scale);
+std::string valueText(int raw, int type, int scale, std::string_view decimalSeparator);
+std::string temperatureText(int raw, std::string_view decimalSeparator);
 
 // The same texts written at p, returning the end: the conversion builds whole rows in
 // one buffer. Room needed: kMaxField bytes plus twice the separator's size.
 inline constexpr std::size_t kMaxField = 32;
-char* putDatum(char* p, int tag, int mon, int jahr, CalendarFormat format);
-char* putZeit(char* p, int std, int min);
+char* putDate(char* p, int day, int month, int year, CalendarFormat format);
+char* putTime(char* p, int hour, int minute);
 char* putCount(char* p, const std::uint8_t* c);
-char* putValue(char* p, int wert, int typ, int scale, std::string_view dec);
+char* putValue(char* p, int raw, int type, int scale, std::string_view dec);
 // The number part of putValue: value / divider (divider 1, 10, 100 or 1000) rounded and
 // written with three decimals, or in scientific form from 10000 up.
 char* putScaled(char* p, int value, int divider, std::string_view dec);
-char* putTemp(char* p, int wert, std::string_view dec);
+char* putTemp(char* p, int raw, std::string_view dec);
 
 // Measurement names by channel type number, the low four bits of the type byte.
 inline constexpr std::array<std::string_view, 16> ChannelNames = {

@@ -4,26 +4,26 @@
 #include <cerrno>
 #include <cstring>
 
-#include "zktools/blocksize.h"
-#include "zktools/ioerror.h"
-#include "zktools/platform.h"
+#include "platform/blocksize.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
 
 namespace logger {
 
-using zktools::IoError;
+using platform::IoError;
 
 LogReader::LogReader(const std::filesystem::path& path) : path_(path) {
     errno = 0;
-    file_ = zktools::platform::openFile(path, zktools::platform::OpenMode::Read);
+    file_ = platform::os::openFile(path, platform::os::OpenMode::Read);
     if (file_ == nullptr) {
-        throw IoError::fromErrno("Cannot open", path_, zktools::errnoOrEio());
+        throw IoError::fromErrno("Cannot open", path_, platform::errnoOrEio());
     }
     std::setvbuf(file_, nullptr, _IONBF, 0);
     // A small file needs no large block; the size is only a hint for the buffer.
     std::error_code ec;
     const auto size = std::filesystem::file_size(path_, ec);
     const std::size_t block =
-        ec ? zktools::kBlockSize : std::clamp<std::size_t>(size + 1, 4096, zktools::kBlockSize);
+        ec ? platform::kBlockSize : std::clamp<std::size_t>(size + 1, 4096, platform::kBlockSize);
     buffer_.resize(block);
 }
 
@@ -53,7 +53,7 @@ bool LogReader::refill() {
     if (n < buffer_.size()) {
         if (std::ferror(file_)) {
             // Hand out what did arrive first; the failure counts only where it is needed.
-            pendingError_ = zktools::errnoOrEio();
+            pendingError_ = platform::errnoOrEio();
             if (n == 0) {
                 throw IoError::fromErrno("Cannot read", path_, pendingError_);
             }
@@ -80,7 +80,7 @@ std::size_t LogReader::read(std::uint8_t* dst, std::size_t n) {
 
 void LogReader::readExactly(std::uint8_t* dst, std::size_t n) {
     if (read(dst, n) != n) {
-        throw IoError("Cannot read", path_, zktools::kReadBeyondEof);
+        throw IoError("Cannot read", path_, platform::kReadBeyondEof);
     }
 }
 
@@ -124,7 +124,7 @@ void LogReader::close() {
     std::FILE* f = file_;
     file_ = nullptr;
     if (f != nullptr && std::fclose(f) != 0) {
-        throw IoError::fromErrno("Cannot close", path_, zktools::errnoOrEio());
+        throw IoError::fromErrno("Cannot close", path_, platform::errnoOrEio());
     }
 }
 

@@ -7,28 +7,27 @@
 
 namespace logger {
 
-ScanResult ladedaten(const std::filesystem::path& feilname, CalendarFormat calendar,
-                     ScanView& view) {
-    LogReader reader(feilname);
-    return ladedaten(reader, calendar, view);
+ScanResult scanSummary(const std::filesystem::path& path, CalendarFormat calendar, ScanView& view) {
+    LogReader reader(path);
+    return scanSummary(reader, calendar, view);
 }
 
-ScanResult ladedaten(LogReader& reader, CalendarFormat calendar, ScanView& view) {
+ScanResult scanSummary(LogReader& reader, CalendarFormat calendar, ScanView& view) {
     ScanResult result;
 
     LogHeader header;
     reader.readSerialPart(header);
-    result.BaseNr = serialNumber(header.BaseNrText());
-    result.ExtNr = serialNumber(header.ExtNrText());
-    view.showBaseNr(result.BaseNr);
-    view.showExtNr(result.ExtNr);
+    result.baseSerial = serialNumber(header.baseSerialText());
+    result.extSerial = serialNumber(header.extSerialText());
+    view.showBaseSerial(result.baseSerial);
+    view.showExtSerial(result.extSerial);
     reader.readRestOfHeader(header);
 
     bool more = reader.next();
     const LogRecord& r = reader.record();
-    result.start = makedatum(r.Day(), r.Month(), r.Year(), calendar);
+    result.start = dateText(r.Day(), r.Month(), r.Year(), calendar);
     result.start += ' ';
-    result.start += makezeit(r.Hour(), r.Minute());
+    result.start += timeText(r.Hour(), r.Minute());
     view.showStart(result.start);
     view.setState(ProgressState::Running);
 
@@ -48,8 +47,8 @@ ScanResult ladedaten(LogReader& reader, CalendarFormat calendar, ScanView& view)
             shown = percent;
         }
     }
-    result.RecordCount = static_cast<std::int32_t>(count);
-    view.showCount(std::to_string(result.RecordCount));
+    result.recordCount = static_cast<std::int32_t>(count);
+    view.showCount(std::to_string(result.recordCount));
     reader.close();
     view.setPercent(100);
     view.setState(ProgressState::Finished);

@@ -13,8 +13,8 @@ namespace logger {
 // that shows nothing keeps the defaults.
 class ScanView : public Progress {
   public:
-    virtual void showBaseNr(const std::string&) {}
-    virtual void showExtNr(const std::string&) {}
+    virtual void showBaseSerial(const std::string&) {}
+    virtual void showExtSerial(const std::string&) {}
     virtual void showStart(const std::string&) {}
     virtual void showCount(const std::string&) {}
     // The scan ran to the end of the file: its results may be used.
@@ -22,10 +22,10 @@ class ScanView : public Progress {
 };
 
 struct ScanResult {
-    std::string BaseNr;
-    std::string ExtNr;  // empty: no extension device recorded
-    std::string start;  // date and time of R1
-    std::int32_t RecordCount = 0;
+    std::string baseSerial;
+    std::string extSerial;  // empty: no extension device recorded
+    std::string start;      // date and time of R1
+    std::int32_t recordCount = 0;
 };
 
 // Reads the logger file once, start to end, and shows its summary as it goes. Throws
@@ -35,11 +35,10 @@ struct ScanResult {
 //
 // A file without a complete R1 is no failure: its count is 0, and its start text is
 // decoded from what the file held of R1, the missing bytes taken as zero.
-ScanResult ladedaten(const std::filesystem::path& feilname, CalendarFormat calendar,
-                     ScanView& view);
+ScanResult scanSummary(const std::filesystem::path& path, CalendarFormat calendar, ScanView& view);
 
 class LogReader;
 // The same scan on a reader that is already open (a test hands in one whose reads fail).
-ScanResult ladedaten(LogReader& reader, CalendarFormat calendar, ScanView& view);
+ScanResult scanSummary(LogReader& reader, CalendarFormat calendar, ScanView& view);
 
 }  // namespace logger

@@ -1,6 +1,6 @@
 #include "logger/serial.h"
 
-#include "zktools/codepage.h"
+#include "platform/codepage.h"
 
 namespace logger {
 
@@ -13,7 +13,7 @@ std::string serialNumber(std::string_view field) {
             bytes.push_back(c);
         }
     }
-    return zktools::ansiToUtf8(bytes);
+    return platform::ansiToUtf8(bytes);
 }
 
 }  // namespace logger

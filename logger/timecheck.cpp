@@ -53,11 +53,11 @@ std::string instantText(Minutes t, CalendarFormat calendar) {
     const chr::year_month_day date{kEpoch + chr::days{t / 1440}};
     const int minuteOfDay = t % 1440;
     // Back to the record's bytes, so the text is the table's own.
-    std::string s = makedatum(toBcd(static_cast<unsigned>(date.day())),
-                              toBcd(static_cast<unsigned>(date.month())),
-                              toBcd(static_cast<int>(date.year()) - 2000), calendar);
+    std::string s = dateText(toBcd(static_cast<unsigned>(date.day())),
+                             toBcd(static_cast<unsigned>(date.month())),
+                             toBcd(static_cast<int>(date.year()) - 2000), calendar);
     s += ' ';
-    s += makezeit(toBcd(minuteOfDay / 60), toBcd(minuteOfDay % 60));
+    s += timeText(toBcd(minuteOfDay / 60), toBcd(minuteOfDay % 60));
     return s;
 }
 
@@ -157,8 +157,8 @@ std::string checkReport(const std::string& fileText, const TimeCheck& c, Calenda
     if (listInvalid) {
         for (const auto& u : c.invalid) {
             s += "invalid record " + std::to_string(u.record) + ": " +
-                 makedatum(u.bytes[0], u.bytes[1], u.bytes[2], calendar) + ' ' +
-                 makezeit(u.bytes[3], u.bytes[4]) + '\n';
+                 dateText(u.bytes[0], u.bytes[1], u.bytes[2], calendar) + ' ' +
+                 timeText(u.bytes[3], u.bytes[4]) + '\n';
         }
     }
     s += '\n';

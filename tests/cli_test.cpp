@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "clirun.h"
-#include "convert/savedaten.h"
+#include "convert/conversion.h"
 #include "logger/scan.h"
 #include "support/fixtures.h"
 
@@ -33,10 +33,10 @@ std::string sampleLog(const std::string& baseNr, int records) {
 // What the window's core writes for the same file.
 std::string coreBytes(const fs::path& log, const fs::path& out, convert::OutputFormat format) {
     fx::RecordingView view;
-    const auto scan = logger::ladedaten(log, logger::CalendarFormat::Standard, view);
-    convert::savedaten({log, out, scan.BaseNr, scan.ExtNr, scan.RecordCount, format,
-                        logger::CalendarFormat::Standard, "."},
-                       view);
+    const auto scan = logger::scanSummary(log, logger::CalendarFormat::Standard, view);
+    convert::convertFile({log, out, scan.baseSerial, scan.extSerial, scan.recordCount, format,
+                          logger::CalendarFormat::Standard, "."},
+                         view);
     return fx::readFile(out);
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ioerror.h"
+#include "platform/platform.h"
 #include "support/fixtures.h"
-#include "zktools/ioerror.h"
-#include "zktools/platform.h"
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -58,7 +58,7 @@ std::string programPath(const std::string& program) {
 
 int runShell(const std::string& utf8) {
     // _wsystem, as the narrow system() would squeeze the command into the ANSI code page.
-    return _wsystem(zktools::platform::pathFromUtf8(utf8).c_str());
+    return _wsystem(platform::os::pathFromUtf8(utf8).c_str());
 }
 
 constexpr const char* kNoInput = "NUL";
@@ -98,7 +98,7 @@ constexpr bool kPosixShell = kNoInput[0] == '/';
 // on Windows the user's own settings stay, so tests that depend on them pass -d.
 CliRun runProgram(const std::string& program, const fx::TempDir& dir,
                   const std::vector<std::string>& args, const std::string& shellPrefix = "") {
-    const std::string folder = zktools::pathText(dir.path());
+    const std::string folder = platform::pathText(dir.path());
     std::string cmd = kPosixShell ? "cd " + quote(folder) + " && " + shellPrefix + " LC_ALL=C "
                                   : "cd /d " + quote(folder) + " && ";
     cmd.append(quote(programPath(program)));
@@ -107,8 +107,8 @@ CliRun runProgram(const std::string& program, const fx::TempDir& dir,
     }
     const fs::path out = dir.path() / ".stdout";
     const fs::path err = dir.path() / ".stderr";
-    cmd.append(" >").append(quote(zktools::pathText(out)));
-    cmd.append(" 2>").append(quote(zktools::pathText(err)));
+    cmd.append(" >").append(quote(platform::pathText(out)));
+    cmd.append(" 2>").append(quote(platform::pathText(err)));
     cmd.append(" <").append(kNoInput);
     CliRun r;
     r.status = runShell(cmd);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/codepage.h"
 #include "support/fixtures.h"
-#include "zktools/codepage.h"
 
-using namespace zktools;
+using namespace platform;
 
 TEST(CodePage, EveryByteRoundTrips) {
     for (int b = 0; b < 256; ++b) {

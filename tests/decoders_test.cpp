@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "logger/bcd.h"
 #include "logger/decoders.h"
-#include "zktools/bcd.h"
 
 using namespace logger;
 
@@ -81,15 +81,15 @@ std::string referenceRound(double q, int decimals, int sigDigits = 4) {
 
 }  // namespace
 
-TEST(BcdToInt, TakesTheHalvesAsTheyCome) {
+TEST(Bcd, TakesTheHalvesAsTheyCome) {
     const std::pair<std::uint8_t, int> cases[] = {{0x00, 0},   {0x59, 59},  {0x99, 99},
                                                   {0xA0, 100}, {0xA5, 105}, {0xFF, 165}};
     for (const auto& [in, out] : cases) {
-        EXPECT_EQ(zktools::BcdToInt(in), out) << std::hex << int(in);
+        EXPECT_EQ(bcdToInt(in), out) << std::hex << int(in);
     }
 }
 
-TEST(MakeDatum, BothCalendarFormats) {
+TEST(DateText, BothCalendarFormats) {
     struct Case {
         int d, m, y;
         const char* standard;
@@ -104,32 +104,32 @@ TEST(MakeDatum, BothCalendarFormats) {
         {0x105, 0x103, 0x123, "5.3.2023", "2023-3-5"},  // only the low eight bits count
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(makedatum(c.d, c.m, c.y, CalendarFormat::Standard), c.standard);
-        EXPECT_EQ(makedatum(c.d, c.m, c.y, CalendarFormat::Iso), c.iso);
+        EXPECT_EQ(dateText(c.d, c.m, c.y, CalendarFormat::Standard), c.standard);
+        EXPECT_EQ(dateText(c.d, c.m, c.y, CalendarFormat::Iso), c.iso);
     }
 }
 
-TEST(MakeZeit, PadsTheMinuteOnly) {
+TEST(TimeText, PadsTheMinuteOnly) {
     const std::tuple<int, int, const char*> cases[] = {
         {0x07, 0x05, "7:05"}, {0x07, 0x10, "7:10"},  {0x13, 0x45, "13:45"},
         {0x00, 0x00, "0:00"}, {0x07, 0xA0, "7:100"}, {0x25, 0x7A, "25:80"},
     };
     for (const auto& [h, m, text] : cases) {
-        EXPECT_EQ(makezeit(h, m), text);
+        EXPECT_EQ(timeText(h, m), text);
     }
 }
 
-TEST(MakeCount, LowestPairFirst) {
-    EXPECT_EQ(makecount(0x78, 0x56, 0x34, 0x12), "12345678");
-    EXPECT_EQ(makecount(0x34, 0x12, 0x00, 0x00), "1234");
-    EXPECT_EQ(makecount(0x01, 0x00, 0x00, 0x00), "1");
-    EXPECT_EQ(makecount(0, 0, 0, 0), "0");
-    EXPECT_EQ(makecount(0x99, 0x99, 0x99, 0x99), "99999999");
-    EXPECT_EQ(makecount(0xFF, 0xFF, 0xFF, 0xFF),
+TEST(CounterText, LowestPairFirst) {
+    EXPECT_EQ(counterText(0x78, 0x56, 0x34, 0x12), "12345678");
+    EXPECT_EQ(counterText(0x34, 0x12, 0x00, 0x00), "1234");
+    EXPECT_EQ(counterText(0x01, 0x00, 0x00, 0x00), "1");
+    EXPECT_EQ(counterText(0, 0, 0, 0), "0");
+    EXPECT_EQ(counterText(0x99, 0x99, 0x99, 0x99), "99999999");
+    EXPECT_EQ(counterText(0xFF, 0xFF, 0xFF, 0xFF),
               std::to_string(((165 * 100 + 165) * 100 + 165) * 100 + 165));
 }
 
-TEST(MakeValue, ResultsTable) {
+TEST(ValueText, ResultsTable) {
     const std::tuple<int, int, const char*> cases[] = {
         {0, 1000, "0.000"},
         {0, 1, "0.000"},
@@ -164,50 +164,50 @@ TEST(MakeValue, ResultsTable) {
     }
 }
 
-TEST(MakeValue, RedoxIsSignedButKeeps32768) {
-    EXPECT_EQ(makevalue(65535, 0x34, 0, "."), "-1.000");
-    EXPECT_EQ(makevalue(32769, 0x34, 0, "."), "-3.277E004");
-    EXPECT_EQ(makevalue(32768, 0x34, 0, "."), "3.277E004");
-    EXPECT_EQ(makevalue(100, 0x34, 0, "."), "100.000");
+TEST(ValueText, RedoxIsSignedButKeeps32768) {
+    EXPECT_EQ(valueText(65535, 0x34, 0, "."), "-1.000");
+    EXPECT_EQ(valueText(32769, 0x34, 0, "."), "-3.277E004");
+    EXPECT_EQ(valueText(32768, 0x34, 0, "."), "3.277E004");
+    EXPECT_EQ(valueText(100, 0x34, 0, "."), "100.000");
     // 0x44 is in no table but its channel type number is Redox: signed, divider 1.
-    EXPECT_EQ(makevalue(65535, 0x44, 0, "."), "-1.000");
-    EXPECT_EQ(einheit(0x44, 0), "???");
+    EXPECT_EQ(valueText(65535, 0x44, 0, "."), "-1.000");
+    EXPECT_EQ(unitName(0x44, 0), "???");
     EXPECT_EQ(ChannelNames[0x44 & 0x0F], "Redox");
     // Other types are never signed.
-    EXPECT_EQ(makevalue(65535, 0x31, 1, "."), "6.554E004");
+    EXPECT_EQ(valueText(65535, 0x31, 1, "."), "6.554E004");
 }
 
-TEST(MakeValue, ScalesByTheDividerTable) {
-    EXPECT_EQ(makevalue(1234, 0x32, 1, "."), "1.234");
-    EXPECT_EQ(makevalue(12345, 0x32, 1, "."), "12.350");
-    EXPECT_EQ(makevalue(0, 0x32, 1, "."), "0.000");
-    EXPECT_EQ(makevalue(1234, 0x31, 0, "."), "1234.000");  // no divider: unscaled
-    EXPECT_EQ(makevalue(1234, 0x31, 8, "."), "1234.000");
-    EXPECT_EQ(makevalue(1234, 0x3D, 4, "."), "1234.000");
-    EXPECT_EQ(makevalue(1234, 0x3D, 0, "."), "1.234");
-    EXPECT_EQ(makevalue(1234, 0x3F, 0x42, "."), "12.340");
-    EXPECT_EQ(makevalue(1234, 0x33, 7, "."), "12.340");
+TEST(ValueText, ScalesByTheDividerTable) {
+    EXPECT_EQ(valueText(1234, 0x32, 1, "."), "1.234");
+    EXPECT_EQ(valueText(12345, 0x32, 1, "."), "12.350");
+    EXPECT_EQ(valueText(0, 0x32, 1, "."), "0.000");
+    EXPECT_EQ(valueText(1234, 0x31, 0, "."), "1234.000");  // no divider: unscaled
+    EXPECT_EQ(valueText(1234, 0x31, 8, "."), "1234.000");
+    EXPECT_EQ(valueText(1234, 0x3D, 4, "."), "1234.000");
+    EXPECT_EQ(valueText(1234, 0x3D, 0, "."), "1.234");
+    EXPECT_EQ(valueText(1234, 0x3F, 0x42, "."), "12.340");
+    EXPECT_EQ(valueText(1234, 0x33, 7, "."), "12.340");
 }
 
-TEST(MakeValue, UsesTheGivenDecimalSeparatorOnly) {
-    EXPECT_EQ(makevalue(1234, 0x32, 1, ","), "1,234");
-    EXPECT_EQ(makevalue(12345, 0x34, 0, ","), "1,235E004");
-    EXPECT_EQ(maketemp(231, ","), "23,1");
-    EXPECT_EQ(makevalue(1234, 0x32, 1, "٫"), "1٫234");  // a separator of more than one byte
+TEST(ValueText, UsesTheGivenDecimalSeparatorOnly) {
+    EXPECT_EQ(valueText(1234, 0x32, 1, ","), "1,234");
+    EXPECT_EQ(valueText(12345, 0x34, 0, ","), "1,235E004");
+    EXPECT_EQ(temperatureText(231, ","), "23,1");
+    EXPECT_EQ(valueText(1234, 0x32, 1, "٫"), "1٫234");  // a separator of more than one byte
 }
 
-TEST(MakeTemp, Examples) {
+TEST(TemperatureText, Examples) {
     const std::pair<int, const char*> cases[] = {
         {231, "23.1"},    {-10, "-1.0"},       {-5, "-0.5"},       {0, "0.0"},
         {9999, "999.9"},  {12345, "1235.0"},   {32767, "3277.0"},  {-32768, "-3277.0"},
         {0xFFF6, "-1.0"}, {0x8000, "-3277.0"}, {0x7FFF, "3277.0"}, {10005, "1001.0"},
     };
-    for (const auto& [wert, text] : cases) {
-        EXPECT_EQ(maketemp(wert, "."), text) << wert;
+    for (const auto& [raw, text] : cases) {
+        EXPECT_EQ(temperatureText(raw, "."), text) << raw;
     }
 }
 
-TEST(MakeValue, EveryReadingAndDividerMatchesExactDecimalRounding) {
+TEST(ValueText, EveryReadingAndDividerMatchesExactDecimalRounding) {
     int mismatches = 0;
     for (const int divider : {1, 10, 100, 1000}) {
         for (int value = -32767; value <= 65535; ++value) {
@@ -221,10 +221,10 @@ TEST(MakeValue, EveryReadingAndDividerMatchesExactDecimalRounding) {
     EXPECT_EQ(mismatches, 0);
 }
 
-TEST(MakeTemp, EveryTemperatureMatchesExactDecimalRounding) {
+TEST(TemperatureText, EveryTemperatureMatchesExactDecimalRounding) {
     int mismatches = 0;
     for (int t = -32768; t <= 32767; ++t) {
-        const std::string got = maketemp(t, ".");
+        const std::string got = temperatureText(t, ".");
         const std::string want = referenceRound(static_cast<double>(t) / 10, 1);
         if (got != want && ++mismatches <= 10) {
             ADD_FAILURE() << t << ": " << got << " != " << want;
@@ -235,7 +235,7 @@ TEST(MakeTemp, EveryTemperatureMatchesExactDecimalRounding) {
 
 TEST(UnitAndDivider, TablesAsTheDevicesDefineThem) {
     struct Case {
-        int typ, scale;
+        int type, scale;
         const char* unit;
         int divider;
     };
@@ -300,8 +300,8 @@ TEST(UnitAndDivider, TablesAsTheDevicesDefineThem) {
         {0xFF, 255, "???", 1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(einheit(c.typ, c.scale), c.unit) << std::hex << c.typ << " " << c.scale;
-        EXPECT_EQ(teiler(c.typ, c.scale), c.divider) << std::hex << c.typ << " " << c.scale;
+        EXPECT_EQ(unitName(c.type, c.scale), c.unit) << std::hex << c.type << " " << c.scale;
+        EXPECT_EQ(scaleDivider(c.type, c.scale), c.divider) << std::hex << c.type << " " << c.scale;
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "convert/savedaten.h"
+#include "convert/conversion.h"
 #include "logger/scan.h"
 #include "support/fixtures.h"
 
@@ -19,11 +19,11 @@ TEST(FuzzRegressions, EveryStoredInputConvertsCleanly) {
         for (const auto calendar :
              {logger::CalendarFormat::Standard, logger::CalendarFormat::Iso}) {
             fx::RecordingView view;
-            const auto scan = logger::ladedaten(log, calendar, view);
+            const auto scan = logger::scanSummary(log, calendar, view);
             for (const char* dec : {".", ","}) {
                 for (const auto format : {convert::OutputFormat::Csv, convert::OutputFormat::Htm}) {
                     const auto job = fx::jobAfter(scan, log, dir / "out", format, calendar, dec);
-                    ASSERT_NO_THROW(convert::savedaten(job, view)) << log;
+                    ASSERT_NO_THROW(convert::convertFile(job, view)) << log;
                 }
             }
         }
@@ -38,10 +38,11 @@ TEST(FuzzRegressions, ZeroFirstRecordDecimalShift) {
     fx::writeFile(dir / "z.log", fx::readFile(fs::path(QUILLOGNT_FUZZ_REGRESSIONS) /
                                               "zero-first-record-decimal-shift"));
     fx::RecordingView view;
-    const auto scan = logger::ladedaten(dir / "z.log", logger::CalendarFormat::Standard, view);
-    convert::savedaten({dir / "z.log", dir / "out.csv", scan.BaseNr, scan.ExtNr, scan.RecordCount,
-                        convert::OutputFormat::Csv, logger::CalendarFormat::Standard, ","},
-                       view);
+    const auto scan = logger::scanSummary(dir / "z.log", logger::CalendarFormat::Standard, view);
+    convert::convertFile(
+        {dir / "z.log", dir / "out.csv", scan.baseSerial, scan.extSerial, scan.recordCount,
+         convert::OutputFormat::Csv, logger::CalendarFormat::Standard, ","},
+        view);
     EXPECT_EQ(fx::readFile(dir / "out.csv"),
               ";;BaseNr.;12345-67;;;;\r\nDate;Time;pH;\xB0"
               "C;;;;\r\n"

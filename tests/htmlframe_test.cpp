@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "convert/htmlframe.h"
+#include "platform/ioerror.h"
+#include "platform/textfile.h"
 #include "support/fixtures.h"
-#include "zktools/htmlframe.h"
-#include "zktools/ioerror.h"
-#include "zktools/textfile.h"
 
-using namespace zktools;
+using namespace platform;
+using namespace convert;
 
 namespace {
 const std::string kHead =
@@ -26,12 +27,12 @@ TEST(HtmlFrame, HeaderAndTableStartWriteTheirLinesOntoThePage) {
     const auto p = dir / "page.htm";
     fx::writeFile(p, "old content that must go\r\n");
     TextFile page(p);
-    HtmlHeader(page);
+    writeHtmlHead(page);
     page.close();
     EXPECT_EQ(fx::readFile(p), kHead);
     TextFile again(p);
-    HtmlHeader(again);
-    HtmlTableStart(again, "OrviQuil Logger Converter V3.5", "");
+    writeHtmlHead(again);
+    writeHtmlTableStart(again, "OrviQuil Logger Converter V3.5", "");
     again.close();
     EXPECT_EQ(fx::readFile(p), kHead +
                                    "<h3>OrviQuil Logger Converter V3.5</h3>\r\n"
@@ -43,8 +44,8 @@ TEST(HtmlFrame, TextsGoInTheCodePageAsGiven) {
     fx::TempDir dir;
     const auto p = dir / "page.htm";
     TextFile page(p);
-    HtmlHeader(page);
-    HtmlTableStart(page, "Grüße Ω", "°C");
+    writeHtmlHead(page);
+    writeHtmlTableStart(page, "Grüße Ω", "°C");
     page.close();
     const std::string bytes = fx::readFile(p);
     // Windows's conversion takes "O" for the omega, it has no "?" there.

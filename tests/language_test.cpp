@@ -54,9 +54,9 @@ TEST(Language, SystemIdFollowsLcAllThenLcMessagesThenLang) {
 
 TEST(Language, CaptionTableInSwitchOrder) {
     ASSERT_EQ(kCaptions.size(), 10u);
-    const char* order[] = {"BitBtn1",     "BitBtn2",     "BitBtn3",     "GroupBox1",
-                           "GroupBox2",   "RadioGroup1", "RadioGroup2", "StaticText2",
-                           "StaticText3", "StaticText5"};
+    const char* order[] = {"openButton",   "saveButton",       "closeButton", "fileGroup",
+                           "dataGroup",    "calendarGroup",    "formatGroup", "startCaption",
+                           "countCaption", "conversionCaption"};
     for (std::size_t i = 0; i < kCaptions.size(); ++i) {
         EXPECT_EQ(kCaptions[i].control, order[i]);
     }

@@ -8,8 +8,8 @@
 #include "logger/logreader.h"
 #include "logger/scan.h"
 #include "logger/serial.h"
+#include "platform/ioerror.h"
 #include "support/fixtures.h"
-#include "zktools/ioerror.h"
 
 using namespace logger;
 namespace fs = std::filesystem;
@@ -132,8 +132,8 @@ TEST(LogReader, ShortHeaderIsReadBeyondEndOfFile) {
         try {
             r.readHeader();
             FAIL() << size << " bytes were taken as a header";
-        } catch (const zktools::IoError& e) {
-            EXPECT_EQ(e.cause(), zktools::kReadBeyondEof);
+        } catch (const platform::IoError& e) {
+            EXPECT_EQ(e.cause(), platform::kReadBeyondEof);
             EXPECT_NE(std::string(e.what()).find(p.string()), std::string::npos) << e.what();
         }
     }
@@ -145,7 +145,7 @@ TEST(LogReader, FilesThatCannotBeReadNameFileAndCause) {
     try {
         LogReader r(missing);
         FAIL();
-    } catch (const zktools::IoError& e) {
+    } catch (const platform::IoError& e) {
         EXPECT_NE(std::string(e.what()).find("missing.log"), std::string::npos);
         EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
     }
@@ -157,7 +157,7 @@ TEST(LogReader, FilesThatCannotBeReadNameFileAndCause) {
             LogReader r(dir / "folder.log");
             r.readHeader();
         },
-        zktools::IoError);
+        platform::IoError);
 }
 
 TEST(LogReader, UnreadableFile) {
@@ -174,7 +174,7 @@ TEST(LogReader, UnreadableFile) {
     try {
         LogReader r(p);
         FAIL();
-    } catch (const zktools::IoError& e) {
+    } catch (const platform::IoError& e) {
         EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();
     }
 }
@@ -243,7 +243,7 @@ TEST(LogReader, ReadFailingPartWayIsAnErrorWhereItIsNeeded) {
             ++n;
         }
         FAIL() << "the failure went unnoticed";
-    } catch (const zktools::IoError& e) {
+    } catch (const platform::IoError& e) {
         EXPECT_NE(std::string(e.what()).find("failing.log"), std::string::npos);
         EXPECT_NE(std::string(e.what()).find("Input/output error"), std::string::npos) << e.what();
     }
@@ -258,7 +258,7 @@ TEST(Scan, ReadFailingDuringTheCountLeavesThePreviousFigure) {
     ASSERT_NE(f, nullptr);
     LogReader r(f, "failing.log");
     fx::RecordingView view;
-    EXPECT_THROW(logger::ladedaten(r, logger::CalendarFormat::Standard, view), zktools::IoError);
+    EXPECT_THROW(logger::scanSummary(r, logger::CalendarFormat::Standard, view), platform::IoError);
     ASSERT_FALSE(view.progress.empty());
     EXPECT_EQ(view.progress.back(), 1);
     EXPECT_EQ(view.states.back(), logger::ProgressState::Running);

@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ioerror.h"
+#include "platform/platform.h"
 #include "support/fixtures.h"
-#include "zktools/ioerror.h"
-#include "zktools/platform.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
-namespace platform = zktools::platform;
+namespace os = platform::os;
 
 #ifndef _WIN32
 namespace {
@@ -56,17 +56,17 @@ bool installed(const char* locale) {
 TEST(Platform, DecimalSeparatorFollowsTheNumericLocale) {
     {
         LocaleEnv env("C");
-        EXPECT_EQ(zktools::platform::userDecimalSeparator(), ".");
+        EXPECT_EQ(platform::os::userDecimalSeparator(), ".");
     }
     {
         // A locale that is not installed counts as ".", as the C library sees it.
         LocaleEnv env("de_QQ.UTF-8");
-        EXPECT_EQ(zktools::platform::userDecimalSeparator(), ".");
+        EXPECT_EQ(platform::os::userDecimalSeparator(), ".");
     }
     for (const char* german : {"de_DE.UTF-8", "de_DE.utf8"}) {
         if (installed(german)) {
             LocaleEnv env(german);
-            EXPECT_EQ(zktools::platform::userDecimalSeparator(), ",");
+            EXPECT_EQ(platform::os::userDecimalSeparator(), ",");
         }
     }
     // The look-up leaves the process's own numeric locale as it was.
@@ -79,25 +79,25 @@ TEST(Platform, OpenModes) {
     const auto taken = dir / fx::u8path("taken Ω日本.log");
     const auto fresh = dir / fx::u8path("fresh €.log");
     const struct {
-        platform::OpenMode mode;
+        os::OpenMode mode;
         bool onTaken;       // opened when the file exists
         std::string after;  // what the existing file then holds, after writing "new"
         bool onMissing;     // opened (and so created) when it does not
     } cases[] = {
-        {platform::OpenMode::Read, true, "old", false},
-        {platform::OpenMode::Create, true, "new", true},
+        {os::OpenMode::Read, true, "old", false},
+        {os::OpenMode::Create, true, "new", true},
         // The C runtime on Windows ignores "x" in "wbx" and would empty the file.
-        {platform::OpenMode::CreateExclusive, false, "old", true},
-        {platform::OpenMode::AppendExisting, true, "oldnew", false},
+        {os::OpenMode::CreateExclusive, false, "old", true},
+        {os::OpenMode::AppendExisting, true, "oldnew", false},
     };
     for (const auto& c : cases) {
         const int mode = static_cast<int>(c.mode);
         fx::writeFile(taken, "old");
         errno = 0;
-        std::FILE* f = platform::openFile(taken, c.mode);
+        std::FILE* f = os::openFile(taken, c.mode);
         ASSERT_EQ(f != nullptr, c.onTaken) << mode;
         if (f != nullptr) {
-            if (c.mode != platform::OpenMode::Read) {
+            if (c.mode != os::OpenMode::Read) {
                 EXPECT_EQ(std::fwrite("new", 1, 3, f), 3u) << mode;
             }
             EXPECT_EQ(std::fclose(f), 0) << mode;
@@ -108,7 +108,7 @@ TEST(Platform, OpenModes) {
 
         std::filesystem::remove(fresh);
         errno = 0;
-        f = platform::openFile(fresh, c.mode);
+        f = os::openFile(fresh, c.mode);
         ASSERT_EQ(f != nullptr, c.onMissing) << mode;
         if (f != nullptr) {
             EXPECT_EQ(std::fclose(f), 0) << mode;
@@ -122,10 +122,10 @@ TEST(Platform, OpenModes) {
 TEST(Platform, SpecialFiles) {
     fx::TempDir dir;
     fx::writeFile(dir / "plain.csv", "x");
-    EXPECT_TRUE(platform::isSpecialFile(fx::kNullDevice));
-    EXPECT_TRUE(platform::isSpecialFile(dir.path()));
-    EXPECT_FALSE(platform::isSpecialFile(dir / "plain.csv"));
-    EXPECT_FALSE(platform::isSpecialFile(dir / "missing.csv"));
+    EXPECT_TRUE(os::isSpecialFile(fx::kNullDevice));
+    EXPECT_TRUE(os::isSpecialFile(dir.path()));
+    EXPECT_FALSE(os::isSpecialFile(dir / "plain.csv"));
+    EXPECT_FALSE(os::isSpecialFile(dir / "missing.csv"));
 }
 
 // A file and the null device are no terminal, though the C runtime on Windows says yes
@@ -134,16 +134,16 @@ TEST(Platform, NoTerminalWhereThereIsNone) {
     fx::TempDir dir;
     for (const std::filesystem::path& p :
          {dir / "plain.txt", std::filesystem::path(fx::kNullDevice)}) {
-        std::FILE* f = platform::openFile(p, platform::OpenMode::Create);
+        std::FILE* f = os::openFile(p, os::OpenMode::Create);
         ASSERT_NE(f, nullptr) << p;
-        EXPECT_FALSE(platform::isTerminal(f)) << p;
+        EXPECT_FALSE(os::isTerminal(f)) << p;
         std::fclose(f);
     }
 }
 
 TEST(Platform, PathsFromUtf8KeepEveryCharacter) {
-    const auto p = platform::pathFromUtf8("Preis 5€ Ωmega 日本語.log");
-    EXPECT_EQ(zktools::pathText(p), "Preis 5€ Ωmega 日本語.log");
+    const auto p = os::pathFromUtf8("Preis 5€ Ωmega 日本語.log");
+    EXPECT_EQ(platform::pathText(p), "Preis 5€ Ωmega 日本語.log");
 #ifdef _WIN32
     EXPECT_EQ(p.native(), L"Preis 5\u20AC \u03A9mega \u65E5\u672C\u8A9E.log");
 #endif
@@ -175,7 +175,7 @@ TEST(Platform, DecimalSeparatorFollowsTheUsersRegionalSettings) {
     for (const auto& [wide, utf8] : {std::pair{L",", ","}, std::pair{L"\u00B7", "·"}}) {
         UserDecimal user(wide);
         ASSERT_TRUE(user.ok());
-        EXPECT_EQ(platform::userDecimalSeparator(), utf8);
+        EXPECT_EQ(os::userDecimalSeparator(), utf8);
     }
 }
 
@@ -200,7 +200,7 @@ TEST(Platform, ConsoleSpeaksUtf8WhileTheProgramRuns) {
     }
     const UINT before = GetConsoleOutputCP();
     {
-        const platform::ConsoleSetup console;
+        const os::ConsoleSetup console;
         EXPECT_EQ(GetConsoleOutputCP(), static_cast<UINT>(CP_UTF8));
     }
     EXPECT_EQ(GetConsoleOutputCP(), before);
@@ -210,10 +210,10 @@ TEST(Platform, ConsoleIsATerminal) {
     if (!consoleOrSkip()) {
         GTEST_SKIP() << "no console";
     }
-    EXPECT_TRUE(platform::isTerminal(stderr));
+    EXPECT_TRUE(os::isTerminal(stderr));
     std::FILE* f = _wfopen(L"CONOUT$", L"r+");
     ASSERT_NE(f, nullptr);
-    EXPECT_TRUE(platform::isTerminal(f));
+    EXPECT_TRUE(os::isTerminal(f));
     std::fclose(f);
 }
 #endif

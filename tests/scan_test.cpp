@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "logger/scan.h"
+#include "platform/ioerror.h"
 #include "support/fixtures.h"
-#include "zktools/ioerror.h"
 
 using namespace logger;
 
@@ -35,10 +35,10 @@ TEST(Scan, ShowsTheSummaryAndEnablesSave) {
     fx::writeFile(dir / "a.log", fx::logFile(h, recs));
 
     fx::RecordingView view;
-    const ScanResult r = ladedaten(dir / "a.log", CalendarFormat::Standard, view);
-    EXPECT_EQ(r.BaseNr, "12345-67");
-    EXPECT_EQ(r.ExtNr, "23456-78");
-    EXPECT_EQ(r.RecordCount, 4);
+    const ScanResult r = scanSummary(dir / "a.log", CalendarFormat::Standard, view);
+    EXPECT_EQ(r.baseSerial, "12345-67");
+    EXPECT_EQ(r.extSerial, "23456-78");
+    EXPECT_EQ(r.recordCount, 4);
     EXPECT_EQ(view.baseNr, "12345-67");
     EXPECT_EQ(view.extNr, "23456-78");
     EXPECT_EQ(view.start, "1.12.2024 13:07");
@@ -47,7 +47,7 @@ TEST(Scan, ShowsTheSummaryAndEnablesSave) {
     EXPECT_EQ(view.events, (std::vector<std::string>{"running", "p:0", "p:100", "finished"}));
 
     fx::RecordingView iso;
-    EXPECT_EQ(ladedaten(dir / "a.log", CalendarFormat::Iso, iso).start, "2024-12-1 13:07");
+    EXPECT_EQ(scanSummary(dir / "a.log", CalendarFormat::Iso, iso).start, "2024-12-1 13:07");
 }
 
 TEST(Scan, CountsAsTheReaderDefinesRecords) {
@@ -62,8 +62,8 @@ TEST(Scan, CountsAsTheReaderDefinesRecords) {
     for (const auto& [what, bytes, count, start] : cases) {
         fx::writeFile(dir / "c.log", bytes);
         fx::RecordingView view;
-        const ScanResult r = ladedaten(dir / "c.log", CalendarFormat::Standard, view);
-        EXPECT_EQ(r.RecordCount, count) << what;
+        const ScanResult r = scanSummary(dir / "c.log", CalendarFormat::Standard, view);
+        EXPECT_EQ(r.recordCount, count) << what;
         EXPECT_EQ(view.count, std::to_string(count)) << what;
         EXPECT_EQ(view.start, start) << what;
         EXPECT_EQ(view.progress.back(), 100) << what;
@@ -77,7 +77,7 @@ TEST(Scan, GaugeGivesOnePercentPerTwentyRecords) {
     for (const int n : {1999, 2000, 2500}) {
         fx::writeFile(dir / "g.log", fx::logFile({}, records(n)));
         fx::RecordingView view;
-        ladedaten(dir / "g.log", CalendarFormat::Standard, view);
+        scanSummary(dir / "g.log", CalendarFormat::Standard, view);
         const auto& p = view.progress;
         ASSERT_GE(p.size(), 2u);
         EXPECT_EQ(p[p.size() - 2], n / 20 >= 100 ? 100 : n / 20) << n;  // last while counting
@@ -94,7 +94,7 @@ TEST(Scan, BlankExtensionNumberMeansNoExtension) {
     };
     fx::writeFile(dir / "b.log", fx::logFile(h, {fx::Rec{}}));
     fx::RecordingView view;
-    EXPECT_EQ(ladedaten(dir / "b.log", CalendarFormat::Standard, view).ExtNr, "");
+    EXPECT_EQ(scanSummary(dir / "b.log", CalendarFormat::Standard, view).extSerial, "");
     EXPECT_EQ(view.extNr, "");
 }
 
@@ -106,7 +106,7 @@ TEST(Scan, CutHeaderShowsSerialsThenFails) {
     };
     fx::writeFile(dir / "cut.log", fx::header(h).substr(0, 57));
     fx::RecordingView view;
-    EXPECT_THROW(ladedaten(dir / "cut.log", CalendarFormat::Standard, view), zktools::IoError);
+    EXPECT_THROW(scanSummary(dir / "cut.log", CalendarFormat::Standard, view), platform::IoError);
     EXPECT_EQ(view.baseNr, "777-1");
     EXPECT_EQ(view.extNr, "888-2");
     EXPECT_EQ(view.start, "-");
@@ -117,6 +117,6 @@ TEST(Scan, CutHeaderShowsSerialsThenFails) {
     // Shorter than the serial numbers: nothing is shown at all.
     fx::writeFile(dir / "cut.log", fx::header(h).substr(0, 20));
     fx::RecordingView none;
-    EXPECT_THROW(ladedaten(dir / "cut.log", CalendarFormat::Standard, none), zktools::IoError);
+    EXPECT_THROW(scanSummary(dir / "cut.log", CalendarFormat::Standard, none), platform::IoError);
     EXPECT_EQ(none.baseNr, "-");
 }

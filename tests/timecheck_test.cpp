@@ -7,8 +7,8 @@
 #include "convert/outputtarget.h"
 #include "logger/chartdata.h"
 #include "logger/timecheck.h"
+#include "platform/ioerror.h"
 #include "support/fixtures.h"
-#include "zktools/ioerror.h"
 
 namespace {
 
@@ -137,9 +137,9 @@ TEST(TimeCheck, CalendarInstantsAcrossMonthsYearsAndLeapDays) {
 
 TEST(TimeCheck, UnreadableFileThrows) {
     fx::TempDir dir;
-    EXPECT_THROW(logger::checkFile(dir / "missing.log"), zktools::IoError);
+    EXPECT_THROW(logger::checkFile(dir / "missing.log"), platform::IoError);
     fx::writeFile(dir / "short.log", std::string(57, 'x'));
-    EXPECT_THROW(logger::checkFile(dir / "short.log"), zktools::IoError);
+    EXPECT_THROW(logger::checkFile(dir / "short.log"), platform::IoError);
 }
 
 // --- The chart's data ----------------------------------------------------------------
@@ -259,8 +259,8 @@ TEST(SaveBytes, WritesTheWholeFileAndNeverTheLoggerFile) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.log", "out.png"}));
 
     const std::string before = fx::readFile(dir / "in.log");
-    EXPECT_THROW(convert::saveBytes(dir / "in.log", dir / "in.log", bytes), zktools::IoError);
+    EXPECT_THROW(convert::saveBytes(dir / "in.log", dir / "in.log", bytes), platform::IoError);
     EXPECT_EQ(fx::readFile(dir / "in.log"), before);
     EXPECT_THROW(convert::saveBytes(dir / "nofolder" / "x.png", dir / "in.log", bytes),
-                 zktools::IoError);
+                 platform::IoError);
 }

@@ -11,7 +11,7 @@
 
 #include "app/chartview.h"
 #include "app/chartwindow.h"
-#include "app/orvidide.h"
+#include "app/mainwindow.h"
 #include "app/svgexport.h"
 #include "fakeservices.h"
 #include "qpath.h"
@@ -251,9 +251,9 @@ TEST_F(Chart, AFileThatCannotBeReadIsReported) {
 
 TEST(ChartButton, EnabledByACompletedScanAndFollowsScans) {
     FakeServices services;
-    TOrviDide main(services);
+    MainWindow main(services);
     fx::TempDir dir;
-    auto* button = main.findChild<QToolButton*>("SpeedButton2");
+    auto* button = main.findChild<QToolButton*>("chartButton");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->geometry(), QRect(200, 60, 28, 28));
     EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
@@ -262,12 +262,12 @@ TEST(ChartButton, EnabledByACompletedScanAndFollowsScans) {
 
     // A failed scan enables nothing.
     services.pickOpen(q(dir / "missing.log"));
-    main.BitBtn1Click();
+    main.openClicked();
     EXPECT_FALSE(button->isEnabled());
 
     fx::writeFile(dir / "a.log", logAt(range(0, 9)));
     services.pickOpen(q(dir / "a.log"));
-    main.BitBtn1Click();
+    main.openClicked();
     EXPECT_TRUE(button->isEnabled());
     QApplication::processEvents();
 
@@ -282,11 +282,11 @@ TEST(ChartButton, EnabledByACompletedScanAndFollowsScans) {
     // The next completed scan is shown at once; a cancelled Open changes nothing.
     fx::writeFile(dir / "b.log", logAt(range(0, 19), true));
     services.pickOpen(q(dir / "b.log"));
-    main.BitBtn1Click();
+    main.openClicked();
     QApplication::processEvents();
     EXPECT_EQ(chart->data()->series.size(), 4u);
     services.cancelOpen();
-    main.BitBtn1Click();
+    main.openClicked();
     QApplication::processEvents();
     EXPECT_TRUE(chart->windowTitle().contains("b.log"));
     button->click();
@@ -296,15 +296,15 @@ TEST(ChartButton, EnabledByACompletedScanAndFollowsScans) {
 
 TEST(ChartButton, HintAndChartTextsFollowTheLanguage) {
     FakeServices services;
-    TOrviDide main(services);
-    auto* button = main.findChild<QToolButton*>("SpeedButton2");
+    MainWindow main(services);
+    auto* button = main.findChild<QToolButton*>("chartButton");
     auto* chart = chartWindow();
     ASSERT_NE(chart, nullptr);
-    const std::tuple<void (TOrviDide::*)(), const char*, const char*> cases[] = {
-        {&TOrviDide::Image2Click, "Diagramm", "PNG speichern"},
-        {&TOrviDide::Image4Click, "Graphique", "Enregistrer PNG"},
-        {&TOrviDide::Image5Click, "Gráfico", "Guardar PNG"},
-        {&TOrviDide::Image3Click, "Chart", "Save PNG"},
+    const std::tuple<void (MainWindow::*)(), const char*, const char*> cases[] = {
+        {&MainWindow::germanFlagClicked, "Diagramm", "PNG speichern"},
+        {&MainWindow::frenchFlagClicked, "Graphique", "Enregistrer PNG"},
+        {&MainWindow::spanishFlagClicked, "Gráfico", "Guardar PNG"},
+        {&MainWindow::englishFlagClicked, "Chart", "Save PNG"},
     };
     for (const auto& [click, hint, png] : cases) {
         (main.*click)();

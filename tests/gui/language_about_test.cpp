@@ -15,19 +15,19 @@
 
 #include "app/aboutbox.h"
 #include "app/clicklabel.h"
-#include "app/orvidide.h"
+#include "app/mainwindow.h"
 #include "app/windowservices.h"
 #include "fakeservices.h"
 #include "lang/language.h"
+#include "platform/platform.h"
 #include "qpath.h"
 #include "support/fixtures.h"
-#include "zktools/platform.h"
 
 namespace {
 
-const char* kCaptioned[] = {"BitBtn1",     "BitBtn2",     "BitBtn3",     "GroupBox1",
-                            "GroupBox2",   "RadioGroup1", "RadioGroup2", "StaticText2",
-                            "StaticText3", "StaticText5"};
+const char* kCaptioned[] = {"openButton",   "saveButton",       "closeButton", "fileGroup",
+                            "dataGroup",    "calendarGroup",    "formatGroup", "startCaption",
+                            "countCaption", "conversionCaption"};
 
 QString caption(QWidget* w) {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) {
@@ -61,30 +61,30 @@ TEST(Languages, StartRuleOnTheSystemLanguage) {
     };
     for (const auto& [id, index, open, calls] : cases) {
         FakeServices services;
-        TOrviDide w(services);  // LC_ALL=C: starts in English, without a switch
-        QSignalSpy spy(&w, &TOrviDide::captionsChanged);
-        w.FormCreate(id);
-        EXPECT_EQ(w.LangIndex, index) << std::hex << id;
-        EXPECT_EQ(w.findChild<QPushButton*>("BitBtn1")->text(), QString::fromUtf8(open));
+        MainWindow w(services);  // LC_ALL=C: starts in English, without a switch
+        QSignalSpy spy(&w, &MainWindow::captionsChanged);
+        w.startInSystemLanguage(id);
+        EXPECT_EQ(w.languageIndex, index) << std::hex << id;
+        EXPECT_EQ(w.findChild<QPushButton*>("openButton")->text(), QString::fromUtf8(open));
         EXPECT_EQ(spy.count(), calls) << std::hex << id;
     }
 }
 
 TEST(Languages, FlagsChangeTheTenCaptionsAndNothingElse) {
     FakeServices services;
-    TOrviDide w(services);
+    MainWindow w(services);
     fx::TempDir dir;
     fx::writeFile(dir / "a.log", fx::logFile({}, {fx::Rec{}}));
     services.pickOpen(q(dir / "a.log"));
-    w.BitBtn1Click();
-    w.findChild<QRadioButton*>("RadioGroup2Item1")->setChecked(true);
+    w.openClicked();
+    w.findChild<QRadioButton*>("htmButton")->setChecked(true);
 
     const auto before = allTexts(w);
-    const char* flags[] = {"Image2", "Image4", "Image5", "Image3"};
+    const char* flags[] = {"germanFlag", "frenchFlag", "spanishFlag", "englishFlag"};
     const int index[] = {language::German, language::French, language::Spanish, language::English};
     for (int f = 0; f < 4; ++f) {
         QTest::mouseClick(w.findChild<ClickLabel*>(flags[f]), Qt::LeftButton);
-        EXPECT_EQ(w.LangIndex, index[f]);
+        EXPECT_EQ(w.languageIndex, index[f]);
         auto after = allTexts(w);
         for (std::size_t i = 0; i < 10; ++i) {
             const auto& entry = language::kCaptions[i];
@@ -96,18 +96,18 @@ TEST(Languages, FlagsChangeTheTenCaptionsAndNothingElse) {
         }
         EXPECT_EQ(after, before) << "a text outside the ten changed";
     }
-    EXPECT_TRUE(w.findChild<QPushButton*>("BitBtn2")->isEnabled());
-    EXPECT_TRUE(w.findChild<QRadioButton*>("RadioGroup2Item1")->isChecked());
-    EXPECT_EQ(w.findChild<QPushButton*>("BitBtn2")->text(), "Save");
-    w.Image4Click();
-    EXPECT_EQ(w.findChild<QPushButton*>("BitBtn2")->text(), "Enregistrer");
+    EXPECT_TRUE(w.findChild<QPushButton*>("saveButton")->isEnabled());
+    EXPECT_TRUE(w.findChild<QRadioButton*>("htmButton")->isChecked());
+    EXPECT_EQ(w.findChild<QPushButton*>("saveButton")->text(), "Save");
+    w.frenchFlagClicked();
+    EXPECT_EQ(w.findChild<QPushButton*>("saveButton")->text(), "Enregistrer");
 }
 
 TEST(AboutBox, ShowsHidesAndStaysOne) {
     FakeServices fake;
-    TOrviDide w(fake);
+    MainWindow w(fake);
     QList<QUrl> opened;
-    TAboutBox about(&w, [&](const QUrl& u) { opened.append(u); });
+    AboutBox about(&w, [&](const QUrl& u) { opened.append(u); });
     QtWindowServices services;
     services.setWindows(&w, &about);
     w.show();
@@ -116,9 +116,9 @@ TEST(AboutBox, ShowsHidesAndStaysOne) {
     EXPECT_TRUE(about.windowFlags() & Qt::Tool);
     EXPECT_EQ(about.windowTitle(), "Info");
     EXPECT_EQ(about.size(), QSize(315, 180));
-    EXPECT_EQ(about.findChild<QPushButton*>("BitBtn1")->text(), " Jou!");
-    EXPECT_EQ(about.findChild<QGroupBox*>("GroupBox2")->title(), "Createur");
-    auto* link = about.findChild<ClickLabel*>("Label4");
+    EXPECT_EQ(about.findChild<QPushButton*>("okButton")->text(), " Jou!");
+    EXPECT_EQ(about.findChild<QGroupBox*>("makerGroup")->title(), "Createur");
+    auto* link = about.findChild<ClickLabel*>("linkLabel");
     EXPECT_TRUE(link->font().bold());
     EXPECT_TRUE(link->font().underline());
     EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(128, 128, 255));
@@ -127,7 +127,7 @@ TEST(AboutBox, ShowsHidesAndStaysOne) {
     services.showAbout();
     EXPECT_TRUE(about.isVisible());
     services.showAbout();
-    EXPECT_EQ(w.findChildren<TAboutBox*>().size(), 1);
+    EXPECT_EQ(w.findChildren<AboutBox*>().size(), 1);
 
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(&about, &escape);
@@ -136,10 +136,10 @@ TEST(AboutBox, ShowsHidesAndStaysOne) {
     QTest::mouseClick(link, Qt::LeftButton);
     QTest::mouseClick(link, Qt::LeftButton);
     ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened[0], TAboutBox::address());
+    EXPECT_EQ(opened[0], AboutBox::address());
     EXPECT_TRUE(about.isVisible());
 
-    QTest::mouseClick(about.findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+    QTest::mouseClick(about.findChild<QPushButton*>("okButton"), Qt::LeftButton);
     EXPECT_FALSE(about.isVisible());
     services.showAbout();
     EXPECT_TRUE(about.isVisible());
@@ -154,8 +154,8 @@ TEST(AboutBox, ShowsHidesAndStaysOne) {
 
 TEST(AboutBox, InformationButtonAsksForIt) {
     FakeServices services;
-    TOrviDide w(services);
-    QTest::mouseClick(w.findChild<QAbstractButton*>("SpeedButton1"), Qt::LeftButton);
+    MainWindow w(services);
+    QTest::mouseClick(w.findChild<QAbstractButton*>("aboutButton"), Qt::LeftButton);
     EXPECT_EQ(services.aboutShown, 1);
 }
 
@@ -174,9 +174,9 @@ TEST(Languages, CaptionsReadAsWritten) {
         {"Conversion", "Konvertierung", "Conversion", "Conversión"},
     }};
     FakeServices services;
-    TOrviDide w(services);
+    MainWindow w(services);
     const std::pair<const char*, int> flags[] = {
-        {"Image3", 0}, {"Image2", 1}, {"Image4", 2}, {"Image5", 3}};
+        {"englishFlag", 0}, {"germanFlag", 1}, {"frenchFlag", 2}, {"spanishFlag", 3}};
     for (const auto& [flag, language] : flags) {
         QTest::mouseClick(w.findChild<ClickLabel*>(flag), Qt::LeftButton);
         for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -185,10 +185,10 @@ TEST(Languages, CaptionsReadAsWritten) {
                 << kCaptioned[i] << " in language " << language;
         }
     }
-    const std::pair<const char*, const char*> hints[] = {{"Image2", "deutsch"},
-                                                         {"Image3", "english"},
-                                                         {"Image4", "français"},
-                                                         {"Image5", "español"}};
+    const std::pair<const char*, const char*> hints[] = {{"germanFlag", "deutsch"},
+                                                         {"englishFlag", "english"},
+                                                         {"frenchFlag", "français"},
+                                                         {"spanishFlag", "español"}};
     for (const auto& [flag, hint] : hints) {
         EXPECT_EQ(w.findChild<QWidget*>(flag)->toolTip(), QString::fromUtf8(hint)) << flag;
     }
@@ -202,12 +202,12 @@ TEST(Languages, WindowStartsInTheSystemLanguage) {
     const QByteArray saved = qgetenv("LC_ALL");
     qputenv("LC_ALL", "de_DE.UTF-8");
     FakeServices services;
-    TOrviDide w(services);
+    MainWindow w(services);
     qputenv("LC_ALL", saved);
-    EXPECT_EQ(w.LangIndex, 1);
-    EXPECT_EQ(w.findChild<QPushButton*>("BitBtn1")->text(), QString::fromUtf8("Öffnen"));
-    EXPECT_EQ(w.findChild<QLabel*>("StaticText3")->text(), "Anzahl Daten:");
-    EXPECT_EQ(w.findChild<QLabel*>("StaticText1")->text(), "OrviQuil Nr.:");
+    EXPECT_EQ(w.languageIndex, 1);
+    EXPECT_EQ(w.findChild<QPushButton*>("openButton")->text(), QString::fromUtf8("Öffnen"));
+    EXPECT_EQ(w.findChild<QLabel*>("countCaption")->text(), "Anzahl Daten:");
+    EXPECT_EQ(w.findChild<QLabel*>("baseSerialCaption")->text(), "OrviQuil Nr.:");
 }
 
 namespace {
@@ -231,23 +231,23 @@ TEST(AboutBox, LinkOpensACompleteWebAddress) {
         {"https://example.org/x?y=1", "https://example.org/x?y=1"},
     };
     for (const auto& [configured, url] : cases) {
-        EXPECT_EQ(TAboutBox::linkAddress(QString::fromUtf8(configured)), QUrl(url)) << configured;
+        EXPECT_EQ(AboutBox::linkAddress(QString::fromUtf8(configured)), QUrl(url)) << configured;
     }
 
     Browser browser;
     QDesktopServices::setUrlHandler("https", &browser, "open");
     QDesktopServices::setUrlHandler("http", &browser, "open");
     FakeServices fake;
-    TOrviDide w(fake);
-    TAboutBox about(&w);  // the real opener
+    MainWindow w(fake);
+    AboutBox about(&w);  // the real opener
     about.show();
-    auto* link = about.findChild<ClickLabel*>("Label4");
+    auto* link = about.findChild<ClickLabel*>("linkLabel");
     QTest::mouseClick(link, Qt::LeftButton);
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("http");
 
     ASSERT_EQ(browser.opened.size(), 1);
-    EXPECT_EQ(browser.opened[0], TAboutBox::address());
+    EXPECT_EQ(browser.opened[0], AboutBox::address());
     EXPECT_FALSE(browser.opened[0].scheme().isEmpty());
     EXPECT_FALSE(browser.opened[0].host().isEmpty());
     // The label shows the address as configured.
@@ -258,8 +258,8 @@ TEST(AboutBox, LinkOpensACompleteWebAddress) {
 // The main window with the real dialogs, error box and About box behind it.
 struct RealServices : ::testing::Test {
     FakeServices fake;
-    TOrviDide w{fake};
-    TAboutBox about{&w, [](const QUrl&) {}};
+    MainWindow w{fake};
+    AboutBox about{&w, [](const QUrl&) {}};
     QtWindowServices services;
     RealServices() { services.setWindows(&w, &about); }
 };
@@ -277,7 +277,7 @@ TEST_F(RealAboutBox, KeepsItsPositionBetweenShowings) {
     const QPoint moved = about.pos();
     EXPECT_NE(moved, QPoint());
 
-    QTest::mouseClick(about.findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+    QTest::mouseClick(about.findChild<QPushButton*>("okButton"), Qt::LeftButton);
     ASSERT_FALSE(about.isVisible());
     services.showAbout();
     EXPECT_EQ(about.pos(), moved);
@@ -381,10 +381,10 @@ TEST(SystemLocale, StartLanguageAndDecimalSeparatorFollowTheSystem) {
         GTEST_SKIP() << "run by CTest with the expected values of a Windows locale";
     }
     FakeServices services;
-    TOrviDide w(services);
-    EXPECT_EQ(w.LangIndex, language.toInt());
-    EXPECT_EQ(w.findChild<QPushButton*>("BitBtn1")->text(),
+    MainWindow w(services);
+    EXPECT_EQ(w.languageIndex, language.toInt());
+    EXPECT_EQ(w.findChild<QPushButton*>("openButton")->text(),
               qEnvironmentVariable("QUILLOGNT_EXPECT_OPEN"));
-    EXPECT_EQ(zktools::platform::userDecimalSeparator(),
+    EXPECT_EQ(platform::os::userDecimalSeparator(),
               qEnvironmentVariable("QUILLOGNT_EXPECT_SEPARATOR").toStdString());
 }

@@ -16,14 +16,14 @@
 
 #include "app/aboutbox.h"
 #include "app/gauge.h"
-#include "app/orvidide.h"
+#include "app/mainwindow.h"
 #include "app/windowservices.h"
-#include "convert/savedaten.h"
+#include "convert/conversion.h"
 #include "fakeservices.h"
 #include "logger/scan.h"
+#include "platform/platform.h"
 #include "qpath.h"
 #include "support/fixtures.h"
-#include "zktools/platform.h"
 
 namespace {
 
@@ -69,11 +69,11 @@ std::string logWith(const std::string& baseNr, const std::string& extNr, int rec
 
 struct Window : ::testing::Test {
     FakeServices services;
-    TOrviDide w{services};
+    MainWindow w{services};
     fx::TempDir dir;
 
     void select(const char* radio) { child<QRadioButton>(w, radio)->setChecked(true); }
-    bool saveEnabled() { return child<QPushButton>(w, "BitBtn2")->isEnabled(); }
+    bool saveEnabled() { return child<QPushButton>(w, "saveButton")->isEnabled(); }
 };
 
 }  // namespace
@@ -84,42 +84,40 @@ TEST_F(Window, ControlsAsDesigned) {
         const char* parent;
         QRect geometry;
         const char* text;
+        bool sizesToText;  // texts size themselves to the font, the rest has its designed size
     };
     const Control controls[] = {
-        {"Bevel1", "OrviDide", {8, 8, 337, 281}, ""},
-        {"Image2", "OrviDide", {24, 64, 21, 15}, ""},
-        {"Image3", "OrviDide", {56, 64, 21, 15}, ""},
-        {"Image4", "OrviDide", {88, 64, 21, 15}, ""},
-        {"Image5", "OrviDide", {120, 64, 21, 15}, ""},
-        {"Label5", "OrviDide", {197, 16, 116, 16}, "QuilLogNT V3.5"},
-        {"SpeedButton1", "OrviDide", {168, 60, 28, 28}, ""},
-        {"Gauge1", "OrviDide", {248, 244, 80, 20}, ""},
-        {"Image1", "OrviDide", {24, 16, 132, 36}, ""},
-        {"GroupBox1", "OrviDide", {16, 96, 113, 105}, "File"},
-        {"BitBtn1", "GroupBox1", {8, 24, 96, 28}, "Open"},
-        {"BitBtn2", "GroupBox1", {8, 64, 96, 28}, "Save"},
-        {"GroupBox2", "OrviDide", {136, 96, 201, 105}, "Data"},
-        {"Label1", "GroupBox2", {104, 24, 45, 13}, "00000-00"},
-        {"Label2", "GroupBox2", {104, 60, 42, 13}, "0.0.0000"},
-        {"Label3", "GroupBox2", {104, 80, 6, 13}, "0"},
-        {"Label4", "GroupBox2", {104, 40, 45, 13}, "00000-00"},
-        {"StaticText1", "GroupBox2", {12, 24, 75, 17}, "OrviQuil Nr.:"},
-        {"StaticText2", "GroupBox2", {12, 60, 55, 17}, "Start Date:"},
-        {"StaticText3", "GroupBox2", {12, 80, 61, 17}, "Count Data:"},
-        {"StaticText4", "GroupBox2", {12, 40, 72, 17}, "OrviExtn Nr.:"},
-        {"RadioGroup1", "OrviDide", {16, 208, 113, 65}, "Calendar Format"},
-        {"StaticText5", "OrviDide", {256, 224, 57, 17}, "Conversion"},
-        {"RadioGroup2", "OrviDide", {136, 208, 97, 65}, "Output Format"},
-        {"BitBtn3", "OrviDide", {232, 60, 100, 28}, "Close"},
+        {"frameBevel", "mainWindow", {8, 8, 337, 281}, "", false},
+        {"germanFlag", "mainWindow", {24, 64, 21, 15}, "", false},
+        {"englishFlag", "mainWindow", {56, 64, 21, 15}, "", false},
+        {"frenchFlag", "mainWindow", {88, 64, 21, 15}, "", false},
+        {"spanishFlag", "mainWindow", {120, 64, 21, 15}, "", false},
+        {"versionLabel", "mainWindow", {197, 16, 116, 16}, "QuilLogNT V3.5", true},
+        {"aboutButton", "mainWindow", {168, 60, 28, 28}, "", false},
+        {"gauge", "mainWindow", {248, 244, 80, 20}, "", false},
+        {"logo", "mainWindow", {24, 16, 132, 36}, "", false},
+        {"fileGroup", "mainWindow", {16, 96, 113, 105}, "File", false},
+        {"openButton", "fileGroup", {8, 24, 96, 28}, "Open", false},
+        {"saveButton", "fileGroup", {8, 64, 96, 28}, "Save", false},
+        {"dataGroup", "mainWindow", {136, 96, 201, 105}, "Data", false},
+        {"baseSerialValue", "dataGroup", {104, 24, 45, 13}, "00000-00", true},
+        {"startValue", "dataGroup", {104, 60, 42, 13}, "0.0.0000", true},
+        {"countValue", "dataGroup", {104, 80, 6, 13}, "0", true},
+        {"extSerialValue", "dataGroup", {104, 40, 45, 13}, "00000-00", true},
+        {"baseSerialCaption", "dataGroup", {12, 24, 75, 17}, "OrviQuil Nr.:", true},
+        {"startCaption", "dataGroup", {12, 60, 55, 17}, "Start Date:", true},
+        {"countCaption", "dataGroup", {12, 80, 61, 17}, "Count Data:", true},
+        {"extSerialCaption", "dataGroup", {12, 40, 72, 17}, "OrviExtn Nr.:", true},
+        {"calendarGroup", "mainWindow", {16, 208, 113, 65}, "Calendar Format", false},
+        {"conversionCaption", "mainWindow", {256, 224, 57, 17}, "Conversion", true},
+        {"formatGroup", "mainWindow", {136, 208, 97, 65}, "Output Format", false},
+        {"closeButton", "mainWindow", {232, 60, 100, 28}, "Close", false},
     };
     for (const auto& c : controls) {
         QWidget* x = child(w, c.name);
         ASSERT_NE(x, nullptr);
         EXPECT_EQ(x->parentWidget()->objectName(), c.parent) << c.name;
-        // Texts size themselves to the font; everything else has its designed size.
-        const bool sizesToText = QString::fromLatin1(c.name).startsWith("Label") ||
-                                 QString::fromLatin1(c.name).startsWith("StaticText");
-        if (sizesToText) {
+        if (c.sizesToText) {
             EXPECT_EQ(x->pos(), c.geometry.topLeft()) << c.name;
             EXPECT_GE(x->width(), x->fontMetrics().horizontalAdvance(caption(x))) << c.name;
         } else {
@@ -127,72 +125,72 @@ TEST_F(Window, ControlsAsDesigned) {
         }
         EXPECT_EQ(caption(x), QString::fromUtf8(c.text)) << c.name;
     }
-    EXPECT_EQ(w.objectName(), "OrviDide");
+    EXPECT_EQ(w.objectName(), "mainWindow");
     EXPECT_EQ(w.windowTitle(), "QuilLogNT");
     EXPECT_EQ(w.minimumSize(), QSize(354, 297));
     EXPECT_EQ(w.maximumSize(), QSize(354, 297));
     EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(saveEnabled());
-    EXPECT_TRUE(child<QRadioButton>(w, "RadioGroup1Item0")->isChecked());
-    EXPECT_TRUE(child<QRadioButton>(w, "RadioGroup2Item0")->isChecked());
-    EXPECT_EQ(child<QRadioButton>(w, "RadioGroup1Item1")->text(), "ISO");
-    EXPECT_EQ(child<QRadioButton>(w, "RadioGroup2Item1")->text(), "htm");
-    for (const char* l : {"Label1", "Label2", "Label3", "Label4"}) {
+    EXPECT_TRUE(child<QRadioButton>(w, "standardCalendarButton")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(w, "csvButton")->isChecked());
+    EXPECT_EQ(child<QRadioButton>(w, "isoCalendarButton")->text(), "ISO");
+    EXPECT_EQ(child<QRadioButton>(w, "htmButton")->text(), "htm");
+    for (const char* l : {"baseSerialValue", "startValue", "countValue", "extSerialValue"}) {
         EXPECT_EQ(textColor(child(w, l)), QColor(192, 192, 192)) << l;
     }
-    EXPECT_TRUE(child<QLabel>(w, "Label5")->font().bold());
-    EXPECT_EQ(child<QLabel>(w, "Label5")->font().pixelSize(), 13);
-    EXPECT_EQ(child(w, "Image2")->toolTip(), "deutsch");
-    EXPECT_EQ(child(w, "Image4")->toolTip(), QString::fromUtf8("français"));
-    EXPECT_EQ(child(w, "Image5")->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(child<Gauge>(w, "Gauge1")->progress(), 0);
+    EXPECT_TRUE(child<QLabel>(w, "versionLabel")->font().bold());
+    EXPECT_EQ(child<QLabel>(w, "versionLabel")->font().pixelSize(), 13);
+    EXPECT_EQ(child(w, "germanFlag")->toolTip(), "deutsch");
+    EXPECT_EQ(child(w, "frenchFlag")->toolTip(), QString::fromUtf8("français"));
+    EXPECT_EQ(child(w, "spanishFlag")->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(child<Gauge>(w, "gauge")->progress(), 0);
 
     // Keyboard order: Open, Save, the two radio groups, Close.
-    EXPECT_EQ(child(w, "BitBtn1")->nextInFocusChain(), child(w, "BitBtn2"));
-    EXPECT_EQ(child(w, "RadioGroup2Item1")->nextInFocusChain(), child(w, "BitBtn3"));
-    EXPECT_EQ(child(w, "SpeedButton1")->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(child(w, "openButton")->nextInFocusChain(), child(w, "saveButton"));
+    EXPECT_EQ(child(w, "htmButton")->nextInFocusChain(), child(w, "closeButton"));
+    EXPECT_EQ(child(w, "aboutButton")->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(Window, CancelledFirstOpenChangesOnlyTheCaption) {
     services.cancelOpen();
-    w.BitBtn1Click();
+    w.openClicked();
     EXPECT_EQ(w.windowTitle(), "QuilLogNT []");
     EXPECT_FALSE(saveEnabled());
-    EXPECT_EQ(child<QLabel>(w, "Label1")->text(), "00000-00");
+    EXPECT_EQ(child<QLabel>(w, "baseSerialValue")->text(), "00000-00");
     EXPECT_TRUE(services.errors.isEmpty());
 }
 
 TEST_F(Window, ScanFillsTheSummary) {
     fx::writeFile(dir / "a.log", logWith("12345-67", "23456-78", 2500));
     services.pickOpen(q(dir / "a.log"));
-    w.BitBtn1Click();
+    w.openClicked();
     EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "a.log") + "]");
-    EXPECT_EQ(w.LogFileName, q(dir / "a.log"));
-    EXPECT_EQ(child<QLabel>(w, "Label1")->text(), "12345-67");
-    EXPECT_EQ(child<QLabel>(w, "Label4")->text(), "23456-78");
-    EXPECT_EQ(child<QLabel>(w, "Label2")->text(), "5.3.2023 7:05");
-    EXPECT_EQ(child<QLabel>(w, "Label3")->text(), "2500");
-    for (const char* l : {"Label1", "Label2", "Label3", "Label4"}) {
+    EXPECT_EQ(w.logFile, q(dir / "a.log"));
+    EXPECT_EQ(child<QLabel>(w, "baseSerialValue")->text(), "12345-67");
+    EXPECT_EQ(child<QLabel>(w, "extSerialValue")->text(), "23456-78");
+    EXPECT_EQ(child<QLabel>(w, "startValue")->text(), "5.3.2023 7:05");
+    EXPECT_EQ(child<QLabel>(w, "countValue")->text(), "2500");
+    for (const char* l : {"baseSerialValue", "startValue", "countValue", "extSerialValue"}) {
         EXPECT_EQ(textColor(child(w, l)), QColor(0, 0, 255)) << l;
     }
-    auto* gauge = child<Gauge>(w, "Gauge1");
+    auto* gauge = child<Gauge>(w, "gauge");
     EXPECT_EQ(gauge->progress(), 100);
     EXPECT_EQ(gauge->foreColor(), QColor(0, 0x80, 0));
     EXPECT_TRUE(saveEnabled());
-    EXPECT_EQ(w.RecordCount, 2500);
+    EXPECT_EQ(w.recordCount, 2500);
 
     // The calendar is read when a date is made, not afterwards.
-    select("RadioGroup1Item1");
-    EXPECT_EQ(child<QLabel>(w, "Label2")->text(), "5.3.2023 7:05");
+    select("isoCalendarButton");
+    EXPECT_EQ(child<QLabel>(w, "startValue")->text(), "5.3.2023 7:05");
     services.pickOpen(q(dir / "a.log"));
-    w.BitBtn1Click();
-    EXPECT_EQ(child<QLabel>(w, "Label2")->text(), "2023-3-5 7:05");
+    w.openClicked();
+    EXPECT_EQ(child<QLabel>(w, "startValue")->text(), "2023-3-5 7:05");
 
     // A cancel keeps the file the dialog holds.
     services.cancelOpen();
-    w.BitBtn1Click();
-    EXPECT_EQ(w.LogFileName, q(dir / "a.log"));
+    w.openClicked();
+    EXPECT_EQ(w.logFile, q(dir / "a.log"));
 }
 
 TEST_F(Window, FailedScanKeepsTheGoodFileForSave) {
@@ -200,52 +198,52 @@ TEST_F(Window, FailedScanKeepsTheGoodFileForSave) {
     fx::writeFile(dir / "bad.log",
                   fx::header(fx::Header{.baseNr = "BAD-9", .extNr = "BADX"}).substr(0, 40));
     services.pickOpen(q(dir / "good.log"));
-    w.BitBtn1Click();
+    w.openClicked();
     services.pickOpen(q(dir / "bad.log"));
-    w.BitBtn1Click();
+    w.openClicked();
 
     ASSERT_EQ(services.errors.size(), 1);
     EXPECT_TRUE(services.errors[0].contains("bad.log")) << services.errors[0].toStdString();
     EXPECT_TRUE(services.errors[0].contains("read beyond end of file"));
-    EXPECT_EQ(w.LogFileName, q(dir / "good.log"));
+    EXPECT_EQ(w.logFile, q(dir / "good.log"));
     EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "good.log") + "]");
     EXPECT_TRUE(saveEnabled());
     // The labels show what was read of the failed file; the state stays on the good one.
-    EXPECT_EQ(child<QLabel>(w, "Label1")->text(), "BAD-9");
-    EXPECT_EQ(child<QLabel>(w, "Label4")->text(), "BADX");
-    for (const char* l : {"Label1", "Label4"}) {
+    EXPECT_EQ(child<QLabel>(w, "baseSerialValue")->text(), "BAD-9");
+    EXPECT_EQ(child<QLabel>(w, "extSerialValue")->text(), "BADX");
+    for (const char* l : {"baseSerialValue", "extSerialValue"}) {
         EXPECT_EQ(textColor(child(w, l)), QColor(0, 0, 255)) << l;
     }
-    EXPECT_EQ(child<QLabel>(w, "Label2")->text(), "5.3.2023 7:05");
-    EXPECT_EQ(child<QLabel>(w, "Label3")->text(), "3");
-    EXPECT_EQ(w.BaseNr, "GOOD-1");
-    EXPECT_EQ(w.ExtNr, "");
-    EXPECT_EQ(w.RecordCount, 3);
+    EXPECT_EQ(child<QLabel>(w, "startValue")->text(), "5.3.2023 7:05");
+    EXPECT_EQ(child<QLabel>(w, "countValue")->text(), "3");
+    EXPECT_EQ(w.baseSerial, "GOOD-1");
+    EXPECT_EQ(w.extSerial, "");
+    EXPECT_EQ(w.recordCount, 3);
 
     services.pickSave(q(dir / "out.csv"));
-    w.BitBtn2Click();
+    w.saveClicked();
     EXPECT_EQ(services.proposals.last(), "OrviQuilCon_GOOD-1_.csv");
     const std::string out = fx::readFile(dir / "out.csv");
     EXPECT_EQ(out.substr(0, out.find("\r\n")), ";;BaseNr.;GOOD-1;;;;");
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5);
 }
 
-TEST_F(Window, SaveProposalAndFormatFollowTheRadioGroup) {
+TEST_F(Window, SaveProposalAndFormatFollowTheFormatGroup) {
     fx::writeFile(dir / "a.log", logWith("111", "222", 2));
     services.pickOpen(q(dir / "a.log"));
-    w.BitBtn1Click();
+    w.openClicked();
 
     services.cancelSave();
-    w.BitBtn2Click();
+    w.saveClicked();
     EXPECT_EQ(services.proposals.last(), "OrviQuilCon_111_222.csv");
     EXPECT_TRUE(dir.entries() == std::vector<std::string>{"a.log"});
 
-    select("RadioGroup2Item1");
+    select("htmButton");
     services.pickSave(q(dir / "typed.csv"));
-    w.BitBtn2Click();
+    w.saveClicked();
     EXPECT_EQ(services.proposals.last(), "OrviQuilCon_111_222.htm");
     EXPECT_EQ(fx::readFile(dir / "typed.csv").substr(0, 14), "<!doctype html");
-    auto* gauge = child<Gauge>(w, "Gauge1");
+    auto* gauge = child<Gauge>(w, "gauge");
     EXPECT_EQ(gauge->progress(), 100);
     EXPECT_EQ(gauge->foreColor(), QColor(0, 0x80, 0));
     EXPECT_TRUE(services.errors.isEmpty());
@@ -254,10 +252,10 @@ TEST_F(Window, SaveProposalAndFormatFollowTheRadioGroup) {
 TEST_F(Window, MissingLoggerFileAtSaveIsReported) {
     fx::writeFile(dir / "a.log", logWith("1", "", 1));
     services.pickOpen(q(dir / "a.log"));
-    w.BitBtn1Click();
+    w.openClicked();
     std::filesystem::remove(dir / "a.log");
     services.pickSave(q(dir / "out.csv"));
-    w.BitBtn2Click();
+    w.saveClicked();
     ASSERT_EQ(services.errors.size(), 1);
     EXPECT_TRUE(services.errors[0].contains("a.log"));
     EXPECT_FALSE(std::filesystem::exists(dir / "out.csv"));
@@ -306,20 +304,20 @@ TEST_F(Window, CancelAfterAFailedScanKeepsTheCompletedFile) {
     fx::writeFile(dir / "bad.log", fx::header(fx::Header{.baseNr = "BAD-9", .extNr = "BADX"}));
     std::filesystem::resize_file(dir / "bad.log", 50);
     services.pickOpen(q(dir / "good.log"));
-    w.BitBtn1Click();
+    w.openClicked();
     services.pickOpen(q(dir / "bad.log"));
-    w.BitBtn1Click();
+    w.openClicked();
     ASSERT_EQ(services.errors.size(), 1);
 
     // The dialog now holds the failed file's name; a cancel must not make it the current
     // file while the numbers are still those of the good one.
     services.cancelOpen();
-    w.BitBtn1Click();
-    EXPECT_EQ(w.LogFileName, q(dir / "good.log"));
+    w.openClicked();
+    EXPECT_EQ(w.logFile, q(dir / "good.log"));
     EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "good.log") + "]");
 
     services.pickSave(q(dir / "out.csv"));
-    w.BitBtn2Click();
+    w.saveClicked();
     EXPECT_EQ(services.proposals.last(), "OrviQuilCon_GOOD-1_EXT-2.csv");
     const std::string out = fx::readFile(dir / "out.csv");
     EXPECT_EQ(out.substr(0, out.find("\r\n")), ";;BaseNr.;GOOD-1;;ExtNr.;EXT-2;");
@@ -329,10 +327,10 @@ TEST_F(Window, CancelAfterAFailedScanKeepsTheCompletedFile) {
 TEST_F(Window, CancelAfterAFailedFirstScanShowsNoFile) {
     fx::writeFile(dir / "bad.log", "short");
     services.pickOpen(q(dir / "bad.log"));
-    w.BitBtn1Click();
+    w.openClicked();
     services.cancelOpen();
-    w.BitBtn1Click();
-    EXPECT_EQ(w.LogFileName, "");
+    w.openClicked();
+    EXPECT_EQ(w.logFile, "");
     EXPECT_EQ(w.windowTitle(), "QuilLogNT []");
     EXPECT_FALSE(saveEnabled());
 }
@@ -344,13 +342,14 @@ TEST_F(Window, TextsFromTheFileAndThePathAreShownAsTheyAre) {
     fx::writeFile(folder / "x.log", logWith("12;34<b>&", "<i>x</i>", 1));
     services.pickOpen(q(folder / "x.log"));
     w.show();
-    w.BitBtn1Click();
-    for (const auto& [label, text] : {std::pair{"Label1", "12;34<b>&"}, {"Label4", "<i>x</i>"}}) {
+    w.openClicked();
+    for (const auto& [label, text] :
+         {std::pair{"baseSerialValue", "12;34<b>&"}, {"extSerialValue", "<i>x</i>"}}) {
         auto* l = child<QLabel>(w, label);
         EXPECT_EQ(l->text(), text);
         EXPECT_EQ(l->textFormat(), Qt::PlainText) << label;
     }
-    for (const char* label : {"Label2", "Label3"}) {
+    for (const char* label : {"startValue", "countValue"}) {
         EXPECT_EQ(child<QLabel>(w, label)->textFormat(), Qt::PlainText) << label;
     }
     // What the window system is given as the title, not only what was asked for.
@@ -361,9 +360,9 @@ TEST_F(Window, TextsFromTheFileAndThePathAreShownAsTheyAre) {
 TEST_F(Window, AFileFromTheCommandLineIsScannedAsIfConfirmed) {
     fx::writeFile(dir / "a.log", logWith("777", "", 4));
     w.openFile(q(dir / "a.log"));
-    EXPECT_EQ(w.LogFileName, q(dir / "a.log"));
+    EXPECT_EQ(w.logFile, q(dir / "a.log"));
     EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "a.log") + "]");
-    EXPECT_EQ(child<QLabel>(w, "Label3")->text(), "4");
+    EXPECT_EQ(child<QLabel>(w, "countValue")->text(), "4");
     EXPECT_TRUE(saveEnabled());
     EXPECT_EQ(services.openFileName(), q(dir / "a.log"));  // the dialog holds it now
     EXPECT_EQ(services.openShown, 0);
@@ -371,7 +370,7 @@ TEST_F(Window, AFileFromTheCommandLineIsScannedAsIfConfirmed) {
     w.openFile(q(dir / "missing.log"));
     ASSERT_EQ(services.errors.size(), 1);
     EXPECT_TRUE(services.errors[0].contains("missing.log"));
-    EXPECT_EQ(w.LogFileName, q(dir / "a.log"));
+    EXPECT_EQ(w.logFile, q(dir / "a.log"));
 }
 
 namespace {
@@ -423,8 +422,8 @@ TEST_F(Window, OnlyOneDroppedLogFileIsTaken) {
     EXPECT_EQ(w.windowTitle(), "QuilLogNT");
 
     EXPECT_TRUE(drag(w, urls({file("b.LOG")})));
-    EXPECT_EQ(child<QLabel>(w, "Label1")->text(), "DROP-2");
-    EXPECT_EQ(w.LogFileName, q(dir / "b.LOG"));
+    EXPECT_EQ(child<QLabel>(w, "baseSerialValue")->text(), "DROP-2");
+    EXPECT_EQ(w.logFile, q(dir / "b.LOG"));
     EXPECT_EQ(services.openFileName(), q(dir / "b.LOG"));
     EXPECT_TRUE(saveEnabled());
 }
@@ -456,32 +455,32 @@ TEST_F(Window, PaintsGoThroughDuringARunButInputWaits) {
     w.show();
     QCoreApplication::processEvents();
     services.pickOpen(q(dir / "a.log"));
-    w.BitBtn1Click();
+    w.openClicked();
 
     RunWatcher watcher;
-    watcher.watched = child(w, "GroupBox1");
+    watcher.watched = child(w, "fileGroup");
     watcher.watched->installEventFilter(&watcher);
-    child(w, "Gauge1")->installEventFilter(&watcher);
+    child(w, "gauge")->installEventFilter(&watcher);
     int tries = 0;
     watcher.duringRun = [&] {
         // Whatever slips through while the conversion runs must not start anything.
         ++tries;
         services.pickOpen(q(dir / "a.log"));
-        w.BitBtn1Click();
-        w.BitBtn2Click();
-        w.Image2Click();
+        w.openClicked();
+        w.saveClicked();
+        w.germanFlagClicked();
         w.close();
     };
     const int opensBefore = services.openShown;
     services.pickSave(q(dir / "out.csv"));
     watcher.watched->update();  // as a dialog leaves it: to be drawn again
-    w.BitBtn2Click();
+    w.saveClicked();
     watcher.duringRun = nullptr;
 
     EXPECT_GT(watcher.paints, 0) << "the window was not drawn during the run";
     EXPECT_GT(tries, 0);
     EXPECT_EQ(services.openShown, opensBefore + 0);
-    EXPECT_EQ(w.LangIndex, 0);
+    EXPECT_EQ(w.languageIndex, 0);
     EXPECT_EQ(services.proposals.size(), 1);
     EXPECT_TRUE(services.errors.isEmpty());
     const std::string out = fx::readFile(dir / "out.csv");
@@ -495,17 +494,18 @@ TEST_F(Window, PaintsGoThroughDuringARunButInputWaits) {
 TEST_F(Window, WritesTheDecimalSeparatorOfTheCommandLine) {
     fx::writeFile(dir / "a.log", logWith("1", "2", 2));  // pH 7.000, conductance with decimals
     services.pickOpen(q(dir / "a.log"));
-    w.BitBtn1Click();
+    w.openClicked();
     services.pickSave(q(dir / "window.csv"));
-    w.BitBtn2Click();
+    w.saveClicked();
     ASSERT_TRUE(services.errors.isEmpty());
 
-    const std::string separator = zktools::platform::userDecimalSeparator();
+    const std::string separator = platform::os::userDecimalSeparator();
     fx::RecordingView view;
-    const auto scan = logger::ladedaten(dir / "a.log", logger::CalendarFormat::Standard, view);
-    convert::savedaten({dir / "a.log", dir / "core.csv", scan.BaseNr, scan.ExtNr, scan.RecordCount,
-                        convert::OutputFormat::Csv, logger::CalendarFormat::Standard, separator},
-                       view);
+    const auto scan = logger::scanSummary(dir / "a.log", logger::CalendarFormat::Standard, view);
+    convert::convertFile(
+        {dir / "a.log", dir / "core.csv", scan.baseSerial, scan.extSerial, scan.recordCount,
+         convert::OutputFormat::Csv, logger::CalendarFormat::Standard, separator},
+        view);
     const std::string window = fx::readFile(dir / "window.csv");
     EXPECT_EQ(window, fx::readFile(dir / "core.csv"));
     std::string ph = "7";
@@ -572,14 +572,14 @@ TEST(WindowsFileDialogs, TakeTheTypedNameAsItIs) {
     fx::TempDir dir;
     fx::writeFile(dir / "a.log", logWith("1", "2", 3));
     const std::tuple<const char*, const char*, bool> cases[] = {
-        {"RadioGroup2Item0", "out.csv", false}, {"RadioGroup2Item0", "out", false},
-        {"RadioGroup2Item0", "out.htm", false}, {"RadioGroup2Item1", "out.csv", true},
-        {"RadioGroup2Item1", "out", true},      {"RadioGroup2Item1", "out.htm", true},
+        {"csvButton", "out.csv", false}, {"csvButton", "out", false},
+        {"csvButton", "out.htm", false}, {"htmButton", "out.csv", true},
+        {"htmButton", "out", true},      {"htmButton", "out.htm", true},
     };
     for (const auto& [format, name, html] : cases) {
         QtWindowServices services;
-        TOrviDide window(services);
-        TAboutBox about(&window, [](const QUrl&) {});
+        MainWindow window(services);
+        AboutBox about(&window, [](const QUrl&) {});
         services.setWindows(&window, &about);
         window.show();
         window.openFile(q(dir / "a.log"));
@@ -592,7 +592,7 @@ TEST(WindowsFileDialogs, TakeTheTypedNameAsItIs) {
         t.typed = (sub / name).wstring();
         typist = &t;
         SetTimer(nullptr, 0, 200, typeAndSave);
-        window.BitBtn2Click();
+        window.saveClicked();
         typist = nullptr;
 
         ASSERT_TRUE(t.done) << name;
@@ -609,18 +609,18 @@ TEST(WindowsFileDialogs, TakeTheTypedNameAsItIs) {
     // The Open dialog adds nothing either: a logger file named without ".log" is opened.
     fx::writeFile(dir / "station", fx::readFile(dir / "a.log"));
     QtWindowServices services;
-    TOrviDide window(services);
-    TAboutBox about(&window, [](const QUrl&) {});
+    MainWindow window(services);
+    AboutBox about(&window, [](const QUrl&) {});
     services.setWindows(&window, &about);
     window.show();
     Typist t;
     t.typed = (dir / "station").wstring();
     typist = &t;
     SetTimer(nullptr, 0, 200, typeAndSave);
-    window.BitBtn1Click();
+    window.openClicked();
     typist = nullptr;
     ASSERT_TRUE(t.done);
-    EXPECT_EQ(window.LogFileName, q(dir / "station"));
-    EXPECT_EQ(window.RecordCount, 3);
+    EXPECT_EQ(window.logFile, q(dir / "station"));
+    EXPECT_EQ(window.recordCount, 3);
 }
 #endif

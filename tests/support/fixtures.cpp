@@ -41,11 +41,11 @@ std::string record(const Rec& r) {
 convert::ConvertJob jobAfter(const logger::ScanResult& scan, const fs::path& log,
                              const fs::path& out, convert::OutputFormat format,
                              logger::CalendarFormat calendar, std::string dec) {
-    return {.LogFileName = log,
-            .savename = out,
-            .BaseNr = scan.BaseNr,
-            .ExtNr = scan.ExtNr,
-            .RecordCount = scan.RecordCount,
+    return {.logFile = log,
+            .output = out,
+            .baseSerial = scan.baseSerial,
+            .extSerial = scan.extSerial,
+            .recordCount = scan.recordCount,
             .format = format,
             .calendar = calendar,
             .decimalSeparator = std::move(dec)};
@@ -123,7 +123,7 @@ bool runningAsRoot() {
 }
 
 fs::path u8path(const std::string& utf8) {
-    return zktools::platform::pathFromUtf8(utf8);
+    return platform::os::pathFromUtf8(utf8);
 }
 
 void RecordingView::setState(logger::ProgressState s) {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "convert/savedaten.h"
+#include "convert/conversion.h"
 #include "logger/encode.h"
 #include "logger/scan.h"
-#include "zktools/platform.h"
+#include "platform/platform.h"
 
 // Logger files built byte by byte in the tests, and a scratch folder per test.
 namespace fx {
@@ -81,8 +81,8 @@ class RecordingView : public logger::ScanView {
   public:
     void setState(logger::ProgressState s) override;
     void setPercent(int p) override;
-    void showBaseNr(const std::string& t) override { baseNr = t; }
-    void showExtNr(const std::string& t) override { extNr = t; }
+    void showBaseSerial(const std::string& t) override { baseNr = t; }
+    void showExtSerial(const std::string& t) override { extNr = t; }
     void showStart(const std::string& t) override { start = t; }
     void showCount(const std::string& t) override { count = t; }
     void showCompleted() override { completed = true; }

@@ -1,18 +1,18 @@
-#include "zktools/textfile.h"
+#include "platform/textfile.h"
 
 #include <cerrno>
 
-#include "zktools/blocksize.h"
-#include "zktools/codepage.h"
-#include "zktools/ioerror.h"
+#include "platform/blocksize.h"
+#include "platform/codepage.h"
+#include "platform/ioerror.h"
 
-#include "zktools/platform.h"
+#include "platform/platform.h"
 
-namespace zktools {
+namespace platform {
 
 TextFile::TextFile(const std::filesystem::path& path) : path_(path) {
     errno = 0;
-    file_ = platform::openFile(path, platform::OpenMode::Create);
+    file_ = os::openFile(path, os::OpenMode::Create);
     if (file_ == nullptr) {
         throw IoError::fromErrno("Cannot open", path_, errnoOrEio());
     }
@@ -83,4 +83,4 @@ void TextFile::close() {
     }
 }
 
-}  // namespace zktools
+}  // namespace platform

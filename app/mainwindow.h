@@ -13,39 +13,39 @@ class QMimeData;
 #include "logger/scan.h"
 
 namespace Ui {
-class TOrviDide;
+class MainWindow;
 }
 class WindowServices;
 class ChartWindow;
 
 // The main window: open a logger file, show its summary, save its conversion.
-class TOrviDide : public QWidget, public logger::ScanView {
+class MainWindow : public QWidget, public logger::ScanView {
     Q_OBJECT
   public:
-    // Builds the window from its design and runs FormCreate with the system's language.
-    explicit TOrviDide(WindowServices& services, QWidget* parent = nullptr);
-    ~TOrviDide() override;
+    // Builds the window from its design and runs startInSystemLanguage with the system's language.
+    explicit MainWindow(WindowServices& services, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // State between two clicks.
-    QString LogFileName;
-    QString BaseNr;
-    QString ExtNr;  // empty: no extension device recorded
-    std::int32_t RecordCount = 0;
-    std::int32_t LangIndex = 0;
+    QString logFile;
+    QString baseSerial;
+    QString extSerial;  // empty: no extension device recorded
+    std::int32_t recordCount = 0;
+    std::int32_t languageIndex = 0;
 
-    void FormCreate(unsigned systemLangId);
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void Image2Click();
-    void Image3Click();
-    void Image4Click();
-    void Image5Click();
-    void ChangeLanguage();
+    void startInSystemLanguage(unsigned systemLangId);
+    void openClicked();
+    void saveClicked();
+    void aboutClicked();
+    void chartClicked();
+    void germanFlagClicked();
+    void englishFlagClicked();
+    void frenchFlagClicked();
+    void spanishFlagClicked();
+    void applyCaptions();
 
-    void ladedaten(const QString& feilname);
-    void savedaten(const QString& savename);
+    void scanSummary(const QString& path);
+    void convertFile(const QString& output);
 
     // Scans a file named on the command line or dropped on the window, as if it had been
     // confirmed in the Open dialog.
@@ -57,8 +57,8 @@ class TOrviDide : public QWidget, public logger::ScanView {
     // What the scan and the conversion show.
     void setState(logger::ProgressState state) override;
     void setPercent(int percent) override;
-    void showBaseNr(const std::string& text) override;
-    void showExtNr(const std::string& text) override;
+    void showBaseSerial(const std::string& text) override;
+    void showExtSerial(const std::string& text) override;
     void showStart(const std::string& text) override;
     void showCount(const std::string& text) override;
     void showCompleted() override;
@@ -68,7 +68,7 @@ class TOrviDide : public QWidget, public logger::ScanView {
     static constexpr QColor kBlue{0x00, 0x00, 0xFF};
 
   signals:
-    // After ChangeLanguage has set the captions.
+    // After applyCaptions has set the captions.
     void captionsChanged();
     // After a scan has run to its end and its file became the one Save converts.
     void scanCompleted();
@@ -92,11 +92,11 @@ class TOrviDide : public QWidget, public logger::ScanView {
     void redrawAfterDialog();
     void setLanguage(int index);
 
-    std::unique_ptr<Ui::TOrviDide> ui_;
+    std::unique_ptr<Ui::MainWindow> ui_;
     WindowServices& services_;
     bool busy_ = false;
     bool closePending_ = false;
-    // The one chart window, shown by SpeedButton2: a window of its own, not a child, so
+    // The one chart window, shown by chartButton: a window of its own, not a child, so
     // no language switch or search of the main window's controls reaches into it.
     std::unique_ptr<ChartWindow> chart_;
 };

@@ -1,4 +1,4 @@
-#include "app/orvidide.h"
+#include "app/mainwindow.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -18,10 +18,10 @@
 #include "app/chartwindow.h"
 #include "app/filepath.h"
 #include "app/windowservices.h"
-#include "convert/savedaten.h"
+#include "convert/conversion.h"
 #include "lang/language.h"
-#include "ui_torvidide.h"
-#include "zktools/platform.h"
+#include "platform/platform.h"
+#include "ui_mainwindow.h"
 
 namespace {
 
@@ -35,64 +35,66 @@ void setTextColor(QWidget* w, const QColor& color) {
 
 }  // namespace
 
-TOrviDide::TOrviDide(WindowServices& services, QWidget* parent)
+MainWindow::MainWindow(WindowServices& services, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      ui_(std::make_unique<Ui::TOrviDide>()),
+      ui_(std::make_unique<Ui::MainWindow>()),
       services_(services) {
     ui_->setupUi(this);
     setFixedSize(354, 297);
 
-    QFont bold = ui_->Label5->font();
+    QFont bold = ui_->versionLabel->font();
     bold.setPixelSize(13);
     bold.setBold(true);
-    ui_->Label5->setFont(bold);
-    ui_->BitBtn3->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    ui_->versionLabel->setFont(bold);
+    ui_->closeButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     // Serial numbers and paths come from outside: they are shown as they are, never
     // taken as markup.
-    for (QLabel* l : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4}) {
+    for (QLabel* l :
+         {ui_->baseSerialValue, ui_->startValue, ui_->countValue, ui_->extSerialValue}) {
         l->setTextFormat(Qt::PlainText);
     }
     setAcceptDrops(true);
     fitTextsToFont();
-    ui_->RadioGroup1Items->setId(ui_->RadioGroup1Item0, 0);
-    ui_->RadioGroup1Items->setId(ui_->RadioGroup1Item1, 1);
-    ui_->RadioGroup2Items->setId(ui_->RadioGroup2Item0, 0);
-    ui_->RadioGroup2Items->setId(ui_->RadioGroup2Item1, 1);
+    ui_->calendarButtons->setId(ui_->standardCalendarButton, 0);
+    ui_->calendarButtons->setId(ui_->isoCalendarButton, 1);
+    ui_->formatButtons->setId(ui_->csvButton, 0);
+    ui_->formatButtons->setId(ui_->htmButton, 1);
 
-    connect(ui_->BitBtn1, &QPushButton::clicked, this, &TOrviDide::BitBtn1Click);
-    connect(ui_->BitBtn2, &QPushButton::clicked, this, &TOrviDide::BitBtn2Click);
-    connect(ui_->BitBtn3, &QPushButton::clicked, this, &QWidget::close);
-    connect(ui_->SpeedButton1, &QToolButton::clicked, this, &TOrviDide::SpeedButton1Click);
-    connect(ui_->Image2, &ClickLabel::clicked, this, &TOrviDide::Image2Click);
-    connect(ui_->Image3, &ClickLabel::clicked, this, &TOrviDide::Image3Click);
-    connect(ui_->Image4, &ClickLabel::clicked, this, &TOrviDide::Image4Click);
-    connect(ui_->Image5, &ClickLabel::clicked, this, &TOrviDide::Image5Click);
+    connect(ui_->openButton, &QPushButton::clicked, this, &MainWindow::openClicked);
+    connect(ui_->saveButton, &QPushButton::clicked, this, &MainWindow::saveClicked);
+    connect(ui_->closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui_->aboutButton, &QToolButton::clicked, this, &MainWindow::aboutClicked);
+    connect(ui_->germanFlag, &ClickLabel::clicked, this, &MainWindow::germanFlagClicked);
+    connect(ui_->englishFlag, &ClickLabel::clicked, this, &MainWindow::englishFlagClicked);
+    connect(ui_->frenchFlag, &ClickLabel::clicked, this, &MainWindow::frenchFlagClicked);
+    connect(ui_->spanishFlag, &ClickLabel::clicked, this, &MainWindow::spanishFlagClicked);
 
     // The chart follows every completed scan; queued, so it runs once the Open handler
     // has stored the scanned file's name.
     chart_ = std::make_unique<ChartWindow>(nullptr, [this] { return calendar(); });
-    connect(ui_->SpeedButton2, &QToolButton::clicked, this, &TOrviDide::SpeedButton2Click);
+    connect(ui_->chartButton, &QToolButton::clicked, this, &MainWindow::chartClicked);
     connect(
-        this, &TOrviDide::scanCompleted, chart_.get(),
-        [this] { chart_->setFile(toPath(LogFileName)); }, Qt::QueuedConnection);
+        this, &MainWindow::scanCompleted, chart_.get(),
+        [this] { chart_->setFile(toPath(logFile)); }, Qt::QueuedConnection);
 
-    FormCreate(language::systemDefaultLangId());
+    startInSystemLanguage(language::systemDefaultLangId());
 }
 
-TOrviDide::~TOrviDide() = default;
+MainWindow::~MainWindow() = default;
 
-void TOrviDide::fitTextsToFont() {
+void MainWindow::fitTextsToFont() {
     // Labels and static texts size themselves to their text, whatever the font's widths.
     for (QLabel* l : std::initializer_list<QLabel*>{
-             ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4, ui_->Label5, ui_->StaticText1,
-             ui_->StaticText2, ui_->StaticText3, ui_->StaticText4, ui_->StaticText5}) {
+             ui_->baseSerialValue, ui_->startValue, ui_->countValue, ui_->extSerialValue,
+             ui_->versionLabel, ui_->baseSerialCaption, ui_->startCaption, ui_->countCaption,
+             ui_->extSerialCaption, ui_->conversionCaption}) {
         l->adjustSize();
     }
 }
 
-void TOrviDide::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (busy_) {
         // A run is not cut off half-way; the window closes once it has ended.
         closePending_ = true;
@@ -104,7 +106,7 @@ void TOrviDide::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
 }
 
-void TOrviDide::guarded(const std::function<void()>& work) {
+void MainWindow::guarded(const std::function<void()>& work) {
     if (busy_) {
         return;
     }
@@ -125,11 +127,11 @@ void TOrviDide::guarded(const std::function<void()>& work) {
     }
 }
 
-void TOrviDide::letPaintsThrough() {
+void MainWindow::letPaintsThrough() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TOrviDide::redrawAfterDialog() {
+void MainWindow::redrawAfterDialog() {
     // Where the dialog was, the window is drawn again before a long run starts.
     letPaintsThrough();
     repaint();
@@ -137,12 +139,12 @@ void TOrviDide::redrawAfterDialog() {
 
 // --- Open, Save, About ---------------------------------------------------------------
 
-void TOrviDide::BitBtn1Click() {
+void MainWindow::openClicked() {
     guarded([this] {
         const bool confirmed = services_.execOpenDialog();
         redrawAfterDialog();
         if (confirmed) {
-            ladedaten(services_.openFileName());
+            scanSummary(services_.openFileName());
         }
         // A cancel shows the file of the last completed scan again, whatever name the
         // dialog kept.
@@ -150,23 +152,23 @@ void TOrviDide::BitBtn1Click() {
     });
 }
 
-void TOrviDide::openFile(const QString& name) {
+void MainWindow::openFile(const QString& name) {
     guarded([this, name] {
         services_.setOpenFileName(name);
-        ladedaten(name);
+        scanSummary(name);
         showOpenCaption();
     });
 }
 
-void TOrviDide::showOpenCaption() {
+void MainWindow::showOpenCaption() {
     // "[*]" in a title is Qt's placeholder for the modified mark; doubled it stands for
     // itself, so a path that holds it is shown as it is.
-    QString name = QDir::toNativeSeparators(LogFileName);
+    QString name = QDir::toNativeSeparators(logFile);
     name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(QStringLiteral("QuilLogNT [") + name + QLatin1Char(']'));
 }
 
-QString TOrviDide::droppedLogFile(const QMimeData* data) {
+QString MainWindow::droppedLogFile(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) {
         return {};
     }
@@ -181,13 +183,13 @@ QString TOrviDide::droppedLogFile(const QMimeData* data) {
     return file.absoluteFilePath();
 }
 
-void TOrviDide::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (!busy_ && !droppedLogFile(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     }
 }
 
-void TOrviDide::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     const QString name = droppedLogFile(event->mimeData());
     if (busy_ || name.isEmpty()) {
         return;
@@ -199,153 +201,153 @@ void TOrviDide::dropEvent(QDropEvent* event) {
         this, [this, name] { openFile(name); }, Qt::QueuedConnection);
 }
 
-void TOrviDide::BitBtn2Click() {
+void MainWindow::saveClicked() {
     guarded([this] {
-        const QString extension = ui_->RadioGroup2Items->checkedId() == 0 ? QStringLiteral(".csv")
-                                                                          : QStringLiteral(".htm");
-        services_.setSaveFileName(QStringLiteral("OrviQuilCon_") + BaseNr + QLatin1Char('_') +
-                                  ExtNr + extension);
+        const QString extension =
+            ui_->formatButtons->checkedId() == 0 ? QStringLiteral(".csv") : QStringLiteral(".htm");
+        services_.setSaveFileName(QStringLiteral("OrviQuilCon_") + baseSerial + QLatin1Char('_') +
+                                  extSerial + extension);
         const bool confirmed = services_.execSaveDialog();
         redrawAfterDialog();
         if (confirmed) {
-            savedaten(services_.saveFileName());
+            convertFile(services_.saveFileName());
         }
     });
 }
 
-void TOrviDide::SpeedButton1Click() {
+void MainWindow::aboutClicked() {
     if (busy_) {
         return;
     }
     services_.showAbout();
 }
 
-void TOrviDide::SpeedButton2Click() {
+void MainWindow::chartClicked() {
     if (busy_) {
         return;
     }
     chart_->showAndRaise();
 }
 
-logger::CalendarFormat TOrviDide::calendar() const {
-    return ui_->RadioGroup1Items->checkedId() == 0 ? logger::CalendarFormat::Standard
-                                                   : logger::CalendarFormat::Iso;
+logger::CalendarFormat MainWindow::calendar() const {
+    return ui_->calendarButtons->checkedId() == 0 ? logger::CalendarFormat::Standard
+                                                  : logger::CalendarFormat::Iso;
 }
 
-void TOrviDide::ladedaten(const QString& feilname) {
-    const logger::ScanResult r = logger::ladedaten(toPath(feilname), calendar(), *this);
+void MainWindow::scanSummary(const QString& path) {
+    const logger::ScanResult r = logger::scanSummary(toPath(path), calendar(), *this);
     // The file, its serial numbers and its count are one unit that only a scan which ran
     // to its end replaces: Save always converts the file whose summary was completed.
-    LogFileName = feilname;
-    BaseNr = QString::fromStdString(r.BaseNr);
-    ExtNr = QString::fromStdString(r.ExtNr);
-    RecordCount = r.RecordCount;
+    logFile = path;
+    baseSerial = QString::fromStdString(r.baseSerial);
+    extSerial = QString::fromStdString(r.extSerial);
+    recordCount = r.recordCount;
     emit scanCompleted();
 }
 
-void TOrviDide::savedaten(const QString& savename) {
+void MainWindow::convertFile(const QString& output) {
     const convert::ConvertJob job{
-        .LogFileName = toPath(LogFileName),
-        .savename = toPath(savename),
-        .BaseNr = BaseNr.toStdString(),
-        .ExtNr = ExtNr.toStdString(),
-        .RecordCount = RecordCount,
-        .format = ui_->RadioGroup2Items->checkedId() == 0 ? convert::OutputFormat::Csv
-                                                          : convert::OutputFormat::Htm,
+        .logFile = toPath(logFile),
+        .output = toPath(output),
+        .baseSerial = baseSerial.toStdString(),
+        .extSerial = extSerial.toStdString(),
+        .recordCount = recordCount,
+        .format = ui_->formatButtons->checkedId() == 0 ? convert::OutputFormat::Csv
+                                                       : convert::OutputFormat::Htm,
         .calendar = calendar(),
-        .decimalSeparator = zktools::platform::userDecimalSeparator(),
+        .decimalSeparator = platform::os::userDecimalSeparator(),
     };
-    convert::savedaten(job, *this);
+    convert::convertFile(job, *this);
 }
 
 // --- What the scan and the conversion show --------------------------------------------
 
-void TOrviDide::showValue(QWidget* label, const std::string& text) {
+void MainWindow::showValue(QWidget* label, const std::string& text) {
     auto* l = static_cast<QLabel*>(label);
     l->setText(QString::fromStdString(text));
     setTextColor(l, kBlue);
     l->adjustSize();
 }
 
-void TOrviDide::showBaseNr(const std::string& text) {
-    showValue(ui_->Label1, text);
+void MainWindow::showBaseSerial(const std::string& text) {
+    showValue(ui_->baseSerialValue, text);
 }
-void TOrviDide::showExtNr(const std::string& text) {
-    showValue(ui_->Label4, text);
+void MainWindow::showExtSerial(const std::string& text) {
+    showValue(ui_->extSerialValue, text);
 }
-void TOrviDide::showStart(const std::string& text) {
-    showValue(ui_->Label2, text);
+void MainWindow::showStart(const std::string& text) {
+    showValue(ui_->startValue, text);
 }
-void TOrviDide::showCount(const std::string& text) {
-    showValue(ui_->Label3, text);
+void MainWindow::showCount(const std::string& text) {
+    showValue(ui_->countValue, text);
 }
-void TOrviDide::showCompleted() {
-    ui_->BitBtn2->setEnabled(true);
-    ui_->SpeedButton2->setEnabled(true);
+void MainWindow::showCompleted() {
+    ui_->saveButton->setEnabled(true);
+    ui_->chartButton->setEnabled(true);
 }
 
 // The gauge fills red while a scan or a conversion runs and turns green when it is done.
-void TOrviDide::setState(logger::ProgressState state) {
-    ui_->Gauge1->setForeColor(state == logger::ProgressState::Running ? kRed : kGreen);
+void MainWindow::setState(logger::ProgressState state) {
+    ui_->gauge->setForeColor(state == logger::ProgressState::Running ? kRed : kGreen);
 }
 
-void TOrviDide::setPercent(int percent) {
-    const int before = ui_->Gauge1->progress();
-    ui_->Gauge1->setProgress(percent);
-    if (ui_->Gauge1->progress() != before) {
+void MainWindow::setPercent(int percent) {
+    const int before = ui_->gauge->progress();
+    ui_->gauge->setProgress(percent);
+    if (ui_->gauge->progress() != before) {
         letPaintsThrough();
     }
 }
 
 // --- Languages ------------------------------------------------------------------------
 
-void TOrviDide::FormCreate(unsigned systemLangId) {
+void MainWindow::startInSystemLanguage(unsigned systemLangId) {
     switch (language::startLanguage(systemLangId)) {
         case language::German:
-            Image2Click();
+            germanFlagClicked();
             break;
         case language::English:
-            Image3Click();
+            englishFlagClicked();
             break;
         case language::French:
-            Image4Click();
+            frenchFlagClicked();
             break;
         case language::Spanish:
-            Image5Click();
+            spanishFlagClicked();
             break;
         default:
             break;  // English as designed, without a switch
     }
 }
 
-void TOrviDide::setLanguage(int index) {
+void MainWindow::setLanguage(int index) {
     if (busy_) {
         return;
     }
-    LangIndex = index;
-    ChangeLanguage();
+    languageIndex = index;
+    applyCaptions();
 }
 
 // The flags from left to right: German, English, French, Spanish.
-void TOrviDide::Image2Click() {
+void MainWindow::germanFlagClicked() {
     setLanguage(language::German);
 }
 
-void TOrviDide::Image3Click() {
+void MainWindow::englishFlagClicked() {
     setLanguage(language::English);
 }
 
-void TOrviDide::Image4Click() {
+void MainWindow::frenchFlagClicked() {
     setLanguage(language::French);
 }
 
-void TOrviDide::Image5Click() {
+void MainWindow::spanishFlagClicked() {
     setLanguage(language::Spanish);
 }
 
-void TOrviDide::ChangeLanguage() {
+void MainWindow::applyCaptions() {
     for (const auto& entry : language::kCaptions) {
-        const std::string_view t = entry.text[static_cast<std::size_t>(LangIndex)];
+        const std::string_view t = entry.text[static_cast<std::size_t>(languageIndex)];
         const QString text = QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
         auto* control = findChild<QWidget*>(QString::fromLatin1(
             entry.control.data(), static_cast<qsizetype>(entry.control.size())));
@@ -356,13 +358,13 @@ void TOrviDide::ChangeLanguage() {
         } else if (auto* label = qobject_cast<QLabel*>(control)) {
             label->setText(text);
         } else {
-            Q_ASSERT_X(false, "ChangeLanguage", "a caption names no control of the window");
+            Q_ASSERT_X(false, "applyCaptions", "a caption names no control of the window");
         }
     }
-    const std::string_view chart = language::chartText("chart", LangIndex);
-    ui_->SpeedButton2->setToolTip(
+    const std::string_view chart = language::chartText("chart", languageIndex);
+    ui_->chartButton->setToolTip(
         QString::fromUtf8(chart.data(), static_cast<qsizetype>(chart.size())));
-    chart_->setLanguage(LangIndex);
+    chart_->setLanguage(languageIndex);
     fitTextsToFont();
     emit captionsChanged();
 }

@@ -1,11 +1,11 @@
-#include "zktools/htmlframe.h"
+#include "convert/htmlframe.h"
 
 #include <array>
 #include <string>
 
-namespace zktools {
+namespace convert {
 
-void HtmlHeader(TextFile& page) {
+void writeHtmlHead(platform::TextFile& page) {
     static constexpr std::array<std::string_view, 9> kLines = {
         R"(<!doctype html public "-//w3c//dtd html 4.0 transitional//en">)",
         "<html>",
@@ -22,10 +22,11 @@ void HtmlHeader(TextFile& page) {
     }
 }
 
-void HtmlTableStart(TextFile& page, std::string_view heading, std::string_view caption) {
+void writeHtmlTableStart(platform::TextFile& page, std::string_view heading,
+                         std::string_view caption) {
     page.writeLine(std::string("<h3>").append(heading).append("</h3>"));
     page.writeLine("<table border=2><caption>");
     page.writeLine(std::string("<tt><b>").append(caption).append("</b></tt></caption>"));
 }
 
-}  // namespace zktools
+}  // namespace convert

@@ -2,16 +2,17 @@
 
 #include <string_view>
 
-#include "zktools/textfile.h"
+#include "platform/textfile.h"
 
-namespace zktools {
+namespace convert {
 
 // Writes the head of a page and the opening body tag onto `page`.
-void HtmlHeader(TextFile& page);
+void writeHtmlHead(platform::TextFile& page);
 
 // Writes the heading and the table opening with its caption onto `page`. Heading and
 // caption are inserted as given: the caller escapes them when they may hold markup
 // characters.
-void HtmlTableStart(TextFile& page, std::string_view heading, std::string_view caption);
+void writeHtmlTableStart(platform::TextFile& page, std::string_view heading,
+                         std::string_view caption);
 
-}  // namespace zktools
+}  // namespace convert

@@ -13,11 +13,11 @@ namespace convert {
 // Everything one conversion run needs; the serial numbers and the count come from the
 // last summary scan of the same file.
 struct ConvertJob {
-    std::filesystem::path LogFileName{};
-    std::filesystem::path savename{};
-    std::string BaseNr{};
-    std::string ExtNr{};  // empty: the extension columns stay empty
-    std::int32_t RecordCount = 0;
+    std::filesystem::path logFile{};
+    std::filesystem::path output{};
+    std::string baseSerial{};
+    std::string extSerial{};  // empty: the extension columns stay empty
+    std::int32_t recordCount = 0;
     OutputFormat format = OutputFormat::Csv;
     logger::CalendarFormat calendar = logger::CalendarFormat::Standard;
     std::string decimalSeparator = ".";
@@ -26,9 +26,9 @@ struct ConvertJob {
 inline constexpr const char* kPageHeading = "OrviQuil Logger Converter V3.5";
 
 // Converts the logger file into the table, one pass, each row written as soon as it is
-// built; a savename of "-" writes it to standard output. Throws IoError naming the file
+// built; a output of "-" writes it to standard output. Throws IoError naming the file
 // and the cause; the logger file is never written, and after a failure an existing
 // output file is as it was and no temporary file is left.
-void savedaten(const ConvertJob& job, logger::Progress& progress);
+void convertFile(const ConvertJob& job, logger::Progress& progress);
 
 }  // namespace convert

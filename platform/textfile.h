@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zktools {
+namespace platform {
 
 // Output text file: UTF-8 in, the 8-bit code page out, CR LF after every line, no
 // byte-order mark. Lines are gathered in a large buffer and written in blocks; every
@@ -42,4 +42,4 @@ class TextFile {
     std::string buffer_;
 };
 
-}  // namespace zktools
+}  // namespace platform

@@ -9,9 +9,9 @@
 
 #include <cerrno>
 
-#include "zktools/platform.h"
+#include "platform/platform.h"
 
-namespace zktools::platform {
+namespace platform::os {
 
 namespace {
 
@@ -194,4 +194,4 @@ ConsoleSetup::~ConsoleSetup() {
     }
 }
 
-}  // namespace zktools::platform
+}  // namespace platform::os

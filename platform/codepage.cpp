@@ -1,12 +1,12 @@
-#include "zktools/codepage.h"
+#include "platform/codepage.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-#include "zktools/platform.h"
+#include "platform/platform.h"
 
-namespace zktools {
+namespace platform {
 
 namespace {
 
@@ -81,14 +81,14 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
 }  // namespace
 
 std::string ansiToUtf8(std::string_view bytes) {
-    return allAscii(bytes) ? std::string(bytes) : platform::systemAnsiToUtf8(bytes);
+    return allAscii(bytes) ? std::string(bytes) : os::systemAnsiToUtf8(bytes);
 }
 
 void appendUtf8AsAnsi(std::string& out, std::string_view utf8) {
     if (allAscii(utf8)) {
         out.append(utf8);
     } else {
-        platform::appendUtf8AsSystemAnsi(out, utf8);
+        os::appendUtf8AsSystemAnsi(out, utf8);
     }
 }
 
@@ -109,4 +109,4 @@ void appendUtf8AsWindows1252(std::string& out, std::string_view utf8) {
     }
 }
 
-}  // namespace zktools
+}  // namespace platform

@@ -1,9 +1,9 @@
-#include "zktools/ioerror.h"
+#include "platform/ioerror.h"
 
 #include <cstring>
 #include <system_error>
 
-namespace zktools {
+namespace platform {
 
 std::string pathText(const std::filesystem::path& p) {
     const auto u8 = p.u8string();
@@ -29,4 +29,4 @@ IoError IoError::fromErrno(std::string action, const std::filesystem::path& file
     return IoError(std::move(action), file, std::generic_category().message(errnum));
 }
 
-}  // namespace zktools
+}  // namespace platform

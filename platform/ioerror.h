@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace zktools {
+namespace platform {
 
 // The one error type of every file step: what was being done, to which file, and the
 // system's own words for why it failed.
@@ -36,4 +36,4 @@ std::string pathText(const std::filesystem::path& p);
 // The wording used when a read comes up short of what the layout requires.
 inline constexpr const char* kReadBeyondEof = "read beyond end of file";
 
-}  // namespace zktools
+}  // namespace platform

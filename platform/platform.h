@@ -9,7 +9,7 @@
 
 // What differs between operating systems lives behind these functions; the rest of the
 // program never asks which system it runs on. Text is UTF-8 on both sides of this line.
-namespace zktools::platform {
+namespace platform::os {
 
 // The decimal separator of the user's own regional settings, one character as UTF-8.
 // The window and the command line both take it from here, so they write the same bytes.
@@ -17,7 +17,7 @@ namespace zktools::platform {
 std::string userDecimalSeparator();
 
 // The system's 8-bit code page: on Windows the ANSI code page and the system's own
-// conversion; elsewhere Windows-1252 as zktools::windows1252ToUtf8 reads it.
+// conversion; elsewhere Windows-1252 as platform::windows1252ToUtf8 reads it.
 std::string systemAnsiToUtf8(std::string_view bytes);
 void appendUtf8AsSystemAnsi(std::string& out, std::string_view utf8);
 
@@ -114,4 +114,4 @@ enum class DialogResult {
 // file is replaced; on confirmation `chosen` is the full path as the user confirmed it.
 DialogResult showSaveDialog(const SaveDialog& dialog, std::string& chosen);
 
-}  // namespace zktools::platform
+}  // namespace platform::os

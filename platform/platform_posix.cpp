@@ -7,10 +7,10 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "zktools/codepage.h"
-#include "zktools/platform.h"
+#include "platform/codepage.h"
+#include "platform/platform.h"
 
-namespace zktools::platform {
+namespace platform::os {
 
 std::string userDecimalSeparator() {
     // The C library's numeric locale is set from the environment only for this look-up
@@ -110,4 +110,4 @@ DialogResult showSaveDialog(const SaveDialog&, std::string&) {
 ConsoleSetup::ConsoleSetup() = default;
 ConsoleSetup::~ConsoleSetup() = default;
 
-}  // namespace zktools::platform
+}  // namespace platform::os

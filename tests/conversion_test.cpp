@@ -3,10 +3,10 @@
 #include <csignal>
 #include <filesystem>
 
-#include "convert/savedaten.h"
+#include "convert/conversion.h"
 #include "logger/scan.h"
+#include "platform/ioerror.h"
 #include "support/fixtures.h"
-#include "zktools/ioerror.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -78,18 +78,18 @@ Converted convertFile(const fs::path& log, const fs::path& out, OutputFormat for
                       std::string dec = ".") {
     Converted c;
     fx::RecordingView scanView;
-    const auto scan = logger::ladedaten(log, calendar, scanView);
-    savedaten(fx::jobAfter(scan, log, out, format, calendar, dec), c.view);
+    const auto scan = logger::scanSummary(log, calendar, scanView);
+    convertFile(fx::jobAfter(scan, log, out, format, calendar, dec), c.view);
     c.bytes = fx::readFile(out);
     return c;
 }
 
 ConvertJob jobFor(const fs::path& log, const fs::path& out,
                   OutputFormat format = OutputFormat::Csv) {
-    return ConvertJob{.LogFileName = log,
-                      .savename = out,
-                      .BaseNr = "12345-67",
-                      .RecordCount = 2,
+    return ConvertJob{.logFile = log,
+                      .output = out,
+                      .baseSerial = "12345-67",
+                      .recordCount = 2,
                       .format = format,
                       .calendar = logger::CalendarFormat::Standard,
                       .decimalSeparator = "."};
@@ -97,7 +97,7 @@ ConvertJob jobFor(const fs::path& log, const fs::path& out,
 
 }  // namespace
 
-TEST(Savedaten, CsvGolden) {
+TEST(Conversion, CsvGolden) {
     fx::TempDir dir;
     fx::writeFile(dir / "ph.log", phLog());
     const auto c = convertFile(dir / "ph.log", dir / "out.csv", OutputFormat::Csv);
@@ -111,7 +111,7 @@ TEST(Savedaten, CsvGolden) {
               (std::vector<std::string>{"running", "p:0", "p:50", "p:100", "finished"}));
 }
 
-TEST(Savedaten, CsvFlowAndExtensionInBothCalendarsAndSeparators) {
+TEST(Conversion, CsvFlowAndExtensionInBothCalendarsAndSeparators) {
     fx::TempDir dir;
     fx::writeFile(dir / "flow.log", flowLog());
     const std::string head =
@@ -132,7 +132,7 @@ TEST(Savedaten, CsvFlowAndExtensionInBothCalendarsAndSeparators) {
     }
 }
 
-TEST(Savedaten, UnitsInTheCodePage) {
+TEST(Conversion, UnitsInTheCodePage) {
     fx::TempDir dir;
     const fx::Header h{
         .baseType = 0x32,  // conductance, scale 1: µS
@@ -149,7 +149,7 @@ TEST(Savedaten, UnitsInTheCodePage) {
               "5.3.2023;7:05;1.234;0.0;;;;\r\n");
 }
 
-TEST(Savedaten, ExtensionTypeWithoutExtensionNumberLeavesColumnsEmpty) {
+TEST(Conversion, ExtensionTypeWithoutExtensionNumberLeavesColumnsEmpty) {
     fx::TempDir dir;
     fx::Header h = flowHeader();
     h.extNr = "    ";
@@ -166,7 +166,7 @@ TEST(Savedaten, ExtensionTypeWithoutExtensionNumberLeavesColumnsEmpty) {
               "5.3.2023;7:05;0.000;0.0;0;;;\r\n");
 }
 
-TEST(Savedaten, HtmlGolden) {
+TEST(Conversion, HtmlGolden) {
     fx::TempDir dir;
     fx::writeFile(dir / "ph.log", phLog());
     const auto c = convertFile(dir / "ph.log", dir / "out.htm", OutputFormat::Htm);
@@ -199,7 +199,7 @@ TEST(Savedaten, HtmlGolden) {
     EXPECT_EQ(c.bytes, expected);
 }
 
-TEST(Savedaten, HtmlWithExtensionFlow) {
+TEST(Conversion, HtmlWithExtensionFlow) {
     fx::TempDir dir;
     fx::writeFile(dir / "flow.log", flowLog());
     const auto c = convertFile(dir / "flow.log", dir / "out.htm", OutputFormat::Htm);
@@ -210,7 +210,7 @@ TEST(Savedaten, HtmlWithExtensionFlow) {
     EXPECT_NE(c.bytes.find("<td><b><font color=\"#336633\">m\xB3/h</b></td>"), std::string::npos);
 }
 
-TEST(Savedaten, NoRecordsAndAZeroFirstRecord) {
+TEST(Conversion, NoRecordsAndAZeroFirstRecord) {
     fx::TempDir dir;
     fx::writeFile(dir / "empty.log", fx::header());
     auto c = convertFile(dir / "empty.log", dir / "out.csv", OutputFormat::Csv);
@@ -231,7 +231,7 @@ TEST(Savedaten, NoRecordsAndAZeroFirstRecord) {
               "0.0.2000;0:00;0.000;0.0;;;;\r\n");
 }
 
-TEST(Savedaten, CsvCellsWithSeparatorsOrQuotesAreQuoted) {
+TEST(Conversion, CsvCellsWithSeparatorsOrQuotesAreQuoted) {
     fx::TempDir dir;
     const fx::Header h{
         .baseNr = "12;34",
@@ -248,7 +248,7 @@ TEST(Savedaten, CsvCellsWithSeparatorsOrQuotesAreQuoted) {
     EXPECT_NE(d.bytes.find("5.3.2023;7:05;\"7;000\";\"23;1\";;;;\r\n"), std::string::npos);
 }
 
-TEST(Savedaten, HtmlEscapesEveryText) {
+TEST(Conversion, HtmlEscapesEveryText) {
     fx::TempDir dir;
     const fx::Header h{
         .baseNr = "<svg/onload=x()>",
@@ -261,21 +261,21 @@ TEST(Savedaten, HtmlEscapesEveryText) {
     EXPECT_NE(c.bytes.find("a&amp;&quot;b"), std::string::npos);
 }
 
-TEST(Savedaten, ProgressWhenTheFileChangedSinceTheScan) {
+TEST(Conversion, ProgressWhenTheFileChangedSinceTheScan) {
     fx::TempDir dir;
     fx::writeFile(dir / "ph.log", phLog());
     for (const int count : {0, 1}) {  // 0: no division; 1: the figure passes 100
         ConvertJob job = jobFor(dir / "ph.log", dir / "out.csv");
-        job.RecordCount = count;
+        job.recordCount = count;
         fx::RecordingView view;
-        savedaten(job, view);
+        convertFile(job, view);
         EXPECT_EQ(view.progress.back(), 100) << count;
         EXPECT_EQ(*std::max_element(view.progress.begin(), view.progress.end()), 100);
         EXPECT_EQ(view.states.back(), logger::ProgressState::Finished);
     }
 }
 
-TEST(Savedaten, MissingOrShortLoggerFileIsAnErrorBeforeAnyOutput) {
+TEST(Conversion, MissingOrShortLoggerFileIsAnErrorBeforeAnyOutput) {
     fx::TempDir dir;
     fx::writeFile(dir / "short.log", fx::header().substr(0, 57));
     fx::writeFile(dir / "keep.csv", "precious\r\n");
@@ -283,9 +283,9 @@ TEST(Savedaten, MissingOrShortLoggerFileIsAnErrorBeforeAnyOutput) {
         for (const auto format : {OutputFormat::Csv, OutputFormat::Htm}) {
             fx::RecordingView view;
             try {
-                savedaten(jobFor(dir / name, dir / "keep.csv", format), view);
+                convertFile(jobFor(dir / name, dir / "keep.csv", format), view);
                 FAIL() << name;
-            } catch (const zktools::IoError& e) {
+            } catch (const platform::IoError& e) {
                 EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
             }
             EXPECT_TRUE(view.events.empty());
@@ -295,7 +295,7 @@ TEST(Savedaten, MissingOrShortLoggerFileIsAnErrorBeforeAnyOutput) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"keep.csv", "short.log"}));
 }
 
-TEST(Savedaten, NeverWritesTheLoggerFile) {
+TEST(Conversion, NeverWritesTheLoggerFile) {
     fx::TempDir dir;
     const std::string bytes = phLog();
     fx::writeFile(dir / "ph.log", bytes);
@@ -313,9 +313,9 @@ TEST(Savedaten, NeverWritesTheLoggerFile) {
         for (const auto format : {OutputFormat::Csv, OutputFormat::Htm}) {
             fx::RecordingView view;
             try {
-                savedaten(jobFor(dir / "ph.log", out, format), view);
+                convertFile(jobFor(dir / "ph.log", out, format), view);
                 FAIL() << out;
-            } catch (const zktools::IoError& e) {
+            } catch (const platform::IoError& e) {
                 EXPECT_NE(std::string(e.what()).find("logger file"), std::string::npos) << e.what();
             }
             EXPECT_EQ(fx::readFile(dir / "ph.log"), bytes);
@@ -324,7 +324,7 @@ TEST(Savedaten, NeverWritesTheLoggerFile) {
     EXPECT_EQ(dir.entries(), entries);
 }
 
-TEST(Savedaten, ReplacesAnExistingFileWholeAndFollowsLinks) {
+TEST(Conversion, ReplacesAnExistingFileWholeAndFollowsLinks) {
     if (fx::kWindows) {
         GTEST_SKIP() << "Windows grants symbolic links only with a privilege";
     }
@@ -333,7 +333,7 @@ TEST(Savedaten, ReplacesAnExistingFileWholeAndFollowsLinks) {
     fx::writeFile(dir / "real.csv", std::string(100000, 'x'));
     fs::create_symlink("real.csv", dir / "link.csv");
     fx::RecordingView view;
-    savedaten(jobFor(dir / "ph.log", dir / "link.csv"), view);
+    convertFile(jobFor(dir / "ph.log", dir / "link.csv"), view);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "link.csv")));
     EXPECT_EQ(fx::readFile(dir / "real.csv").substr(0, 9), ";;BaseNr.");
     EXPECT_EQ(fx::readFile(dir / "real.csv").size(), fx::readFile(dir / "link.csv").size());
@@ -341,12 +341,12 @@ TEST(Savedaten, ReplacesAnExistingFileWholeAndFollowsLinks) {
 }
 
 #ifndef _WIN32
-TEST(Savedaten, NewFileGetsPlainCreatePermissions) {
+TEST(Conversion, NewFileGetsPlainCreatePermissions) {
     fx::TempDir dir;
     fx::writeFile(dir / "ph.log", phLog());
     const mode_t old = ::umask(022);
     fx::RecordingView view;
-    savedaten(jobFor(dir / "ph.log", dir / "out.csv"), view);
+    convertFile(jobFor(dir / "ph.log", dir / "out.csv"), view);
     ::umask(old);
     struct stat st {};
     ASSERT_EQ(::stat((dir / "out.csv").c_str(), &st), 0);
@@ -355,12 +355,12 @@ TEST(Savedaten, NewFileGetsPlainCreatePermissions) {
 
 #endif
 
-TEST(Savedaten, DeviceIsWrittenDirectly) {
+TEST(Conversion, DeviceIsWrittenDirectly) {
     fx::TempDir dir;
     fx::writeFile(dir / "ph.log", phLog());
     fx::RecordingView view;
     for (const auto format : {OutputFormat::Csv, OutputFormat::Htm}) {
-        EXPECT_NO_THROW(savedaten(jobFor(dir / "ph.log", fx::kNullDevice, format), view));
+        EXPECT_NO_THROW(convertFile(jobFor(dir / "ph.log", fx::kNullDevice, format), view));
     }
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"ph.log"});
     if (fx::kWindows) {
@@ -369,9 +369,9 @@ TEST(Savedaten, DeviceIsWrittenDirectly) {
     EXPECT_TRUE(fs::is_character_file(fx::kNullDevice));
     if (fs::exists("/dev/full")) {
         try {
-            savedaten(jobFor(dir / "ph.log", "/dev/full"), view);
+            convertFile(jobFor(dir / "ph.log", "/dev/full"), view);
             FAIL();
-        } catch (const zktools::IoError& e) {
+        } catch (const platform::IoError& e) {
             EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos);
             EXPECT_NE(std::string(e.what()).find("No space left"), std::string::npos) << e.what();
         }
@@ -379,7 +379,7 @@ TEST(Savedaten, DeviceIsWrittenDirectly) {
 }
 
 #ifndef _WIN32
-TEST(Savedaten, WriteFailurePartWayLeavesTheOldFileAndNoTemporary) {
+TEST(Conversion, WriteFailurePartWayLeavesTheOldFileAndNoTemporary) {
     fx::TempDir dir;
     std::vector<fx::Rec> recs(30000);
     for (auto& r : recs) {
@@ -398,9 +398,9 @@ TEST(Savedaten, WriteFailurePartWayLeavesTheOldFileAndNoTemporary) {
     for (const auto format : {OutputFormat::Csv, OutputFormat::Htm}) {
         fx::RecordingView view;
         try {
-            savedaten(jobFor(dir / "big.log", dir / "out.csv", format), view);
+            convertFile(jobFor(dir / "big.log", dir / "out.csv", format), view);
             ADD_FAILURE() << "no error";
-        } catch (const zktools::IoError& e) {
+        } catch (const platform::IoError& e) {
             EXPECT_NE(std::string(e.what()).find("out.csv"), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
         }
@@ -412,21 +412,21 @@ TEST(Savedaten, WriteFailurePartWayLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"big.log", "out.csv"}));
 }
 
-TEST(Savedaten, OutputFolderMissingOrNotWritable) {
+TEST(Conversion, OutputFolderMissingOrNotWritable) {
     fx::TempDir dir;
     fx::writeFile(dir / "ph.log", phLog());
     fx::RecordingView view;
-    EXPECT_THROW(savedaten(jobFor(dir / "ph.log", dir / "nowhere" / "out.csv"), view),
-                 zktools::IoError);
+    EXPECT_THROW(convertFile(jobFor(dir / "ph.log", dir / "nowhere" / "out.csv"), view),
+                 platform::IoError);
     if (fx::runningAsRoot()) {
         GTEST_SKIP() << "root writes into folders without write permission";
     }
     fs::create_directory(dir / "ro");
     fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
     try {
-        savedaten(jobFor(dir / "ph.log", dir / "ro" / "out.csv"), view);
+        convertFile(jobFor(dir / "ph.log", dir / "ro" / "out.csv"), view);
         FAIL();
-    } catch (const zktools::IoError& e) {
+    } catch (const platform::IoError& e) {
         EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();
     }
 }

@@ -1,17 +1,17 @@
-#include "convert/savedaten.h"
+#include "convert/conversion.h"
 
 #include <algorithm>
 #include <array>
 
+#include "convert/htmlframe.h"
 #include "convert/outputtarget.h"
 #include "logger/logreader.h"
-#include "zktools/htmlframe.h"
-#include "zktools/textfile.h"
+#include "platform/textfile.h"
 
 namespace convert {
 
 using logger::ProgressState;
-using zktools::TextFile;
+using platform::TextFile;
 
 namespace {
 
@@ -33,8 +33,8 @@ struct DataCells {
 
     template <typename Between>
     char* put(char* p, const logger::LogRecord& r, Between between) const {
-        p = between(logger::putDatum(p, r.Day(), r.Month(), r.Year(), calendar));
-        p = between(logger::putZeit(p, r.Hour(), r.Minute()));
+        p = between(logger::putDate(p, r.Day(), r.Month(), r.Year(), calendar));
+        p = between(logger::putTime(p, r.Hour(), r.Minute()));
         p = between(logger::putValue(p, r.BaseValue(), baseType, baseScale, dec));
         p = between(logger::putTemp(p, r.BaseTemp(), dec));
         p = between(baseFlow ? logger::putCount(p, r.BaseCount()) : p);
@@ -53,7 +53,7 @@ void writeTable(const ConvertJob& job, logger::LogReader& reader, const logger::
     const std::uint8_t baseScale = header.BaseScale();
     const std::uint8_t extScale = header.ExtScale();
     const bool baseFlow = logger::isFlow(baseType);
-    const bool ext = !job.ExtNr.empty();
+    const bool ext = !job.extSerial.empty();
     const bool extFlow = ext && logger::isFlow(extType);
 
     progress.setState(ProgressState::Running);
@@ -61,9 +61,9 @@ void writeTable(const ConvertJob& job, logger::LogReader& reader, const logger::
     std::string line;
     line.reserve(512);
     writeRow(out, line, job.format, RowKind::Number,
-             Cells{"", "", "BaseNr.", job.BaseNr, "", ext ? "ExtNr." : "", job.ExtNr, ""});
+             Cells{"", "", "BaseNr.", job.baseSerial, "", ext ? "ExtNr." : "", job.extSerial, ""});
     writeRow(out, line, job.format, RowKind::Heading,
-             Cells{"Date", "Time", logger::einheit(baseType, baseScale), "°C",
+             Cells{"Date", "Time", logger::unitName(baseType, baseScale), "°C",
                    baseFlow ? "Volume" : "", ext ? logger::ChannelNames[extType & 0x0F] : "",
                    ext ? "°C" : "", extFlow ? "Volume" : ""});
 
@@ -108,7 +108,7 @@ void writeTable(const ConvertJob& job, logger::LogReader& reader, const logger::
         ++rows;
         // A count of 0 while rows come means the file changed since the scan: full.
         const std::int64_t figure =
-            job.RecordCount > 0 ? rows * 100 / job.RecordCount : std::int64_t{100};
+            job.recordCount > 0 ? rows * 100 / job.recordCount : std::int64_t{100};
         const int percent = static_cast<int>(std::min<std::int64_t>(figure, 100));
         if (percent != shown) {
             progress.setPercent(percent);
@@ -131,14 +131,14 @@ std::string pageHeading() {
 
 }  // namespace
 
-void savedaten(const ConvertJob& job, logger::Progress& progress) {
-    logger::LogReader reader(job.LogFileName);
+void convertFile(const ConvertJob& job, logger::Progress& progress) {
+    logger::LogReader reader(job.logFile);
     const logger::LogHeader header = reader.readHeader();
 
-    Output out(job.savename, job.LogFileName);
+    Output out(job.output, job.logFile);
     if (job.format == OutputFormat::Htm) {
-        zktools::HtmlHeader(out.file());
-        zktools::HtmlTableStart(out.file(), pageHeading(), "");
+        writeHtmlHead(out.file());
+        writeHtmlTableStart(out.file(), pageHeading(), "");
     }
     writeTable(job, reader, header, out.file(), progress);
     reader.close();

@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
-namespace zktools {
+namespace platform {
 
 // Bytes per read of a logger file and per write of an output file, so that a conversion
 // makes few system calls.
 inline constexpr std::size_t kBlockSize = 256 * 1024;
 
-}  // namespace zktools
+}  // namespace platform

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace zktools {
+namespace platform {
 
 // The 8-bit code page of the serial numbers in a logger file and of every output file.
 // On Windows it is the system ANSI code page; elsewhere Windows-1252, with its five
@@ -28,4 +28,4 @@ inline std::string utf8ToAnsi(std::string_view utf8) {
     return out;
 }
 
-}  // namespace zktools
+}  // namespace platform
