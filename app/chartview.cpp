@@ -15,30 +15,6 @@ const QColor kBack{0xC0, 0x20, 0x20};
 const QColor kGrid{0xE2, 0xE6, 0xEC};
 const QColor kFrame{0x80, 0x88, 0x94};
 
-// A step for about `target` units: 1, 2 or 5 times a power of ten.
-double niceStep(double target) {
-    const double p = std::pow(10.0, std::floor(std::log10(target)));
-    for (const double m : {1.0, 2.0, 5.0}) {
-        if (m * p >= target) {
-            return m * p;
-        }
-    }
-    return 10 * p;
-}
-
-// Time steps a record's minutes fall on: minutes, hours, days, weeks, months of 30 days.
-double timeStep(double target) {
-    static constexpr double kSteps[] = {1,     2,     5,     10,     15,     30,    60,
-                                        120,   180,   360,   720,    1440,   2880,  10080,
-                                        20160, 43200, 86400, 129600, 259200, 525600};
-    for (const double s : kSteps) {
-        if (s >= target) {
-            return s;
-        }
-    }
-    return 525600 * std::ceil(target / 525600);
-}
-
 QString numberText(double v, const QString& dec) {
     QString s = QString::number(v, 'g', 6);
     s.replace(QLatin1Char('.'), dec);
@@ -63,7 +39,14 @@ void ChartView::setData(const logger::ChartData* data) {
     data_ = data;
     reducedColumns_ = -1;
     hover_ = -1;
-    resetZoom();
+    if (data_ == nullptr) {
+        range_ = {};
+        nearest_ = {};
+    } else {
+        range_ = logger::TimeRange(data_->times, data_->check.interval);
+        nearest_ = logger::NearestRecord(data_->times);
+    }
+    update();
 }
 
 void ChartView::setTexts(const QString& gap, const QString& back, const QString& empty) {
@@ -79,38 +62,13 @@ void ChartView::setFormats(std::function<logger::CalendarFormat()> calendar,
     decimal_ = std::move(decimalSeparator);
 }
 
-void ChartView::fullExtent(double& start, double& end) const {
-    start = 0;
-    end = 60;
-    if (data_ == nullptr || data_->times.empty()) {
-        return;
-    }
-    const auto [lo, hi] = std::minmax_element(data_->times.begin(), data_->times.end());
-    // Half an interval of room on both sides, so the first and last points show.
-    const double margin = data_->check.interval ? *data_->check.interval * 0.5 : 30.0;
-    start = *lo - margin;
-    end = *hi + margin;
-}
-
 void ChartView::setRange(double start, double end) {
-    double fullStart = 0;
-    double fullEnd = 0;
-    fullExtent(fullStart, fullEnd);
-    const double full = fullEnd - fullStart;
-    // Never closer than a few minutes across the plot, never wider than the whole file.
-    double span = std::clamp(end - start, std::min(5.0, full), full);
-    start = std::clamp(start, fullStart, fullEnd - span);
-    start_ = start;
-    end_ = start + span;
+    range_.set(start, end);
     update();
 }
 
 void ChartView::resetZoom() {
-    double s = 0;
-    double e = 0;
-    fullExtent(s, e);
-    start_ = s;
-    end_ = e;
+    range_.reset();
     update();
 }
 
@@ -119,28 +77,32 @@ int ChartView::plotWidth(int widgetWidth) const {
 }
 
 double ChartView::xOfTime(double t) const {
-    return kLeft + (t - start_) / (end_ - start_) * plotWidth(width());
+    return kLeft + (t - range_.start()) / range_.span() * plotWidth(width());
+}
+
+double ChartView::fractionOf(double x) const {
+    return (x - kLeft) / plotWidth(width());
 }
 
 void ChartView::zoomAt(double x, double factor) {
-    const double w = plotWidth(width());
-    const double t = start_ + (x - kLeft) / w * (end_ - start_);
-    setRange(t - (t - start_) * factor, t + (end_ - t) * factor);
+    range_.zoomAt(fractionOf(x), factor);
+    update();
 }
 
 void ChartView::panBy(double pixels) {
-    const double dt = pixels / plotWidth(width()) * (end_ - start_);
-    setRange(start_ - dt, end_ - dt);
+    range_.panBy(-pixels / plotWidth(width()));
+    update();
 }
 
 void ChartView::reduce(int columns) {
-    if (reducedColumns_ == columns && reducedStart_ == start_ && reducedEnd_ == end_) {
+    if (reducedColumns_ == columns && reducedStart_ == range_.start() &&
+        reducedEnd_ == range_.end()) {
         return;
     }
     reducedColumns_ = columns;
-    reducedStart_ = start_;
-    reducedEnd_ = end_;
-    const logger::TimeView view{start_, (end_ - start_) / columns, columns};
+    reducedStart_ = range_.start();
+    reducedEnd_ = range_.end();
+    const logger::TimeView view{range_.start(), range_.span() / columns, columns};
     logger::placeRecords(data_->times, view, slots_);
     columns_.resize(data_->series.size());
     for (std::size_t i = 0; i < data_->series.size(); ++i) {
@@ -173,12 +135,16 @@ void ChartView::render(QPainter& p, QSize size) {
     if (panes == 0) {
         return;
     }
-    const QString dec = decimal_();
+    // The separator is looked up once a paint; the readouts until the next paint use it.
+    decimalText_ = decimal_();
+    const QString& dec = decimalText_;
     const logger::CalendarFormat calendar = calendar_();
     const int plotBottom = size.height() - kAxis;
     const double paneHeight = static_cast<double>(plotBottom - kTop) / panes;
-    const double span = end_ - start_;
-    const auto xOf = [&](double t) { return kLeft + (t - start_) / span * w; };
+    const double start = range_.start();
+    const double end = range_.end();
+    const double span = range_.span();
+    const auto xOf = [&](double t) { return kLeft + (t - start) / span * w; };
     const QFontMetrics fm(p.font());
     const bool empty = data_->times.empty();
     if (!empty) {
@@ -196,10 +162,10 @@ void ChartView::render(QPainter& p, QSize size) {
     }
 
     // Time axis: ticks on whole steps, the time on every tick, the date where it changes.
-    const double step = timeStep(span / std::max(1, w / 90));
+    const double step = logger::timeTickStep(span / std::max(1, w / 90));
     p.setPen(kFrame);
     QString lastDate;
-    for (double t = std::ceil(start_ / step) * step; t <= end_; t += step) {
+    for (double t = std::ceil(start / step) * step; t <= end; t += step) {
         const double x = xOf(t);
         p.setPen(kGrid);
         p.drawLine(QPointF(x, kTop), QPointF(x, plotBottom));
@@ -256,7 +222,7 @@ void ChartView::render(QPainter& p, QSize size) {
             return plot.bottom() - (n * s.factor - vlo) / (vhi - vlo) * plot.height();
         };
         // Value axis.
-        const double vstep = niceStep((vhi - vlo) / std::max(1.0, plot.height() / 28));
+        const double vstep = logger::valueTickStep((vhi - vlo) / std::max(1.0, plot.height() / 28));
         for (double v = std::ceil(vlo / vstep) * vstep; v <= vhi; v += vstep) {
             const double y = plot.bottom() - (v - vlo) / (vhi - vlo) * plot.height();
             p.setPen(kGrid);
@@ -354,33 +320,24 @@ void ChartView::render(QPainter& p, QSize size) {
     }
 }
 
-std::ptrdiff_t ChartView::nearestRecord(double t) const {
-    if (data_ == nullptr || data_->times.empty()) {
-        return -1;
-    }
-    std::ptrdiff_t best = 0;
-    double bestDistance = std::numeric_limits<double>::max();
-    const auto& times = data_->times;
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        const double d = std::abs(times[i] - t);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = static_cast<std::ptrdiff_t>(i);
-        }
-    }
-    return best;
+std::ptrdiff_t ChartView::recordAtX(double x) const {
+    return nearest_.at(range_.timeAt(fractionOf(x)));
 }
 
 QString ChartView::readoutAt(int x) const {
-    const double t =
-        start_ + (x - kLeft) / static_cast<double>(plotWidth(width())) * (end_ - start_);
-    const std::ptrdiff_t i = nearestRecord(t);
-    if (i < 0) {
+    return readoutOf(recordAtX(x));
+}
+
+QString ChartView::readoutOf(std::ptrdiff_t record) const {
+    if (record < 0 || data_ == nullptr) {
         return {};
     }
-    const auto at = static_cast<std::size_t>(i);
+    const auto at = static_cast<std::size_t>(record);
     QString text = utf8(logger::instantText(data_->times[at], calendar_()));
-    const std::string dec = decimal_().toStdString();
+    if (decimalText_.isEmpty()) {
+        decimalText_ = decimal_();
+    }
+    const std::string dec = decimalText_.toStdString();
     for (const auto& s : data_->series) {
         text +=
             QStringLiteral("   ") + utf8(s.title) + QStringLiteral(": ") + utf8(s.text(at, dec));
@@ -399,8 +356,7 @@ void ChartView::wheelEvent(QWheelEvent* event) {
 void ChartView::mousePressEvent(QMouseEvent* event) {
     pressAt_ = event->position().toPoint();
     mouseAt_ = pressAt_;
-    pressStart_ = start_;
-    pressEnd_ = end_;
+    pressRange_ = range_;
     drag_ = event->button() == Qt::LeftButton ? Drag::Range : Drag::Pan;
     event->accept();
 }
@@ -408,16 +364,14 @@ void ChartView::mousePressEvent(QMouseEvent* event) {
 void ChartView::mouseMoveEvent(QMouseEvent* event) {
     mouseAt_ = event->position().toPoint();
     if (drag_ == Drag::Pan) {
-        const double dt = (mouseAt_.x() - pressAt_.x()) / static_cast<double>(plotWidth(width())) *
-                          (pressEnd_ - pressStart_);
-        setRange(pressStart_ - dt, pressEnd_ - dt);
+        range_ = pressRange_;
+        range_.panBy(-(mouseAt_.x() - pressAt_.x()) / static_cast<double>(plotWidth(width())));
+        update();
     }
-    const std::ptrdiff_t i =
-        nearestRecord(start_ + (mouseAt_.x() - kLeft) / static_cast<double>(plotWidth(width())) *
-                                   (end_ - start_));
+    const std::ptrdiff_t i = recordAtX(mouseAt_.x());
     if (i != hover_ || drag_ == Drag::Range) {
         hover_ = i;
-        emit readout(readoutAt(mouseAt_.x()));
+        emit readout(readoutOf(i));
         update();
     }
 }
@@ -425,9 +379,8 @@ void ChartView::mouseMoveEvent(QMouseEvent* event) {
 void ChartView::mouseReleaseEvent(QMouseEvent* event) {
     const int x = static_cast<int>(event->position().x());
     if (drag_ == Drag::Range && std::abs(x - pressAt_.x()) > 3) {
-        const double w = plotWidth(width());
-        const double a = start_ + (std::min(x, pressAt_.x()) - kLeft) / w * (end_ - start_);
-        const double b = start_ + (std::max(x, pressAt_.x()) - kLeft) / w * (end_ - start_);
+        const double a = range_.timeAt(fractionOf(std::min(x, pressAt_.x())));
+        const double b = range_.timeAt(fractionOf(std::max(x, pressAt_.x())));
         setRange(a, b);
     }
     drag_ = Drag::None;

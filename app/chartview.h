@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "logger/chartaxis.h"
 #include "logger/chartdata.h"
 
 // Draws a logger file's series as panes stacked on one time axis. Each repaint reduces
@@ -28,8 +29,8 @@ class ChartView : public QWidget {
 
     // The shown time range in minutes; the view never leaves the data's extent.
     void setRange(double start, double end);
-    double rangeStart() const { return start_; }
-    double rangeEnd() const { return end_; }
+    double rangeStart() const { return range_.start(); }
+    double rangeEnd() const { return range_.end(); }
     void resetZoom();
     // Zooms by `factor` (< 1 closer) keeping the time under x fixed.
     void zoomAt(double x, double factor);
@@ -45,6 +46,8 @@ class ChartView : public QWidget {
 
     // The readout of the record nearest to x, as the table writes it; empty without data.
     QString readoutAt(int x) const;
+    // The record nearest to the time under x; -1 without data.
+    std::ptrdiff_t recordAtX(double x) const;
 
   signals:
     void readout(const QString& text);
@@ -63,13 +66,14 @@ class ChartView : public QWidget {
     static constexpr int kTop = 6;
     static constexpr int kAxis = 48;  // two lines of ticks, one of legend
 
-    void fullExtent(double& start, double& end) const;
     void reduce(int columns);
-    std::ptrdiff_t nearestRecord(double t) const;
+    double fractionOf(double x) const;
+    QString readoutOf(std::ptrdiff_t record) const;
 
     const logger::ChartData* data_ = nullptr;
-    double start_ = 0;
-    double end_ = 1;
+    logger::TimeRange range_;
+    logger::NearestRecord nearest_;
+    mutable QString decimalText_;  // as looked up at the last paint
     QString gapText_, backText_, emptyText_;
     std::function<logger::CalendarFormat()> calendar_;
     std::function<QString()> decimal_;
@@ -89,6 +93,6 @@ class ChartView : public QWidget {
     enum class Drag { None, Range, Pan } drag_ = Drag::None;
     QPoint pressAt_;
     QPoint mouseAt_;
-    double pressStart_ = 0, pressEnd_ = 0;
+    logger::TimeRange pressRange_;
     std::ptrdiff_t hover_ = -1;
 };

@@ -10,20 +10,6 @@
 
 namespace logger {
 
-std::string Series::text(std::size_t i, std::string_view dec) const {
-    const std::int32_t n = numbers[i];
-    switch (kind) {
-        case Kind::Value:
-            // Back to the raw reading; the decoder applies the sign rule again.
-            return valueText(n < 0 ? n + 65536 : n, type, scale, dec);
-        case Kind::Temperature:
-            return temperatureText(n, dec);
-        case Kind::Counter:
-            return std::to_string(n);
-    }
-    return {};
-}
-
 std::size_t ChartData::bytesHeld() const {
     std::size_t bytes = times.capacity() * sizeof(Minutes);
     for (const auto& s : series) {
@@ -32,72 +18,19 @@ std::size_t ChartData::bytesHeld() const {
     return bytes;
 }
 
-namespace {
-
-Series valueSeries(std::string title, int type, int scale) {
-    Series s;
-    s.title = std::move(title);
-    s.kind = Series::Kind::Value;
-    s.type = type;
-    s.scale = scale;
-    const int divider = scaleDivider(type, scale);
-    s.factor = 1.0 / (divider == 0 ? 1 : divider);
-    return s;
-}
-
-Series temperatureSeries() {
-    Series s;
-    s.title = "°C";
-    s.kind = Series::Kind::Temperature;
-    s.factor = 0.1;
-    return s;
-}
-
-Series counterSeries() {
-    Series s;
-    s.title = "Volume";
-    s.kind = Series::Kind::Counter;
-    return s;
-}
-
-std::int32_t signedValue(std::uint16_t raw, int type) {
-    return (type & 0x0F) == 4 && raw > 32768 ? raw - 65536 : raw;
-}
-
-std::int32_t counterSum(const std::uint8_t* c) {
-    std::int32_t sum = 0;
-    for (int i = 3; i >= 0; --i) {
-        sum = sum * 100 + (c[i] >> 4) * 10 + (c[i] & 0x0F);
-    }
-    return sum;
-}
-
-}  // namespace
-
 ChartData loadChart(const std::filesystem::path& path) {
     LogReader reader(path);
     const LogHeader h = reader.readHeader();
     ChartData d;
-    d.baseSerial = serialNumber(h.baseSerialText());
-    d.extSerial = serialNumber(h.extSerialText());
+    d.baseSerial = serialNumber(h.BaseSerialText());
+    d.extSerial = serialNumber(h.ExtSerialText());
 
     // The columns of the table that hold numbers, as its heading row names them.
-    const int baseType = h.BaseType();
-    const int extType = h.ExtType();
-    const bool baseFlow = isFlow(h.BaseType());
-    const bool ext = !d.extSerial.empty();
-    const bool extFlow = ext && isFlow(h.ExtType());
-    d.series.push_back(valueSeries(unitName(baseType, h.BaseScale()), baseType, h.BaseScale()));
-    d.series.push_back(temperatureSeries());
-    if (baseFlow) {
-        d.series.push_back(counterSeries());
-    }
-    if (ext) {
-        d.series.push_back(
-            valueSeries(std::string(ChannelNames[extType & 0x0F]), extType, h.ExtScale()));
-        d.series.push_back(temperatureSeries());
-        if (extFlow) {
-            d.series.push_back(counterSeries());
+    const ColumnPlan plan(h, !d.extSerial.empty());
+    for (const TableColumn& c : plan.columns()) {
+        if (c.numeric()) {
+            d.series.push_back(Series{
+                .column = c, .title = std::string(c.heading), .factor = c.factor(), .numbers = {}});
         }
     }
 
@@ -122,18 +55,8 @@ ChartData loadChart(const std::filesystem::path& path) {
             continue;
         }
         d.times.push_back(*t);
-        auto s = d.series.begin();
-        (s++)->numbers.push_back(signedValue(r.BaseValue(), baseType));
-        (s++)->numbers.push_back(r.BaseTemp());
-        if (baseFlow) {
-            (s++)->numbers.push_back(counterSum(r.BaseCount()));
-        }
-        if (ext) {
-            (s++)->numbers.push_back(signedValue(r.ExtValue(), extType));
-            (s++)->numbers.push_back(r.ExtTemp());
-            if (extFlow) {
-                s->numbers.push_back(counterSum(r.ExtCount()));
-            }
+        for (auto& s : d.series) {
+            s.numbers.push_back(s.column.number(r));
         }
     }
     reader.close();

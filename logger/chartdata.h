@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "logger/columns.h"
 #include "logger/progress.h"
 #include "logger/timecheck.h"
 
@@ -14,20 +15,17 @@ namespace logger {
 
 // One numeric column of the table, as a chart pane plots it.
 struct Series {
-    enum class Kind { Value, Temperature, Counter };
-
-    std::string title;  // the column's heading cell, as the table writes it
-    Kind kind = Kind::Value;
-    int type = 0;  // channel type byte and scale code, for values
-    int scale = 0;
+    TableColumn column;
+    std::string title;    // the column's heading cell, as the table writes it
     double factor = 1.0;  // plotted number = stored number * factor
-    // One number per placed record: a value after its sign rule (redox readings above
-    // 32768 are negative), a temperature in tenths, a counter's decimal sum.
+    // One number per placed record, as TableColumn::number gives it.
     std::vector<std::int32_t> numbers;
 
     double plotted(std::size_t i) const { return numbers[i] * factor; }
     // The cell text the table writes for this record.
-    std::string text(std::size_t i, std::string_view decimalSeparator) const;
+    std::string text(std::size_t i, std::string_view decimalSeparator) const {
+        return column.numberText(numbers[i], decimalSeparator);
+    }
 };
 
 // What the chart shows of one logger file: the placed records' times and one series per

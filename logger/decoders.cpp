@@ -341,25 +341,24 @@ char* putTime(char* p, int hour, int minute) {
     return putInt(p, minutes);
 }
 
+std::int32_t counterValue(const std::uint8_t* digits) {
+    std::int32_t sum = 0;
+    for (int i = 3; i >= 0; --i) {
+        sum = sum * 100 + bcdToInt(digits[i]);
+    }
+    return sum;
+}
+
+char* putCounterValue(char* p, std::int32_t value) {
+    return putInt(p, static_cast<std::uint64_t>(value));
+}
+
 char* putCount(char* p, const std::uint8_t* c) {
-    std::uint64_t sum = bcdToInt(c[3]);
-    sum = sum * 100 + bcdToInt(c[2]);
-    sum = sum * 100 + bcdToInt(c[1]);
-    sum = sum * 100 + bcdToInt(c[0]);
-    return putInt(p, sum);
+    return putCounterValue(p, counterValue(c));
 }
 
 char* putValue(char* p, int raw, int type, int scale, std::string_view dec) {
-    int divider = scaleDivider(type, scale);
-    if (divider == 0) {
-        divider = 1;
-    }
-    // Redox readings are signed, but 32768 itself stays positive.
-    int value = raw;
-    if ((type & 0x0F) == 4 && raw > 0x8000) {
-        value = raw - 65536;
-    }
-    return putScaled(p, value, divider, dec);
+    return putScaled(p, signedReading(raw, type), readingDivider(type, scale), dec);
 }
 
 char* putScaled(char* p, int value, int divider, std::string_view dec) {
@@ -408,12 +407,17 @@ int scaleDivider(int type, int scale) {
     return kLookup.divider[type - kFirstType][scale & 0xFF];
 }
 
-std::string unitName(int type, int scale) {
+int readingDivider(int type, int scale) {
+    const int divider = scaleDivider(type, scale);
+    return divider == 0 ? 1 : divider;
+}
+
+std::string_view unitName(int type, int scale) {
     if (!inTables(type)) {
         return "???";
     }
     const int index = kLookup.unit[type - kFirstType][scale & 0xFF];
-    return index == 0 ? std::string() : std::string(kUnitTable[index - 1].unit);
+    return index == 0 ? std::string_view() : kUnitTable[index - 1].unit;
 }
 
 std::string valueText(int raw, int type, int scale, std::string_view decimalSeparator) {

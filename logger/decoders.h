@@ -20,8 +20,19 @@ enum class CalendarFormat {
 std::string dateText(int day, int month, int year, CalendarFormat format);
 std::string timeText(int hour, int minute);
 std::string counterText(std::uint8_t c0, std::uint8_t c1, std::uint8_t c2, std::uint8_t c3);
+// The divider and unit tables as they stand; a divider of 0 marks a scale the table
+// does not list.
 int scaleDivider(int type, int scale);
-std::string unitName(int type, int scale);
+std::string_view unitName(int type, int scale);
+// The divider a reading is divided by: the table's, 1 where the table has none.
+int readingDivider(int type, int scale);
+// Raw reading to the number it stands for: redox readings above 32768 are negative,
+// 32768 itself stays positive.
+constexpr std::int32_t signedReading(std::int32_t raw, int type) {
+    return (type & 0x0F) == 4 && raw > 0x8000 ? raw - 65536 : raw;
+}
+// The decimal value of a counter's eight packed-BCD digits, lowest pair first.
+std::int32_t counterValue(const std::uint8_t* digits);
 std::string valueText(int raw, int type, int scale, std::string_view decimalSeparator);
 std::string temperatureText(int raw, std::string_view decimalSeparator);
 
@@ -31,6 +42,7 @@ inline constexpr std::size_t kMaxField = 32;
 char* putDate(char* p, int day, int month, int year, CalendarFormat format);
 char* putTime(char* p, int hour, int minute);
 char* putCount(char* p, const std::uint8_t* c);
+char* putCounterValue(char* p, std::int32_t value);
 char* putValue(char* p, int raw, int type, int scale, std::string_view dec);
 // The number part of putValue: value / divider (divider 1, 10, 100 or 1000) rounded and
 // written with three decimals, or in scientific form from 10000 up.

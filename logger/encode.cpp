@@ -29,8 +29,8 @@ void putCount(std::array<std::uint8_t, N>& bytes, const Field& f,
 
 LogHeader encodeHeader(const HeaderFields& h) {
     LogHeader out;
-    putText(out.bytes, hdr::baseSerialText, h.baseNr, h.basePad);
-    putText(out.bytes, hdr::extSerialText, h.extNr, h.extPad);
+    putText(out.bytes, hdr::BaseSerialText, h.baseNr, h.basePad);
+    putText(out.bytes, hdr::ExtSerialText, h.extNr, h.extPad);
     out.bytes[hdr::BaseType.offset] = h.baseType;
     out.bytes[hdr::ExtType.offset] = h.extType;
     out.bytes[hdr::BaseScale.offset] = h.baseScale;

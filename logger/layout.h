@@ -20,9 +20,9 @@ inline constexpr std::size_t kRecordSize = 21;
 
 // The 58-byte header, field by field, as the logger lays it out.
 namespace hdr {
-inline constexpr Field baseSerialText{"baseSerialText", 0, 16};
+inline constexpr Field BaseSerialText{"BaseSerialText", 0, 16};
 inline constexpr Field Gap1{"", 16, 2};
-inline constexpr Field extSerialText{"extSerialText", 18, 16};
+inline constexpr Field ExtSerialText{"ExtSerialText", 18, 16};
 inline constexpr Field Gap2{"", 34, 3};
 inline constexpr Field BaseType{"BaseType", 37, 1};
 inline constexpr Field Gap3{"", 38, 1};
@@ -32,10 +32,10 @@ inline constexpr Field BaseScale{"BaseScale", 42, 1};
 inline constexpr Field Gap5{"", 43, 1};
 inline constexpr Field ExtScale{"ExtScale", 44, 1};
 inline constexpr Field Gap6{"", 45, 13};
-inline constexpr std::array kAll{baseSerialText, Gap1, extSerialText, Gap2, BaseType, Gap3,
+inline constexpr std::array kAll{BaseSerialText, Gap1, ExtSerialText, Gap2, BaseType, Gap3,
                                  ExtType,        Gap4, BaseScale,     Gap5, ExtScale, Gap6};
 // The serial numbers come first; the summary shows them before the rest is read.
-inline constexpr std::size_t kSerialPartSize = extSerialText.offset + extSerialText.size;
+inline constexpr std::size_t kSerialPartSize = ExtSerialText.offset + ExtSerialText.size;
 }  // namespace hdr
 
 // The 21-byte record, one per logging instant. Counters are eight packed-BCD digits,
@@ -78,8 +78,8 @@ struct LogHeader {
     }
     std::uint8_t byte(const Field& f) const { return bytes[f.offset]; }
 
-    std::string_view baseSerialText() const { return text(hdr::baseSerialText); }
-    std::string_view extSerialText() const { return text(hdr::extSerialText); }
+    std::string_view BaseSerialText() const { return text(hdr::BaseSerialText); }
+    std::string_view ExtSerialText() const { return text(hdr::ExtSerialText); }
     std::uint8_t BaseType() const { return byte(hdr::BaseType); }
     std::uint8_t ExtType() const { return byte(hdr::ExtType); }
     std::uint8_t BaseScale() const { return byte(hdr::BaseScale); }

@@ -17,8 +17,8 @@ ScanResult scanSummary(LogReader& reader, CalendarFormat calendar, ScanView& vie
 
     LogHeader header;
     reader.readSerialPart(header);
-    result.baseSerial = serialNumber(header.baseSerialText());
-    result.extSerial = serialNumber(header.extSerialText());
+    result.baseSerial = serialNumber(header.BaseSerialText());
+    result.extSerial = serialNumber(header.ExtSerialText());
     view.showBaseSerial(result.baseSerial);
     view.showExtSerial(result.extSerial);
     reader.readRestOfHeader(header);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "convert/conversion.h"
+#include "convert/outputtarget.h"
 #include "logger/scan.h"
 #include "platform/ioerror.h"
 #include "support/fixtures.h"
@@ -431,3 +432,18 @@ TEST(Conversion, OutputFolderMissingOrNotWritable) {
     }
 }
 #endif
+
+TEST(SaveBytes, WritesTheWholeFileAndNeverTheLoggerFile) {
+    fx::TempDir dir;
+    fx::writeFile(dir / "in.log", fx::logFile({}, {fx::Rec{}}));
+    const std::string bytes("\x89PNG\r\n\x1a\n\0\1", 10);
+    convert::saveBytes(dir / "out.png", dir / "in.log", bytes);
+    EXPECT_EQ(fx::readFile(dir / "out.png"), bytes);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.log", "out.png"}));
+
+    const std::string before = fx::readFile(dir / "in.log");
+    EXPECT_THROW(convert::saveBytes(dir / "in.log", dir / "in.log", bytes), platform::IoError);
+    EXPECT_EQ(fx::readFile(dir / "in.log"), before);
+    EXPECT_THROW(convert::saveBytes(dir / "nofolder" / "x.png", dir / "in.log", bytes),
+                 platform::IoError);
+}

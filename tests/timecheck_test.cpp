@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "convert/outputtarget.h"
-#include "logger/chartdata.h"
 #include "logger/timecheck.h"
 #include "platform/ioerror.h"
 #include "support/fixtures.h"
@@ -14,33 +12,10 @@ namespace {
 
 using logger::CalendarFormat;
 
-std::uint8_t bcd(int v) {
-    return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10));
-}
+using fx::bcd;
+const auto at = &fx::recordAt;
 
-// A record at day.1.2024 hour:minute.
-fx::Rec at(int day, int hour, int minute) {
-    fx::Rec r;
-    r.day = bcd(day);
-    r.month = 0x01;
-    r.year = 0x24;
-    r.hour = bcd(hour);
-    r.minute = bcd(minute);
-    r.baseValue = 700;
-    return r;
-}
-
-fx::Rec raw(std::uint8_t day, std::uint8_t month, std::uint8_t year, std::uint8_t hour,
-            std::uint8_t minute) {
-    fx::Rec r;
-    r.day = day;
-    r.month = month;
-    r.year = year;
-    r.hour = hour;
-    r.minute = minute;
-    r.baseValue = 1;
-    return r;
-}
+const auto raw = &fx::recordWithTime;
 
 std::string report(const fx::TempDir& dir, const std::vector<fx::Rec>& recs,
                    CalendarFormat calendar = CalendarFormat::Standard) {
@@ -140,127 +115,4 @@ TEST(TimeCheck, UnreadableFileThrows) {
     EXPECT_THROW(logger::checkFile(dir / "missing.log"), platform::IoError);
     fx::writeFile(dir / "short.log", std::string(57, 'x'));
     EXPECT_THROW(logger::checkFile(dir / "short.log"), platform::IoError);
-}
-
-// --- The chart's data ----------------------------------------------------------------
-
-TEST(ChartData, PanesAreTheTablesNumericColumns) {
-    fx::TempDir dir;
-    struct Case {
-        fx::Header header;
-        std::vector<std::string> titles;
-    };
-    fx::Header phAlone;
-    const fx::Header flowWithExt{
-        .extNr = "EXT",
-        .baseType = 0x36,
-        .extType = 0x32,
-        .baseScale = 10,
-        .extScale = 1,
-    };
-    fx::Header extFlow = flowWithExt;
-    extFlow.extType = 0x36;
-    fx::Header flowNoExt = flowWithExt;  // an extension type without a number: no panes
-    flowNoExt.extNr = "";
-    const std::vector<Case> cases = {
-        {phAlone, {"pH", "°C"}},
-        {flowWithExt, {"m³/h", "°C", "Volume", "Conductance", "°C"}},
-        {extFlow, {"m³/h", "°C", "Volume", "Flow", "°C", "Volume"}},
-        {flowNoExt, {"m³/h", "°C", "Volume"}},
-    };
-    for (const auto& c : cases) {
-        fx::writeFile(dir / "c.log", fx::logFile(c.header, {at(1, 0, 0)}));
-        const auto d = logger::loadChart(dir / "c.log");
-        std::vector<std::string> titles;
-        for (const auto& s : d.series) {
-            titles.push_back(s.title);
-        }
-        EXPECT_EQ(titles, c.titles);
-    }
-}
-
-TEST(ChartData, NumbersAndTextsAsTheTableWritesThem) {
-    fx::TempDir dir;
-    const fx::Header h{
-        .extNr = "E",
-        .baseType = 0x34,  // redox: signed, divider 1
-        .extType = 0x36,
-        .extScale = 10,  // divider 100
-    };
-    fx::Rec r = at(1, 0, 0);
-    r.baseValue = 65535;
-    r.baseTemp = -10;
-    r.extValue = 12345;
-    r.extCount = {0x78, 0x56, 0x34, 0x12};
-    fx::Rec bad = raw(0x01, 0x13, 0x24, 0, 0);
-    fx::writeFile(dir / "v.log", fx::logFile(h, {r, bad, at(1, 0, 1)}));
-    const auto d = logger::loadChart(dir / "v.log");
-    ASSERT_EQ(d.times.size(), 2u);  // the record of month 13 is not placed
-    EXPECT_EQ(d.check.invalid.size(), 1u);
-    ASSERT_EQ(d.series.size(), 5u);
-    EXPECT_DOUBLE_EQ(d.series[0].plotted(0), -1.0);
-    EXPECT_EQ(d.series[0].text(0, ","), "-1,000");
-    EXPECT_DOUBLE_EQ(d.series[1].plotted(0), -1.0);
-    EXPECT_EQ(d.series[1].text(0, "."), "-1.0");
-    EXPECT_DOUBLE_EQ(d.series[2].plotted(0), 123.45);
-    EXPECT_EQ(d.series[2].text(0, "."), "123.500");
-    EXPECT_EQ(d.series[4].text(0, "."), "12345678");
-    EXPECT_LE(d.bytesHeld(), 3u * 4u * 6u);
-}
-
-TEST(ChartReduction, EachColumnKeepsItsMinimumAndMaximum) {
-    // 10 records a minute apart over 5 columns of 2 minutes: a spike in the middle of a
-    // column must survive, and the outer slots keep only the nearest record.
-    const std::vector<logger::Minutes> t = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-    const std::vector<std::int32_t> v = {5, 6, 7, 900, 8, -40, 1, 2, 3, 4, 77, 88};
-    const logger::TimeView view{1, 2, 5};  // minutes 1 to 11
-    std::vector<std::int32_t> slots;
-    logger::placeRecords(t, view, slots);
-    EXPECT_EQ(slots, (std::vector<std::int32_t>{0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6}));
-    std::vector<logger::Column> cols;
-    logger::reduceSeries(slots, v, view.columns, cols);
-    ASSERT_EQ(cols.size(), 7u);
-    const std::pair<int, int> expected[] = {{5, 5}, {6, 7},  {8, 900}, {-40, 1},
-                                            {2, 3}, {4, 77}, {88, 88}};
-    for (std::size_t i = 0; i < cols.size(); ++i) {
-        EXPECT_TRUE(cols[i].has);
-        EXPECT_EQ(cols[i].lo, expected[i].first) << i;
-        EXPECT_EQ(cols[i].hi, expected[i].second) << i;
-    }
-    EXPECT_EQ(cols[2].first, 900);  // file order within a column
-    EXPECT_EQ(cols[2].last, 8);
-
-    // Far outside on both sides: only the nearest record per side is kept.
-    const std::vector<logger::Minutes> wide = {-100, -50, 3, 400, 200};
-    logger::placeRecords(wide, {0, 1, 10}, slots);
-    EXPECT_EQ(slots, (std::vector<std::int32_t>{-1, 0, 4, -1, 11}));
-}
-
-TEST(ChartReduction, AGapBreaksTheLineOnlyWhereItIsWiderThanAColumn) {
-    std::vector<std::uint8_t> breaks;
-    const std::vector<logger::TimeCheck::Gap> gaps = {{10, 40, 29}, {50, 50, 0}, {-20, 200, 3}};
-    logger::gapBreaks(gaps, {0, 5, 20}, breaks);  // 20 columns of 5 minutes
-    std::vector<int> at;
-    for (std::size_t i = 0; i < breaks.size(); ++i) {
-        if (breaks[i] != 0) {
-            at.push_back(static_cast<int>(i));
-        }
-    }
-    // 40 min is column 8, slot 9; the gap spanning the view ends in the right slot.
-    EXPECT_EQ(at, (std::vector<int>{9, 21}));
-}
-
-TEST(SaveBytes, WritesTheWholeFileAndNeverTheLoggerFile) {
-    fx::TempDir dir;
-    fx::writeFile(dir / "in.log", fx::logFile({}, {at(1, 0, 0)}));
-    const std::string bytes("\x89PNG\r\n\x1a\n\0\1", 10);
-    convert::saveBytes(dir / "out.png", dir / "in.log", bytes);
-    EXPECT_EQ(fx::readFile(dir / "out.png"), bytes);
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.log", "out.png"}));
-
-    const std::string before = fx::readFile(dir / "in.log");
-    EXPECT_THROW(convert::saveBytes(dir / "in.log", dir / "in.log", bytes), platform::IoError);
-    EXPECT_EQ(fx::readFile(dir / "in.log"), before);
-    EXPECT_THROW(convert::saveBytes(dir / "nofolder" / "x.png", dir / "in.log", bytes),
-                 platform::IoError);
 }

@@ -13,6 +13,33 @@
 
 namespace fx {
 
+std::uint8_t bcd(int v) {
+    return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10));
+}
+
+Rec recordAt(int day, int hour, int minute) {
+    Rec r;
+    r.day = bcd(day);
+    r.month = 0x01;
+    r.year = 0x24;
+    r.hour = bcd(hour);
+    r.minute = bcd(minute);
+    r.baseValue = 700;
+    return r;
+}
+
+Rec recordWithTime(std::uint8_t day, std::uint8_t month, std::uint8_t year, std::uint8_t hour,
+                   std::uint8_t minute) {
+    Rec r;
+    r.day = day;
+    r.month = month;
+    r.year = year;
+    r.hour = hour;
+    r.minute = minute;
+    r.baseValue = 1;
+    return r;
+}
+
 namespace fs = std::filesystem;
 
 namespace {

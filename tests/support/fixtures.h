@@ -30,6 +30,14 @@ struct Rec : logger::RecordFields {
               .day = 0x05, .month = 0x03, .year = 0x23, .hour = 0x07, .minute = 0x05} {}
 };
 
+// Packed BCD of 0 to 99.
+std::uint8_t bcd(int v);
+// A record at day.1.2024 hour:minute with a pH reading of 7.
+Rec recordAt(int day, int hour, int minute);
+// A record whose date and time bytes are as given, valid or not, with a reading of 1.
+Rec recordWithTime(std::uint8_t day, std::uint8_t month, std::uint8_t year, std::uint8_t hour,
+                   std::uint8_t minute);
+
 // The job that converts `log` into `out` after `scan`, as the window and the command
 // line set it up.
 convert::ConvertJob jobAfter(const logger::ScanResult& scan, const std::filesystem::path& log,

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "convert/conversion.h"
+#include "logger/chartaxis.h"
+#include "logger/chartdata.h"
+#include "logger/columns.h"
+#include "logger/logreader.h"
+#include "platform/codepage.h"
+#include "logger/scan.h"
+#include "support/fixtures.h"
+
+namespace {
+
+const auto at = &fx::recordAt;
+
+const auto raw = &fx::recordWithTime;
+
+std::vector<std::string> splitCells(const std::string& line) {
+    std::vector<std::string> cells;
+    std::stringstream in(line);
+    std::string cell;
+    while (std::getline(in, cell, ';')) {
+        cells.push_back(cell);
+    }
+    if (!line.empty() && line.back() == ';') {
+        cells.emplace_back();
+    }
+    return cells;
+}
+
+}  // namespace
+
+TEST(ChartData, PanesAreTheTablesNumericColumns) {
+    fx::TempDir dir;
+    struct Case {
+        fx::Header header;
+        std::vector<std::string> titles;
+    };
+    fx::Header phAlone;
+    const fx::Header flowWithExt{
+        .extNr = "EXT",
+        .baseType = 0x36,
+        .extType = 0x32,
+        .baseScale = 10,
+        .extScale = 1,
+    };
+    fx::Header extFlow = flowWithExt;
+    extFlow.extType = 0x36;
+    fx::Header flowNoExt = flowWithExt;  // an extension type without a number: no panes
+    flowNoExt.extNr = "";
+    const std::vector<Case> cases = {
+        {phAlone, {"pH", "°C"}},
+        {flowWithExt, {"m³/h", "°C", "Volume", "Conductance", "°C"}},
+        {extFlow, {"m³/h", "°C", "Volume", "Flow", "°C", "Volume"}},
+        {flowNoExt, {"m³/h", "°C", "Volume"}},
+    };
+    for (const auto& c : cases) {
+        fx::writeFile(dir / "c.log", fx::logFile(c.header, {at(1, 0, 0)}));
+        const auto d = logger::loadChart(dir / "c.log");
+        std::vector<std::string> titles;
+        for (const auto& s : d.series) {
+            titles.push_back(s.title);
+        }
+        EXPECT_EQ(titles, c.titles);
+    }
+}
+
+TEST(ChartData, NumbersAndTextsAsTheTableWritesThem) {
+    fx::TempDir dir;
+    const fx::Header h{
+        .extNr = "E",
+        .baseType = 0x34,  // redox: signed, divider 1
+        .extType = 0x36,
+        .extScale = 10,  // divider 100
+    };
+    fx::Rec r = at(1, 0, 0);
+    r.baseValue = 65535;
+    r.baseTemp = -10;
+    r.extValue = 12345;
+    r.extCount = {0x78, 0x56, 0x34, 0x12};
+    fx::Rec bad = raw(0x01, 0x13, 0x24, 0, 0);
+    fx::writeFile(dir / "v.log", fx::logFile(h, {r, bad, at(1, 0, 1)}));
+    const auto d = logger::loadChart(dir / "v.log");
+    ASSERT_EQ(d.times.size(), 2u);  // the record of month 13 is not placed
+    EXPECT_EQ(d.check.invalid.size(), 1u);
+    ASSERT_EQ(d.series.size(), 5u);
+    EXPECT_DOUBLE_EQ(d.series[0].plotted(0), -1.0);
+    EXPECT_EQ(d.series[0].text(0, ","), "-1,000");
+    EXPECT_DOUBLE_EQ(d.series[1].plotted(0), -1.0);
+    EXPECT_EQ(d.series[1].text(0, "."), "-1.0");
+    EXPECT_DOUBLE_EQ(d.series[2].plotted(0), 123.45);
+    EXPECT_EQ(d.series[2].text(0, "."), "123.500");
+    EXPECT_EQ(d.series[4].text(0, "."), "12345678");
+    EXPECT_LE(d.bytesHeld(), 3u * 4u * 6u);
+}
+
+TEST(ChartReduction, EachColumnKeepsItsMinimumAndMaximum) {
+    // 10 records a minute apart over 5 columns of 2 minutes: a spike in the middle of a
+    // column must survive, and the outer slots keep only the nearest record.
+    const std::vector<logger::Minutes> t = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const std::vector<std::int32_t> v = {5, 6, 7, 900, 8, -40, 1, 2, 3, 4, 77, 88};
+    const logger::TimeView view{1, 2, 5};  // minutes 1 to 11
+    std::vector<std::int32_t> slots;
+    logger::placeRecords(t, view, slots);
+    EXPECT_EQ(slots, (std::vector<std::int32_t>{0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6}));
+    std::vector<logger::Column> cols;
+    logger::reduceSeries(slots, v, view.columns, cols);
+    ASSERT_EQ(cols.size(), 7u);
+    const std::pair<int, int> expected[] = {{5, 5}, {6, 7},  {8, 900}, {-40, 1},
+                                            {2, 3}, {4, 77}, {88, 88}};
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        EXPECT_TRUE(cols[i].has);
+        EXPECT_EQ(cols[i].lo, expected[i].first) << i;
+        EXPECT_EQ(cols[i].hi, expected[i].second) << i;
+    }
+    EXPECT_EQ(cols[2].first, 900);  // file order within a column
+    EXPECT_EQ(cols[2].last, 8);
+
+    // Far outside on both sides: only the nearest record per side is kept.
+    const std::vector<logger::Minutes> wide = {-100, -50, 3, 400, 200};
+    logger::placeRecords(wide, {0, 1, 10}, slots);
+    EXPECT_EQ(slots, (std::vector<std::int32_t>{-1, 0, 4, -1, 11}));
+}
+
+TEST(ChartReduction, AGapBreaksTheLineOnlyWhereItIsWiderThanAColumn) {
+    std::vector<std::uint8_t> breaks;
+    const std::vector<logger::TimeCheck::Gap> gaps = {{10, 40, 29}, {50, 50, 0}, {-20, 200, 3}};
+    logger::gapBreaks(gaps, {0, 5, 20}, breaks);  // 20 columns of 5 minutes
+    std::vector<int> at;
+    for (std::size_t i = 0; i < breaks.size(); ++i) {
+        if (breaks[i] != 0) {
+            at.push_back(static_cast<int>(i));
+        }
+    }
+    // 40 min is column 8, slot 9; the gap spanning the view ends in the right slot.
+    EXPECT_EQ(at, (std::vector<int>{9, 21}));
+}
+
+
+// The panes and the readout name a column as the table's heading row does: the chart's
+// titles, taken through the whole table writer, against the CSV's heading cells.
+TEST(ColumnPlan, ChartTitlesAreTheTablesHeadingsOfItsNumericColumns) {
+    fx::TempDir dir;
+    const std::vector<fx::Header> headers = {
+        {},
+        {.extNr = "E", .baseType = 0x36, .extType = 0x32, .baseScale = 10, .extScale = 1},
+        {.extNr = "E", .baseType = 0x34, .extType = 0x36, .extScale = 10},
+        {.extNr = "E", .baseType = 0x31, .extType = 0x00, .baseScale = 3},
+        {.baseType = 0x36, .extType = 0x36},
+    };
+    for (const auto& h : headers) {
+        fx::writeFile(dir / "c.log", fx::logFile(h, {at(1, 0, 0)}));
+        fx::RecordingView view;
+        const auto scan = logger::scanSummary(dir / "c.log", logger::CalendarFormat::Standard, view);
+        convert::convertFile(fx::jobAfter(scan, dir / "c.log", dir / "c.csv", convert::OutputFormat::Csv,
+                                          logger::CalendarFormat::Standard, "."),
+                             view);
+        const std::string csv = platform::ansiToUtf8(fx::readFile(dir / "c.csv"));
+        const std::size_t second = csv.find("\r\n") + 2;
+        const auto headings = splitCells(csv.substr(second, csv.find("\r\n", second) - second));
+        ASSERT_EQ(headings.size(), 8u);
+
+        const logger::LogHeader header = [&] {
+            logger::LogReader reader(dir / "c.log");
+            return reader.readHeader();
+        }();
+        const logger::ColumnPlan plan(header, !scan.extSerial.empty());
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < plan.columns().size(); ++i) {
+            EXPECT_EQ(plan[i].heading, headings[i]) << i;
+            if (plan[i].numeric()) {
+                expected.push_back(headings[i]);
+            }
+        }
+        std::vector<std::string> titles;
+        for (const auto& s : logger::loadChart(dir / "c.log").series) {
+            titles.push_back(s.title);
+        }
+        EXPECT_EQ(titles, expected);
+    }
+}
+
+// --- The chart's arithmetic ----------------------------------------------------------
+
+TEST(TimeRange, StaysInsideTheExtentAndKeepsAFewMinutes) {
+    const std::vector<logger::Minutes> times = {100, 40, 200};  // out of order on purpose
+    logger::TimeRange r(times, 10);
+    EXPECT_EQ(r.fullStart(), 35);  // half an interval of room
+    EXPECT_EQ(r.fullEnd(), 205);
+    EXPECT_EQ(r.start(), 35);
+    EXPECT_EQ(r.end(), 205);
+
+    struct Case {
+        double start, end;
+        double wantStart, wantEnd;
+    };
+    const Case cases[] = {
+        {50, 60, 50, 60},      // inside: as asked
+        {0, 60, 35, 95},       // before the start: moved in, span kept
+        {190, 230, 165, 205},  // past the end
+        {0, 1000, 35, 205},    // wider than everything: the whole extent
+        {80, 81, 80, 85},      // narrower than five minutes
+        {203, 204, 200, 205},  // narrow at the edge
+    };
+    for (const auto& c : cases) {
+        r.set(c.start, c.end);
+        EXPECT_DOUBLE_EQ(r.start(), c.wantStart) << c.start << ".." << c.end;
+        EXPECT_DOUBLE_EQ(r.end(), c.wantEnd) << c.start << ".." << c.end;
+    }
+
+    r.set(35, 135);
+    r.zoomAt(0.25, 0.5);  // minute 60 stays under the same place
+    EXPECT_DOUBLE_EQ(r.start(), 47.5);
+    EXPECT_DOUBLE_EQ(r.end(), 97.5);
+    r.panBy(0.5);
+    EXPECT_DOUBLE_EQ(r.start(), 72.5);
+    r.panBy(10);  // stops at the end
+    EXPECT_DOUBLE_EQ(r.end(), 205);
+    r.reset();
+    EXPECT_DOUBLE_EQ(r.start(), 35);
+
+    logger::TimeRange none(std::vector<logger::Minutes>{}, std::nullopt);
+    EXPECT_EQ(none.start(), 0);
+    EXPECT_EQ(none.end(), 60);
+    logger::TimeRange one(std::vector<logger::Minutes>{500}, std::nullopt);
+    EXPECT_EQ(one.start(), 470);
+    EXPECT_EQ(one.end(), 530);
+}
+
+// The binary search gives what a look at every record gives: the nearest, and on a tie
+// the earliest in the file, also where the times step back or repeat.
+TEST(NearestRecord, AgreesWithAScanOfEveryRecord) {
+    const std::vector<std::vector<logger::Minutes>> sets = {
+        {},
+        {7},
+        {0, 5, 10, 15},
+        {0, 5, 5, 5, 20},
+        {30, 10, 20, 10, 0, 40, 20},  // steps back and repeats
+        {100, 90, 80, 70},
+    };
+    for (const auto& times : sets) {
+        const logger::NearestRecord nearest(times);
+        for (double t = -15; t <= 120; t += 0.5) {
+            std::ptrdiff_t want = -1;
+            double best = 1e300;
+            for (std::size_t i = 0; i < times.size(); ++i) {
+                if (std::abs(times[i] - t) < best) {
+                    best = std::abs(times[i] - t);
+                    want = static_cast<std::ptrdiff_t>(i);
+                }
+            }
+            ASSERT_EQ(nearest.at(t), want) << "t=" << t << " in a set of " << times.size();
+        }
+    }
+    // Records in time order need no order of their own.
+    const std::vector<logger::Minutes> sorted(1000, 3);
+    EXPECT_EQ(logger::NearestRecord(sorted).bytesHeld(), 0u);
+}
+
+TEST(ChartTicks, StepsAreRoundAndAtLeastAsked) {
+    const std::pair<double, double> values[] = {
+        {0.3, 0.5}, {1, 1}, {1.2, 2}, {3, 5}, {7, 10}, {0.0042, 0.005}, {4500, 5000}};
+    for (const auto& [target, step] : values) {
+        EXPECT_DOUBLE_EQ(logger::valueTickStep(target), step) << target;
+    }
+    const std::pair<double, double> times[] = {
+        {0.5, 1}, {4, 5}, {50, 60}, {61, 120}, {1000, 1440}, {50000, 86400}, {600000, 1051200}};
+    for (const auto& [target, step] : times) {
+        EXPECT_DOUBLE_EQ(logger::timeTickStep(target), step) << target;
+    }
+}
