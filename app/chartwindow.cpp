@@ -1,13 +1,12 @@
 #include "app/chartwindow.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +17,7 @@
 #include "app/chartview.h"
 #include "app/filepath.h"
 #include "app/svgexport.h"
+#include "app/windowservices.h"
 #include "convert/outputtarget.h"
 #include "lang/language.h"
 #include "platform/ioerror.h"
@@ -31,21 +31,9 @@ QString fromPath(const std::filesystem::path& p) {
 
 }  // namespace
 
-QString QtChartServices::saveFileName(QWidget* parent, const QString& proposed,
-                                      const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, QString(), proposed, filter);
-}
-
-void QtChartServices::showError(QWidget* parent, const QString& text) {
-    QMessageBox::critical(parent, QStringLiteral("OrviDide"), text);
-}
-
 ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()> calendar,
-                         ChartServices* services)
-    : QWidget(parent, Qt::Window),
-      calendar_(std::move(calendar)),
-      ownServices_(services == nullptr ? std::make_unique<QtChartServices>() : nullptr),
-      services_(services == nullptr ? ownServices_.get() : services) {
+                         WindowServices& services)
+    : QWidget(parent, Qt::Window), calendar_(std::move(calendar)), services_(services) {
     setObjectName(QStringLiteral("ChartWindow"));
     resize(900, 640);
 
@@ -159,7 +147,7 @@ void ChartWindow::load() {
         view_->setData(nullptr);
         data_ = std::move(d);
     } catch (const std::exception& e) {
-        services_->showError(this, QString::fromUtf8(e.what()));
+        services_.showError(this, QString::fromUtf8(e.what()));
         return;
     }
     view_->setData(data_.get());
@@ -204,7 +192,7 @@ void ChartWindow::save(const QString& suffix, const char* filterKey,
     }
     const QFileInfo log(fromPath(file_));
     const QString proposed = log.dir().filePath(log.completeBaseName() + suffix);
-    const QString name = services_->saveFileName(this, proposed, text(filterKey));
+    const QString name = services_.askSaveName(this, proposed, text(filterKey));
     if (name.isEmpty()) {
         return;
     }
@@ -213,7 +201,7 @@ void ChartWindow::save(const QString& suffix, const char* filterKey,
         convert::saveBytes(toPath(name), file_,
                            std::string_view(b.constData(), static_cast<std::size_t>(b.size())));
     } catch (const std::exception& e) {
-        services_->showError(this, QString::fromUtf8(e.what()));
+        services_.showError(this, QString::fromUtf8(e.what()));
     }
 }
 

@@ -9,26 +9,10 @@
 #include "logger/chartdata.h"
 
 class ChartView;
+class WindowServices;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-
-// What the chart window needs beyond its own controls: a save dialog and the error box.
-// Tests put a substitute in its place.
-class ChartServices {
-  public:
-    virtual ~ChartServices() = default;
-    // The name the user confirmed in a save dialog, or an empty text after a cancel.
-    virtual QString saveFileName(QWidget* parent, const QString& proposed,
-                                 const QString& filter) = 0;
-    virtual void showError(QWidget* parent, const QString& text) = 0;
-};
-
-class QtChartServices : public ChartServices {
-  public:
-    QString saveFileName(QWidget* parent, const QString& proposed, const QString& filter) override;
-    void showError(QWidget* parent, const QString& text) override;
-};
 
 // The one chart window: the readings of the file of the last completed scan as panes on
 // one time axis, the readout of the point under the mouse, the check of the record times,
@@ -37,7 +21,7 @@ class ChartWindow : public QWidget {
     Q_OBJECT
   public:
     ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()> calendar,
-                ChartServices* services = nullptr);
+                WindowServices& services);
     ~ChartWindow() override;
 
     // The file of the last completed scan; read at once while the window is shown,
@@ -69,8 +53,7 @@ class ChartWindow : public QWidget {
     QString text(const char* key) const;
 
     std::function<logger::CalendarFormat()> calendar_;
-    std::unique_ptr<QtChartServices> ownServices_;
-    ChartServices* services_;
+    WindowServices& services_;
     std::filesystem::path file_;
     bool stale_ = false;
     std::unique_ptr<logger::ChartData> data_;

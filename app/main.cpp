@@ -18,17 +18,17 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(icon);
 
     QtWindowServices services;
-    MainWindow OrviDide(services);
-    AboutBox AboutBox(&OrviDide);
-    services.setWindows(&OrviDide, &AboutBox);
-    OrviDide.show();
+    MainWindow window(services);
+    AboutBox about(&window);
+    services.setWindows(&window, &about);
+    window.show();
     // A logger file named on the command line (the file manager's "Open with") is scanned
     // as soon as the window is up, as if it had been confirmed in the Open dialog.
     const QStringList args = QApplication::arguments();
     if (args.size() > 1) {
         const QString name = QFileInfo(args.at(1)).absoluteFilePath();
         QMetaObject::invokeMethod(
-            &OrviDide, [&OrviDide, name] { OrviDide.openFile(name); }, Qt::QueuedConnection);
+            &window, [&window, name] { window.openFile(name); }, Qt::QueuedConnection);
     }
     return QApplication::exec();
 }

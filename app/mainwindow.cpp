@@ -73,7 +73,8 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
 
     // The chart follows every completed scan; queued, so it runs once the Open handler
     // has stored the scanned file's name.
-    chart_ = std::make_unique<ChartWindow>(nullptr, [this] { return calendar(); });
+    chart_ = std::make_unique<ChartWindow>(
+        nullptr, [this] { return calendar(); }, services_);
     connect(ui_->chartButton, &QToolButton::clicked, this, &MainWindow::chartClicked);
     connect(
         this, &MainWindow::scanCompleted, chart_.get(),
@@ -119,7 +120,7 @@ void MainWindow::guarded(const std::function<void()>& work) {
     }
     busy_ = false;
     if (!error.isNull()) {
-        services_.showError(error);
+        services_.showError(this, error);
     }
     if (closePending_) {
         closePending_ = false;

@@ -4,11 +4,10 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMessageBox>
 
 #include "app/aboutbox.h"
-#include "platform/platform.h"
+#include "app/systemsavedialog.h"
 
 namespace {
 
@@ -64,28 +63,30 @@ bool QtWindowServices::execOpenDialog() {
 bool QtWindowServices::execSaveDialog() {
     // Where the system's own dialog has to be shown by the program itself (Windows), Qt's
     // would add an extension to the typed name; elsewhere Qt's dialog is the system's.
-    if (QGuiApplication::platformName() != QStringLiteral("windows")) {
-        return run(save_, saveName_);
-    }
-    std::string chosen;
-    switch (platform::os::showSaveDialog({reinterpret_cast<void*>(main_->winId()),
-                                          saveName_.toStdString(), kSaveFilter, kSavePatterns},
-                                         chosen)) {
-        case platform::os::DialogResult::NotOffered:
+    QString chosen;
+    switch (showSystemSaveDialog(
+        {main_, saveName_, QString::fromLatin1(kSaveFilter), QString::fromLatin1(kSavePatterns)},
+        chosen)) {
+        case SystemDialogResult::NotOffered:
             return run(save_, saveName_);
-        case platform::os::DialogResult::Cancelled:
+        case SystemDialogResult::Cancelled:
             return false;
-        case platform::os::DialogResult::Confirmed:
-            saveName_ = QDir::fromNativeSeparators(QString::fromStdString(chosen));
+        case SystemDialogResult::Confirmed:
+            saveName_ = chosen;
             return true;
     }
     return false;
 }
 
-void QtWindowServices::showError(const QString& text) {
+QString QtWindowServices::askSaveName(QWidget* parent, const QString& proposed,
+                                      const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, QString(), proposed, filter);
+}
+
+void QtWindowServices::showError(QWidget* parent, const QString& text) {
     // The message names files and paths: it is shown as it is, never taken as markup.
     QMessageBox box(QMessageBox::Critical, QStringLiteral("OrviDide"), text, QMessageBox::Ok,
-                    main_);
+                    parent != nullptr ? parent : main_);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

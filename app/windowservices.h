@@ -6,8 +6,9 @@ class QFileDialog;
 class QWidget;
 class AboutBox;
 
-// What the main window's handlers need beyond their own controls: the two file
-// dialogs, the error box and the About box. Tests put a substitute in its place.
+// What the windows need beyond their own controls: the main window's two file dialogs,
+// a save dialog for the chart's exports, the error box and the About box. Tests put a
+// substitute in its place.
 class WindowServices {
   public:
     virtual ~WindowServices() = default;
@@ -23,7 +24,14 @@ class WindowServices {
     virtual bool execSaveDialog() = 0;
     virtual QString saveFileName() const = 0;
 
-    virtual void showError(const QString& text) = 0;
+    // A save dialog for an export: the name the user confirmed, or an empty text after a
+    // cancel.
+    virtual QString askSaveName(QWidget* parent, const QString& proposed,
+                                const QString& filter) = 0;
+
+    // The error box over `parent`, captioned "OrviDide"; its text is shown as it is, never
+    // taken as markup.
+    virtual void showError(QWidget* parent, const QString& text) = 0;
     virtual void showAbout() = 0;
 };
 
@@ -40,7 +48,8 @@ class QtWindowServices : public WindowServices {
     void setSaveFileName(const QString& name) override { saveName_ = name; }
     bool execSaveDialog() override;
     QString saveFileName() const override { return saveName_; }
-    void showError(const QString& text) override;
+    QString askSaveName(QWidget* parent, const QString& proposed, const QString& filter) override;
+    void showError(QWidget* parent, const QString& text) override;
     void showAbout() override;
 
     // The real dialogs, for tests that check how they are set up.

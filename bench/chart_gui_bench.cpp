@@ -9,6 +9,7 @@
 
 #include "app/chartview.h"
 #include "app/chartwindow.h"
+#include "app/windowservices.h"
 #include "genlog_lib.h"
 
 namespace fs = std::filesystem;
@@ -30,7 +31,9 @@ class PaintCounter : public QObject {
 };
 
 ChartWindow* newWindow() {
-    auto* w = new ChartWindow(nullptr, [] { return logger::CalendarFormat::Standard; });
+    static QtWindowServices services;  // no dialog or box is shown here
+    auto* w = new ChartWindow(
+        nullptr, [] { return logger::CalendarFormat::Standard; }, services);
     w->resize(1024, 700);
     w->setFile(gappedLog());
     return w;

@@ -95,23 +95,4 @@ class ConsoleSetup {
     [[maybe_unused]] unsigned previousCodePage_ = 0;  // 0: nothing to put back
 };
 
-// The system's own Save dialog, where the program has to show it itself: Windows's file
-// dialog as Qt shows it always adds the first extension of the filter to a typed name
-// ("out.csv" became "out.csv.htm", "out" "out.htm"), while a name must be taken as typed.
-// Elsewhere the toolkit's dialog is the system's and adds nothing.
-struct SaveDialog {
-    void* owner = nullptr;   // the owner's native window
-    std::string fileName;    // the name offered, UTF-8; it may hold a folder part
-    std::string filterName;  // "Output File (*.htm *.csv)"
-    std::string filterSpec;  // "*.htm;*.csv"
-};
-enum class DialogResult {
-    NotOffered,  // no such dialog on this system: the toolkit's dialog is the system's own
-    Cancelled,
-    Confirmed,
-};
-// Shows the dialog, modal, with no default extension and the question before an existing
-// file is replaced; on confirmation `chosen` is the full path as the user confirmed it.
-DialogResult showSaveDialog(const SaveDialog& dialog, std::string& chosen);
-
 }  // namespace platform::os

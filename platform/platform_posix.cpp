@@ -103,10 +103,6 @@ void fileSizeLimitAsWriteError() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-DialogResult showSaveDialog(const SaveDialog&, std::string&) {
-    return DialogResult::NotOffered;
-}
-
 ConsoleSetup::ConsoleSetup() = default;
 ConsoleSetup::~ConsoleSetup() = default;
 

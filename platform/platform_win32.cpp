@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <windows.h>
 // after windows.h
-#include <commdlg.h>
 #include <shellapi.h>
 
 #include <cerrno>
@@ -147,39 +146,6 @@ void setBinaryMode(std::FILE* stream) {
 }
 
 void fileSizeLimitAsWriteError() {}
-
-DialogResult showSaveDialog(const SaveDialog& dialog, std::string& chosen) {
-    // The common Save dialog (Explorer style, as the system draws it) appends an extension
-    // only when it is given a default one, and it is given none. IFileSaveDialog, which Qt
-    // uses, appends the filter's first extension under Wine even then.
-    std::wstring filter = toWide(dialog.filterName, CP_UTF8);
-    filter.push_back(L'\0');
-    filter += toWide(dialog.filterSpec, CP_UTF8);
-    filter.push_back(L'\0');
-    const std::filesystem::path offered = pathFromUtf8(dialog.fileName);
-    const std::wstring folder = offered.has_parent_path() ? offered.parent_path().wstring() : L"";
-    std::wstring file = offered.filename().wstring();
-    file.resize(32768, L'\0');
-
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = static_cast<HWND>(dialog.owner);
-    ofn.lpstrFilter = filter.c_str();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file.data();
-    ofn.nMaxFile = static_cast<DWORD>(file.size());
-    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-    ofn.lpstrDefExt = nullptr;
-    ofn.Flags =
-        OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
-    if (GetSaveFileNameW(&ofn) == FALSE) {
-        // No error code: the user cancelled. Otherwise the dialog could not be shown, and
-        // the toolkit's dialog takes its place.
-        return CommDlgExtendedError() == 0 ? DialogResult::Cancelled : DialogResult::NotOffered;
-    }
-    chosen = fromWide(file.c_str(), CP_UTF8);
-    return DialogResult::Confirmed;
-}
 
 ConsoleSetup::ConsoleSetup() {
     const UINT current = GetConsoleOutputCP();

@@ -10,8 +10,8 @@
 #include "logger/chartdata.h"
 #include "logger/columns.h"
 #include "logger/logreader.h"
-#include "platform/codepage.h"
 #include "logger/scan.h"
+#include "platform/codepage.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -141,7 +141,6 @@ TEST(ChartReduction, AGapBreaksTheLineOnlyWhereItIsWiderThanAColumn) {
     EXPECT_EQ(at, (std::vector<int>{9, 21}));
 }
 
-
 // The panes and the readout name a column as the table's heading row does: the chart's
 // titles, taken through the whole table writer, against the CSV's heading cells.
 TEST(ColumnPlan, ChartTitlesAreTheTablesHeadingsOfItsNumericColumns) {
@@ -156,10 +155,12 @@ TEST(ColumnPlan, ChartTitlesAreTheTablesHeadingsOfItsNumericColumns) {
     for (const auto& h : headers) {
         fx::writeFile(dir / "c.log", fx::logFile(h, {at(1, 0, 0)}));
         fx::RecordingView view;
-        const auto scan = logger::scanSummary(dir / "c.log", logger::CalendarFormat::Standard, view);
-        convert::convertFile(fx::jobAfter(scan, dir / "c.log", dir / "c.csv", convert::OutputFormat::Csv,
-                                          logger::CalendarFormat::Standard, "."),
-                             view);
+        const auto scan =
+            logger::scanSummary(dir / "c.log", logger::CalendarFormat::Standard, view);
+        convert::convertFile(
+            fx::jobAfter(scan, dir / "c.log", dir / "c.csv", convert::OutputFormat::Csv,
+                         logger::CalendarFormat::Standard, "."),
+            view);
         const std::string csv = platform::ansiToUtf8(fx::readFile(dir / "c.csv"));
         const std::size_t second = csv.find("\r\n") + 2;
         const auto headings = splitCells(csv.substr(second, csv.find("\r\n", second) - second));
@@ -263,8 +264,8 @@ TEST(NearestRecord, AgreesWithAScanOfEveryRecord) {
 }
 
 TEST(ChartTicks, StepsAreRoundAndAtLeastAsked) {
-    const std::pair<double, double> values[] = {
-        {0.3, 0.5}, {1, 1}, {1.2, 2}, {3, 5}, {7, 10}, {0.0042, 0.005}, {4500, 5000}};
+    const std::pair<double, double> values[] = {{0.3, 0.5}, {1, 1},          {1.2, 2},    {3, 5},
+                                                {7, 10},    {0.0042, 0.005}, {4500, 5000}};
     for (const auto& [target, step] : values) {
         EXPECT_DOUBLE_EQ(logger::valueTickStep(target), step) << target;
     }

@@ -1,18 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/chartview.h"
 #include "app/chartwindow.h"
 #include "app/mainwindow.h"
 #include "app/svgexport.h"
+#include "app/windowservices.h"
 #include "fakeservices.h"
 #include "qpath.h"
 #include "support/fixtures.h"
@@ -68,25 +72,10 @@ ChartWindow* chartWindow() {
     return found;
 }
 
-class FakeChartServices : public ChartServices {
-  public:
-    QString saveFileName(QWidget*, const QString& proposed, const QString& filter) override {
-        proposals.append(proposed);
-        filters.append(filter);
-        return answer;
-    }
-    void showError(QWidget*, const QString& text) override { errors.append(text); }
-
-    QString answer;
-    QStringList proposals;
-    QStringList filters;
-    QStringList errors;
-};
-
 struct Chart : ::testing::Test {
     fx::TempDir dir;
-    FakeChartServices services;
-    ChartWindow w{nullptr, [] { return logger::CalendarFormat::Standard; }, &services};
+    FakeServices services;
+    ChartWindow w{nullptr, [] { return logger::CalendarFormat::Standard; }, services};
 
     void open(const std::string& bytes) {
         fx::writeFile(dir / "s.log", bytes);
@@ -193,26 +182,26 @@ TEST_F(Chart, ExportsAValidPngSvgAndTheCheck) {
     std::vector<int> minutes = range(0, 30);
     minutes.push_back(28);
     open(logAt(minutes));
-    services.answer = q(dir / "out.png");
+    services.exportAnswer = q(dir / "out.png");
     w.exportPng();
-    EXPECT_EQ(services.proposals.value(0), q(dir / "s.png"));
+    EXPECT_EQ(services.exportProposals.value(0), q(dir / "s.png"));
     QImage png;
-    ASSERT_TRUE(png.load(services.answer, "PNG"));
+    ASSERT_TRUE(png.load(services.exportAnswer, "PNG"));
     EXPECT_EQ(png.size(), w.chart()->size());
 
-    services.answer = q(dir / "out.svg");
+    services.exportAnswer = q(dir / "out.svg");
     w.exportSvg();
     if (svgExportAvailable()) {
-        EXPECT_TRUE(validSvg(services.answer));
+        EXPECT_TRUE(validSvg(services.exportAnswer));
     } else {
         // A build without Qt's SVG module offers no SVG export at all.
         EXPECT_FALSE(w.findChild<QPushButton*>("SaveSvg")->isVisibleTo(&w));
         fx::writeFile(dir / "out.svg", "");
     }
 
-    services.answer = q(dir / "check.txt");
+    services.exportAnswer = q(dir / "check.txt");
     w.exportReport();
-    EXPECT_EQ(services.proposals.last(), q(dir / "s_check.txt"));
+    EXPECT_EQ(services.exportProposals.last(), q(dir / "s_check.txt"));
     const std::string report = fx::readFile(dir / "check.txt");
     EXPECT_NE(report.find("back: 1.1.2024 0:30 -> 1.1.2024 0:28\n"), std::string::npos) << report;
     EXPECT_EQ(QString::fromStdString(report),
@@ -225,18 +214,48 @@ TEST_F(Chart, ExportsAValidPngSvgAndTheCheck) {
 TEST_F(Chart, ExportErrorsGoToTheErrorBoxAndLeaveNothing) {
     open(logAt(range(0, 5)));
     const std::string before = fx::readFile(dir / "s.log");
-    services.answer = q(dir / "s.log");  // never over the logger file
+    services.exportAnswer = q(dir / "s.log");  // never over the logger file
     w.exportPng();
-    services.answer = q(dir / "no" / "such" / "x.txt");
+    services.exportAnswer = q(dir / "no" / "such" / "x.txt");
     w.exportReport();
     ASSERT_EQ(services.errors.size(), 2);
     EXPECT_TRUE(services.errors[1].contains("x.txt")) << services.errors[1].toStdString();
     EXPECT_EQ(fx::readFile(dir / "s.log"), before);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"s.log"}));
 
-    services.answer.clear();  // a cancelled dialog writes nothing
+    services.exportAnswer.clear();  // a cancelled dialog writes nothing
     w.exportReport();
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"s.log"}));
+}
+
+// Both windows show errors through the one error box: a file name that looks like markup
+// is shown character for character.
+TEST(ChartErrorBox, AMarkupLookingFileNameIsShownAsItIs) {
+    struct Services : QtWindowServices {
+        QString answer;
+        QString askSaveName(QWidget*, const QString&, const QString&) override { return answer; }
+    } services;
+    fx::TempDir dir;
+    ChartWindow w{nullptr, [] { return logger::CalendarFormat::Standard; }, services};
+    fx::writeFile(dir / "s.log", logAt(range(0, 5)));
+    w.setFile(dir / "s.log");
+    w.show();
+    services.answer = q(dir / "<b>x<" / "b>.png");  // a folder that does not exist
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            format = box->textFormat();
+            box->close();
+        }
+    });
+    w.exportPng();
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("<b>x<") + QDir::separator() + QStringLiteral("b>.png")) ||
+        text.contains(QStringLiteral("<b>x</b>.png")))
+        << text.toStdString();
+    EXPECT_EQ(format, Qt::PlainText);
 }
 
 TEST_F(Chart, AFileThatCannotBeReadIsReported) {

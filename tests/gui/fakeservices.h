@@ -37,11 +37,21 @@ class FakeServices : public WindowServices {
         return true;
     }
     QString saveFileName() const override { return saveName_; }
-    void showError(const QString& text) override { errors.append(text); }
+    QString askSaveName(QWidget*, const QString& proposed, const QString& filter) override {
+        exportProposals.append(proposed);
+        exportFilters.append(filter);
+        return exportAnswer;
+    }
+    void showError(QWidget*, const QString& text) override { errors.append(text); }
     void showAbout() override { ++aboutShown; }
 
     QStringList errors;
     QStringList proposals;
+    // The chart's exports: the name the next save dialog answers (empty: a cancel), and
+    // what each dialog proposed.
+    QString exportAnswer;
+    QStringList exportProposals;
+    QStringList exportFilters;
     int aboutShown = 0;
     int openShown = 0;
 

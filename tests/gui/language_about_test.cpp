@@ -364,7 +364,7 @@ TEST_F(RealDialogs, TheRealErrorBoxShowsTheMessageAsItIs) {
             box->close();
         }
     });
-    services.showError(message);
+    services.showError(&w, message);
     ASSERT_TRUE(seen);
     EXPECT_EQ(title, "OrviDide");
     EXPECT_EQ(text, message);

@@ -1,0 +1,5 @@
+#include "app/systemsavedialog.h"
+
+SystemDialogResult showSystemSaveDialog(const SystemSaveDialog&, QString&) {
+    return SystemDialogResult::NotOffered;
+}
