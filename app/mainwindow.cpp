@@ -206,8 +206,9 @@ void MainWindow::saveClicked() {
     guarded([this] {
         const QString extension =
             ui_->formatButtons->checkedId() == 0 ? QStringLiteral(".csv") : QStringLiteral(".htm");
-        services_.setSaveFileName(QStringLiteral("OrviQuilCon_") + baseSerial + QLatin1Char('_') +
-                                  extSerial + extension);
+        services_.setSaveFileName(QStringLiteral("OrviQuilCon_") +
+                                  QString::fromStdString(scanned.baseSerial) + QLatin1Char('_') +
+                                  QString::fromStdString(scanned.extSerial) + extension);
         const bool confirmed = services_.execSaveDialog();
         redrawAfterDialog();
         if (confirmed) {
@@ -240,24 +241,16 @@ void MainWindow::scanSummary(const QString& path) {
     // The file, its serial numbers and its count are one unit that only a scan which ran
     // to its end replaces: Save always converts the file whose summary was completed.
     logFile = path;
-    baseSerial = QString::fromStdString(r.baseSerial);
-    extSerial = QString::fromStdString(r.extSerial);
-    recordCount = r.recordCount;
+    scanned = r;
     emit scanCompleted();
 }
 
 void MainWindow::convertFile(const QString& output) {
-    const convert::ConvertJob job{
-        .logFile = toPath(logFile),
-        .output = toPath(output),
-        .baseSerial = baseSerial.toStdString(),
-        .extSerial = extSerial.toStdString(),
-        .recordCount = recordCount,
-        .format = ui_->formatButtons->checkedId() == 0 ? convert::OutputFormat::Csv
-                                                       : convert::OutputFormat::Htm,
-        .calendar = calendar(),
-        .decimalSeparator = platform::os::userDecimalSeparator(),
-    };
+    const convert::ConvertJob job =
+        convert::jobAfterScan(scanned, toPath(logFile), toPath(output),
+                              ui_->formatButtons->checkedId() == 0 ? convert::OutputFormat::Csv
+                                                                   : convert::OutputFormat::Htm,
+                              calendar(), platform::os::userDecimalSeparator());
     convert::convertFile(job, *this);
 }
 

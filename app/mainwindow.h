@@ -28,9 +28,7 @@ class MainWindow : public QWidget, public logger::ScanView {
 
     // State between two clicks.
     QString logFile;
-    QString baseSerial;
-    QString extSerial;  // empty: no extension device recorded
-    std::int32_t recordCount = 0;
+    logger::ScanResult scanned;  // of logFile
     std::int32_t languageIndex = 0;
 
     void startInSystemLanguage(unsigned systemLangId);

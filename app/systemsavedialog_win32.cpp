@@ -29,7 +29,8 @@ SystemDialogResult showSystemSaveDialog(const SystemSaveDialog& dialog, QString&
 
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = dialog.owner != nullptr ? reinterpret_cast<HWND>(dialog.owner->winId()) : nullptr;
+    ofn.hwndOwner =
+        dialog.owner != nullptr ? reinterpret_cast<HWND>(dialog.owner->winId()) : nullptr;
     ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = file.data();

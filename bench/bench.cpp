@@ -63,14 +63,8 @@ void BM_convert(benchmark::State& state, convert::OutputFormat format) {
         (format == convert::OutputFormat::Csv ? "quillognt-bench.csv" : "quillognt-bench.htm");
     logger::ScanView view;
     const auto scan = logger::scanSummary(log, logger::CalendarFormat::Standard, view);
-    const convert::ConvertJob job{.logFile = log,
-                                  .output = out,
-                                  .baseSerial = scan.baseSerial,
-                                  .extSerial = scan.extSerial,
-                                  .recordCount = scan.recordCount,
-                                  .format = format,
-                                  .calendar = logger::CalendarFormat::Standard,
-                                  .decimalSeparator = "."};
+    const convert::ConvertJob job =
+        convert::jobAfterScan(scan, log, out, format, logger::CalendarFormat::Standard, ".");
     for (auto _ : state) {
         convert::convertFile(job, view);
     }

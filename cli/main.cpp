@@ -2,9 +2,12 @@
 // with the same bytes as the window.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -12,6 +15,8 @@
 
 #include "cli/check.h"
 #include "convert/conversion.h"
+#include "logger/layout.h"
+#include "logger/logreader.h"
 #include "logger/scan.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
@@ -34,13 +39,21 @@ std::size_t utf8Length(const std::string& s) {
 // when stderr is no terminal or --quiet was given.
 class TerminalProgress : public logger::ScanView {
   public:
-    TerminalProgress(bool enabled, std::string label)
-        : enabled_(enabled), label_(std::move(label)) {}
+    TerminalProgress(bool enabled, std::string label, const char* step)
+        : enabled_(enabled), label_(std::move(label)), step_(step) {}
     void setPercent(int percent) override {
+        percent_ = percent;
         if (enabled_) {
             std::fprintf(stderr, "\r%s %s: %3d%%", label_.c_str(), step_, percent);
             std::fflush(stderr);
             dirty_ = true;
+        }
+    }
+    void setState(logger::ProgressState state) override {
+        // The count behind a conversion's figure is the file size's estimate, which a
+        // file ending in zero records exceeds.
+        if (state == logger::ProgressState::Finished && percent_ != 100) {
+            setPercent(100);
         }
     }
     void step(const char* name) { step_ = name; }
@@ -53,7 +66,8 @@ class TerminalProgress : public logger::ScanView {
   private:
     bool enabled_;
     std::string label_;
-    const char* step_ = "scan";
+    const char* step_;
+    int percent_ = -1;
     bool dirty_ = false;
 };
 
@@ -96,6 +110,20 @@ void refuseInputAsOutput(const fs::path& out, const std::vector<std::string>& in
                                     "this is one of the logger files being converted");
         }
     }
+}
+
+// The records a file of this size holds at most, for the progress figure only: a size
+// that cannot be read leaves it 0 and the figure full, and the conversion's own reads
+// report whatever is wrong with the file.
+std::int32_t recordsBySize(const fs::path& input) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(input, ec);
+    if (ec || size <= logger::kHeaderSize) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(
+        std::min<std::uintmax_t>((size - logger::kHeaderSize) / logger::kRecordSize,
+                                 std::numeric_limits<std::int32_t>::max()));
 }
 
 void printSummary(const fs::path& input, const logger::ScanResult& r) {
@@ -180,33 +208,31 @@ int run(const Options& o) {
         std::cout.flush();
         return std::cout ? status : 1;
     }
-    convert::ConvertJob job{
-        .format = o.format,
-        .calendar = o.calendar,
-        .decimalSeparator = o.decimal.empty() ? platform::os::userDecimalSeparator() : o.decimal,
-    };
+    const std::string decimal =
+        o.decimal.empty() ? platform::os::userDecimalSeparator() : o.decimal;
     const bool showProgress = !o.quiet && platform::os::isTerminal(stderr);
 
     int failures = 0;
     for (const auto& inputText : o.inputs) {
         const fs::path input = toPath(inputText);
         try {
-            TerminalProgress progress(showProgress, inputText);
-            const logger::ScanResult scan = logger::scanSummary(input, job.calendar, progress);
             if (o.summary) {
-                printSummary(input, scan);
+                TerminalProgress progress(showProgress, inputText, "scan");
+                printSummary(input, logger::scanSummary(input, o.calendar, progress));
                 continue;
             }
-            job.logFile = input;
-            job.output = outputFor(o, input);
-            job.baseSerial = scan.baseSerial;
-            job.extSerial = scan.extSerial;
-            job.recordCount = scan.recordCount;
+            // One pass: the serial numbers come from the header the conversion reads.
+            TerminalProgress progress(showProgress, inputText, "convert");
+            logger::LogReader reader(input);
+            const logger::LogHeader header = reader.readHeader();
+            logger::ScanResult summary = logger::headerSummary(header);
+            summary.recordCount = recordsBySize(input);
+            const convert::ConvertJob job = convert::jobAfterScan(
+                summary, input, outputFor(o, input), o.format, o.calendar, decimal);
             if (o.output != "-") {
                 refuseInputAsOutput(job.output, o.inputs);
             }
-            progress.step("convert");
-            convert::convertFile(job, progress);
+            convert::convertFile(job, reader, header, progress);
         } catch (const std::exception& e) {
             std::cout.flush();
             std::cerr << kProgram << ": " << e.what() << '\n';

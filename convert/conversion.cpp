@@ -99,10 +99,27 @@ std::string pageHeading() {
 
 }  // namespace
 
+ConvertJob jobAfterScan(const logger::ScanResult& scan, const std::filesystem::path& logFile,
+                        const std::filesystem::path& output, OutputFormat format,
+                        logger::CalendarFormat calendar, std::string decimalSeparator) {
+    return {.logFile = logFile,
+            .output = output,
+            .baseSerial = scan.baseSerial,
+            .extSerial = scan.extSerial,
+            .recordCount = scan.recordCount,
+            .format = format,
+            .calendar = calendar,
+            .decimalSeparator = std::move(decimalSeparator)};
+}
+
 void convertFile(const ConvertJob& job, logger::Progress& progress) {
     logger::LogReader reader(job.logFile);
     const logger::LogHeader header = reader.readHeader();
+    convertFile(job, reader, header, progress);
+}
 
+void convertFile(const ConvertJob& job, logger::LogReader& reader, const logger::LogHeader& header,
+                 logger::Progress& progress) {
     Output out(job.output, job.logFile);
     if (job.format == OutputFormat::Htm) {
         writeHtmlHead(out.file());

@@ -7,6 +7,12 @@
 #include "convert/rows.h"
 #include "logger/decoders.h"
 #include "logger/progress.h"
+#include "logger/scan.h"
+
+namespace logger {
+class LogReader;
+struct LogHeader;
+}  // namespace logger
 
 namespace convert {
 
@@ -23,6 +29,11 @@ struct ConvertJob {
     std::string decimalSeparator = ".";
 };
 
+// The job that converts the file of `scan` the way the user chose.
+ConvertJob jobAfterScan(const logger::ScanResult& scan, const std::filesystem::path& logFile,
+                        const std::filesystem::path& output, OutputFormat format,
+                        logger::CalendarFormat calendar, std::string decimalSeparator);
+
 inline constexpr const char* kPageHeading = "OrviQuil Logger Converter V3.5";
 
 // Converts the logger file into the table, one pass, each row written as soon as it is
@@ -30,5 +41,10 @@ inline constexpr const char* kPageHeading = "OrviQuil Logger Converter V3.5";
 // and the cause; the logger file is never written, and after a failure an existing
 // output file is as it was and no temporary file is left.
 void convertFile(const ConvertJob& job, logger::Progress& progress);
+
+// The same on a file already open whose header has been read, for a caller that takes
+// the serial numbers from that header and so reads the file only once.
+void convertFile(const ConvertJob& job, logger::LogReader& reader, const logger::LogHeader& header,
+                 logger::Progress& progress);
 
 }  // namespace convert

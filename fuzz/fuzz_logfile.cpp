@@ -107,14 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         check(size >= 58, "a scan passed on a cut header");
         for (const char* dec : {".", ","}) {
-            convert::ConvertJob job{log,
-                                    out,
-                                    scan.baseSerial,
-                                    scan.extSerial,
-                                    scan.recordCount,
-                                    convert::OutputFormat::Csv,
-                                    calendar,
-                                    dec};
+            convert::ConvertJob job =
+                convert::jobAfterScan(scan, log, out, convert::OutputFormat::Csv, calendar, dec);
             convert::convertFile(job, view);
             const std::string csv = slurp(out);
             check(csvRows(csv) == static_cast<std::size_t>(scan.recordCount) + 2,

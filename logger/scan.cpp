@@ -12,13 +12,15 @@ ScanResult scanSummary(const std::filesystem::path& path, CalendarFormat calenda
     return scanSummary(reader, calendar, view);
 }
 
-ScanResult scanSummary(LogReader& reader, CalendarFormat calendar, ScanView& view) {
-    ScanResult result;
+ScanResult headerSummary(const LogHeader& header) {
+    return {.baseSerial = serialNumber(header.BaseSerialText()),
+            .extSerial = serialNumber(header.ExtSerialText())};
+}
 
+ScanResult scanSummary(LogReader& reader, CalendarFormat calendar, ScanView& view) {
     LogHeader header;
     reader.readSerialPart(header);
-    result.baseSerial = serialNumber(header.BaseSerialText());
-    result.extSerial = serialNumber(header.ExtSerialText());
+    ScanResult result = headerSummary(header);
     view.showBaseSerial(result.baseSerial);
     view.showExtSerial(result.extSerial);
     reader.readRestOfHeader(header);

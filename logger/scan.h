@@ -22,9 +22,9 @@ class ScanView : public Progress {
 };
 
 struct ScanResult {
-    std::string baseSerial;
-    std::string extSerial;  // empty: no extension device recorded
-    std::string start;      // date and time of R1
+    std::string baseSerial{};
+    std::string extSerial{};  // empty: no extension device recorded
+    std::string start{};      // date and time of R1
     std::int32_t recordCount = 0;
 };
 
@@ -36,6 +36,11 @@ struct ScanResult {
 // A file without a complete R1 is no failure: its count is 0, and its start text is
 // decoded from what the file held of R1, the missing bytes taken as zero.
 ScanResult scanSummary(const std::filesystem::path& path, CalendarFormat calendar, ScanView& view);
+
+struct LogHeader;
+// What the header alone tells: the serial numbers. The start and the count take the
+// records, and stay empty.
+ScanResult headerSummary(const LogHeader& header);
 
 class LogReader;
 // The same scan on a reader that is already open (a test hands in one whose reads fail).

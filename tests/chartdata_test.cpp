@@ -158,8 +158,8 @@ TEST(ColumnPlan, ChartTitlesAreTheTablesHeadingsOfItsNumericColumns) {
         const auto scan =
             logger::scanSummary(dir / "c.log", logger::CalendarFormat::Standard, view);
         convert::convertFile(
-            fx::jobAfter(scan, dir / "c.log", dir / "c.csv", convert::OutputFormat::Csv,
-                         logger::CalendarFormat::Standard, "."),
+            convert::jobAfterScan(scan, dir / "c.log", dir / "c.csv", convert::OutputFormat::Csv,
+                                  logger::CalendarFormat::Standard, "."),
             view);
         const std::string csv = platform::ansiToUtf8(fx::readFile(dir / "c.csv"));
         const std::size_t second = csv.find("\r\n") + 2;

@@ -80,7 +80,7 @@ Converted convertFile(const fs::path& log, const fs::path& out, OutputFormat for
     Converted c;
     fx::RecordingView scanView;
     const auto scan = logger::scanSummary(log, calendar, scanView);
-    convertFile(fx::jobAfter(scan, log, out, format, calendar, dec), c.view);
+    convertFile(convert::jobAfterScan(scan, log, out, format, calendar, dec), c.view);
     c.bytes = fx::readFile(out);
     return c;
 }

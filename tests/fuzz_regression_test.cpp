@@ -22,7 +22,8 @@ TEST(FuzzRegressions, EveryStoredInputConvertsCleanly) {
             const auto scan = logger::scanSummary(log, calendar, view);
             for (const char* dec : {".", ","}) {
                 for (const auto format : {convert::OutputFormat::Csv, convert::OutputFormat::Htm}) {
-                    const auto job = fx::jobAfter(scan, log, dir / "out", format, calendar, dec);
+                    const auto job =
+                        convert::jobAfterScan(scan, log, dir / "out", format, calendar, dec);
                     ASSERT_NO_THROW(convert::convertFile(job, view)) << log;
                 }
             }

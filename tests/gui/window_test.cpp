@@ -178,7 +178,7 @@ TEST_F(Window, ScanFillsTheSummary) {
     EXPECT_EQ(gauge->progress(), 100);
     EXPECT_EQ(gauge->foreColor(), QColor(0, 0x80, 0));
     EXPECT_TRUE(saveEnabled());
-    EXPECT_EQ(w.recordCount, 2500);
+    EXPECT_EQ(w.scanned.recordCount, 2500);
 
     // The calendar is read when a date is made, not afterwards.
     select("isoCalendarButton");
@@ -216,9 +216,9 @@ TEST_F(Window, FailedScanKeepsTheGoodFileForSave) {
     }
     EXPECT_EQ(child<QLabel>(w, "startValue")->text(), "5.3.2023 7:05");
     EXPECT_EQ(child<QLabel>(w, "countValue")->text(), "3");
-    EXPECT_EQ(w.baseSerial, "GOOD-1");
-    EXPECT_EQ(w.extSerial, "");
-    EXPECT_EQ(w.recordCount, 3);
+    EXPECT_EQ(w.scanned.baseSerial, "GOOD-1");
+    EXPECT_EQ(w.scanned.extSerial, "");
+    EXPECT_EQ(w.scanned.recordCount, 3);
 
     services.pickSave(q(dir / "out.csv"));
     w.saveClicked();
@@ -503,8 +503,8 @@ TEST_F(Window, WritesTheDecimalSeparatorOfTheCommandLine) {
     fx::RecordingView view;
     const auto scan = logger::scanSummary(dir / "a.log", logger::CalendarFormat::Standard, view);
     convert::convertFile(
-        {dir / "a.log", dir / "core.csv", scan.baseSerial, scan.extSerial, scan.recordCount,
-         convert::OutputFormat::Csv, logger::CalendarFormat::Standard, separator},
+        convert::jobAfterScan(scan, dir / "a.log", dir / "core.csv", convert::OutputFormat::Csv,
+                              logger::CalendarFormat::Standard, separator),
         view);
     const std::string window = fx::readFile(dir / "window.csv");
     EXPECT_EQ(window, fx::readFile(dir / "core.csv"));
@@ -621,6 +621,6 @@ TEST(WindowsFileDialogs, TakeTheTypedNameAsItIs) {
     typist = nullptr;
     ASSERT_TRUE(t.done);
     EXPECT_EQ(window.logFile, q(dir / "station"));
-    EXPECT_EQ(window.recordCount, 3);
+    EXPECT_EQ(window.scanned.recordCount, 3);
 }
 #endif

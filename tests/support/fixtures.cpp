@@ -65,19 +65,6 @@ std::string record(const Rec& r) {
     return bytesOf(logger::encodeRecord(r).bytes);
 }
 
-convert::ConvertJob jobAfter(const logger::ScanResult& scan, const fs::path& log,
-                             const fs::path& out, convert::OutputFormat format,
-                             logger::CalendarFormat calendar, std::string dec) {
-    return {.logFile = log,
-            .output = out,
-            .baseSerial = scan.baseSerial,
-            .extSerial = scan.extSerial,
-            .recordCount = scan.recordCount,
-            .format = format,
-            .calendar = calendar,
-            .decimalSeparator = std::move(dec)};
-}
-
 std::string zeros(std::size_t n) {
     return std::string(n, '\0');
 }

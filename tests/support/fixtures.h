@@ -38,12 +38,6 @@ Rec recordAt(int day, int hour, int minute);
 Rec recordWithTime(std::uint8_t day, std::uint8_t month, std::uint8_t year, std::uint8_t hour,
                    std::uint8_t minute);
 
-// The job that converts `log` into `out` after `scan`, as the window and the command
-// line set it up.
-convert::ConvertJob jobAfter(const logger::ScanResult& scan, const std::filesystem::path& log,
-                             const std::filesystem::path& out, convert::OutputFormat format,
-                             logger::CalendarFormat calendar, std::string dec);
-
 std::string header(const Header& h = {});
 std::string record(const Rec& r = {});
 std::string zeros(std::size_t n);
