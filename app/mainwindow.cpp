@@ -80,7 +80,7 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
         this, &MainWindow::scanCompleted, chart_.get(),
         [this] { chart_->setFile(toPath(logFile)); }, Qt::QueuedConnection);
 
-    startInSystemLanguage(language::systemDefaultLangId());
+    startInSystemLanguage(language::systemLanguageCode());
 }
 
 MainWindow::~MainWindow() = default;
@@ -295,8 +295,8 @@ void MainWindow::setPercent(int percent) {
 
 // --- Languages ------------------------------------------------------------------------
 
-void MainWindow::startInSystemLanguage(unsigned systemLangId) {
-    switch (language::startLanguage(systemLangId)) {
+void MainWindow::startInSystemLanguage(std::string_view languageCode) {
+    switch (language::startLanguage(languageCode)) {
         case language::German:
             germanFlagClicked();
             break;

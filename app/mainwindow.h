@@ -31,7 +31,7 @@ class MainWindow : public QWidget, public logger::ScanView {
     logger::ScanResult scanned;  // of logFile
     std::int32_t languageIndex = 0;
 
-    void startInSystemLanguage(unsigned systemLangId);
+    void startInSystemLanguage(std::string_view languageCode);
     void openClicked();
     void saveClicked();
     void aboutClicked();

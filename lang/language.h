@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace language {
@@ -72,16 +73,15 @@ constexpr std::string_view chartText(std::string_view key, int lang) {
     return key;
 }
 
-// The language a start picks from a Windows-style language identifier: only its low
-// eight bits count (7 German, 9 English, 12 French, 10 Spanish). -1 when none matches.
-int startLanguage(unsigned langId);
+// The interface language a start picks for a language code ("de", "en", "fr", "es");
+// -1 for any other.
+int startLanguage(std::string_view code);
 
-// The system's default language identifier: on Windows the system's own; elsewhere the
-// locale (LC_ALL, else LC_MESSAGES, else LANG) mapped to the Windows primary language id
-// of its language, 0 when it names none.
-unsigned systemDefaultLangId();
+// The language code of a locale name such as "de_CH.UTF-8" or "de-CH", in lower case;
+// empty for the C and POSIX locales and an empty name.
+std::string languageCodeOf(std::string_view localeName);
 
-// The same mapping for one locale name such as "de_CH.UTF-8"; exposed for tests.
-unsigned langIdFromLocaleName(std::string_view locale);
+// The language code of the system's default locale.
+std::string systemLanguageCode();
 
 }  // namespace language

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,13 +20,9 @@ std::string userDecimalSeparator();
 std::string systemAnsiToUtf8(std::string_view bytes);
 void appendUtf8AsSystemAnsi(std::string& out, std::string_view utf8);
 
-// The system's default language. Windows names its language id; elsewhere only a locale
-// name (LC_ALL, else LC_MESSAGES, else LANG; empty when none is set) stands for it.
-struct SystemLanguage {
-    std::optional<unsigned> langId;
-    std::string localeName;
-};
-SystemLanguage systemLanguage();
+// The name of the system's default locale: on Windows the system's own ("de-DE"),
+// elsewhere LC_ALL, else LC_MESSAGES, else LANG ("de_DE.UTF-8"); empty when none is set.
+std::string systemLocaleName();
 
 // A path from UTF-8 text, whatever characters it holds; on Windows the file system's
 // UTF-16, elsewhere the bytes as given.

@@ -36,11 +36,11 @@ void appendUtf8AsSystemAnsi(std::string& out, std::string_view utf8) {
     appendUtf8AsWindows1252(out, utf8);
 }
 
-SystemLanguage systemLanguage() {
+std::string systemLocaleName() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
         if (value != nullptr && *value != '\0') {
-            return {std::nullopt, value};
+            return value;
         }
     }
     return {};

@@ -57,8 +57,12 @@ void appendUtf8AsSystemAnsi(std::string& out, std::string_view utf8) {
     out += fromWide(toWide(utf8, CP_UTF8), CP_ACP);
 }
 
-SystemLanguage systemLanguage() {
-    return {GetSystemDefaultLangID(), {}};
+std::string systemLocaleName() {
+    wchar_t name[LOCALE_NAME_MAX_LENGTH];
+    if (GetSystemDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) == 0) {
+        return {};  // no name: the window starts in its own language
+    }
+    return fromWide(name, CP_UTF8);
 }
 
 std::filesystem::path pathFromUtf8(std::string_view utf8) {

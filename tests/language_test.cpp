@@ -6,49 +6,39 @@
 
 using namespace language;
 
-TEST(Language, StartRuleTakesTheLowEightBits) {
-    const std::pair<unsigned, int> cases[] = {
-        {0x0807, German}, {0x0407, German}, {0x0809, English}, {0x0409, English},
-        {0x0C0C, French}, {0x040C, French}, {0x080A, Spanish}, {0x0C0A, Spanish},
-        {0x07, German},   {0x09, English},  {0x0C, French},    {0x0A, Spanish},
-        {0x0410, -1},     {0x0000, -1},     {0x0107, German},  {0x0013, -1},
+TEST(Language, StartRuleOnTheLanguageCode) {
+    const std::pair<const char*, int> cases[] = {
+        {"de", German}, {"en", English}, {"fr", French}, {"es", Spanish},
+        {"it", -1},     {"", -1},        {"deu", -1},    {"d", -1},
     };
-    for (const auto& [id, lang] : cases) {
-        EXPECT_EQ(startLanguage(id), lang) << std::hex << id;
+    for (const auto& [code, lang] : cases) {
+        EXPECT_EQ(startLanguage(code), lang) << code;
     }
 }
 
-TEST(Language, LocaleNamesMapToWindowsPrimaryIds) {
-    const std::pair<const char*, unsigned> cases[] = {
-        {"de_DE.UTF-8", 0x07},
-        {"de_CH", 0x07},
-        {"en_GB.UTF-8", 0x09},
-        {"fr_CA.UTF-8", 0x0C},
-        {"es_MX.UTF-8", 0x0A},
-        {"it_IT.UTF-8", 0x10},
-        {"C", 0},
-        {"POSIX", 0},
-        {"C.UTF-8", 0},
-        {"", 0},
-        {"DE_de", 0x07},
-        {"nl_NL@euro", 0x13},
+TEST(Language, LanguageCodeOfLocaleNamesOfBothSystems) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"de_DE.UTF-8", "de"}, {"de_CH", "de"},   {"de-CH", "de"},   {"en_GB.UTF-8", "en"},
+        {"en-US", "en"},       {"fr_CA", "fr"},   {"es-MX", "es"},   {"it_IT.UTF-8", "it"},
+        {"DE_de", "de"},       {"nl@euro", "nl"}, {"C", ""},         {"POSIX", ""},
+        {"C.UTF-8", ""},       {"", ""},          {"fil-PH", "fil"},
     };
-    for (const auto& [name, id] : cases) {
-        EXPECT_EQ(langIdFromLocaleName(name), id) << name;
+    for (const auto& [name, code] : cases) {
+        EXPECT_EQ(languageCodeOf(name), code) << name;
     }
 }
 
 #ifndef _WIN32
-TEST(Language, SystemIdFollowsLcAllThenLcMessagesThenLang) {
+TEST(Language, SystemLanguageFollowsLcAllThenLcMessagesThenLang) {
     ::setenv("LANG", "fr_FR.UTF-8", 1);
     ::setenv("LC_MESSAGES", "es_ES.UTF-8", 1);
     ::setenv("LC_ALL", "", 1);  // empty counts as unset
-    EXPECT_EQ(systemDefaultLangId(), 0x0Au);
+    EXPECT_EQ(systemLanguageCode(), "es");
     ::setenv("LC_ALL", "de_DE.UTF-8", 1);
-    EXPECT_EQ(systemDefaultLangId(), 0x07u);
+    EXPECT_EQ(systemLanguageCode(), "de");
     ::unsetenv("LC_ALL");
     ::unsetenv("LC_MESSAGES");
-    EXPECT_EQ(systemDefaultLangId(), 0x0Cu);
+    EXPECT_EQ(systemLanguageCode(), "fr");
 }
 #endif
 

@@ -55,18 +55,18 @@ std::map<QString, QString> allTexts(QWidget& w) {
 }  // namespace
 
 TEST(Languages, StartRuleOnTheSystemLanguage) {
-    const std::tuple<unsigned, int, const char*, int> cases[] = {
-        {0x0807, 1, "Öffnen", 1}, {0x0809, 0, "Open", 1}, {0x0C0C, 2, "Ouvrir", 1},
-        {0x080A, 3, "Abrir", 1},  {0x0410, 0, "Open", 0}, {0x0000, 0, "Open", 0},
+    const std::tuple<const char*, int, const char*, int> cases[] = {
+        {"de", 1, "Öffnen", 1}, {"en", 0, "Open", 1}, {"fr", 2, "Ouvrir", 1},
+        {"es", 3, "Abrir", 1},  {"it", 0, "Open", 0}, {"", 0, "Open", 0},
     };
-    for (const auto& [id, index, open, calls] : cases) {
+    for (const auto& [code, index, open, calls] : cases) {
         FakeServices services;
         MainWindow w(services);  // LC_ALL=C: starts in English, without a switch
         QSignalSpy spy(&w, &MainWindow::captionsChanged);
-        w.startInSystemLanguage(id);
-        EXPECT_EQ(w.languageIndex, index) << std::hex << id;
+        w.startInSystemLanguage(code);
+        EXPECT_EQ(w.languageIndex, index) << code;
         EXPECT_EQ(w.findChild<QPushButton*>("openButton")->text(), QString::fromUtf8(open));
-        EXPECT_EQ(spy.count(), calls) << std::hex << id;
+        EXPECT_EQ(spy.count(), calls) << code;
     }
 }
 
@@ -196,7 +196,7 @@ TEST(Languages, CaptionsReadAsWritten) {
 
 TEST(Languages, WindowStartsInTheSystemLanguage) {
     if (fx::kWindows) {
-        GTEST_SKIP() << "Windows takes the language id of the system, not the locale "
+        GTEST_SKIP() << "Windows takes the locale of the system, not the locale "
                         "variables: SystemLocale.* runs there in a German and an English Wine";
     }
     const QByteArray saved = qgetenv("LC_ALL");
