@@ -105,8 +105,13 @@ CliRun runProgram(const std::string& program, const fx::TempDir& dir,
     for (const auto& a : args) {
         cmd.append(" ").append(quote(a));
     }
-    const fs::path out = dir.path() / ".stdout";
-    const fs::path err = dir.path() / ".stderr";
+    // Each run captures into files of its own: on Windows a removed file stays "delete
+    // pending" while any handle on it lingers (under load, the finished program's), and a
+    // second run redirecting into the same name could not create it.
+    static int runs = 0;
+    const std::string stem = ".run" + std::to_string(++runs);
+    const fs::path out = dir.path() / (stem + ".stdout");
+    const fs::path err = dir.path() / (stem + ".stderr");
     cmd.append(" >").append(quote(platform::pathText(out)));
     cmd.append(" 2>").append(quote(platform::pathText(err)));
     cmd.append(" <").append(kNoInput);

@@ -41,17 +41,3 @@ TEST(Language, SystemLanguageFollowsLcAllThenLcMessagesThenLang) {
     EXPECT_EQ(systemLanguageCode(), "fr");
 }
 #endif
-
-TEST(Language, CaptionTableInSwitchOrder) {
-    ASSERT_EQ(kCaptions.size(), 10u);
-    const char* order[] = {"openButton",   "saveButton",       "closeButton", "fileGroup",
-                           "dataGroup",    "calendarGroup",    "formatGroup", "startCaption",
-                           "countCaption", "conversionCaption"};
-    for (std::size_t i = 0; i < kCaptions.size(); ++i) {
-        EXPECT_EQ(kCaptions[i].control, order[i]);
-    }
-    EXPECT_EQ(kCaptions[0].text[German], "Öffnen");
-    EXPECT_EQ(kCaptions[1].text[French], "Enregistrer");
-    EXPECT_EQ(kCaptions[7].text[French], "Date début:");
-    EXPECT_EQ(kCaptions[9].text[Spanish], "Conversión");
-}

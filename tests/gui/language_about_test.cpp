@@ -25,9 +25,9 @@
 
 namespace {
 
-const char* kCaptioned[] = {"openButton",   "saveButton",       "closeButton", "fileGroup",
-                            "dataGroup",    "calendarGroup",    "formatGroup", "startCaption",
-                            "countCaption", "conversionCaption"};
+QString qText(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 QString caption(QWidget* w) {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) {
@@ -70,6 +70,20 @@ TEST(Languages, StartRuleOnTheSystemLanguage) {
     }
 }
 
+// A control renamed in the design while the caption table keeps its old name would
+// silently stay in one language.
+TEST(Languages, EveryCaptionNamesATextControlOfTheWindow) {
+    FakeServices services;
+    MainWindow w(services);
+    for (const auto& entry : language::kCaptions) {
+        auto* control = w.findChild<QWidget*>(qText(entry.control));
+        ASSERT_NE(control, nullptr) << entry.control << " is no control of the window";
+        EXPECT_TRUE(qobject_cast<QAbstractButton*>(control) || qobject_cast<QGroupBox*>(control) ||
+                    qobject_cast<QLabel*>(control))
+            << entry.control << " has no caption to set";
+    }
+}
+
 TEST(Languages, FlagsChangeTheTenCaptionsAndNothingElse) {
     FakeServices services;
     MainWindow w(services);
@@ -86,13 +100,11 @@ TEST(Languages, FlagsChangeTheTenCaptionsAndNothingElse) {
         QTest::mouseClick(w.findChild<ClickLabel*>(flags[f]), Qt::LeftButton);
         EXPECT_EQ(w.languageIndex, index[f]);
         auto after = allTexts(w);
-        for (std::size_t i = 0; i < 10; ++i) {
-            const auto& entry = language::kCaptions[i];
-            const std::string_view text = entry.text[static_cast<std::size_t>(index[f])];
-            const QString want =
-                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-            EXPECT_EQ(after[kCaptioned[i]], want) << kCaptioned[i];
-            after[kCaptioned[i]] = before.at(kCaptioned[i]);
+        for (const auto& entry : language::kCaptions) {
+            const QString control = qText(entry.control);
+            EXPECT_EQ(after[control], qText(entry.text[static_cast<std::size_t>(index[f])]))
+                << entry.control;
+            after[control] = before.at(control);
         }
         EXPECT_EQ(after, before) << "a text outside the ten changed";
     }
@@ -161,28 +173,29 @@ TEST(AboutBox, InformationButtonAsksForIt) {
 
 TEST(Languages, CaptionsReadAsWritten) {
     // The texts as the four languages spell them, held here, not read from the table.
-    const std::array<std::array<const char*, 4>, 10> expected = {{
-        {"Open", "Öffnen", "Ouvrir", "Abrir"},
-        {"Save", "Speichern", "Enregistrer", "Guardar"},
-        {"Close", "Beenden", "Quitter", "Salir"},
-        {"File", "Datei", "Fichier", "Fichero"},
-        {"Data", "Daten", "Données", "Datos"},
-        {"Calendar Format", "Kalender Format", "Format Calendrier", "Formato Calendario"},
-        {"Output Format", "Ausgabe Format", "Format", "Formato"},
-        {"Start Date:", "Start Datum:", "Date début:", "Fecha de inicio:"},
-        {"Count Data:", "Anzahl Daten:", "Nombre données:", "Suma de Datos:"},
-        {"Conversion", "Konvertierung", "Conversion", "Conversión"},
-    }};
+    const std::pair<const char*, std::array<const char*, 4>> expected[] = {
+        {"openButton", {"Open", "Öffnen", "Ouvrir", "Abrir"}},
+        {"saveButton", {"Save", "Speichern", "Enregistrer", "Guardar"}},
+        {"closeButton", {"Close", "Beenden", "Quitter", "Salir"}},
+        {"fileGroup", {"File", "Datei", "Fichier", "Fichero"}},
+        {"dataGroup", {"Data", "Daten", "Données", "Datos"}},
+        {"calendarGroup",
+         {"Calendar Format", "Kalender Format", "Format Calendrier", "Formato Calendario"}},
+        {"formatGroup", {"Output Format", "Ausgabe Format", "Format", "Formato"}},
+        {"startCaption", {"Start Date:", "Start Datum:", "Date début:", "Fecha de inicio:"}},
+        {"countCaption", {"Count Data:", "Anzahl Daten:", "Nombre données:", "Suma de Datos:"}},
+        {"conversionCaption", {"Conversion", "Konvertierung", "Conversion", "Conversión"}},
+    };
     FakeServices services;
     MainWindow w(services);
     const std::pair<const char*, int> flags[] = {
         {"englishFlag", 0}, {"germanFlag", 1}, {"frenchFlag", 2}, {"spanishFlag", 3}};
     for (const auto& [flag, language] : flags) {
         QTest::mouseClick(w.findChild<ClickLabel*>(flag), Qt::LeftButton);
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            EXPECT_EQ(caption(w.findChild<QWidget*>(kCaptioned[i])),
-                      QString::fromUtf8(expected[i][static_cast<std::size_t>(language)]))
-                << kCaptioned[i] << " in language " << language;
+        for (const auto& [control, texts] : expected) {
+            EXPECT_EQ(caption(w.findChild<QWidget*>(control)),
+                      QString::fromUtf8(texts[static_cast<std::size_t>(language)]))
+                << control << " in language " << language;
         }
     }
     const std::pair<const char*, const char*> hints[] = {{"germanFlag", "deutsch"},
