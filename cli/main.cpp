@@ -135,6 +135,11 @@ void printSummary(const fs::path& input, const logger::ScanResult& r) {
               << '\n';
 }
 
+int usageError(const std::string& message) {
+    std::cerr << kProgram << ": " << message << "\nRun with --help for more information.\n";
+    return 2;
+}
+
 // Fills `o` from the command line. Returns the exit status when the run ends here
 // (help, version, or a mistake, which is reported on stderr).
 std::optional<int> parseOptions(int argc, char** argv, Options& o) {
@@ -184,18 +189,42 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     const platform::os::Arguments args(argc, argv);
     try {
         app.parse(args.argc(), args.argv());
-        if (!o.output.empty() && o.inputs.size() != 1) {
-            throw CLI::ValidationError("--output", "takes a single input file");
-        }
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
+    } catch (const CLI::RequiredError& e) {
+        // An unknown option is the mistake to name, not the file that is then missing.
+        const auto unknown = app.remaining();
+        return usageError(unknown.empty() ? std::string(e.what())
+                                          : CLI::ExtrasError(unknown).what());
     } catch (const CLI::ParseError& e) {
-        std::cerr << kProgram << ": " << e.what() << "\nRun with --help for more information.\n";
-        return 2;
+        return usageError(e.what());
     }
     return std::nullopt;
+}
+
+void warnIfNoLoggerFile(const fs::path& input, bool looksLikeLoggerFile,
+                        const std::string& detail) {
+    if (!looksLikeLoggerFile) {
+        std::cout.flush();
+        std::cerr << kProgram << ": warning: \"" << platform::pathText(input)
+                  << "\" does not look like a logger file" << detail << '\n';
+    }
+}
+
+// A folder for the outputs that does not exist yet is made, with its parents.
+void makeOutputFolder(const std::string& folder) {
+    const fs::path path = toPath(folder);
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        return;
+    }
+    if (!fs::create_directories(path, ec) || ec) {
+        throw platform::IoError("Cannot create the folder", path,
+                                ec ? platform::os::errorText(ec.value()) : "it exists as a file");
+    }
+    std::cerr << kProgram << ": created the folder \"" << platform::pathText(path) << "\"\n";
 }
 
 int run(const Options& o) {
@@ -203,36 +232,70 @@ int run(const Options& o) {
     // temporary file is removed, instead of the process being killed on the spot.
     platform::os::fileSizeLimitAsWriteError();
 
+    int failures = 0;
+    std::vector<std::string> inputs;
+    for (const auto& name : o.inputs) {
+        try {
+            for (auto& file : platform::os::expandFileArguments({name})) {
+                inputs.push_back(std::move(file));
+            }
+        } catch (const std::exception& e) {
+            std::cerr << kProgram << ": " << e.what() << '\n';
+            ++failures;
+        }
+    }
+    if (!o.output.empty() && inputs.size() > 1) {
+        return usageError(CLI::ValidationError("--output", "takes a single input file").what());
+    }
+
     if (o.check) {
-        const int status = cli::checkFiles(o.inputs, o.calendar, std::cout, std::cerr);
+        const int status = cli::checkFiles(inputs, o.calendar, std::cout, std::cerr);
         std::cout.flush();
-        return std::cout ? status : 1;
+        return std::cout && status == 0 && failures == 0 ? 0 : 1;
+    }
+    if (!o.outputDir.empty() && !o.summary) {
+        try {
+            makeOutputFolder(o.outputDir);
+        } catch (const std::exception& e) {
+            std::cerr << kProgram << ": " << e.what() << '\n';
+            return 1;
+        }
     }
     const std::string decimal =
         o.decimal.empty() ? platform::os::userDecimalSeparator() : o.decimal;
     const bool showProgress = !o.quiet && platform::os::isTerminal(stderr);
 
-    int failures = 0;
-    for (const auto& inputText : o.inputs) {
+    for (const auto& inputText : inputs) {
         const fs::path input = toPath(inputText);
         try {
             if (o.summary) {
-                TerminalProgress progress(showProgress, inputText, "scan");
-                printSummary(input, logger::scanSummary(input, o.calendar, progress));
+                logger::ScanResult scan;
+                {
+                    TerminalProgress progress(showProgress, inputText, "scan");
+                    scan = logger::scanSummary(input, o.calendar, progress);
+                }
+                printSummary(input, scan);
+                warnIfNoLoggerFile(input, scan.looksLikeLoggerFile, "");
                 continue;
             }
             // One pass: the serial numbers come from the header the conversion reads.
-            TerminalProgress progress(showProgress, inputText, "convert");
-            logger::LogReader reader(input);
-            const logger::LogHeader header = reader.readHeader();
-            logger::ScanResult summary = logger::headerSummary(header);
-            summary.recordCount = recordsBySize(input);
-            const convert::ConvertJob job = convert::jobAfterScan(
-                summary, input, outputFor(o, input), o.format, o.calendar, decimal);
-            if (o.output != "-") {
-                refuseInputAsOutput(job.output, o.inputs);
-            }
-            convert::convertFile(job, reader, header, progress);
+            const logger::TimeValidity validity = [&] {
+                TerminalProgress progress(showProgress, inputText, "convert");
+                logger::LogReader reader(input);
+                const logger::LogHeader header = reader.readHeader();
+                logger::ScanResult summary = logger::headerSummary(header);
+                summary.recordCount = recordsBySize(input);
+                const convert::ConvertJob job = convert::jobAfterScan(
+                    summary, input, outputFor(o, input), o.format, o.calendar, decimal);
+                if (o.output != "-") {
+                    refuseInputAsOutput(job.output, inputs);
+                }
+                return convert::convertFile(job, reader, header, progress);
+            }();
+            warnIfNoLoggerFile(input, validity.looksLikeLoggerFile(),
+                               " (" + std::to_string(validity.withoutValidTime()) + " of " +
+                                   std::to_string(validity.records()) +
+                                   " records have no valid date and time); converted all the same");
         } catch (const std::exception& e) {
             std::cout.flush();
             std::cerr << kProgram << ": " << e.what() << '\n';

@@ -25,8 +25,9 @@ void writeRow(TextFile& out, std::string& line, OutputFormat format, RowKind kin
 
 // Everything after the page frame: the header rows, one row per data record, and the
 // closing lines of a page. Progress as the window shows it.
-void writeTable(const ConvertJob& job, logger::LogReader& reader, const logger::LogHeader& header,
-                TextFile& out, logger::Progress& progress) {
+logger::TimeValidity writeTable(const ConvertJob& job, logger::LogReader& reader,
+                                const logger::LogHeader& header, TextFile& out,
+                                logger::Progress& progress) {
     const logger::ColumnPlan plan(header, !job.extSerial.empty());
     progress.setState(ProgressState::Running);
 
@@ -50,8 +51,10 @@ void writeTable(const ConvertJob& job, logger::LogReader& reader, const logger::
             std::string_view::npos;
     DataRowBuilder builder(job.format);
     std::string row(DataRowBuilder::kPieces + 8 * (logger::kMaxField + 2 * dec.size()), '\0');
+    logger::TimeValidity validity;
     while (reader.next()) {
         const logger::LogRecord& r = reader.record();
+        validity.add(r);
         if (plainSeparator) {
             char* p = builder.begin(row.data());
             for (std::size_t i = 0; i < logger::ColumnPlan::kColumns; ++i) {
@@ -89,6 +92,7 @@ void writeTable(const ConvertJob& job, logger::LogReader& reader, const logger::
         out.writeLine("</body>");
         out.writeLine("</html>");
     }
+    return validity;
 }
 
 std::string pageHeading() {
@@ -112,22 +116,23 @@ ConvertJob jobAfterScan(const logger::ScanResult& scan, const std::filesystem::p
             .decimalSeparator = std::move(decimalSeparator)};
 }
 
-void convertFile(const ConvertJob& job, logger::Progress& progress) {
+logger::TimeValidity convertFile(const ConvertJob& job, logger::Progress& progress) {
     logger::LogReader reader(job.logFile);
     const logger::LogHeader header = reader.readHeader();
-    convertFile(job, reader, header, progress);
+    return convertFile(job, reader, header, progress);
 }
 
-void convertFile(const ConvertJob& job, logger::LogReader& reader, const logger::LogHeader& header,
-                 logger::Progress& progress) {
+logger::TimeValidity convertFile(const ConvertJob& job, logger::LogReader& reader,
+                                 const logger::LogHeader& header, logger::Progress& progress) {
     Output out(job.output, job.logFile);
     if (job.format == OutputFormat::Htm) {
         writeHtmlHead(out.file());
         writeHtmlTableStart(out.file(), pageHeading(), "");
     }
-    writeTable(job, reader, header, out.file(), progress);
+    const logger::TimeValidity validity = writeTable(job, reader, header, out.file(), progress);
     reader.close();
     out.finish();
+    return validity;
 }
 
 }  // namespace convert

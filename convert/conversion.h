@@ -8,6 +8,7 @@
 #include "logger/decoders.h"
 #include "logger/progress.h"
 #include "logger/scan.h"
+#include "logger/timecheck.h"
 
 namespace logger {
 class LogReader;
@@ -39,12 +40,13 @@ inline constexpr const char* kPageHeading = "OrviQuil Logger Converter V3.5";
 // Converts the logger file into the table, one pass, each row written as soon as it is
 // built; a output of "-" writes it to standard output. Throws IoError naming the file
 // and the cause; the logger file is never written, and after a failure an existing
-// output file is as it was and no temporary file is left.
-void convertFile(const ConvertJob& job, logger::Progress& progress);
+// output file is as it was and no temporary file is left. Returns whether the records
+// read looked like a logger file's.
+logger::TimeValidity convertFile(const ConvertJob& job, logger::Progress& progress);
 
 // The same on a file already open whose header has been read, for a caller that takes
 // the serial numbers from that header and so reads the file only once.
-void convertFile(const ConvertJob& job, logger::LogReader& reader, const logger::LogHeader& header,
-                 logger::Progress& progress);
+logger::TimeValidity convertFile(const ConvertJob& job, logger::LogReader& reader,
+                                 const logger::LogHeader& header, logger::Progress& progress);
 
 }  // namespace convert

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/blocksize.h"
 #include "platform/ioerror.h"
@@ -13,6 +14,12 @@ namespace logger {
 using platform::IoError;
 
 LogReader::LogReader(const std::filesystem::path& path) : path_(path) {
+    // Opening a folder fails with a bare "Permission denied" on Windows and reads fail
+    // with "Is a directory" elsewhere; neither tells the user what is wrong.
+    std::error_code folderError;
+    if (std::filesystem::is_directory(path_, folderError)) {
+        throw IoError::about(path_, "is a folder, not a logger file");
+    }
     errno = 0;
     file_ = platform::os::openFile(path, platform::os::OpenMode::Read);
     if (file_ == nullptr) {
@@ -78,18 +85,27 @@ std::size_t LogReader::read(std::uint8_t* dst, std::size_t n) {
     return got;
 }
 
-void LogReader::readExactly(std::uint8_t* dst, std::size_t n) {
-    if (read(dst, n) != n) {
-        throw IoError("Cannot read", path_, platform::kReadBeyondEof);
+void LogReader::readHeaderPart(std::uint8_t* dst, std::size_t n) {
+    const std::size_t got = read(dst, n);
+    headerBytes_ += got;
+    if (got != n) {
+        // The header is read from the start of the file: what arrived is all it holds.
+        if (headerBytes_ == 0) {
+            throw IoError::about(path_, "is empty");
+        }
+        throw IoError::about(path_, "is " + std::to_string(headerBytes_) +
+                                        (headerBytes_ == 1 ? " byte" : " bytes") +
+                                        ": too short for a logger file, whose header alone is " +
+                                        std::to_string(kHeaderSize) + " bytes");
     }
 }
 
 void LogReader::readSerialPart(LogHeader& h) {
-    readExactly(h.bytes.data(), hdr::kSerialPartSize);
+    readHeaderPart(h.bytes.data(), hdr::kSerialPartSize);
 }
 
 void LogReader::readRestOfHeader(LogHeader& h) {
-    readExactly(h.bytes.data() + hdr::kSerialPartSize, kHeaderSize - hdr::kSerialPartSize);
+    readHeaderPart(h.bytes.data() + hdr::kSerialPartSize, kHeaderSize - hdr::kSerialPartSize);
 }
 
 LogHeader LogReader::readHeader() {

@@ -25,7 +25,8 @@ class LogReader {
     LogReader& operator=(const LogReader&) = delete;
 
     // The header may be read in its two pieces (the summary shows the serial numbers
-    // before it reads the rest) or at once. A short piece throws "read beyond end of file".
+    // before it reads the rest) or at once. A file too short for the header throws an
+    // error that says so (empty, or how many bytes it holds).
     void readSerialPart(LogHeader& h);
     void readRestOfHeader(LogHeader& h);
     LogHeader readHeader();
@@ -42,7 +43,7 @@ class LogReader {
 
   private:
     std::size_t read(std::uint8_t* dst, std::size_t n);
-    void readExactly(std::uint8_t* dst, std::size_t n);
+    void readHeaderPart(std::uint8_t* dst, std::size_t n);
     bool refill();
 
     std::filesystem::path path_;
@@ -52,6 +53,7 @@ class LogReader {
     std::size_t end_ = 0;
     bool eof_ = false;
     int pendingError_ = 0;
+    std::size_t headerBytes_ = 0;
     std::size_t recordsRead_ = 0;
     bool ended_ = false;
     LogRecord record_{};

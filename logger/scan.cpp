@@ -4,6 +4,7 @@
 
 #include "logger/logreader.h"
 #include "logger/serial.h"
+#include "logger/timecheck.h"
 
 namespace logger {
 
@@ -35,7 +36,9 @@ ScanResult scanSummary(LogReader& reader, CalendarFormat calendar, ScanView& vie
 
     std::int64_t count = 0;
     std::int64_t shown = -1;
+    TimeValidity validity;
     while (more) {
+        validity.add(reader.record());
         // The next record is read before this one is counted and shown, so a read that
         // fails leaves the gauge at the figure of the records before it.
         more = reader.next();
@@ -50,6 +53,7 @@ ScanResult scanSummary(LogReader& reader, CalendarFormat calendar, ScanView& vie
         }
     }
     result.recordCount = static_cast<std::int32_t>(count);
+    result.looksLikeLoggerFile = validity.looksLikeLoggerFile();
     view.showCount(std::to_string(result.recordCount));
     reader.close();
     view.setPercent(100);

@@ -26,6 +26,7 @@ struct ScanResult {
     std::string extSerial{};  // empty: no extension device recorded
     std::string start{};      // date and time of R1
     std::int32_t recordCount = 0;
+    bool looksLikeLoggerFile = true;  // see TimeValidity
 };
 
 // Reads the logger file once, start to end, and shows its summary as it goes. Throws

@@ -20,6 +20,33 @@ using Minutes = std::int32_t;
 // calendar instant: a half that is no decimal digit, month 13, 30 February, hour 24, ...
 std::optional<Minutes> recordInstant(const LogRecord& r);
 
+// Whether a file read as a logger file looks like one. The logger writes no signature,
+// so any file of a header's length reads as a logger file; a text renamed ".log" then
+// shows a "serial number" of text and dates such as 74.61.2072. Real records carry valid
+// times: a file whose first record has none, or most of whose records have none, is no
+// logger file's. A file without records gives no sign either way.
+class TimeValidity {
+  public:
+    void add(const LogRecord& r) {
+        const bool valid = recordInstant(r).has_value();
+        if (records_ == 0) {
+            firstValid_ = valid;
+        }
+        ++records_;
+        valid_ += valid ? 1 : 0;
+    }
+    std::int64_t records() const noexcept { return records_; }
+    std::int64_t withoutValidTime() const noexcept { return records_ - valid_; }
+    bool looksLikeLoggerFile() const noexcept {
+        return records_ == 0 || (firstValid_ && 2 * valid_ >= records_);
+    }
+
+  private:
+    std::int64_t records_ = 0;
+    std::int64_t valid_ = 0;
+    bool firstValid_ = false;
+};
+
 // The date and time of a valid instant as the table writes them, joined by one space.
 std::string instantText(Minutes t, CalendarFormat calendar);
 

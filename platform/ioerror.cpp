@@ -1,12 +1,12 @@
 #include "platform/ioerror.h"
 
-#include <cstring>
-#include <system_error>
+#include "platform/platform.h"
 
 namespace platform {
 
 std::string pathText(const std::filesystem::path& p) {
-    const auto u8 = p.u8string();
+    // As the system writes paths: with backslashes on Windows.
+    const auto u8 = std::filesystem::path(p).make_preferred().u8string();
     return std::string(u8.begin(), u8.end());
 }
 
@@ -25,8 +25,17 @@ std::string message(const std::string& action, const std::filesystem::path& file
 IoError::IoError(std::string action, const std::filesystem::path& file, std::string cause)
     : std::runtime_error(message(action, file, cause)), file_(file), cause_(std::move(cause)) {}
 
+IoError::IoError(const std::filesystem::path& file, std::string cause, std::string message)
+    : std::runtime_error(message), file_(file), cause_(std::move(cause)) {}
+
+IoError IoError::about(const std::filesystem::path& file, std::string statement) {
+    std::string message;
+    message.append(1, '"').append(pathText(file)).append("\" ").append(statement);
+    return IoError(file, std::move(statement), std::move(message));
+}
+
 IoError IoError::fromErrno(std::string action, const std::filesystem::path& file, int errnum) {
-    return IoError(std::move(action), file, std::generic_category().message(errnum));
+    return IoError(std::move(action), file, os::errorText(errnum));
 }
 
 }  // namespace platform

@@ -16,10 +16,16 @@ class IoError : public std::runtime_error {
     // Builds the error from an errno value, in the system's wording.
     static IoError fromErrno(std::string action, const std::filesystem::path& file, int errnum);
 
+    // An error that says what the file is, where no system step failed: the message is
+    // the quoted name followed by `statement` ("\"a.log\" is empty").
+    static IoError about(const std::filesystem::path& file, std::string statement);
+
     const std::filesystem::path& file() const noexcept { return file_; }
     const std::string& cause() const noexcept { return cause_; }
 
   private:
+    IoError(const std::filesystem::path& file, std::string cause, std::string message);
+
     std::filesystem::path file_;
     std::string cause_;
 };
@@ -32,8 +38,5 @@ inline int errnoOrEio() noexcept {
 
 // The text of a path as UTF-8, for messages.
 std::string pathText(const std::filesystem::path& p);
-
-// The wording used when a read comes up short of what the layout requires.
-inline constexpr const char* kReadBeyondEof = "read beyond end of file";
 
 }  // namespace platform

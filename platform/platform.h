@@ -50,6 +50,22 @@ class Arguments {
     std::vector<const char*> pointers_;
 };
 
+// The file arguments a user meant: on Windows, where programs and not shells expand
+// wildcards, a name holding * or ? stands for the files of its folder that match it, in
+// name order, written with the folder part as given; a pattern that matches nothing
+// throws IoError naming it. Elsewhere the shell has expanded them, and every name is
+// taken as it is.
+std::vector<std::string> expandFileArguments(const std::vector<std::string>& names);
+
+// The system's words for an errno value of the file step that just failed: on Windows
+// the system's own message, in the user's language, where the C runtime kept the
+// system's error; elsewhere (and otherwise) the C library's.
+std::string errorText(int errnum);
+
+// Text written to a text file the way the system's text files end their lines: CR LF
+// on Windows, LF elsewhere. `text` has LF line ends.
+std::string withSystemLineEnds(std::string_view text);
+
 enum class OpenMode {
     Read,             // an existing file, read only
     Create,           // create, or empty an existing file

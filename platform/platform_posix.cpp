@@ -6,6 +6,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <system_error>
 
 #include "platform/codepage.h"
 #include "platform/platform.h"
@@ -44,6 +45,18 @@ std::string systemLocaleName() {
         }
     }
     return {};
+}
+
+std::vector<std::string> expandFileArguments(const std::vector<std::string>& names) {
+    return names;
+}
+
+std::string errorText(int errnum) {
+    return std::generic_category().message(errnum);
+}
+
+std::string withSystemLineEnds(std::string_view text) {
+    return std::string(text);
 }
 
 std::filesystem::path pathFromUtf8(std::string_view utf8) {

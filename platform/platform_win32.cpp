@@ -6,8 +6,13 @@
 // after windows.h
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cwctype>
+#include <system_error>
 
+#include "platform/ioerror.h"
 #include "platform/platform.h"
 
 namespace platform::os {
@@ -65,6 +70,153 @@ std::string systemLocaleName() {
     return fromWide(name, CP_UTF8);
 }
 
+namespace {
+
+// Whether `name` matches `pattern` of * and ?, ignoring case as the file system does.
+bool matches(std::wstring_view pattern, std::wstring_view name) {
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t star = std::wstring_view::npos;
+    std::size_t resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() &&
+            (pattern[p] == L'?' || std::towlower(pattern[p]) == std::towlower(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == L'*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::wstring_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == L'*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+std::vector<std::string> expandOne(const std::string& name) {
+    const std::size_t cut = name.find_last_of("\\/:");
+    const std::string folder = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
+    const std::wstring pattern = toWide(name.substr(folder.size()), CP_UTF8);
+    if (pattern.find_first_of(L"*?") == std::wstring::npos) {
+        return {name};
+    }
+    // The system's search also matches short 8.3 names ("*.log" would find "a.logger");
+    // each long name is matched against the pattern again.
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileExW(toWide(name, CP_UTF8).c_str(), FindExInfoBasic, &entry,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                matches(pattern, entry.cFileName)) {
+                found.emplace_back(entry.cFileName);
+            }
+        } while (FindNextFileW(search, &entry) != FALSE);
+        FindClose(search);
+    }
+    if (found.empty()) {
+        throw IoError("Cannot find", pathFromUtf8(name), "no file matches this name");
+    }
+    std::sort(found.begin(), found.end(), [](const std::wstring& a, const std::wstring& b) {
+        return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                    static_cast<int>(b.size()), TRUE) == CSTR_LESS_THAN;
+    });
+    std::vector<std::string> names;
+    for (const auto& f : found) {
+        names.push_back(folder + fromWide(f, CP_UTF8));
+    }
+    return names;
+}
+
+// The errno value the C runtime gives a system error, for the errors a file step meets.
+int errnoOf(unsigned long systemError) {
+    switch (systemError) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return EACCES;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return EMFILE;
+        case ERROR_NOT_SAME_DEVICE:
+            return EXDEV;
+        case ERROR_DIR_NOT_EMPTY:
+            return ENOTEMPTY;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> expandFileArguments(const std::vector<std::string>& names) {
+    std::vector<std::string> all;
+    for (const auto& name : names) {
+        for (auto& n : expandOne(name)) {
+            all.push_back(std::move(n));
+        }
+    }
+    return all;
+}
+
+std::string errorText(int errnum) {
+    // The C runtime keeps the system's code of its last failed call beside errno; it is
+    // this failure's only when the two agree.
+    const unsigned long code = _doserrno;
+    if (code != 0 && errnoOf(code) == errnum) {
+        wchar_t* text = nullptr;
+        const DWORD n =
+            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+        if (n != 0 && text != nullptr) {
+            std::wstring_view w(text, n);
+            while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L' ')) {
+                w.remove_suffix(1);
+            }
+            std::string message = fromWide(w, CP_UTF8);
+            LocalFree(text);
+            if (!message.empty()) {
+                return message;
+            }
+        } else if (text != nullptr) {
+            LocalFree(text);
+        }
+    }
+    return std::generic_category().message(errnum);
+}
+
+std::string withSystemLineEnds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n') {
+            out.push_back('\r');
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
 std::filesystem::path pathFromUtf8(std::string_view utf8) {
     return std::filesystem::path(toWide(utf8, CP_UTF8));
 }
@@ -105,6 +257,7 @@ std::FILE* openFile(const std::filesystem::path& path, OpenMode mode) {
             break;
     }
     int fd = -1;
+    _doserrno = 0;  // errorText takes the system's code only from this call
     const errno_t err = _wsopen_s(&fd, path.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
     if (err != 0) {
         errno = err;

@@ -2,6 +2,9 @@
 // message, the exit status and that no byte of the input or of an existing output was lost.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+
 #include "clirun.h"
 #include "support/fixtures.h"
 
@@ -39,13 +42,18 @@ struct BadInput : ::testing::Test {
 }  // namespace
 
 TEST_F(BadInput, ShortFilesFailAndKeepEverything) {
-    for (const std::size_t size : {0u, 57u}) {
+    const std::pair<std::size_t, const char*> cases[] = {
+        {0, "quillognt-convert: \"short.log\" is empty"},
+        {57,
+         "quillognt-convert: \"short.log\" is 57 bytes: too short for a logger file, whose "
+         "header alone is 58 bytes"},
+    };
+    for (const auto& [size, message] : cases) {
         const std::string bytes = fx::header().substr(0, size);
         fx::writeFile(dir / "short.log", bytes);
         const CliRun r = convertOver("short.log");
         EXPECT_EQ(r.status, 1) << size;
-        EXPECT_NE(r.err.find("short.log"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("read beyond end of file"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(0, r.err.find_first_of("\r\n")), message);
         EXPECT_EQ(fx::readFile(dir / "short.log"), bytes);
         expectOldOutput();
         expectNoTemporary();
@@ -63,15 +71,29 @@ TEST_F(BadInput, HeaderWithoutCompleteRecordGivesAnEmptyTable) {
     }
 }
 
+// The system's words for what opening `path` meets, in this process: on Windows the
+// system's own message in the user's language, elsewhere the C library's.
+std::string causeOfOpening(const std::filesystem::path& path) {
+    errno = 0;
+    if (std::FILE* f = platform::os::openFile(path, platform::os::OpenMode::Read)) {
+        std::fclose(f);
+        return "(opened)";
+    }
+    return platform::IoError::fromErrno("", path, platform::errnoOrEio()).cause();
+}
+
 TEST_F(BadInput, InputsThatCannotBeRead) {
     std::filesystem::create_directory(dir / "folder.log");
-    // The C runtime's words on Windows (as Wine gives them for the long name).
-    const std::tuple<std::string, const char*> cases[] = {
-        {"folder.log", fx::kWindows ? "Permission denied" : "Is a directory"},
-        {"missing.log", "No such file or directory"},
-        {std::string(300, 'x') + ".log",
-         fx::kWindows ? "No such file or directory" : "File name too long"},
+    const std::string longName = std::string(300, 'x') + ".log";
+    const std::tuple<std::string, std::string> cases[] = {
+        {"folder.log", "is a folder, not a logger file"},
+        {"missing.log", causeOfOpening(dir / "missing.log")},
+        {longName, causeOfOpening(dir / longName)},
     };
+    if (!fx::kWindows) {
+        EXPECT_EQ(std::get<1>(cases[1]), "No such file or directory");
+        EXPECT_EQ(std::get<1>(cases[2]), "File name too long");
+    }
     for (const auto& [input, cause] : cases) {
         const CliRun r = convertOver(input);
         EXPECT_EQ(r.status, 1) << input;
@@ -97,15 +119,21 @@ TEST_F(BadInput, UnreadableInput) {
     expectOldOutput();
 }
 
-TEST_F(BadInput, OutputFolderMissing) {
+TEST_F(BadInput, OutputFolderMissingIsMadeAndSaid) {
     const std::string bytes = goodLog(2);
     fx::writeFile(dir / "in.log", bytes);
-    const CliRun r = run(dir, {"-q", "-O", "nowhere", "in.log"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(fx::kWindows ? "nowhere\\in.csv" : "nowhere/in.csv"), std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+    const CliRun r = run(dir, {"-q", "-O", "reports/2024", "in.log"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, std::string("quillognt-convert: created the folder \"") +
+                         (fx::kWindows ? "reports\\2024" : "reports/2024") + "\"" + fx::kEol);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "reports" / "2024" / "in.csv"));
     EXPECT_EQ(fx::readFile(dir / "in.log"), bytes);
+
+    // A file where the folder should be is no folder to write into.
+    fx::writeFile(dir / "taken", "x");
+    const CliRun taken = run(dir, {"-q", "-O", "taken/sub", "in.log"});
+    EXPECT_EQ(taken.status, 1);
+    EXPECT_NE(taken.err.find("Cannot create the folder"), std::string::npos) << taken.err;
 }
 
 TEST_F(BadInput, OutputFolderNotWritable) {

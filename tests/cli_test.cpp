@@ -142,7 +142,7 @@ TEST(Cli, BatchGoesOnPastABadFile) {
     const CliRun r = run(dir, {"-O", "out", "one.log", "bad.log", "two.log"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("bad.log"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("read beyond end of file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("is 57 bytes: too short"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     std::vector<std::string> outputs;
     for (const auto& e : fs::directory_iterator(dir / "out")) {

@@ -123,19 +123,39 @@ TEST(LogReader, FieldsAreLittleEndianAtTheirOffsets) {
     EXPECT_FALSE(r.next());  // stays at the end
 }
 
-TEST(LogReader, ShortHeaderIsReadBeyondEndOfFile) {
+TEST(LogReader, FilesTooShortForAHeaderSaySo) {
     fx::TempDir dir;
-    for (const std::size_t size : {0u, 33u, 34u, 57u}) {
-        const auto p = dir / "short.log";
+    const auto p = dir / "short.log";
+    const std::string quoted = '"' + platform::pathText(p) + '"';
+    const std::pair<std::size_t, std::string> cases[] = {
+        {0, quoted + " is empty"},
+        {1, quoted + " is 1 byte: too short for a logger file, whose header alone is 58 bytes"},
+        {30, quoted + " is 30 bytes: too short for a logger file, whose header alone is 58 bytes"},
+        {33, quoted + " is 33 bytes: too short for a logger file, whose header alone is 58 bytes"},
+        {34, quoted + " is 34 bytes: too short for a logger file, whose header alone is 58 bytes"},
+        {57, quoted + " is 57 bytes: too short for a logger file, whose header alone is 58 bytes"},
+    };
+    for (const auto& [size, message] : cases) {
         fx::writeFile(p, fx::header().substr(0, size));
         LogReader r(p);
         try {
             r.readHeader();
             FAIL() << size << " bytes were taken as a header";
         } catch (const platform::IoError& e) {
-            EXPECT_EQ(e.cause(), platform::kReadBeyondEof);
-            EXPECT_NE(std::string(e.what()).find(p.string()), std::string::npos) << e.what();
+            EXPECT_EQ(e.what(), message);
         }
+    }
+}
+
+TEST(LogReader, AFolderIsNoLoggerFile) {
+    fx::TempDir dir;
+    fs::create_directory(dir / "station.log");
+    try {
+        LogReader r(dir / "station.log");
+        FAIL() << "a folder was opened as a logger file";
+    } catch (const platform::IoError& e) {
+        EXPECT_EQ(e.what(), '"' + platform::pathText(dir / "station.log") +
+                                "\" is a folder, not a logger file");
     }
 }
 

@@ -362,8 +362,9 @@ TEST_F(RealDialogs, TheRealFileDialogsAreSetUpAsDesigned) {
 
 TEST_F(RealDialogs, TheRealErrorBoxShowsTheMessageAsItIs) {
     w.show();
-    const QString message =
-        QStringLiteral("Cannot read \"/tmp/<b>a&b</b>.log\": read beyond end of file");
+    const QString message = QStringLiteral(
+        "\"/tmp/<b>a&b</b>.log\" is 3 bytes: too short for a logger file, whose header "
+        "alone is 58 bytes");
     QString title, text;
     Qt::TextFormat format = Qt::AutoText;
     bool seen = false;

@@ -204,7 +204,8 @@ TEST_F(Window, FailedScanKeepsTheGoodFileForSave) {
 
     ASSERT_EQ(services.errors.size(), 1);
     EXPECT_TRUE(services.errors[0].contains("bad.log")) << services.errors[0].toStdString();
-    EXPECT_TRUE(services.errors[0].contains("read beyond end of file"));
+    EXPECT_TRUE(services.errors[0].contains("is 40 bytes: too short for a logger file"))
+        << services.errors[0].toStdString();
     EXPECT_EQ(w.logFile, q(dir / "good.log"));
     EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "good.log") + "]");
     EXPECT_TRUE(saveEnabled());

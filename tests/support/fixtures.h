@@ -70,9 +70,11 @@ bool runningAsRoot();
 #ifdef _WIN32
 inline constexpr bool kWindows = true;
 inline constexpr const char* kNullDevice = "NUL";
+inline constexpr const char* kEol = "\r\n";  // ends of lines in text files and consoles
 #else
 inline constexpr bool kWindows = false;
 inline constexpr const char* kNullDevice = "/dev/null";
+inline constexpr const char* kEol = "\n";
 #endif
 
 // A path from UTF-8 text, as the programs take file names.
