@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -49,7 +50,9 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
     report_ = new QPlainTextEdit(this);
     report_->setObjectName(QStringLiteral("Report"));
     report_->setReadOnly(true);
-    report_->setFont(QFont(QStringLiteral("monospace")));
+    // The check lines up in columns; the system's own fixed-width font exists on every
+    // system, where a family name such as "monospace" may not.
+    report_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     reset_ = new QPushButton(this);
     reset_->setObjectName(QStringLiteral("ResetZoom"));
     png_ = new QPushButton(this);
@@ -163,6 +166,11 @@ QString ChartWindow::reportText() const {
         logger::checkReport(platform::pathText(file_), data_->check, calendar_(), true));
 }
 
+void ChartWindow::calendarChanged() {
+    refreshReport();
+    view_->update();
+}
+
 void ChartWindow::refreshReport() {
     report_->setPlainText(reportText());
 }
@@ -217,5 +225,8 @@ void ChartWindow::exportSvg() {
 }
 
 void ChartWindow::exportReport() {
-    save(QStringLiteral("_check.txt"), "txtFilter", [this] { return reportText().toUtf8(); });
+    save(QStringLiteral("_check.txt"), "txtFilter", [this] {
+        return QByteArray::fromStdString(
+            platform::os::withSystemLineEnds(reportText().toStdString()));
+    });
 }

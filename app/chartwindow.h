@@ -27,6 +27,8 @@ class ChartWindow : public QWidget {
     // The file of the last completed scan; read at once while the window is shown,
     // else when it is next shown.
     void setFile(const std::filesystem::path& logFile);
+    // The calendar format was switched: the check text and the axis follow it.
+    void calendarChanged();
     void showAndRaise();
     void setLanguage(int langIndex);
 

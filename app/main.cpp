@@ -24,11 +24,13 @@ int main(int argc, char** argv) {
     window.show();
     // A logger file named on the command line (the file manager's "Open with") is scanned
     // as soon as the window is up, as if it had been confirmed in the Open dialog.
-    const QStringList args = QApplication::arguments();
-    if (args.size() > 1) {
-        const QString name = QFileInfo(args.at(1)).absoluteFilePath();
+    QStringList names;
+    for (const QString& arg : QApplication::arguments().mid(1)) {
+        names.append(QFileInfo(arg).absoluteFilePath());
+    }
+    if (!names.isEmpty()) {
         QMetaObject::invokeMethod(
-            &window, [&window, name] { window.openFile(name); }, Qt::QueuedConnection);
+            &window, [&window, names] { window.openFiles(names); }, Qt::QueuedConnection);
     }
     return QApplication::exec();
 }

@@ -80,6 +80,20 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
         this, &MainWindow::scanCompleted, chart_.get(),
         [this] { chart_->setFile(toPath(logFile)); }, Qt::QueuedConnection);
 
+    notLoggerNote_ = new QLabel(ui_->dataGroup);
+    notLoggerNote_->setObjectName(QStringLiteral("notLoggerNote"));
+    notLoggerNote_->setGeometry(183, 58, 16, 16);
+    notLoggerNote_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    notLoggerNote_->setToolTip(text("notLogger"));
+    notLoggerNote_->setAccessibleDescription(text("notLogger"));
+    notLoggerNote_->hide();
+
+    connect(ui_->calendarButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked) {
+            chart_->calendarChanged();
+        }
+    });
+
     startInSystemLanguage(language::systemLanguageCode());
 }
 
@@ -161,6 +175,30 @@ void MainWindow::openFile(const QString& name) {
     });
 }
 
+void MainWindow::openFiles(const QStringList& names) {
+    if (names.isEmpty()) {
+        return;
+    }
+    openFile(names.constFirst());
+    if (names.size() > 1) {
+        QStringList rest;
+        for (qsizetype i = 1; i < names.size(); ++i) {
+            rest.append(QLatin1Char('"') + QDir::toNativeSeparators(names.at(i)) +
+                        QLatin1Char('"'));
+        }
+        services_.showError(
+            this, text("oneFile")
+                      .arg(QLatin1Char('"') + QDir::toNativeSeparators(names.constFirst()) +
+                           QLatin1Char('"'))
+                      .arg(rest.join(QStringLiteral(", "))));
+    }
+}
+
+QString MainWindow::text(const char* key) const {
+    const std::string_view t = language::chartText(key, languageIndex);
+    return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+}
+
 void MainWindow::showOpenCaption() {
     // "[*]" in a title is Qt's placeholder for the modified mark; doubled it stands for
     // itself, so a path that holds it is shown as it is.
@@ -206,9 +244,11 @@ void MainWindow::saveClicked() {
     guarded([this] {
         const QString extension =
             ui_->formatButtons->checkedId() == 0 ? QStringLiteral(".csv") : QStringLiteral(".htm");
-        services_.setSaveFileName(QStringLiteral("OrviQuilCon_") +
-                                  QString::fromStdString(scanned.baseSerial) + QLatin1Char('_') +
-                                  QString::fromStdString(scanned.extSerial) + extension);
+        // Tables are kept beside their downloads: the name is proposed in the logger
+        // file's folder.
+        services_.setSaveFileName(QFileInfo(logFile).dir().filePath(
+            QStringLiteral("OrviQuilCon_") + QString::fromStdString(scanned.baseSerial) +
+            QLatin1Char('_') + QString::fromStdString(scanned.extSerial) + extension));
         const bool confirmed = services_.execSaveDialog();
         redrawAfterDialog();
         if (confirmed) {
@@ -242,6 +282,7 @@ void MainWindow::scanSummary(const QString& path) {
     // to its end replaces: Save always converts the file whose summary was completed.
     logFile = path;
     scanned = r;
+    notLoggerNote_->setVisible(!r.looksLikeLoggerFile);
     emit scanCompleted();
 }
 
@@ -355,9 +396,9 @@ void MainWindow::applyCaptions() {
             Q_ASSERT_X(false, "applyCaptions", "a caption names no control of the window");
         }
     }
-    const std::string_view chart = language::chartText("chart", languageIndex);
-    ui_->chartButton->setToolTip(
-        QString::fromUtf8(chart.data(), static_cast<qsizetype>(chart.size())));
+    ui_->chartButton->setToolTip(text("chart"));
+    notLoggerNote_->setToolTip(text("notLogger"));
+    notLoggerNote_->setAccessibleDescription(text("notLogger"));
     chart_->setLanguage(languageIndex);
     fitTextsToFont();
     emit captionsChanged();

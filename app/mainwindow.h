@@ -17,6 +17,7 @@ class MainWindow;
 }
 class WindowServices;
 class ChartWindow;
+class QLabel;
 
 // The main window: open a logger file, show its summary, save its conversion.
 class MainWindow : public QWidget, public logger::ScanView {
@@ -48,6 +49,9 @@ class MainWindow : public QWidget, public logger::ScanView {
     // Scans a file named on the command line or dropped on the window, as if it had been
     // confirmed in the Open dialog.
     void openFile(const QString& name);
+    // Several files named on the command line: the first is opened, and the user is told
+    // that the others are not.
+    void openFiles(const QStringList& names);
     // The one local .log file that a drag carries, or an empty text when it carries
     // anything else (several files, a folder, a web address, another kind of file).
     static QString droppedLogFile(const QMimeData* data);
@@ -77,6 +81,7 @@ class MainWindow : public QWidget, public logger::ScanView {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    QString text(const char* key) const;
     logger::CalendarFormat calendar() const;
     void fitTextsToFont();
     void showValue(QWidget* label, const std::string& text);
@@ -97,4 +102,6 @@ class MainWindow : public QWidget, public logger::ScanView {
     // The one chart window, shown by chartButton: a window of its own, not a child, so
     // no language switch or search of the main window's controls reaches into it.
     std::unique_ptr<ChartWindow> chart_;
+    // Beside the summary while the scanned file does not look like a logger file.
+    QLabel* notLoggerNote_ = nullptr;
 };

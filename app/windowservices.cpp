@@ -4,6 +4,7 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include "app/aboutbox.h"
@@ -40,7 +41,16 @@ void QtWindowServices::setWindows(QWidget* mainWindow, AboutBox* aboutBox) {
 namespace {
 
 bool run(QFileDialog* dialog, QString& name) {
-    dialog->selectFile(name);
+    // A whole path is split into the folder to open in and the name to select: the
+    // system's dialog on Windows would take the whole path as a name in the folder it
+    // was in last.
+    const QFileInfo proposed(name);
+    if (!name.isEmpty() && !proposed.path().isEmpty() && proposed.path() != QStringLiteral(".")) {
+        dialog->setDirectory(proposed.absolutePath());
+        dialog->selectFile(proposed.fileName());
+    } else {
+        dialog->selectFile(name);
+    }
     const int result = dialog->exec();
     // A name confirmed with Enter while the completion list was open leaves the list
     // up over the main window until the next click; it goes with its dialog.

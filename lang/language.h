@@ -32,9 +32,10 @@ inline constexpr std::array<Caption, 10> kCaptions = {{
     {"conversionCaption", {"Conversion", "Konvertierung", "Conversion", "Conversión"}},
 }};
 
-// The texts of the chart window and of its button in the main window, by name, in the
-// same order of languages. The check's report itself stays in the form the command line prints.
-inline constexpr std::array<Caption, 13> kChartTexts = {{
+// The texts of the chart window, of its button in the main window and the main window's
+// notes, by name, in the same order of languages. The check's report itself stays in the form the
+// command line prints.
+inline constexpr std::array<Caption, 15> kChartTexts = {{
     {"chart", {"Chart", "Diagramm", "Graphique", "Gráfico"}},
     {"reset", {"Reset zoom", "Zoom zurücksetzen", "Réinitialiser le zoom", "Restablecer zoom"}},
     {"png", {"Save PNG", "PNG speichern", "Enregistrer PNG", "Guardar PNG"}},
@@ -61,6 +62,23 @@ inline constexpr std::array<Caption, 13> kChartTexts = {{
     {"txtFilter",
      {"Text file (*.txt)", "Textdatei (*.txt)", "Fichier texte (*.txt)",
       "Archivo de texto (*.txt)"}},
+    // The main window's note beside the summary of a file that does not look like a
+    // logger file.
+    {"notLogger",
+     {"This file does not look like a logger file: its first record, or most of its records, "
+      "have no valid date and time.",
+      "Diese Datei sieht nicht wie eine Loggerdatei aus: ihr erster Datensatz oder die meisten "
+      "Datensätze haben kein gültiges Datum und keine gültige Zeit.",
+      "Ce fichier ne ressemble pas à un fichier d'enregistreur : son premier enregistrement, ou "
+      "la plupart, n'ont ni date ni heure valides.",
+      "Este archivo no parece un archivo de registrador: su primer registro, o la mayoría, no "
+      "tienen fecha y hora válidas."}},
+    // Several files named on the window's command line.
+    {"oneFile",
+     {"Only one logger file is opened at a time: %1 is opened; not opened: %2",
+      "Es wird nur eine Loggerdatei auf einmal geöffnet: %1 ist geöffnet; nicht geöffnet: %2",
+      "Un seul fichier d'enregistreur est ouvert à la fois : %1 est ouvert ; non ouverts : %2",
+      "Solo se abre un archivo de registrador a la vez: %1 está abierto; no abiertos: %2"}},
 }};
 
 // The chart text of `key` in language `lang`; the key must be one of kChartTexts.

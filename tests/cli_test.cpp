@@ -34,9 +34,8 @@ std::string sampleLog(const std::string& baseNr, int records) {
 std::string coreBytes(const fs::path& log, const fs::path& out, convert::OutputFormat format) {
     fx::RecordingView view;
     const auto scan = logger::scanSummary(log, logger::CalendarFormat::Standard, view);
-    convert::convertFile({log, out, scan.baseSerial, scan.extSerial, scan.recordCount, format,
-                          logger::CalendarFormat::Standard, "."},
-                         view);
+    convert::convertFile(
+        convert::jobAfterScan(scan, log, out, format, logger::CalendarFormat::Standard, "."), view);
     return fx::readFile(out);
 }
 
@@ -198,10 +197,87 @@ TEST(Cli, UsageErrorsExitWithTwo) {
         EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
         EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
     }
+    // The mistake named is the one made, not the file then missing.
+    const std::pair<std::vector<std::string>, const char*> named[] = {
+        {{"--bogus"}, "quillognt-convert: The following argument was not expected: --bogus"},
+        {{}, "quillognt-convert: FILE.log is required"},
+        {{"--bogus", "a.log"},
+         "quillognt-convert: The following argument was not expected: --bogus"},
+    };
+    for (const auto& [args, message] : named) {
+        const CliRun r = run(dir, args);
+        EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
+        EXPECT_EQ(r.err.substr(0, r.err.find_first_of("\r\n")), message);
+    }
     EXPECT_EQ(run(dir, {"--help"}).status, 0);
     const CliRun v = run(dir, {"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_NE(v.out.find("quillognt-convert"), std::string::npos);
+}
+
+TEST(Cli, AFileThatIsNoLoggerFileIsConvertedWithAWarning) {
+    fx::TempDir dir;
+    // Text renamed ".log": a header's worth of letters, then records of text.
+    std::string text;
+    while (text.size() < 58 + 21 * 10) {
+        text += "Measurements were taken every morning at the plant. ";
+    }
+    text.resize(58 + 21 * 10);
+    fx::writeFile(dir / "notes.log", text);
+    fx::writeFile(dir / "real.log", sampleLog("1", 10));
+    // A real file whose records lost their times but for a few stays unflagged when its
+    // first record and most records are valid.
+    std::vector<fx::Rec> mostlyValid(10);
+    mostlyValid[3] = fx::recordWithTime(0x31, 0x02, 0x24, 0x10, 0x00);  // 31 February
+    fx::writeFile(dir / "gaps.log", fx::logFile({}, mostlyValid));
+
+    const CliRun notes = run(dir, {"-q", "-d", ".", "notes.log"});
+    EXPECT_EQ(notes.status, 0) << notes.err;
+    EXPECT_TRUE(fs::exists(dir / "notes.csv"));
+    EXPECT_NE(notes.err.find("quillognt-convert: warning: \"notes.log\" does not look like a "
+                             "logger file (10 of 10 records have no valid date and time)"),
+              std::string::npos)
+        << notes.err;
+    const CliRun summary = run(dir, {"--summary", "notes.log"});
+    EXPECT_EQ(summary.status, 0);
+    EXPECT_NE(summary.err.find("does not look like a logger file"), std::string::npos);
+
+    for (const char* good : {"real.log", "gaps.log"}) {
+        const CliRun r = run(dir, {"-q", "-d", ".", good});
+        EXPECT_EQ(r.status, 0) << good;
+        EXPECT_EQ(r.err, "") << good;
+    }
+}
+
+TEST(Cli, WildcardsOnWindows) {
+    if (!fx::kWindows) {
+        GTEST_SKIP() << "POSIX shells expand wildcards before the program runs";
+    }
+    fx::TempDir dir;
+    fs::create_directory(dir / "in");
+    fs::create_directory(dir / "out");
+    for (const char* name : {"b.log", "A.log", "c.log", "c.logger", "note.txt"}) {
+        fx::writeFile(dir / "in" / name, sampleLog(name, 2));
+    }
+    const CliRun r = run(dir, {"--summary", "in\\*.log"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> files;
+    for (std::size_t at = r.out.find("file: "); at != std::string::npos;
+         at = r.out.find("file: ", at + 1)) {
+        files.push_back(r.out.substr(at + 6, r.out.find_first_of("\r\n", at) - at - 6));
+    }
+    EXPECT_EQ(files, (std::vector<std::string>{"in\\A.log", "in\\b.log", "in\\c.log"}));
+
+    const CliRun q = run(dir, {"-q", "-O", "out", "in\\?.log"});
+    EXPECT_EQ(q.status, 0) << q.err;
+    EXPECT_TRUE(fs::exists(dir / "out" / "A.csv"));
+    EXPECT_TRUE(fs::exists(dir / "out" / "c.csv"));
+
+    const CliRun none = run(dir, {"-q", "-O", "out", "*.dat", "in\\b.log"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err.substr(0, none.err.find_first_of("\r\n")),
+              "quillognt-convert: Cannot find \"*.dat\": no file matches this name");
+    EXPECT_TRUE(fs::exists(dir / "out" / "b.csv")) << "the other files are converted";
 }
 
 TEST(Genlog, UsageErrorsWriteNothing) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
@@ -9,6 +12,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 
@@ -202,10 +206,20 @@ TEST_F(Chart, ExportsAValidPngSvgAndTheCheck) {
     services.exportAnswer = q(dir / "check.txt");
     w.exportReport();
     EXPECT_EQ(services.exportProposals.last(), q(dir / "s_check.txt"));
+    // A text file as the system writes them: CR LF on Windows, and the path with the
+    // system's separators.
     const std::string report = fx::readFile(dir / "check.txt");
-    EXPECT_NE(report.find("back: 1.1.2024 0:30 -> 1.1.2024 0:28\n"), std::string::npos) << report;
-    EXPECT_EQ(QString::fromStdString(report),
-              w.findChild<QPlainTextEdit*>("Report")->toPlainText());
+    EXPECT_NE(report.find(std::string("back: 1.1.2024 0:30 -> 1.1.2024 0:28") + fx::kEol),
+              std::string::npos)
+        << report;
+    const auto lf = std::count(report.begin(), report.end(), '\n');
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\r'), fx::kWindows ? lf : 0);
+    const QString shown = w.findChild<QPlainTextEdit*>("Report")->toPlainText();
+    EXPECT_EQ(QString::fromStdString(report).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+              shown);
+    const QString native = QDir::toNativeSeparators(q(dir / "s.log"));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("file: ") + native)) << shown.toStdString();
+    EXPECT_TRUE(w.windowTitle().contains(native)) << w.windowTitle().toStdString();
     EXPECT_TRUE(services.errors.isEmpty());
     EXPECT_EQ(dir.entries(),
               (std::vector<std::string>{"check.txt", "out.png", "out.svg", "s.log"}));
@@ -310,6 +324,31 @@ TEST(ChartButton, EnabledByACompletedScanAndFollowsScans) {
     EXPECT_TRUE(chart->windowTitle().contains("b.log"));
     button->click();
     EXPECT_EQ(chartWindow(), chart);
+    chart->close();
+}
+
+TEST(ChartButton, TheCheckTextFollowsTheCalendarChoice) {
+    FakeServices services;
+    MainWindow main(services);
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", logAt(range(0, 9)));
+    services.pickOpen(q(dir / "a.log"));
+    main.openClicked();
+    QApplication::processEvents();
+    main.findChild<QToolButton*>("chartButton")->click();
+    auto* chart = chartWindow();
+    ASSERT_NE(chart, nullptr);
+    auto* report = chart->findChild<QPlainTextEdit*>("Report");
+    EXPECT_TRUE(report->toPlainText().contains("first: 1.1.2024 0:00"));
+
+    main.findChild<QRadioButton*>("isoCalendarButton")->click();
+    EXPECT_TRUE(report->toPlainText().contains("first: 2024-1-1 0:00"))
+        << report->toPlainText().toStdString();
+    main.findChild<QRadioButton*>("standardCalendarButton")->click();
+    EXPECT_TRUE(report->toPlainText().contains("first: 1.1.2024 0:00"));
+    // In the system's fixed-width font, so the check's columns line up.
+    EXPECT_EQ(report->font().family(),
+              QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     chart->close();
 }
 

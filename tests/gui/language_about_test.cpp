@@ -344,12 +344,16 @@ TEST_F(RealDialogs, TheRealFileDialogsAreSetUpAsDesigned) {
     });
     ASSERT_TRUE(services.execOpenDialog());
     EXPECT_EQ(services.openFileName(), chosen);
+    // The next showing opens in the file's folder, wherever the program started.
+    QString folder;
     QTimer::singleShot(0, [&] {
         offered = open->selectedFiles();
+        folder = open->directory().absolutePath();
         open->reject();
     });
     EXPECT_FALSE(services.execOpenDialog());
     EXPECT_EQ(offered, QStringList{chosen});
+    EXPECT_EQ(folder, QDir(q(dir.path())).absolutePath());
     EXPECT_EQ(services.openFileName(), chosen);
 
     // A name typed without extension is taken as typed.

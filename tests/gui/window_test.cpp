@@ -223,7 +223,7 @@ TEST_F(Window, FailedScanKeepsTheGoodFileForSave) {
 
     services.pickSave(q(dir / "out.csv"));
     w.saveClicked();
-    EXPECT_EQ(services.proposals.last(), "OrviQuilCon_GOOD-1_.csv");
+    EXPECT_EQ(services.proposals.last(), q(dir / "OrviQuilCon_GOOD-1_.csv"));
     const std::string out = fx::readFile(dir / "out.csv");
     EXPECT_EQ(out.substr(0, out.find("\r\n")), ";;BaseNr.;GOOD-1;;;;");
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5);
@@ -236,13 +236,13 @@ TEST_F(Window, SaveProposalAndFormatFollowTheFormatGroup) {
 
     services.cancelSave();
     w.saveClicked();
-    EXPECT_EQ(services.proposals.last(), "OrviQuilCon_111_222.csv");
+    EXPECT_EQ(services.proposals.last(), q(dir / "OrviQuilCon_111_222.csv"));
     EXPECT_TRUE(dir.entries() == std::vector<std::string>{"a.log"});
 
     select("htmButton");
     services.pickSave(q(dir / "typed.csv"));
     w.saveClicked();
-    EXPECT_EQ(services.proposals.last(), "OrviQuilCon_111_222.htm");
+    EXPECT_EQ(services.proposals.last(), q(dir / "OrviQuilCon_111_222.htm"));
     EXPECT_EQ(fx::readFile(dir / "typed.csv").substr(0, 14), "<!doctype html");
     auto* gauge = child<Gauge>(w, "gauge");
     EXPECT_EQ(gauge->progress(), 100);
@@ -319,7 +319,7 @@ TEST_F(Window, CancelAfterAFailedScanKeepsTheCompletedFile) {
 
     services.pickSave(q(dir / "out.csv"));
     w.saveClicked();
-    EXPECT_EQ(services.proposals.last(), "OrviQuilCon_GOOD-1_EXT-2.csv");
+    EXPECT_EQ(services.proposals.last(), q(dir / "OrviQuilCon_GOOD-1_EXT-2.csv"));
     const std::string out = fx::readFile(dir / "out.csv");
     EXPECT_EQ(out.substr(0, out.find("\r\n")), ";;BaseNr.;GOOD-1;;ExtNr.;EXT-2;");
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5);
@@ -372,6 +372,47 @@ TEST_F(Window, AFileFromTheCommandLineIsScannedAsIfConfirmed) {
     ASSERT_EQ(services.errors.size(), 1);
     EXPECT_TRUE(services.errors[0].contains("missing.log"));
     EXPECT_EQ(w.logFile, q(dir / "a.log"));
+}
+
+TEST_F(Window, SeveralFilesFromTheCommandLineSayOnlyOneIsTaken) {
+    fx::writeFile(dir / "a.log", logWith("777", "", 4));
+    fx::writeFile(dir / "b.log", logWith("888", "", 4));
+    w.openFiles({q(dir / "a.log"), q(dir / "b.log"), q(dir / "c.log")});
+    EXPECT_EQ(w.logFile, q(dir / "a.log"));
+    ASSERT_EQ(services.errors.size(), 1);
+    const QString native = QDir::toNativeSeparators(q(dir.path())) + QDir::separator();
+    EXPECT_EQ(services.errors[0], "Only one logger file is opened at a time: \"" + native +
+                                      "a.log\" is opened; not opened: \"" + native + "b.log\", \"" +
+                                      native + "c.log\"");
+
+    services.errors.clear();
+    w.openFiles({q(dir / "b.log")});
+    EXPECT_EQ(w.logFile, q(dir / "b.log"));
+    EXPECT_TRUE(services.errors.isEmpty());
+}
+
+TEST_F(Window, AFileThatIsNoLoggerFileIsFlaggedBesideTheSummary) {
+    std::string text;
+    while (text.size() < 58 + 21 * 20) {
+        text += "Measurements were taken every morning at the plant. ";
+    }
+    fx::writeFile(dir / "notes.log", text);
+    fx::writeFile(dir / "real.log", logWith("777", "", 4));
+    auto* note = w.findChild<QLabel*>("notLoggerNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->parentWidget()->objectName(), "dataGroup");
+
+    services.pickOpen(q(dir / "notes.log"));
+    w.openClicked();
+    EXPECT_TRUE(note->isVisibleTo(&w));
+    EXPECT_TRUE(note->toolTip().startsWith("This file does not look like a logger file"));
+    EXPECT_TRUE(saveEnabled()) << "it is still read and may be converted";
+    w.germanFlagClicked();
+    EXPECT_TRUE(note->toolTip().startsWith("Diese Datei sieht nicht wie eine Loggerdatei aus"));
+
+    services.pickOpen(q(dir / "real.log"));
+    w.openClicked();
+    EXPECT_FALSE(note->isVisibleTo(&w));
 }
 
 namespace {
