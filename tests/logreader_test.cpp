@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -159,6 +160,29 @@ TEST(LogReader, AFolderIsNoLoggerFile) {
     }
 }
 
+// The system's words for a missing file: on Windows the system's own message in the
+// user's language (CTest runs this under an English and a German Windows), not the C
+// runtime's English; elsewhere the C library's.
+TEST(SystemMessages, AMissingFileInTheSystemsWords) {
+    std::string expected = "No such file or directory";
+    if (fx::kWindows) {
+        const char* words = std::getenv("QUILLOGNT_EXPECT_NOT_FOUND");
+        if (words == nullptr) {
+            GTEST_SKIP() << "run by CTest with the words of a Windows locale";
+        }
+        expected = words;
+    }
+    fx::TempDir dir;
+    try {
+        LogReader r(dir / "missing.log");
+        FAIL();
+    } catch (const platform::IoError& e) {
+        EXPECT_EQ(e.cause(), expected);
+        EXPECT_EQ(e.what(),
+                  "Cannot open \"" + platform::pathText(dir / "missing.log") + "\": " + expected);
+    }
+}
+
 TEST(LogReader, FilesThatCannotBeReadNameFileAndCause) {
     fx::TempDir dir;
     const auto missing = dir / "missing.log";
@@ -167,7 +191,7 @@ TEST(LogReader, FilesThatCannotBeReadNameFileAndCause) {
         FAIL();
     } catch (const platform::IoError& e) {
         EXPECT_NE(std::string(e.what()).find("missing.log"), std::string::npos);
-        EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+        EXPECT_FALSE(e.cause().empty());
     }
 
     // A folder opens on some systems; its first read fails then.
