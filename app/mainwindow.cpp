@@ -82,7 +82,8 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
 
     notLoggerNote_ = new QLabel(ui_->dataGroup);
     notLoggerNote_->setObjectName(QStringLiteral("notLoggerNote"));
-    notLoggerNote_->setGeometry(183, 58, 16, 16);
+    // On the count's row, whose value is short: the start's can reach the group's edge.
+    notLoggerNote_->setGeometry(183, 78, 16, 16);
     notLoggerNote_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
     notLoggerNote_->setToolTip(text("notLogger"));
     notLoggerNote_->setAccessibleDescription(text("notLogger"));
