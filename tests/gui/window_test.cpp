@@ -664,5 +664,28 @@ TEST(WindowsFileDialogs, TakeTheTypedNameAsItIs) {
     ASSERT_TRUE(t.done);
     EXPECT_EQ(window.logFile, q(dir / "station"));
     EXPECT_EQ(window.scanned.recordCount, 3);
+
+    // Shown again, the Open dialog is in the file's folder with its name in the name box:
+    // accepted as it stands, it opens the same file.
+    Typist again;
+    again.offered = L"station";
+    again.typed = L"station";
+    typist = &again;
+    SetTimer(nullptr, 0, 200, typeAndSave);
+    window.openClicked();
+    typist = nullptr;
+    ASSERT_TRUE(again.done);
+    EXPECT_EQ(window.logFile, q(dir / "station"));
+
+    // The Save dialog proposes its name in the logger file's folder: a bare name lands there.
+    Typist beside;
+    beside.offered = L"OrviQuilCon_1_2.csv";
+    beside.typed = L"beside.csv";
+    typist = &beside;
+    SetTimer(nullptr, 0, 200, typeAndSave);
+    window.saveClicked();
+    typist = nullptr;
+    ASSERT_TRUE(beside.done);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "beside.csv"));
 }
 #endif
