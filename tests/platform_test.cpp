@@ -74,6 +74,25 @@ TEST(Platform, DecimalSeparatorFollowsTheNumericLocale) {
 }
 #endif
 
+// Messages name paths as the system writes them, however the path was put together.
+TEST(Platform, MessagesWritePathsAsTheSystemDoes) {
+    // As Qt hands paths over on every system: with forward slashes.
+    const std::filesystem::path path("data/station/a.log");
+    const platform::IoError e("Cannot open", path, "cause");
+    EXPECT_EQ(std::string(e.what()), fx::kWindows ? "Cannot open \"data\\station\\a.log\": cause"
+                                                  : "Cannot open \"data/station/a.log\": cause");
+    EXPECT_EQ(
+        std::string(platform::IoError::about(std::filesystem::path("d/e.log"), "is empty").what()),
+        fx::kWindows ? "\"d\\e.log\" is empty" : "\"d/e.log\" is empty");
+}
+
+// Text files as the system's programs expect them.
+TEST(Platform, TextFilesEndLinesAsTheSystemDoes) {
+    EXPECT_EQ(platform::os::withSystemLineEnds("a\nb\n\n"),
+              fx::kWindows ? "a\r\nb\r\n\r\n" : "a\nb\n\n");
+    EXPECT_EQ(platform::os::withSystemLineEnds(""), "");
+}
+
 TEST(Platform, OpenModes) {
     fx::TempDir dir;
     const auto taken = dir / fx::u8path("taken Ω日本.log");
