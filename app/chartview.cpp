@@ -15,12 +15,6 @@ const QColor kBack{0xC0, 0x20, 0x20};
 const QColor kGrid{0xE2, 0xE6, 0xEC};
 const QColor kFrame{0x80, 0x88, 0x94};
 
-QString numberText(double v, const QString& dec) {
-    QString s = QString::number(v, 'g', 6);
-    s.replace(QLatin1Char('.'), dec);
-    return s;
-}
-
 QString utf8(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -49,11 +43,27 @@ void ChartView::setData(const logger::ChartData* data) {
     update();
 }
 
-void ChartView::setTexts(const QString& gap, const QString& back, const QString& empty) {
+void ChartView::setTexts(const QString& gap, const QString& back, const QString& empty,
+                         const QString& base, const QString& extension) {
     gapText_ = gap;
     backText_ = back;
     emptyText_ = empty;
+    baseText_ = base;
+    extensionText_ = extension;
     update();
+}
+
+QString ChartView::paneTitle(const logger::Series& s) const {
+    const bool base = s.column.device == logger::Device::Base;
+    const std::string& serial = base ? data_->baseSerial : data_->extSerial;
+    return utf8(s.title) + QStringLiteral("  \u00B7  ") + (base ? baseText_ : extensionText_) +
+           QLatin1Char(' ') + utf8(serial);
+}
+
+QString ChartView::readingName(const logger::Series& s) const {
+    return utf8(s.title) + QStringLiteral(" (") +
+           (s.column.device == logger::Device::Base ? baseText_ : extensionText_) +
+           QLatin1Char(')');
 }
 
 void ChartView::setFormats(std::function<logger::CalendarFormat()> calendar,
@@ -137,7 +147,10 @@ void ChartView::render(QPainter& p, QSize size) {
     }
     // The separator is looked up once a paint; the readouts until the next paint use it.
     decimalText_ = decimal_();
-    const QString& dec = decimalText_;
+    decimalStd_ = decimalText_.toStdString();
+    // Digits grouped the way that goes with the separator: "1,000.5", "1.000,5", else
+    // with a narrow no-break space.
+    groupStd_ = decimalStd_ == "." ? "," : decimalStd_ == "," ? "." : "\u202F";
     const logger::CalendarFormat calendar = calendar_();
     const int plotBottom = size.height() - kAxis;
     const double paneHeight = static_cast<double>(plotBottom - kTop) / panes;
@@ -161,24 +174,18 @@ void ChartView::render(QPainter& p, QSize size) {
         }
     }
 
-    // Time axis: ticks on whole steps, the time on every tick, the date where it changes.
-    const double step = logger::timeTickStep(span / std::max(1, w / 90));
-    p.setPen(kFrame);
-    QString lastDate;
-    for (double t = std::ceil(start / step) * step; t <= end; t += step) {
-        const double x = xOf(t);
+    // Time axis: ticks on calendar boundaries; at 0:00 the date, elsewhere the time.
+    for (const auto& tick : logger::timeTicks(start, end, std::max(2, w / 90), calendar)) {
+        const double x = xOf(tick.t);
         p.setPen(kGrid);
         p.drawLine(QPointF(x, kTop), QPointF(x, plotBottom));
-        const QString text = utf8(logger::instantText(static_cast<logger::Minutes>(t), calendar));
-        const QString date = text.section(QLatin1Char(' '), 0, 0);
-        const QString time = text.section(QLatin1Char(' '), 1, 1);
         p.setPen(Qt::black);
         p.drawLine(QPointF(x, plotBottom), QPointF(x, plotBottom + 3));
-        p.drawText(QRectF(x - 60, plotBottom + 3, 120, fm.height()), Qt::AlignHCenter, time);
-        if (date != lastDate) {
+        p.drawText(QRectF(x - 60, plotBottom + 3, 120, fm.height()), Qt::AlignHCenter,
+                   utf8(tick.label));
+        if (!tick.date.empty()) {
             p.drawText(QRectF(x - 60, plotBottom + 3 + fm.height(), 120, fm.height()),
-                       Qt::AlignHCenter, date);
-            lastDate = date;
+                       Qt::AlignHCenter, utf8(tick.date));
         }
     }
 
@@ -189,7 +196,7 @@ void ChartView::render(QPainter& p, QSize size) {
         p.setPen(kFrame);
         p.drawRect(pane);
         p.setPen(Qt::black);
-        p.drawText(pane.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop, utf8(s.title));
+        p.drawText(pane.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop, paneTitle(s));
         if (empty) {
             continue;
         }
@@ -222,15 +229,15 @@ void ChartView::render(QPainter& p, QSize size) {
             return plot.bottom() - (n * s.factor - vlo) / (vhi - vlo) * plot.height();
         };
         // Value axis.
-        const double vstep = logger::valueTickStep((vhi - vlo) / std::max(1.0, plot.height() / 28));
-        for (double v = std::ceil(vlo / vstep) * vstep; v <= vhi; v += vstep) {
+        const int room = std::max(1, static_cast<int>(plot.height() / (fm.height() + 2)));
+        for (const double v : logger::valueTicks(vlo, vhi, std::min(6, room))) {
             const double y = plot.bottom() - (v - vlo) / (vhi - vlo) * plot.height();
             p.setPen(kGrid);
             p.drawLine(QPointF(kLeft + 1, y), QPointF(kLeft + w - 1, y));
             p.setPen(Qt::black);
             p.drawText(QRectF(0, y - fm.height() / 2.0, kLeft - 4, fm.height()),
                        Qt::AlignRight | Qt::AlignVCenter,
-                       numberText(std::abs(v) < vstep * 1e-6 ? 0 : v, dec));
+                       utf8(logger::axisNumberText(v, decimalStd_, groupStd_)));
         }
 
         // One stroke per column, joined to the previous column unless a gap lies between.
@@ -340,7 +347,7 @@ QString ChartView::readoutOf(std::ptrdiff_t record) const {
     const std::string dec = decimalText_.toStdString();
     for (const auto& s : data_->series) {
         text +=
-            QStringLiteral("   ") + utf8(s.title) + QStringLiteral(": ") + utf8(s.text(at, dec));
+            QStringLiteral("   ") + readingName(s) + QStringLiteral(": ") + utf8(s.text(at, dec));
     }
     return text;
 }

@@ -22,7 +22,14 @@ class ChartView : public QWidget {
 
     // The data stays owned by the caller and must outlive its use here.
     void setData(const logger::ChartData* data);
-    void setTexts(const QString& gap, const QString& back, const QString& empty);
+    // The legend's and the empty chart's texts, and the names of the two devices, which
+    // tell the panes and readings of equal headings ("°C") apart.
+    void setTexts(const QString& gap, const QString& back, const QString& empty,
+                  const QString& base, const QString& extension);
+    // A pane's title: the table's heading, then the device and its serial number.
+    QString paneTitle(const logger::Series& s) const;
+    // A reading's name in the readout: the heading and the device.
+    QString readingName(const logger::Series& s) const;
     // What the readout and the axis need at the moment they are drawn.
     void setFormats(std::function<logger::CalendarFormat()> calendar,
                     std::function<QString()> decimalSeparator);
@@ -73,7 +80,11 @@ class ChartView : public QWidget {
     const logger::ChartData* data_ = nullptr;
     logger::TimeRange range_;
     logger::NearestRecord nearest_;
+    QString baseText_ = QStringLiteral("base");
+    QString extensionText_ = QStringLiteral("extension");
     mutable QString decimalText_;  // as looked up at the last paint
+    mutable std::string decimalStd_;
+    mutable std::string groupStd_;
     QString gapText_, backText_, emptyText_;
     std::function<logger::CalendarFormat()> calendar_;
     std::function<QString()> decimal_;

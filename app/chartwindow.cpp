@@ -113,7 +113,8 @@ void ChartWindow::setLanguage(int langIndex) {
     reportButton_->setText(text("report"));
     usage_->setText(text("usage"));
     checkTitle_->setText(text("check"));
-    view_->setTexts(text("gap"), text("back"), text("empty"));
+    view_->setTexts(text("gap"), text("back"), text("empty"), text("baseDevice"),
+                    text("extensionDevice"));
     setWindowTitle(file_.empty()
                        ? text("chart")
                        : text("chart") + QStringLiteral(" [") + fromPath(file_) + QLatin1Char(']'));

@@ -35,7 +35,7 @@ inline constexpr std::array<Caption, 10> kCaptions = {{
 // The texts of the chart window, of its button in the main window and the main window's
 // notes, by name, in the same order of languages. The check's report itself stays in the form the
 // command line prints.
-inline constexpr std::array<Caption, 15> kChartTexts = {{
+inline constexpr std::array<Caption, 17> kChartTexts = {{
     {"chart", {"Chart", "Diagramm", "Graphique", "Gráfico"}},
     {"reset", {"Reset zoom", "Zoom zurücksetzen", "Réinitialiser le zoom", "Restablecer zoom"}},
     {"png", {"Save PNG", "PNG speichern", "Enregistrer PNG", "Guardar PNG"}},
@@ -62,6 +62,9 @@ inline constexpr std::array<Caption, 15> kChartTexts = {{
     {"txtFilter",
      {"Text file (*.txt)", "Textdatei (*.txt)", "Fichier texte (*.txt)",
       "Archivo de texto (*.txt)"}},
+    // The devices, which tell apart panes and readings of the same heading.
+    {"baseDevice", {"base", "Basis", "base", "base"}},
+    {"extensionDevice", {"extension", "Erweiterung", "extension", "extensión"}},
     // The main window's note beside the summary of a file that does not look like a
     // logger file.
     {"notLogger",

@@ -1,7 +1,9 @@
 #include "logger/chartaxis.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 
 namespace logger {
@@ -87,26 +89,175 @@ std::ptrdiff_t NearestRecord::at(double t) const {
     return static_cast<std::ptrdiff_t>(std::min(index(left), index(right)));
 }
 
-double valueTickStep(double target) {
-    const double p = std::pow(10.0, std::floor(std::log10(target)));
-    for (const double m : {1.0, 2.0, 5.0}) {
-        if (m * p >= target) {
-            return m * p;
+std::vector<double> valueTicks(double lo, double hi, int maxTicks) {
+    std::vector<double> ticks;
+    if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) {
+        return ticks;
+    }
+    // From the coarsest round step down, the first that gives three ticks; the steps
+    // shrink by at most half, so that one gives no more than six.
+    const double range = hi - lo;
+    double power = std::pow(10.0, std::floor(std::log10(range)));
+    static constexpr double kMantissas[] = {5, 2.5, 2, 1};
+    double step = power;
+    double first = 0;
+    double last = -1;
+    for (int tries = 0; tries < 8 && last - first + 1 < 3; ++tries, power /= 10) {
+        for (const double m : kMantissas) {
+            step = m * power;
+            first = std::ceil(lo / step - 1e-9);
+            last = std::floor(hi / step + 1e-9);
+            if (last - first + 1 >= 3) {
+                break;
+            }
         }
     }
-    return 10 * p;
+    for (double k = first; k <= last && static_cast<int>(ticks.size()) < maxTicks; ++k) {
+        // Multiples, not sums, so 0.1 + 0.2 never shows as 0.30000000000000004.
+        const double v = k * step;
+        ticks.push_back(std::abs(v) < step * 1e-9 ? 0.0 : v);
+    }
+    return ticks;
 }
 
-double timeTickStep(double target) {
-    static constexpr double kSteps[] = {1,     2,     5,     10,     15,     30,    60,
-                                        120,   180,   360,   720,    1440,   2880,  10080,
-                                        20160, 43200, 86400, 129600, 259200, 525600};
-    for (const double s : kSteps) {
-        if (s >= target) {
-            return s;
+std::string axisNumberText(double v, std::string_view decimalSeparator, std::string_view group) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    std::string text(buf);
+    if (text.find_first_of("eE") != std::string::npos) {
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+        text = buf;
+    }
+    const std::size_t sign = text.starts_with('-') ? 1 : 0;
+    std::size_t point = text.find('.');
+    if (point == std::string::npos) {
+        point = text.size();
+    }
+    std::string out = text.substr(0, sign);
+    const std::string digits = text.substr(sign, point - sign);
+    const bool grouped = digits.size() > 4;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (grouped && i > 0 && (digits.size() - i) % 3 == 0) {
+            out += group;
+        }
+        out += digits[i];
+    }
+    if (point < text.size()) {
+        out += decimalSeparator;
+        out += text.substr(point + 1);
+    }
+    return out;
+}
+
+namespace {
+
+namespace chr = std::chrono;
+
+constexpr chr::sys_days kChartEpoch{chr::year{2000} / 1 / 1};
+
+Minutes minutesOf(chr::sys_days day) {
+    return static_cast<Minutes>((day - kChartEpoch).count() * 1440);
+}
+
+std::string dateOf(Minutes t, CalendarFormat calendar) {
+    const std::string text = instantText(t, calendar);
+    return text.substr(0, text.find(' '));
+}
+
+std::string timeOf(Minutes t, CalendarFormat calendar) {
+    const std::string text = instantText(t, calendar);
+    return text.substr(text.find(' ') + 1);
+}
+
+}  // namespace
+
+std::vector<TimeTick> timeTicks(double start, double end, int maxTicks, CalendarFormat calendar) {
+    std::vector<Minutes> at;
+    const double span = end - start;
+    maxTicks = std::max(maxTicks, 2);
+    const auto fits = [&](double approxStep) { return span / approxStep <= maxTicks; };
+    // Minutes and hours of the day: every step divides a day, so ticks fall on midnight.
+    static constexpr int kDayParts[] = {1, 2, 5, 10, 15, 30, 60, 120, 180, 360, 720};
+    bool chosen = false;
+    for (const int step : kDayParts) {
+        if (fits(step)) {
+            for (double t = std::ceil(start / step) * step; t <= end; t += step) {
+                at.push_back(static_cast<Minutes>(t));
+            }
+            chosen = true;
+            break;
         }
     }
-    return 525600 * std::ceil(target / 525600);
+    const chr::sys_days first{chr::floor<chr::days>(
+        kChartEpoch + chr::minutes{static_cast<std::int64_t>(std::floor(start))})};
+    const auto inRange = [&](Minutes t) { return t >= start && t <= end; };
+    if (!chosen) {
+        for (const int days : {1, 2, 5, 10}) {
+            if (fits(days * 1440.0)) {
+                for (chr::sys_days d = first; minutesOf(d) <= end; d += chr::days{1}) {
+                    const unsigned dom = static_cast<unsigned>(chr::year_month_day{d}.day());
+                    if ((dom - 1) % static_cast<unsigned>(days) == 0 && (days == 1 || dom <= 28) &&
+                        inRange(minutesOf(d))) {
+                        at.push_back(minutesOf(d));
+                    }
+                }
+                chosen = true;
+                break;
+            }
+        }
+    }
+    if (!chosen) {
+        const chr::year_month_day ymd{first};
+        for (const int months : {1, 2, 3, 6}) {
+            if (fits(months * 43830.0)) {
+                for (chr::year_month m = ymd.year() / ymd.month();
+                     minutesOf(chr::sys_days{m / 1}) <= end; m += chr::months{1}) {
+                    const unsigned month = static_cast<unsigned>(m.month());
+                    const Minutes t = minutesOf(chr::sys_days{m / 1});
+                    if ((month - 1) % static_cast<unsigned>(months) == 0 && inRange(t)) {
+                        at.push_back(t);
+                    }
+                }
+                chosen = true;
+                break;
+            }
+        }
+        if (!chosen) {
+            // 1, 2, 5, 10, 20, 50, ... years.
+            int years = 1;
+            for (int k = 1; !fits(years * 525960.0); ++k) {
+                years = (k % 3 == 1   ? 2
+                         : k % 3 == 2 ? 5
+                                      : 10) *
+                        static_cast<int>(std::pow(10, (k - 1) / 3));
+            }
+            for (chr::year y = ymd.year(); minutesOf(chr::sys_days{y / 1 / 1}) <= end; ++y) {
+                const Minutes t = minutesOf(chr::sys_days{y / 1 / 1});
+                if (static_cast<int>(y) % years == 0 && inRange(t)) {
+                    at.push_back(t);
+                }
+            }
+        }
+    }
+
+    std::vector<TimeTick> ticks;
+    ticks.reserve(at.size());
+    bool dated = false;
+    for (const Minutes t : at) {
+        TimeTick tick{.t = t, .label = {}, .date = {}};
+        if (t % 1440 == 0) {
+            tick.label = dateOf(t, calendar);
+            dated = true;
+        } else {
+            tick.label = timeOf(t, calendar);
+            if (!dated) {
+                tick.date = dateOf(t, calendar);
+                dated = true;
+            }
+        }
+        ticks.push_back(std::move(tick));
+    }
+    return ticks;
 }
 
 }  // namespace logger

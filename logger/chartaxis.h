@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "logger/timecheck.h"
@@ -68,10 +70,27 @@ class NearestRecord {
     std::vector<std::uint32_t> order_;
 };
 
-// A value-axis step near `target` units: 1, 2 or 5 times a power of ten.
-double valueTickStep(double target);
-// A time-axis step of at least `target` minutes that whole minutes fall on: minutes,
-// hours, days, weeks, months of 30 days, years.
-double timeTickStep(double target);
+// The ticks of a value axis from lo to hi: three to six round values (1, 2, 2.5 or 5
+// times a power of ten apart), fewer only when the axis is too short for three.
+std::vector<double> valueTicks(double lo, double hi, int maxTicks = 6);
+
+// A value-axis label: up to six significant digits, the user's decimal separator, and
+// from 10,000 on the digits grouped in threes with `group`.
+std::string axisNumberText(double v, std::string_view decimalSeparator, std::string_view group);
+
+// A tick of the time axis. `label` is the time of day, or the date where the time is
+// 0:00 (the date is written once, not under "0:00"); `date` is the date under the first
+// tick that shows a time, so the day of a short span is known.
+struct TimeTick {
+    Minutes t = 0;
+    std::string label;
+    std::string date;
+};
+
+// Ticks from start to end on calendar boundaries suited to the span, at most `maxTicks`:
+// every 1, 2, 5, 10, 15 or 30 minutes or 1, 2, 3, 6 or 12 hours of a day; every day or
+// 2, 5 or 10 days from the first of a month; the first of every 1, 2, 3 or 6 months;
+// 1 January of every 1, 2, 5, 10, ... years.
+std::vector<TimeTick> timeTicks(double start, double end, int maxTicks, CalendarFormat calendar);
 
 }  // namespace logger

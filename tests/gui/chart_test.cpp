@@ -22,6 +22,7 @@
 #include "app/svgexport.h"
 #include "app/windowservices.h"
 #include "fakeservices.h"
+#include "lang/language.h"
 #include "qpath.h"
 #include "support/fixtures.h"
 #include "svgcheck.h"
@@ -158,10 +159,32 @@ TEST_F(Chart, ReadoutAsTheTableWritesIt) {
     open(logAt({0, 1, 2, 65}));
     const double t0 = w.data()->times.front();
     const int x = static_cast<int>(w.chart()->xOfTime(t0 + 65));
-    EXPECT_EQ(w.chart()->readoutAt(x), QString::fromUtf8("1.1.2024 1:05   pH: 7.030   °C: 23.1"));
+    EXPECT_EQ(w.chart()->readoutAt(x),
+              QString::fromUtf8("1.1.2024 1:05   pH (base): 7.030   °C (base): 23.1"));
     EXPECT_TRUE(w.chart()
                     ->readoutAt(static_cast<int>(w.chart()->xOfTime(t0 + 1)))
                     .startsWith("1.1.2024 0:01"));
+}
+
+// Both devices measure a temperature: panes and readout say whose it is.
+TEST_F(Chart, PanesAndReadoutNameTheDevice) {
+    open(logAt({0, 1, 2}, true));
+    QStringList titles;
+    for (const auto& s : w.data()->series) {
+        titles.append(w.chart()->paneTitle(s));
+    }
+    EXPECT_EQ(titles.filter(QString::fromUtf8("°C  ·  base 12345-67")).size(), 1)
+        << titles.join('|').toStdString();
+    EXPECT_EQ(titles.filter(QString::fromUtf8("°C  ·  extension EXT-9")).size(), 1)
+        << titles.join('|').toStdString();
+    const QString readout =
+        w.chart()->readoutAt(static_cast<int>(w.chart()->xOfTime(w.data()->times.front())));
+    EXPECT_TRUE(readout.contains(QString::fromUtf8("°C (base): 23.1"))) << readout.toStdString();
+    EXPECT_TRUE(readout.contains(QString::fromUtf8("°C (extension): "))) << readout.toStdString();
+    w.setLanguage(language::German);
+    EXPECT_TRUE(w.chart()
+                    ->readoutAt(static_cast<int>(w.chart()->xOfTime(w.data()->times.front())))
+                    .contains(QString::fromUtf8("°C (Erweiterung): ")));
 }
 
 TEST_F(Chart, ZoomPanAndReset) {
