@@ -13,10 +13,13 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "app/chartview.h"
 #include "app/filepath.h"
+#include "app/report.h"
 #include "app/svgexport.h"
 #include "app/windowservices.h"
 #include "convert/outputtarget.h"
@@ -62,6 +65,8 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
     svg_->setVisible(svgExportAvailable());
     reportButton_ = new QPushButton(this);
     reportButton_->setObjectName(QStringLiteral("SaveReport"));
+    pdfButton_ = new QPushButton(this);
+    pdfButton_->setObjectName(QStringLiteral("SavePdfReport"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(reset_);
@@ -69,6 +74,7 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
     buttons->addWidget(png_);
     buttons->addWidget(svg_);
     buttons->addWidget(reportButton_);
+    buttons->addWidget(pdfButton_);
 
     auto* lower = new QWidget(this);
     auto* lowerLayout = new QVBoxLayout(lower);
@@ -94,6 +100,7 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
     connect(png_, &QPushButton::clicked, this, &ChartWindow::exportPng);
     connect(svg_, &QPushButton::clicked, this, &ChartWindow::exportSvg);
     connect(reportButton_, &QPushButton::clicked, this, &ChartWindow::exportReport);
+    connect(pdfButton_, &QPushButton::clicked, this, &ChartWindow::exportPdf);
     connect(view_, &ChartView::readout, readout_, &QLabel::setText);
     setLanguage(0);
 }
@@ -111,6 +118,7 @@ void ChartWindow::setLanguage(int langIndex) {
     png_->setText(text("png"));
     svg_->setText(text("svg"));
     reportButton_->setText(text("report"));
+    pdfButton_->setText(text("pdf"));
     usage_->setText(text("usage"));
     checkTitle_->setText(text("check"));
     view_->setTexts(text("gap"), text("back"), text("empty"), text("baseDevice"),
@@ -176,11 +184,44 @@ void ChartWindow::refreshReport() {
     report_->setPlainText(reportText());
 }
 
+QString ChartWindow::exportTitle() const {
+    // The period of the records in view, not of the room left around them.
+    double start = view_->rangeStart();
+    double end = view_->rangeEnd();
+    if (!data_->times.empty()) {
+        const auto [lo, hi] = std::minmax_element(data_->times.begin(), data_->times.end());
+        start = std::clamp(std::ceil(start), static_cast<double>(*lo), static_cast<double>(*hi));
+        end = std::clamp(std::floor(end), start, static_cast<double>(*hi));
+    }
+    return reportTitle(*data_, {QFileInfo(fromPath(file_)).fileName()}, start, end, calendar_(),
+                       lang_);
+}
+
+QSize ChartWindow::exportSize() const {
+    return view_->size() + QSize(0, kTitleBand);
+}
+
+void ChartWindow::drawExport(QPainter& p) const {
+    // A picture that stands alone: a title line (station, file, period shown) above the
+    // chart and its legend.
+    p.fillRect(QRect(0, 0, view_->width(), kTitleBand), Qt::white);
+    QFont font = p.font();
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QRect(8, 0, view_->width() - 16, kTitleBand), Qt::AlignLeft | Qt::AlignVCenter,
+               exportTitle());
+    p.save();
+    p.translate(0, kTitleBand);
+    view_->render(p, view_->size());
+    p.restore();
+}
+
 QByteArray ChartWindow::pngBytes() const {
-    QImage image(view_->size(), QImage::Format_RGB32);
+    QImage image(exportSize(), QImage::Format_RGB32);
     {
         QPainter p(&image);
-        view_->render(p, image.size());
+        drawExport(p);
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -190,8 +231,7 @@ QByteArray ChartWindow::pngBytes() const {
 }
 
 QByteArray ChartWindow::svgBytes() const {
-    return renderSvg(view_->size(), windowTitle(),
-                     [this](QPainter& p) { view_->render(p, view_->size()); });
+    return renderSvg(exportSize(), exportTitle(), [this](QPainter& p) { drawExport(p); });
 }
 
 void ChartWindow::save(const QString& suffix, const char* filterKey,
@@ -223,6 +263,27 @@ void ChartWindow::exportSvg() {
         return;
     }
     save(QStringLiteral(".svg"), "svgFilter", [this] { return svgBytes(); });
+}
+
+QByteArray ChartWindow::pdfBytes() const {
+    ReportInput in;
+    in.data = data_.get();
+    in.files = {QFileInfo(fromPath(file_)).fileName()};
+    in.calendar = calendar_();
+    in.decimalSeparator = platform::os::userDecimalSeparator();
+    in.language = lang_;
+    const double start = view_->rangeStart();
+    const double end = view_->rangeEnd();
+    ChartView whole;
+    whole.setData(data_.get());
+    if (std::abs(start - whole.rangeStart()) > 1e-6 || std::abs(end - whole.rangeEnd()) > 1e-6) {
+        in.zoom = std::make_pair(start, end);
+    }
+    return reportPdf(in);
+}
+
+void ChartWindow::exportPdf() {
+    save(QStringLiteral(".pdf"), "pdfFilter", [this] { return pdfBytes(); });
 }
 
 void ChartWindow::exportReport() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <filesystem>
@@ -11,6 +12,7 @@
 class ChartView;
 class WindowServices;
 class QLabel;
+class QPainter;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -35,6 +37,8 @@ class ChartWindow : public QWidget {
     void exportPng();
     void exportSvg();
     void exportReport();
+    // The report of the file as a PDF.
+    void exportPdf();
 
     const logger::ChartData* data() const { return data_.get(); }
     ChartView* chart() const { return view_; }
@@ -43,6 +47,9 @@ class ChartWindow : public QWidget {
     // The picture and the report as bytes, as the exports write them.
     QByteArray pngBytes() const;
     QByteArray svgBytes() const;
+    QByteArray pdfBytes() const;
+    // The title line of exported pictures: station, file, the period shown.
+    QString exportTitle() const;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -52,6 +59,9 @@ class ChartWindow : public QWidget {
     void refreshReport();
     void save(const QString& suffix, const char* filterKey,
               const std::function<QByteArray()>& bytes);
+    static constexpr int kTitleBand = 24;
+    QSize exportSize() const;
+    void drawExport(QPainter& p) const;
     QString text(const char* key) const;
 
     std::function<logger::CalendarFormat()> calendar_;
@@ -69,5 +79,6 @@ class ChartWindow : public QWidget {
     QPushButton* reset_;
     QPushButton* png_;
     QPushButton* svg_;
+    QPushButton* pdfButton_ = nullptr;
     QPushButton* reportButton_;
 };

@@ -1,13 +1,36 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/aboutbox.h"
 #include "app/mainwindow.h"
+#include "app/reportcommand.h"
 #include "app/style.h"
 #include "app/windowservices.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
+    const platform::os::Arguments arguments(argc, argv);
+    std::vector<std::string> args(arguments.argv(), arguments.argv() + arguments.argc());
+    if (isReportCommand(args)) {
+        // A report needs no display: it is drawn offscreen, as scheduled jobs run.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        QApplication app(argc, argv);
+        return runReportCommand(args);
+    }
+    if (!platform::os::displayAvailable()) {
+        std::fputs(
+            "quillognt: the window needs a display; without one, write a report with "
+            "quillognt --report OUT.pdf FILE.log, convert with quillognt-convert, or "
+            "start the window on a virtual display with xvfb-run\n",
+            stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     applyStyle(app);
     QApplication::setApplicationName(QStringLiteral("OrviDide"));

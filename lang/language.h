@@ -35,7 +35,7 @@ inline constexpr std::array<Caption, 10> kCaptions = {{
 // The texts of the chart window, of its button in the main window and the main window's
 // notes, by name, in the same order of languages. The check's report itself stays in the form the
 // command line prints.
-inline constexpr std::array<Caption, 17> kChartTexts = {{
+inline constexpr std::array<Caption, 39> kChartTexts = {{
     {"chart", {"Chart", "Diagramm", "Graphique", "Gráfico"}},
     {"reset", {"Reset zoom", "Zoom zurücksetzen", "Réinitialiser le zoom", "Restablecer zoom"}},
     {"png", {"Save PNG", "PNG speichern", "Enregistrer PNG", "Guardar PNG"}},
@@ -82,6 +82,44 @@ inline constexpr std::array<Caption, 17> kChartTexts = {{
       "Es wird nur eine Loggerdatei auf einmal geöffnet: %1 ist geöffnet; nicht geöffnet: %2",
       "Un seul fichier d'enregistreur est ouvert à la fois : %1 est ouvert ; non ouverts : %2",
       "Solo se abre un archivo de registrador a la vez: %1 está abierto; no abiertos: %2"}},
+    // The report.
+    {"pdf", {"Save report", "Bericht speichern", "Enregistrer le rapport", "Guardar informe"}},
+    {"pdfFilter",
+     {"PDF report (*.pdf)", "PDF-Bericht (*.pdf)", "Rapport PDF (*.pdf)", "Informe PDF (*.pdf)"}},
+    {"reportTitle",
+     {"Logger report", "Loggerbericht", "Rapport de l'enregistreur", "Informe del registrador"}},
+    {"station", {"Station", "Station", "Station", "Estación"}},
+    {"files", {"Files", "Dateien", "Fichiers", "Archivos"}},
+    {"period", {"Period", "Zeitraum", "Période", "Período"}},
+    {"records", {"Records", "Datensätze", "Enregistrements", "Registros"}},
+    {"interval",
+     {"Interval (minutes)", "Intervall (Minuten)", "Intervalle (minutes)", "Intervalo (minutos)"}},
+    {"gaps", {"Gaps", "Lücken", "Lacunes", "Huecos"}},
+    {"missing",
+     {"Missing records", "Fehlende Datensätze", "Enregistrements manquants",
+      "Registros que faltan"}},
+    {"backs",
+     {"Steps back in time", "Zeitsprünge zurück", "Retours en arrière",
+      "Saltos atrás en el tiempo"}},
+    {"invalid",
+     {"Records without a valid time", "Datensätze ohne gültige Zeit",
+      "Enregistrements sans heure valide", "Registros sin hora válida"}},
+    {"column", {"Column", "Spalte", "Colonne", "Columna"}},
+    {"minimum", {"Minimum", "Minimum", "Minimum", "Mínimo"}},
+    {"mean", {"Mean", "Mittelwert", "Moyenne", "Media"}},
+    {"maximum", {"Maximum", "Maximum", "Maximum", "Máximo"}},
+    {"at", {"at", "am", "le", "el"}},
+    {"wholePeriod",
+     {"The whole period", "Der ganze Zeitraum", "Toute la période", "Todo el período"}},
+    {"shownRange",
+     {"The range shown in the chart window", "Der im Diagrammfenster gezeigte Bereich",
+      "La plage affichée dans la fenêtre du graphique",
+      "El rango mostrado en la ventana del gráfico"}},
+    {"gapList",
+     {"Gaps and steps back", "Lücken und Zeitsprünge zurück", "Lacunes et retours en arrière",
+      "Huecos y saltos atrás"}},
+    {"page", {"Page %1 of %2", "Seite %1 von %2", "Page %1 sur %2", "Página %1 de %2"}},
+    {"none", {"None", "Keine", "Aucun", "Ninguno"}},
 }};
 
 // The chart text of `key` in language `lang`; the key must be one of kChartTexts.

@@ -18,6 +18,28 @@ std::size_t ChartData::bytesHeld() const {
     return bytes;
 }
 
+SeriesSummary summarize(const Series& s) {
+    SeriesSummary r;
+    long double sum = 0;
+    for (std::size_t i = 0; i < s.numbers.size(); ++i) {
+        const std::int32_t n = s.numbers[i];
+        if (r.count == 0 || n < r.min) {
+            r.min = n;
+            r.minAt = i;
+        }
+        if (r.count == 0 || n > r.max) {
+            r.max = n;
+            r.maxAt = i;
+        }
+        sum += n;
+        ++r.count;
+    }
+    if (r.count > 0) {
+        r.mean = static_cast<std::int32_t>(std::llround(sum / r.count));
+    }
+    return r;
+}
+
 ChartData loadChart(const std::filesystem::path& path) {
     LogReader reader(path);
     const LogHeader h = reader.readHeader();

@@ -28,6 +28,18 @@ struct Series {
     }
 };
 
+// The smallest, mean and largest number of a series, and the records (indexes into the
+// placed records) where the extremes first occur. count 0: no placed record.
+struct SeriesSummary {
+    std::int64_t count = 0;
+    std::int32_t min = 0;
+    std::int32_t max = 0;
+    std::int32_t mean = 0;  // rounded to the column's own unit, so it is written as a cell is
+    std::size_t minAt = 0;
+    std::size_t maxAt = 0;
+};
+SeriesSummary summarize(const Series& s);
+
 // What the chart shows of one logger file: the placed records' times and one series per
 // numeric column of its table, and the check of the record times.
 struct ChartData {

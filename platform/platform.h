@@ -83,6 +83,10 @@ std::FILE* openFile(const std::filesystem::path& path, OpenMode mode);
 // replaced.
 bool isSpecialFile(const std::filesystem::path& path);
 
+// Whether a window can be shown: always on Windows; elsewhere when an X or Wayland
+// display is named, or Qt is told which platform to use (QT_QPA_PLATFORM).
+bool displayAvailable();
+
 // Whether the stream is an interactive terminal or console.
 bool isTerminal(std::FILE* stream);
 

@@ -47,6 +47,16 @@ std::string systemLocaleName() {
     return {};
 }
 
+bool displayAvailable() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<std::string> expandFileArguments(const std::vector<std::string>& names) {
     return names;
 }

@@ -168,6 +168,10 @@ int errnoOf(unsigned long systemError) {
 
 }  // namespace
 
+bool displayAvailable() {
+    return true;
+}
+
 std::vector<std::string> expandFileArguments(const std::vector<std::string>& names) {
     std::vector<std::string> all;
     for (const auto& name : names) {

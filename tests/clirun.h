@@ -124,8 +124,8 @@ CliRun runProgram(const std::string& program, const fx::TempDir& dir,
     return r;
 }
 
-CliRun run(const fx::TempDir& dir, const std::vector<std::string>& args,
-           const std::string& shellPrefix = "") {
+[[maybe_unused]] CliRun run(const fx::TempDir& dir, const std::vector<std::string>& args,
+                            const std::string& shellPrefix = "") {
     return runProgram(QUILLOGNT_CONVERT_BIN, dir, args, shellPrefix);
 }
 

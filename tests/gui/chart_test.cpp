@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include "app/mainwindow.h"
 #include "app/svgexport.h"
 #include "app/windowservices.h"
+#include "clirun.h"
 #include "fakeservices.h"
 #include "lang/language.h"
 #include "qpath.h"
@@ -214,12 +216,32 @@ TEST_F(Chart, ExportsAValidPngSvgAndTheCheck) {
     EXPECT_EQ(services.exportProposals.value(0), q(dir / "s.png"));
     QImage png;
     ASSERT_TRUE(png.load(services.exportAnswer, "PNG"));
-    EXPECT_EQ(png.size(), w.chart()->size());
+    // The chart under a title line that names the station, the file and the period.
+    ASSERT_GT(png.height(), w.chart()->height());
+    EXPECT_EQ(png.width(), w.chart()->width());
+    const int band = png.height() - w.chart()->height();
+    const auto darkIn = [&png](int top, int bottom, int left, int right) {
+        int dark = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                dark += png.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+            }
+        }
+        return dark;
+    };
+    EXPECT_GT(darkIn(0, band, 0, png.width() / 2), 100) << "no title text";
+    EXPECT_EQ(darkIn(0, band, png.width() - 40, png.width()), 0) << "the title runs to the edge";
+    const QString title = w.exportTitle();
+    EXPECT_TRUE(title.contains("12345-67")) << title.toStdString();
+    EXPECT_TRUE(title.contains("s.log")) << title.toStdString();
+    EXPECT_TRUE(title.contains(QString::fromUtf8("1.1.2024 0:00 – 1.1.2024 0:30")))
+        << title.toStdString();
 
     services.exportAnswer = q(dir / "out.svg");
     w.exportSvg();
     if (svgExportAvailable()) {
         EXPECT_TRUE(validSvg(services.exportAnswer));
+        EXPECT_NE(fx::readFile(dir / "out.svg").find("12345-67"), std::string::npos);
     } else {
         // A build without Qt's SVG module offers no SVG export at all.
         EXPECT_FALSE(w.findChild<QPushButton*>("SaveSvg")->isVisibleTo(&w));
@@ -246,6 +268,120 @@ TEST_F(Chart, ExportsAValidPngSvgAndTheCheck) {
     EXPECT_TRUE(services.errors.isEmpty());
     EXPECT_EQ(dir.entries(),
               (std::vector<std::string>{"check.txt", "out.png", "out.svg", "s.log"}));
+}
+
+namespace {
+
+// The text of a PDF as a reader sees it, and its page count, through poppler's tools.
+struct PdfText {
+    std::string text;
+    int pages = 0;
+};
+
+PdfText readPdf(const fx::TempDir& dir, const std::string& name) {
+    PdfText r;
+    const CliRun text = runProgram("pdftotext", dir, {"-layout", name, "-"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    r.text = text.out;
+    const CliRun info = runProgram("pdfinfo", dir, {name});
+    const auto at = info.out.find("Pages:");
+    if (at != std::string::npos) {
+        r.pages = std::atoi(info.out.c_str() + at + 6);
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST_F(Chart, TheReportHoldsTitleFiguresAndEveryGap) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "poppler's tools read the report on Linux";
+    }
+    // Three gaps and a step back, then the same with 200 gaps.
+    std::vector<int> minutes = range(0, 20);
+    for (int g = 0; g < 3; ++g) {
+        for (const int m : range(0, 9)) {
+            minutes.push_back(100 + g * 100 + m);
+        }
+    }
+    minutes.push_back(290);
+    open(logAt(minutes));
+    services.exportAnswer = q(dir / "few.pdf");
+    w.exportPdf();
+    ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join('\n').toStdString();
+    EXPECT_EQ(services.exportProposals.last(), q(dir / "s.pdf"));
+    const PdfText few = readPdf(dir, "few.pdf");
+    for (const char* expected : {"Logger report", "12345-67", "s.log", "Records: 52", "Gaps: 3",
+                                 "Steps back in time: 1", "Minimum", "Mean", "Maximum"}) {
+        EXPECT_NE(few.text.find(expected), std::string::npos) << expected << "\n" << few.text;
+    }
+    // Every gap and step back of the check, as the check writes it.
+    std::istringstream check(w.reportText().toStdString());
+    int listed = 0;
+    for (std::string line; std::getline(check, line);) {
+        if (line.find(" -> ") != std::string::npos) {
+            EXPECT_NE(few.text.find(line), std::string::npos) << line << "\n" << few.text;
+            ++listed;
+        }
+    }
+    EXPECT_EQ(listed, 4);
+    EXPECT_EQ(few.pages, 2);
+    EXPECT_NE(few.text.find("Page 2 of 2"), std::string::npos);
+
+    std::vector<int> many;  // pairs a minute apart, 6 minutes between pairs, within a day
+    for (int g = 0; g < 200; ++g) {
+        many.push_back(g * 7);
+        many.push_back(g * 7 + 1);
+    }
+    open(logAt(many));
+    w.chart()->setRange(0, 500);  // a zoom of its own: one more page
+    services.exportAnswer = q(dir / "many.pdf");
+    w.exportPdf();
+    const PdfText more = readPdf(dir, "many.pdf");
+    std::size_t gapLines = 0;
+    for (auto at = more.text.find("gap: "); at != std::string::npos;
+         at = more.text.find("gap: ", at + 1)) {
+        ++gapLines;
+    }
+    EXPECT_EQ(gapLines, 199u);
+    EXPECT_GE(more.pages, 5);
+    EXPECT_NE(
+        more.text.find("Page " + std::to_string(more.pages) + " of " + std::to_string(more.pages)),
+        std::string::npos);
+    EXPECT_NE(more.text.find("The range shown in the chart window"), std::string::npos);
+}
+
+TEST(ReportCommand, WritesTheReportWithoutADisplay) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "run without a display on Linux";
+    }
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", logAt(range(0, 30)));
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
+    CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir, {"--report", "a.pdf", "-c", "iso", "a.log"},
+                          noDisplay);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const PdfText pdf = readPdf(dir, "a.pdf");
+    EXPECT_NE(pdf.text.find("Period: 2024-1-1 0:00 – 2024-1-1 0:30"), std::string::npos)
+        << pdf.text;
+
+    r = runProgram(QUILLOGNT_WINDOW_BIN, dir, {"--report", "b.pdf", "missing.log"}, noDisplay);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("quillognt: Cannot open \"missing.log\""), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "b.pdf"));
+    r = runProgram(QUILLOGNT_WINDOW_BIN, dir, {"--report", "a.log", "a.log"}, noDisplay);
+    EXPECT_EQ(r.status, 1) << "never over the logger file";
+    EXPECT_EQ(fx::readFile(dir / "a.log"), logAt(range(0, 30)));
+    r = runProgram(QUILLOGNT_WINDOW_BIN, dir, {"--report", "c.pdf"}, noDisplay);
+    EXPECT_EQ(r.status, 2);
+
+    // The window without a display says what to do instead, in one line.
+    r = runProgram(QUILLOGNT_WINDOW_BIN, dir, {"a.log"}, noDisplay);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+              "quillognt: the window needs a display; without one, write a report with quillognt "
+              "--report OUT.pdf FILE.log, convert with quillognt-convert, or start the window on a "
+              "virtual display with xvfb-run");
 }
 
 TEST_F(Chart, ExportErrorsGoToTheErrorBoxAndLeaveNothing) {
