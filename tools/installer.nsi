@@ -193,6 +193,8 @@ Section /o "$(SecDesktopName)" SecDesktop
         "$INSTDIR\${WINDOW_EXE}" 0 SW_SHOWNORMAL "" "$(ShortcutComment)"
 SectionEnd
 
+Var GivenFolder
+
 Function .onInit
     ; Only a 32-bit setup could ever say this; kept so a build for x86 says it clearly.
     ${IfNot} ${RunningX64}
@@ -201,10 +203,10 @@ Function .onInit
         Quit
     ${EndIf}
     ; MultiUser sets its own default folder; a folder given with /D= wins over it.
-    StrCpy $R0 $INSTDIR
+    StrCpy $GivenFolder $INSTDIR
     !insertmacro MULTIUSER_INIT
-    ${If} $R0 != ""
-        StrCpy $INSTDIR $R0
+    ${If} $GivenFolder != ""
+        StrCpy $INSTDIR $GivenFolder
     ${EndIf}
     ; An upgrade keeps a desktop shortcut that is there; /DesktopShortcut asks for one.
     ${GetParameters} $R1
