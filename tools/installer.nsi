@@ -3,7 +3,8 @@
 ; the system's list of installed programs and a place in "Open with" for .log files.
 ; tools/windows-installer defines what this script reads:
 ;   SETTINGS  installer-settings.nsh of the window's build (version, maker, author, address)
-;   FILES     File lines for every file of the zip;  UNFILES  Delete/RMDir lines for them
+;   FILES     File lines for every file of the zip;  UNFILES  Delete lines for them;
+;   UNDIRS    RMDir lines for the zip's folders, deepest first
 ;   SIZE_KB   the size of those files;  ICON  the program's icon;  OUTFILE  the setup's name
 
 Unicode true
@@ -12,6 +13,9 @@ Target amd64-unicode
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 RequestExecutionLevel highest
+; A file that cannot be written (the program still running) stops the setup; it is never
+; skipped, so a setup that ends well has written every file.
+AllowSkipFiles off
 
 !include "${SETTINGS}"
 
@@ -108,6 +112,11 @@ LangString UninstallNeedsAdmin ${LANG_ENGLISH} "QuilLogNT was installed for all 
 LangString UninstallNeedsAdmin ${LANG_GERMAN} "QuilLogNT wurde für alle Benutzer installiert. Nur ein Administrator kann es entfernen."
 LangString UninstallNeedsAdmin ${LANG_FRENCH} "QuilLogNT a été installé pour tous les utilisateurs. Seul un administrateur peut le supprimer."
 LangString UninstallNeedsAdmin ${LANG_SPANISH} "QuilLogNT se instaló para todos los usuarios. Solo un administrador puede eliminarlo."
+
+LangString FilesInUse ${LANG_ENGLISH} "Some files of QuilLogNT in $INSTDIR could not be removed; QuilLogNT may still be running. Close it and remove QuilLogNT again."
+LangString FilesInUse ${LANG_GERMAN} "Einige Dateien von QuilLogNT in $INSTDIR ließen sich nicht entfernen; QuilLogNT läuft vielleicht noch. Schließen Sie es und entfernen Sie QuilLogNT erneut."
+LangString FilesInUse ${LANG_FRENCH} "Certains fichiers de QuilLogNT dans $INSTDIR n'ont pas pu être supprimés ; QuilLogNT est peut-être encore ouvert. Fermez-le et supprimez QuilLogNT à nouveau."
+LangString FilesInUse ${LANG_SPANISH} "Algunos archivos de QuilLogNT en $INSTDIR no se pudieron eliminar; puede que QuilLogNT siga abierto. Ciérrelo y vuelva a eliminar QuilLogNT."
 
 LangString UserFilesStay ${LANG_ENGLISH} "QuilLogNT has been removed. The folder $INSTDIR still holds files that QuilLogNT did not install (your own files); they and the folder stay."
 LangString UserFilesStay ${LANG_GERMAN} "QuilLogNT wurde entfernt. Der Ordner $INSTDIR enthält noch Dateien, die QuilLogNT nicht installiert hat (Ihre eigenen Dateien); sie und der Ordner bleiben erhalten."
@@ -236,7 +245,17 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
+    ClearErrors
     !include "${UNFILES}"
+    ; A file still in use stays; the entries that lead to it stay too, so the uninstaller
+    ; can be run again once the program is closed.
+    ${If} ${Errors}
+        MessageBox MB_OK|MB_ICONSTOP "$(FilesInUse)" /SD IDOK
+        SetErrorLevel 1
+        Abort
+    ${EndIf}
+    ; A folder with a file of the user's stays.
+    !include "${UNDIRS}"
     Delete "$INSTDIR\${UNINSTALLER}"
     Delete "$SMPROGRAMS\${SHORTCUT}"
     Delete "$DESKTOP\${SHORTCUT}"
