@@ -10,7 +10,7 @@ PREFIX       ?= /usr/local
 
 CMAKE_FLAGS  = -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps build run test test-unprivileged test-windows windows-build windows-gui-build windows-zip \
+.PHONY: all deps build run test test-unprivileged test-windows windows-build windows-gui-build windows-zip windows-installer \
         bench bench-e2e test-sanitize fuzz install uninstall package format clean
 
 all: build
@@ -69,7 +69,7 @@ windows-gui-build: windows-build
 	WINEPATH="$$(tools/windows-dll-path "$$qt")" \
 	    cmake --build $(BUILD_WIN_GUI) -j $(JOBS) --target quillognt quillognt_gui_tests quillognt_chart_tests
 
-test-windows: build windows-zip
+test-windows: build windows-installer
 	cd $(BUILD_WIN) && ctest --output-on-failure -j $(JOBS)
 	tools/windows-console-checks $(BUILD_WIN)
 	tools/compare-windows-bytes $(BUILD) $(BUILD_WIN)
@@ -77,11 +77,19 @@ test-windows: build windows-zip
 	    ctest --output-on-failure -j $(JOBS) -R '^(Window|GaugeWidget|Languages|AboutBox|RealAboutBox|RealDialogs|Chart|SystemLocale)'
 	tools/windows-window-check $(BUILD_WIN)/quillognt-windows.zip $(BUILD) $(BUILD_WIN)/windows-window.png \
 	    $(BUILD_WIN_GUI)
+	tools/windows-installer-check $(BUILD_WIN)/quillognt-setup-*.exe $(BUILD_WIN)/quillognt-windows.zip \
+	    $(BUILD_WIN_GUI) $(BUILD)
 
 # quillognt.exe with Qt's DLLs and plugins, quillognt-convert.exe, the README and the licence
 # texts, in one zip that runs wherever it is unpacked.
 windows-zip: windows-gui-build
 	tools/windows-zip $(BUILD_WIN_GUI) $(BUILD_WIN) $(BUILD_WIN)/quillognt-windows.zip
+
+# The setup program, made with NSIS from exactly the zip's files:
+# $(BUILD_WIN)/quillognt-setup-VERSION.exe (the version of the window's build).
+windows-installer: windows-zip
+	rm -f $(BUILD_WIN)/quillognt-setup-*.exe
+	tools/windows-installer $(BUILD_WIN)/quillognt-windows.zip $(BUILD_WIN_GUI) $(BUILD_WIN)
 
 bench: build
 	$(BUILD)/bench/quillognt-bench

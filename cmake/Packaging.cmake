@@ -45,3 +45,10 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)
+
+# The Windows setup program (`make windows-installer`) reads the version and the About
+# box's texts from the build that made the window.
+if(WIN32)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/installer-settings.nsh.in
+                   ${CMAKE_BINARY_DIR}/installer-settings.nsh @ONLY)
+endif()
