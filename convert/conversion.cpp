@@ -5,6 +5,7 @@
 
 #include "convert/htmlframe.h"
 #include "convert/outputtarget.h"
+#include "convert/workbook.h"
 #include "logger/columns.h"
 #include "logger/logreader.h"
 #include "platform/textfile.h"
@@ -120,6 +121,11 @@ void convertFile(const ConvertJob& job, logger::Progress& progress) {
 
 void convertFile(const ConvertJob& job, logger::LogReader& reader, const logger::LogHeader& header,
                  logger::Progress& progress) {
+    if (job.format == OutputFormat::Xlsx) {
+        writeWorkbook(job, reader, header, progress);
+        reader.close();
+        return;
+    }
     Output out(job.output, job.logFile);
     if (job.format == OutputFormat::Htm) {
         writeHtmlHead(out.file());
