@@ -115,9 +115,7 @@ struct NumberShape {
     int decimals = 0;
     int exponentDigits = 0;  // 0: fixed form
 
-    std::size_t key() const {
-        return static_cast<std::size_t>(decimals * 8 + exponentDigits);
-    }
+    std::size_t key() const { return static_cast<std::size_t>(decimals * 8 + exponentDigits); }
     std::string format() const {
         std::string f = "0";
         if (decimals > 0) {
@@ -140,7 +138,8 @@ std::optional<NumberShape> shapeOf(std::string_view text) {
     const std::string_view mantissa = text.substr(0, e);
     const std::size_t dot = mantissa.find('.');
     NumberShape shape;
-    shape.decimals = dot == std::string_view::npos ? 0 : static_cast<int>(mantissa.size() - dot - 1);
+    shape.decimals =
+        dot == std::string_view::npos ? 0 : static_cast<int>(mantissa.size() - dot - 1);
     if (e != std::string_view::npos) {
         shape.exponentDigits = static_cast<int>(text.size() - e - 1);
     }
@@ -153,7 +152,8 @@ std::optional<NumberShape> shapeOf(std::string_view text) {
 class Book {
   public:
     Book(const fs::path& file, const fs::path& shownName, std::string tmpdir)
-        : shownName_(shownName), fileName_(platform::os::narrowFileName(file)),
+        : shownName_(shownName),
+          fileName_(platform::os::narrowFileName(file)),
           tmpdir_(std::move(tmpdir)) {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
@@ -212,9 +212,8 @@ class Book {
     // at those writes: a full disk must show before the workbook is put together.
     void checkSheetFiles() const {
         for (lxw_worksheet* sheet : sheets_) {
-            if (sheet->optimize_tmpfile != nullptr &&
-                (std::fflush(sheet->optimize_tmpfile) != 0 ||
-                 std::ferror(sheet->optimize_tmpfile) != 0)) {
+            if (sheet->optimize_tmpfile != nullptr && (std::fflush(sheet->optimize_tmpfile) != 0 ||
+                                                       std::ferror(sheet->optimize_tmpfile) != 0)) {
                 throw IoError::fromErrno("Cannot write", shownName_, platform::errnoOrEio());
             }
         }
@@ -256,7 +255,7 @@ class SheetWriter {
                 std::uint32_t sheetRows)
         : book_(book), job_(job), plan_(plan), sheetRows_(sheetRows) {
         dateFormat_ = book_.format(job.calendar == logger::CalendarFormat::Standard ? "d.m.yyyy"
-                                                                                   : "yyyy-m-d");
+                                                                                    : "yyyy-m-d");
         timeFormat_ = book_.format("h:mm");
         headingFormat_ = book_.format("", true);
         serialRow_ = plan.serialRow(job.baseSerial, job.extSerial);
@@ -329,8 +328,8 @@ class SheetWriter {
 
     void writeText(lxw_row_t row, std::size_t c, std::string_view text, lxw_format* format) {
         const std::string held = workbookText(text);
-        book_.check(worksheet_write_string(sheet_, row, static_cast<lxw_col_t>(c), held.c_str(),
-                                           format));
+        book_.check(
+            worksheet_write_string(sheet_, row, static_cast<lxw_col_t>(c), held.c_str(), format));
     }
 
     void writeNumber(std::size_t c, double value, lxw_format* format) {
@@ -347,8 +346,8 @@ class SheetWriter {
             return;
         }
         char* const p = cell_.data();
-        std::string_view text{p, static_cast<std::size_t>(
-                                     plan_.putCell(p, c, r, job_.calendar, ".") - p)};
+        std::string_view text{
+            p, static_cast<std::size_t>(plan_.putCell(p, c, r, job_.calendar, ".") - p)};
         note(c, shownLength(text));
         std::optional<double> value;
         lxw_format* format = nullptr;
@@ -370,8 +369,9 @@ class SheetWriter {
                     format = numberFormat(*shape);
                 } else {
                     // Not a number after all: the table's own text, with the user's separator.
-                    text = {p, static_cast<std::size_t>(
-                                   plan_.putCell(p, c, r, job_.calendar, job_.decimalSeparator) - p)};
+                    text = {p,
+                            static_cast<std::size_t>(
+                                plan_.putCell(p, c, r, job_.calendar, job_.decimalSeparator) - p)};
                 }
             }
         }

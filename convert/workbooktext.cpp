@@ -31,7 +31,8 @@ std::string workbookText(std::string_view utf8) {
                    utf8[i + 6] == '_') {
             // A text that reads like an escape keeps its underscore escaped.
             appendEscape(out, '_');
-        } else if (c == 0xEF && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0xBF &&
+        } else if (c == 0xEF && i + 2 < utf8.size() &&
+                   static_cast<unsigned char>(utf8[i + 1]) == 0xBF &&
                    (static_cast<unsigned char>(utf8[i + 2]) & 0xFE) == 0xBE) {
             // U+FFFE and U+FFFF: no XML character.
             appendEscape(out, 0xFFFEu | (static_cast<unsigned char>(utf8[i + 2]) & 1u));
@@ -47,8 +48,8 @@ std::string sheetName(std::string_view serial, int part) {
     std::string base;
     for (const char c : serial) {
         const auto u = static_cast<unsigned char>(c);
-        const bool forbidden = u < 0x20 || u == 0x7F || std::string_view("[]:*?/\\").find(c) !=
-                                                             std::string_view::npos;
+        const bool forbidden =
+            u < 0x20 || u == 0x7F || std::string_view("[]:*?/\\").find(c) != std::string_view::npos;
         base += forbidden ? '_' : c;
     }
     while (!base.empty() && base.front() == '\'') {
