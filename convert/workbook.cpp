@@ -433,35 +433,24 @@ void writeWorkbook(const ConvertJob& job, logger::LogReader& reader,
               folder.empty() ? std::string() : platform::os::narrowFileName(folder));
     SheetWriter writer(book, job, plan, sheetRows);
     progress.setState(logger::ProgressState::Running);
-    progress.setPercent(0);
-
-    std::int64_t rows = 0;
-    int shown = 0;
+    RowProgress rowProgress(progress, job.recordCount);
     std::string first;
     LogRecord last;
     while (reader.next()) {
         const LogRecord& r = reader.record();
-        if (rows == 0) {
+        if (rowProgress.rows() == 0) {
             first = timeText(r, job.calendar);
         }
         last = r;
         writer.record(r);
-        ++rows;
-        // A count of 0 while rows come means the file changed since the scan: full.
-        const std::int64_t figure =
-            job.recordCount > 0 ? rows * 100 / job.recordCount : std::int64_t{100};
-        const int percent = static_cast<int>(std::min<std::int64_t>(figure, 100));
-        if (percent != shown) {
-            progress.setPercent(percent);
-            shown = percent;
-        }
+        rowProgress.rowWritten();
     }
 
     std::string title = "Logger " + job.baseSerial;
     if (!job.extSerial.empty()) {
         title += " / " + job.extSerial;
     }
-    if (rows > 0) {
+    if (rowProgress.rows() > 0) {
         title += ", " + first + " \u2013 " + timeText(last, job.calendar);
     }
     writer.finish(title);

@@ -110,8 +110,8 @@ ConvertJob jobFor(const fs::path& log, const fs::path& out, OutputFormat format,
 }
 
 void write(const fs::path& log, const fs::path& out, OutputFormat format,
-             logger::CalendarFormat calendar = logger::CalendarFormat::Standard,
-             const std::string& dec = ".") {
+           logger::CalendarFormat calendar = logger::CalendarFormat::Standard,
+           const std::string& dec = ".") {
     fx::RecordingView view;
     convertFile(jobFor(log, out, format, calendar, dec), view);
 }
@@ -208,10 +208,12 @@ TEST_F(Workbook, CellsShowTheCsvTable) {
                 EXPECT_EQ(at->second.second, want) << "row " << r << " column " << col;
                 // Readings are numbers; a date or time is one when the table's text is valid.
                 const bool mixed = c.log == std::string("a.log");
-                const char kind = col == 0 && mixed ? kDateKinds[r] : col == 1 && mixed ? kTimeKinds[r]
-                                : col < 2                         ? 'd'
-                                                                  : 'n';
-                EXPECT_EQ(at->second.first, kind) << "row " << r << " column " << col << " " << want;
+                const char kind = col == 0 && mixed   ? kDateKinds[r]
+                                  : col == 1 && mixed ? kTimeKinds[r]
+                                  : col < 2           ? 'd'
+                                                      : 'n';
+                EXPECT_EQ(at->second.first, kind)
+                    << "row " << r << " column " << col << " " << want;
             }
         }
         std::size_t headerCells = 0;
@@ -233,9 +235,9 @@ TEST_F(Workbook, HeaderRowsSheetAndDocument) {
     EXPECT_EQ(s.filter, "A2:H9");
     using Cell = std::pair<char, std::string>;
     const std::map<std::pair<int, int>, Cell> header = {
-        {{1, 3}, {'s', "BaseNr."}}, {{1, 4}, {'s', "12345-67"}}, {{1, 6}, {'s', "ExtNr."}},
-        {{1, 7}, {'s', "23456-78"}}, {{2, 1}, {'s', "Date"}},    {{2, 2}, {'s', "Time"}},
-        {{2, 4}, {'s', "°C"}},       {{2, 5}, {'s', "Volume"}},  {{2, 7}, {'s', "°C"}},
+        {{1, 3}, {'s', "BaseNr."}},  {{1, 4}, {'s', "12345-67"}}, {{1, 6}, {'s', "ExtNr."}},
+        {{1, 7}, {'s', "23456-78"}}, {{2, 1}, {'s', "Date"}},     {{2, 2}, {'s', "Time"}},
+        {{2, 4}, {'s', "°C"}},       {{2, 5}, {'s', "Volume"}},   {{2, 7}, {'s', "°C"}},
     };
     for (const auto& [pos, cell] : header) {
         EXPECT_EQ(s.cells.at(pos), cell) << pos.first << "," << pos.second;
@@ -304,8 +306,7 @@ TEST_F(Workbook, MoreRowsThanASheetHolds) {
 // text that reads like the format's own escape.
 TEST_F(Workbook, SerialNumbersOfAnyCharacter) {
     const std::string serial = "A\x01_x0041_:\x7F\xB0";
-    fx::writeFile(dir / "a.log",
-                  fx::logFile({.baseNr = serial}, {fx::recordAt(1, 0, 0)}));
+    fx::writeFile(dir / "a.log", fx::logFile({.baseNr = serial}, {fx::recordAt(1, 0, 0)}));
     write(dir / "a.log", dir / "a.xlsx", OutputFormat::Xlsx);
     const Book book = readBook(dir / "a.xlsx", ".", dir);
     ASSERT_EQ(book.sheets.size(), 1u);
