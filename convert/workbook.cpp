@@ -151,16 +151,18 @@ std::optional<NumberShape> shapeOf(std::string_view text) {
 
 class Book {
   public:
-    Book(const fs::path& file, const fs::path& shownName, std::string tmpdir)
+    Book(const fs::path& file, const fs::path& shownName, std::string tmpdir,
+         std::int64_t recordCount)
         : shownName_(shownName),
           fileName_(platform::os::narrowFileName(file)),
           tmpdir_(std::move(tmpdir)) {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         options.tmpdir = tmpdir_.empty() ? nullptr : tmpdir_.data();
-        // Beyond 4 GB the zip needs its 64-bit records; a table that long has 40 million
-        // records, so the choice is the same for every file of the same length.
-        options.use_zip64 = LXW_FALSE;
+        // A zip beyond 4 GB needs its 64-bit records. A sheet never comes near that; the
+        // whole workbook takes some 40 bytes a record, so only a file of more than 50
+        // million records could, and the choice depends on the file alone.
+        options.use_zip64 = recordCount > 50'000'000 ? LXW_TRUE : LXW_FALSE;
         book_ = workbook_new_opt(fileName_.c_str(), &options);
         if (book_ == nullptr) {
             throw IoError::fromErrno("Cannot create", shownName_, platform::errnoOrEio());
@@ -430,7 +432,8 @@ void writeWorkbook(const ConvertJob& job, logger::LogReader& reader,
     const fs::path folder = out.writePath().parent_path();
     const platform::os::ClassicNumbers classicNumbers;
     Book book(out.writePath(), job.output,
-              folder.empty() ? std::string() : platform::os::narrowFileName(folder));
+              folder.empty() ? std::string() : platform::os::narrowFileName(folder),
+              job.recordCount);
     SheetWriter writer(book, job, plan, sheetRows);
     progress.setState(logger::ProgressState::Running);
     RowProgress rowProgress(progress, job.recordCount);
