@@ -156,17 +156,25 @@ bool readerMissing() {
 
 }  // namespace
 
-class Workbook : public ::testing::Test {
+// What needs no reader runs wherever the build writes workbooks, Windows included.
+class WorkbookFile : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!workbookSupported()) {
             GTEST_SKIP() << "this build writes no workbooks";
         }
-        if (readerMissing()) {
+    }
+    fx::TempDir dir;
+};
+
+class Workbook : public WorkbookFile {
+  protected:
+    void SetUp() override {
+        WorkbookFile::SetUp();
+        if (!IsSkipped() && readerMissing()) {
             GTEST_SKIP() << "needs /usr/bin/python3 with openpyxl";
         }
     }
-    fx::TempDir dir;
 };
 
 // Every cell as the table has it, for both calendars and both separators: a valid date or
@@ -255,7 +263,7 @@ TEST_F(Workbook, HeaderRowsSheetAndDocument) {
 }
 
 // The same file gives the same bytes on every run: no clock time anywhere in the file.
-TEST_F(Workbook, SameFileSameBytes) {
+TEST_F(WorkbookFile, SameFileSameBytes) {
     fx::writeFile(dir / "a.log", mixedLog());
     write(dir / "a.log", dir / "one.xlsx", OutputFormat::Xlsx);
     fs::last_write_time(dir / "a.log", fs::last_write_time(dir / "a.log") - std::chrono::hours(30));
@@ -335,7 +343,7 @@ TEST_F(Workbook, UserLocaleDoesNotReachTheFile) {
 
 // Output safety as for the tables: a failure names the file, leaves no temporary file, and
 // keeps an existing file; the logger file is never the output.
-TEST_F(Workbook, FailuresLeaveNothingBehind) {
+TEST_F(WorkbookFile, FailuresLeaveNothingBehind) {
     fx::writeFile(dir / "a.log", mixedLog());
     fx::writeFile(dir / "old.xlsx", "old");
     EXPECT_THROW(write(dir / "a.log", dir / "no-folder" / "x.xlsx", OutputFormat::Xlsx),
