@@ -168,8 +168,17 @@ class Book {
             throw IoError::fromErrno("Cannot create", shownName_, platform::errnoOrEio());
         }
     }
+    // A workbook given up on the way: the library frees it but leaves the sheets'
+    // temporary files open, and only closing them removes them.
     ~Book() {
         if (book_ != nullptr) {
+            for (lxw_worksheet* sheet : sheets_) {
+                if (sheet->optimize_tmpfile != nullptr) {
+                    std::fclose(sheet->optimize_tmpfile);
+                    sheet->optimize_tmpfile = nullptr;
+                    sheet->file = nullptr;
+                }
+            }
             lxw_workbook_free(book_);
         }
     }
@@ -177,7 +186,6 @@ class Book {
     Book& operator=(const Book&) = delete;
 
     lxw_workbook* get() const { return book_; }
-    const fs::path& shownName() const { return shownName_; }
 
     void check(lxw_error e) const {
         if (e != LXW_NO_ERROR) {

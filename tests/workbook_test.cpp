@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,38 @@ TEST_F(WorkbookFile, FailuresLeaveNothingBehind) {
     EXPECT_EQ(fx::readFile(dir / "old.xlsx").substr(0, 2), "PK");
     write(dir / "a.log", fx::kNullDevice, OutputFormat::Xlsx);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.log", "old.xlsx"}));
+}
+
+// A conversion stopped part-way (here by its progress view) leaves no file behind and no
+// file open: the sheets' own temporary files go with it.
+TEST_F(WorkbookFile, StoppedPartWayLeavesNothingOpen) {
+    struct Stop : logger::Progress {
+        void setPercent(int p) override {
+            if (p >= 50) {
+                throw std::runtime_error("stopped");
+            }
+        }
+    };
+    std::vector<fx::Rec> recs(40);
+    fx::writeFile(dir / "a.log", fx::logFile({}, recs));
+    const auto openFiles = [] {
+        std::error_code ec;
+        std::size_t n = 0;
+        for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; ++it) {
+            ++n;
+        }
+        return n;
+    };
+    const std::size_t before = openFiles();
+    const ConvertJob job = jobFor(dir / "a.log", dir / "a.xlsx", OutputFormat::Xlsx,
+                                  logger::CalendarFormat::Standard, ".");
+    logger::LogReader reader(job.logFile);
+    const logger::LogHeader header = reader.readHeader();
+    Stop stop;
+    EXPECT_THROW(writeWorkbook(job, reader, header, stop, 12), std::runtime_error);
+    reader.close();
+    EXPECT_EQ(openFiles(), before);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.log"});
 }
 
 TEST(WorkbookNames, SheetNamesKeepTheFormatsRules) {
