@@ -4,12 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/conversion.h"
-
-namespace logger {
-class LogReader;
-struct LogHeader;
-}  // namespace logger
+#include "convert/conversion.h"  // ConvertJob, and LogReader and LogHeader declared
 
 namespace convert {
 
