@@ -61,6 +61,7 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
     ui_->calendarButtons->setId(ui_->isoCalendarButton, 1);
     ui_->formatButtons->setId(ui_->csvButton, 0);
     ui_->formatButtons->setId(ui_->htmButton, 1);
+    ui_->formatButtons->setId(ui_->xlsxButton, 2);  // the ids are convert::OutputFormat's
 
     connect(ui_->openButton, &QPushButton::clicked, this, &MainWindow::openClicked);
     connect(ui_->saveButton, &QPushButton::clicked, this, &MainWindow::saveClicked);
@@ -243,8 +244,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 void MainWindow::saveClicked() {
     guarded([this] {
-        const QString extension =
-            ui_->formatButtons->checkedId() == 0 ? QStringLiteral(".csv") : QStringLiteral(".htm");
+        const QString extension = QString::fromLatin1(convert::outputExtension(
+            static_cast<convert::OutputFormat>(ui_->formatButtons->checkedId())));
         // Tables are kept beside their downloads: the name is proposed in the logger
         // file's folder.
         services_.setSaveFileName(QFileInfo(logFile).dir().filePath(
@@ -290,8 +291,7 @@ void MainWindow::scanSummary(const QString& path) {
 void MainWindow::convertFile(const QString& output) {
     const convert::ConvertJob job =
         convert::jobAfterScan(scanned, toPath(logFile), toPath(output),
-                              ui_->formatButtons->checkedId() == 0 ? convert::OutputFormat::Csv
-                                                                   : convert::OutputFormat::Htm,
+                              static_cast<convert::OutputFormat>(ui_->formatButtons->checkedId()),
                               calendar(), platform::os::userDecimalSeparator());
     convert::convertFile(job, *this);
 }

@@ -99,7 +99,8 @@ std::vector<QString> listLines(const logger::TimeCheck& c, logger::CalendarForma
     return lines;
 }
 
-void drawChart(QPainter& p, const ReportInput& in, QRectF where, std::optional<std::pair<double, double>> range) {
+void drawChart(QPainter& p, const ReportInput& in, QRectF where,
+               std::optional<std::pair<double, double>> range) {
     ChartView view;
     view.setFormats([&in] { return in.calendar; },
                     [&in] { return QString::fromStdString(in.decimalSeparator); });
@@ -123,8 +124,8 @@ void drawChart(QPainter& p, const ReportInput& in, QRectF where, std::optional<s
 
 QString reportTitle(const logger::ChartData& data, const QStringList& files, double start,
                     double end, logger::CalendarFormat calendar, int language) {
-    QString station = text("station", language) + QLatin1Char(' ') +
-                      text("baseDevice", language) + QLatin1Char(' ') + utf8(data.baseSerial);
+    QString station = text("station", language) + QLatin1Char(' ') + text("baseDevice", language) +
+                      QLatin1Char(' ') + utf8(data.baseSerial);
     if (!data.extSerial.empty()) {
         station += QStringLiteral(", ") + text("extensionDevice", language) + QLatin1Char(' ') +
                    utf8(data.extSerial);
@@ -188,11 +189,12 @@ QByteArray reportPdf(const ReportInput& in) {
     // One row per numeric column: minimum, mean and maximum as the table writes them, and
     // when each extreme first occurred.
     const double cols[] = {0, 0.24, 0.38, 0.62, 0.76};
-    const auto row = [&](const QString (&cells)[5], const QFont& font) {
+    const auto row = [&](const QString(&cells)[5], const QFont& font) {
         p.setFont(font);
         const QFontMetricsF fm(font, &writer);
         for (int i = 0; i < 5; ++i) {
-            p.drawText(QPointF(kMargin + cols[i] * pages.width(), pages.y() + fm.ascent()), cells[i]);
+            p.drawText(QPointF(kMargin + cols[i] * pages.width(), pages.y() + fm.ascent()),
+                       cells[i]);
         }
         pages.advance(fm.height() + 2);
     };
@@ -201,11 +203,10 @@ QByteArray reportPdf(const ReportInput& in) {
         heading);
     for (const auto& s : d.series) {
         const logger::SeriesSummary sum = logger::summarize(s);
-        const QString name = utf8(s.title) + QStringLiteral(" (") +
-                             text(s.column.device == logger::Device::Base ? "baseDevice"
-                                                                          : "extensionDevice",
-                                  lang) +
-                             QLatin1Char(')');
+        const QString name =
+            utf8(s.title) + QStringLiteral(" (") +
+            text(s.column.device == logger::Device::Base ? "baseDevice" : "extensionDevice", lang) +
+            QLatin1Char(')');
         if (sum.count == 0) {
             row({name, text("none", lang), QString(), QString(), QString()}, body);
             continue;

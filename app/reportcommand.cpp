@@ -49,7 +49,8 @@ int runReportCommand(const std::vector<std::string>& args) {
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::cerr << kProgram << ": " << e.what() << "\nRun with --report --help for more information.\n";
+        std::cerr << kProgram << ": " << e.what()
+                  << "\nRun with --report --help for more information.\n";
         return 2;
     }
     try {
@@ -58,7 +59,8 @@ int runReportCommand(const std::vector<std::string>& args) {
         ReportInput in;
         in.data = &data;
         in.files = {QFileInfo(QString::fromStdString(inputs.front())).fileName()};
-        in.calendar = calendar == "iso" ? logger::CalendarFormat::Iso : logger::CalendarFormat::Standard;
+        in.calendar =
+            calendar == "iso" ? logger::CalendarFormat::Iso : logger::CalendarFormat::Standard;
         in.decimalSeparator = decimal.empty() ? platform::os::userDecimalSeparator() : decimal;
         const QByteArray pdf = reportPdf(in);
         convert::saveBytes(platform::os::pathFromUtf8(output), input,

@@ -17,8 +17,8 @@ enum class SystemDialogResult {
 struct SystemSaveDialog {
     QWidget* owner = nullptr;
     QString fileName;    // the name offered; it may hold a folder part
-    QString filterName;  // "Output File (*.htm *.csv)"
-    QString patterns;    // "*.htm;*.csv"
+    QString filterName;  // "Output File (*.htm *.csv *.xlsx)"
+    QString patterns;    // "*.htm;*.csv;*.xlsx"
 };
 
 // Shows the dialog, modal, with no default extension and the question before an existing

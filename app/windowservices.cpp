@@ -13,8 +13,8 @@
 namespace {
 
 // The Save dialog's one filter, for Qt's dialog and for the system's own.
-constexpr const char* kSaveFilter = "Output File (*.htm *.csv)";
-constexpr const char* kSavePatterns = "*.htm;*.csv";
+constexpr const char* kSaveFilter = "Output File (*.htm *.csv *.xlsx)";
+constexpr const char* kSavePatterns = "*.htm;*.csv;*.xlsx";
 
 }  // namespace
 

@@ -6,13 +6,14 @@
 #include <string>
 
 #include "convert/conversion.h"
+#include "convert/workbook.h"
 #include "genlog_lib.h"
 #include "logger/decoders.h"
 #include "logger/scan.h"
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace bench {
 
 // Generated logs, made once per size for the whole run.
 const fs::path& logOf(std::int64_t records) {
@@ -24,6 +25,12 @@ const fs::path& logOf(std::int64_t records) {
     }
     return p;
 }
+
+}  // namespace bench
+
+namespace {
+
+using bench::logOf;
 
 void BM_makevalue(benchmark::State& state) {
     int raw = 0;
@@ -57,10 +64,13 @@ void BM_scan(benchmark::State& state) {
 BENCHMARK(BM_scan)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 void BM_convert(benchmark::State& state, convert::OutputFormat format) {
+    if (format == convert::OutputFormat::Xlsx && !convert::workbookSupported()) {
+        state.SkipWithError("this build writes no workbooks");
+        return;
+    }
     const fs::path& log = logOf(state.range(0));
-    const fs::path out =
-        fs::temp_directory_path() /
-        (format == convert::OutputFormat::Csv ? "quillognt-bench.csv" : "quillognt-bench.htm");
+    const fs::path out = fs::temp_directory_path() /
+                         (std::string("quillognt-bench") + convert::outputExtension(format));
     logger::ScanView view;
     const auto scan = logger::scanSummary(log, logger::CalendarFormat::Standard, view);
     const convert::ConvertJob job =
@@ -78,6 +88,11 @@ BENCHMARK_CAPTURE(BM_convert, csv, convert::OutputFormat::Csv)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_convert, htm, convert::OutputFormat::Htm)
     ->Arg(10'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
+// Beside BM_workbookFloor (workbook_bench.cpp): the same cells written with the library
+// directly, the least a workbook of this size costs.
+BENCHMARK_CAPTURE(BM_convert, xlsx, convert::OutputFormat::Xlsx)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond);
 

@@ -94,7 +94,7 @@ fs::path outputFor(const Options& o, const fs::path& input) {
         return toPath(o.output);
     }
     fs::path name = input.filename();
-    name.replace_extension(o.format == convert::OutputFormat::Htm ? ".htm" : ".csv");
+    name.replace_extension(convert::outputExtension(o.format));
     if (!o.outputDir.empty()) {
         return toPath(o.outputDir) / name;
     }
@@ -144,16 +144,18 @@ int usageError(const std::string& message) {
 // (help, version, or a mistake, which is reported on stderr).
 std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     CLI::App app{
-        "Converts data logger files (.log) into a semicolon-separated table (.csv) "
-        "or an HTML page (.htm).",
+        "Converts data logger files (.log) into a semicolon-separated table (.csv), "
+        "an HTML page (.htm) or a workbook (.xlsx).",
         kProgram};
     app.add_option_function<std::string>(
            "-f,--format",
            [&o](const std::string& s) {
-               o.format = s == "htm" ? convert::OutputFormat::Htm : convert::OutputFormat::Csv;
+               o.format = s == "htm"    ? convert::OutputFormat::Htm
+                          : s == "xlsx" ? convert::OutputFormat::Xlsx
+                                        : convert::OutputFormat::Csv;
            },
            "output format")
-        ->check(CLI::IsMember({"csv", "htm"}))
+        ->check(CLI::IsMember({"csv", "htm", "xlsx"}))
         ->default_str("csv");
     app.add_option_function<std::string>(
            "-c,--calendar",

@@ -5,6 +5,7 @@
 
 #include "convert/htmlframe.h"
 #include "convert/outputtarget.h"
+#include "convert/workbook.h"
 #include "logger/columns.h"
 #include "logger/logreader.h"
 #include "platform/textfile.h"
@@ -36,9 +37,7 @@ logger::TimeValidity writeTable(const ConvertJob& job, logger::LogReader& reader
     writeRow(out, line, job.format, RowKind::Number, plan.serialRow(job.baseSerial, job.extSerial));
     writeRow(out, line, job.format, RowKind::Heading, plan.headingRow());
 
-    std::int64_t rows = 0;
-    int shown = 0;
-    progress.setPercent(0);
+    RowProgress rowProgress(progress, job.recordCount);
     const std::string_view dec = job.decimalSeparator;
     // Data cells hold only digits, signs and the decimal separator. With a plain ASCII
     // separator that needs no quoting or escaping, a row is built in one buffer and goes
@@ -76,15 +75,7 @@ logger::TimeValidity writeTable(const ConvertJob& job, logger::LogReader& reader
             writeRow(out, line, job.format, RowKind::Data, cells);
         }
 
-        ++rows;
-        // A count of 0 while rows come means the file changed since the scan: full.
-        const std::int64_t figure =
-            job.recordCount > 0 ? rows * 100 / job.recordCount : std::int64_t{100};
-        const int percent = static_cast<int>(std::min<std::int64_t>(figure, 100));
-        if (percent != shown) {
-            progress.setPercent(percent);
-            shown = percent;
-        }
+        rowProgress.rowWritten();
     }
     progress.setState(ProgressState::Finished);
     if (job.format == OutputFormat::Htm) {
@@ -102,6 +93,17 @@ std::string pageHeading() {
 }
 
 }  // namespace
+
+void RowProgress::rowWritten() {
+    ++rows_;
+    // A count of 0 while rows come means the file changed since the scan: full.
+    const std::int64_t figure = recordCount_ > 0 ? rows_ * 100 / recordCount_ : std::int64_t{100};
+    const int percent = static_cast<int>(std::min<std::int64_t>(figure, 100));
+    if (percent != shown_) {
+        progress_.setPercent(percent);
+        shown_ = percent;
+    }
+}
 
 ConvertJob jobAfterScan(const logger::ScanResult& scan, const std::filesystem::path& logFile,
                         const std::filesystem::path& output, OutputFormat format,
@@ -124,6 +126,11 @@ logger::TimeValidity convertFile(const ConvertJob& job, logger::Progress& progre
 
 logger::TimeValidity convertFile(const ConvertJob& job, logger::LogReader& reader,
                                  const logger::LogHeader& header, logger::Progress& progress) {
+    if (job.format == OutputFormat::Xlsx) {
+        const logger::TimeValidity validity = writeWorkbook(job, reader, header, progress);
+        reader.close();
+        return validity;
+    }
     Output out(job.output, job.logFile);
     if (job.format == OutputFormat::Htm) {
         writeHtmlHead(out.file());

@@ -35,6 +35,24 @@ ConvertJob jobAfterScan(const logger::ScanResult& scan, const std::filesystem::p
                         const std::filesystem::path& output, OutputFormat format,
                         logger::CalendarFormat calendar, std::string decimalSeparator);
 
+// The gauge of a conversion: the share of the scan's count written so far, reported only
+// when the shown percent changes.
+class RowProgress {
+  public:
+    RowProgress(logger::Progress& progress, std::int32_t recordCount)
+        : progress_(progress), recordCount_(recordCount) {
+        progress_.setPercent(0);
+    }
+    void rowWritten();
+    std::int64_t rows() const noexcept { return rows_; }
+
+  private:
+    logger::Progress& progress_;
+    std::int32_t recordCount_;
+    std::int64_t rows_ = 0;
+    int shown_ = 0;
+};
+
 inline constexpr const char* kPageHeading = "OrviQuil Logger Converter V3.5";
 
 // Converts the logger file into the table, one pass, each row written as soon as it is

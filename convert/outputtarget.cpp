@@ -45,6 +45,37 @@ std::string randomSuffix() {
     return s;
 }
 
+// Creates a new empty file beside `final` and returns its name. Created exclusively, with
+// the permissions a plain create gives (0666 less the umask); a name that is taken is
+// simply tried again with another suffix. The name is put together as a path, so it keeps
+// every character of the final name's.
+fs::path createBeside(const fs::path& final, const fs::path& target) {
+    const fs::path folder = final.has_parent_path() ? final.parent_path() : fs::path(".");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path name = ".";
+        name += final.filename();
+        name += ".";
+        name += randomSuffix();
+        name += ".tmp";
+        const fs::path candidate = folder / name;
+        errno = 0;
+        std::FILE* f = platform::os::openFile(candidate, platform::os::OpenMode::CreateExclusive);
+        if (f != nullptr) {
+            if (std::fclose(f) != 0) {
+                const int err = platform::errnoOrEio();
+                std::error_code ec;
+                fs::remove(candidate, ec);
+                throw IoError::fromErrno("Cannot create", target, err);
+            }
+            return candidate;
+        }
+        if (errno != EEXIST) {
+            throw IoError::fromErrno("Cannot create", target, platform::errnoOrEio());
+        }
+    }
+    throw IoError::fromErrno("Cannot create", target, EEXIST);
+}
+
 }  // namespace
 
 OutputTarget::OutputTarget(const fs::path& target, const fs::path& loggerFile)
@@ -59,34 +90,8 @@ OutputTarget::OutputTarget(const fs::path& target, const fs::path& loggerFile)
         return;
     }
 
-    // Created exclusively, with the permissions a plain create gives (0666 less the
-    // umask); a name that is taken is simply tried again with another suffix. The name
-    // is put together as a path, so it keeps every character of the target's.
-    const fs::path folder = final_.has_parent_path() ? final_.parent_path() : fs::path(".");
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path name = ".";
-        name += final_.filename();
-        name += ".";
-        name += randomSuffix();
-        name += ".tmp";
-        const fs::path candidate = folder / name;
-        errno = 0;
-        std::FILE* f = platform::os::openFile(candidate, platform::os::OpenMode::CreateExclusive);
-        if (f != nullptr) {
-            if (std::fclose(f) != 0) {
-                const int err = platform::errnoOrEio();
-                fs::remove(candidate, ec);
-                throw IoError::fromErrno("Cannot create", target_, err);
-            }
-            writePath_ = candidate;
-            temporary_ = true;
-            return;
-        }
-        if (errno != EEXIST) {
-            throw IoError::fromErrno("Cannot create", target_, platform::errnoOrEio());
-        }
-    }
-    throw IoError::fromErrno("Cannot create", target_, EEXIST);
+    writePath_ = createBeside(final_, target_);
+    temporary_ = true;
 }
 
 OutputTarget::~OutputTarget() {
@@ -132,6 +137,74 @@ void Output::finish() {
 void saveBytes(const fs::path& target, const fs::path& loggerFile, std::string_view bytes) {
     Output out(target, loggerFile);
     out.file().writeBytes(bytes);
+    out.finish();
+}
+
+}  // namespace convert
+
+namespace convert {
+
+WholeFileOutput::WholeFileOutput(const fs::path& target, const fs::path& loggerFile)
+    : name_(target), loggerFile_(loggerFile) {
+    if (target != "-") {
+        target_.emplace(target, loggerFile);
+        if (!target_->direct()) {
+            return;
+        }
+        target_.reset();
+    }
+    // Standard output and devices cannot be sought back in, as a zip writer does: the
+    // file is made in the system's temporary folder and copied over at the end.
+    std::error_code ec;
+    const fs::path folder = fs::temp_directory_path(ec);
+    if (ec) {
+        throw IoError("Cannot create", target, ec.message());
+    }
+    scratch_ = createBeside(folder / "quillognt-output", target);
+}
+
+WholeFileOutput::~WholeFileOutput() {
+    if (!scratch_.empty()) {
+        std::error_code ec;
+        fs::remove(scratch_, ec);
+    }
+}
+
+const fs::path& WholeFileOutput::writePath() const noexcept {
+    return target_ ? target_->writePath() : scratch_;
+}
+
+void WholeFileOutput::finish() {
+    if (target_) {
+        target_->commit();
+        return;
+    }
+    Output out(name_, loggerFile_);
+    std::FILE* in = platform::os::openFile(scratch_, platform::os::OpenMode::Read);
+    if (in == nullptr) {
+        throw IoError::fromErrno("Cannot read", scratch_, platform::errnoOrEio());
+    }
+    std::string chunk(1 << 16, '\0');
+    for (;;) {
+        const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), in);
+        if (n > 0) {
+            try {
+                out.file().writeBytes({chunk.data(), n});
+            } catch (...) {
+                std::fclose(in);
+                throw;
+            }
+        }
+        if (n < chunk.size()) {
+            break;
+        }
+    }
+    const bool readFailed = std::ferror(in) != 0;
+    const int err = platform::errnoOrEio();
+    std::fclose(in);
+    if (readFailed) {
+        throw IoError::fromErrno("Cannot read", scratch_, err);
+    }
     out.finish();
 }
 

@@ -24,6 +24,8 @@ class OutputTarget {
     OutputTarget& operator=(const OutputTarget&) = delete;
 
     const std::filesystem::path& writePath() const noexcept { return writePath_; }
+    // Whether the target itself is written (a device, a pipe), not a file renamed over it.
+    bool direct() const noexcept { return !temporary_; }
     void commit();
 
   private:
@@ -48,6 +50,28 @@ class Output {
   private:
     std::optional<OutputTarget> target_;  // none for standard output
     std::optional<platform::TextFile> text_;
+};
+
+// The same safety for a file that a library makes whole under a name of its own (the
+// workbook): a regular or new target is written as a temporary file beside it and renamed
+// by finish(); standard output ("-") and devices get a file in the system's temporary
+// folder that finish() copies to them. Without finish() nothing is left behind.
+class WholeFileOutput {
+  public:
+    WholeFileOutput(const std::filesystem::path& target, const std::filesystem::path& loggerFile);
+    ~WholeFileOutput();
+    WholeFileOutput(const WholeFileOutput&) = delete;
+    WholeFileOutput& operator=(const WholeFileOutput&) = delete;
+
+    // Where the library writes the file, complete, before finish().
+    const std::filesystem::path& writePath() const noexcept;
+    void finish();
+
+  private:
+    std::filesystem::path name_;
+    std::filesystem::path loggerFile_;
+    std::optional<OutputTarget> target_;  // a file renamed into place
+    std::filesystem::path scratch_;       // or one copied to standard output or a device
 };
 
 // Writes `bytes` as the whole file `target` through Output: never onto the logger file,

@@ -9,7 +9,13 @@ namespace convert {
 enum class OutputFormat {
     Csv = 0,
     Htm = 1,
+    Xlsx = 2,  // a workbook; convert/workbook.h writes it, the row writers never see it
 };
+
+// The file name extension of a format's output, with its dot.
+constexpr const char* outputExtension(OutputFormat format) {
+    return format == OutputFormat::Htm ? ".htm" : format == OutputFormat::Xlsx ? ".xlsx" : ".csv";
+}
 
 enum class RowKind {
     Number,   // first header row: the serial numbers

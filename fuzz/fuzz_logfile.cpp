@@ -1,4 +1,4 @@
-// Arbitrary bytes as a logger file: scan it, convert it to both formats with both
+// Arbitrary bytes as a logger file: scan it, convert it to every format with both
 // calendars and both decimal separators, and check what the user relies on.
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "convert/conversion.h"
+#include "convert/workbook.h"
 #include "logger/scan.h"
 #include "platform/ioerror.h"
 
@@ -126,6 +127,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "HTML rows differ from the scan's count");
             check(count(htm, "<tr>") == static_cast<std::size_t>(scan.recordCount) + 2,
                   "text from the file opened a row");
+
+            if (convert::workbookSupported()) {
+                job.format = convert::OutputFormat::Xlsx;
+                convert::convertFile(job, view);
+                check(slurp(out).starts_with("PK\x03\x04"), "a workbook that is no zip file");
+                // The workbook's temporary files and our own are gone: only input and output.
+                std::size_t entries = 0;
+                for ([[maybe_unused]] const auto& e : fs::directory_iterator(workDir())) {
+                    ++entries;
+                }
+                check(entries == 2, "a temporary file left beside the workbook");
+            }
         }
     }
     return 0;

@@ -97,6 +97,27 @@ void setBinaryMode(std::FILE* stream);
 // would otherwise end the process on the spot.
 void fileSizeLimitAsWriteError();
 
+// The name of a file as this system's C library takes it in fopen: the bytes as given on
+// POSIX, the ANSI code page on Windows. For libraries that open files by a narrow name.
+std::string narrowFileName(const std::filesystem::path& path);
+
+// While it lives, the C library writes numbers on this thread the classic way ("1.5",
+// never "1,5"), whatever locale the process runs under: a library that prints numbers into
+// a file format relies on that, and a window toolkit sets the user's locale.
+class ClassicNumbers {
+  public:
+    ClassicNumbers();
+    ~ClassicNumbers();
+    ClassicNumbers(const ClassicNumbers&) = delete;
+    ClassicNumbers& operator=(const ClassicNumbers&) = delete;
+
+  private:
+    [[maybe_unused]] void* classic_ = nullptr;   // the locale in use while this lives
+    [[maybe_unused]] void* previous_ = nullptr;  // the thread's locale before
+    [[maybe_unused]] int previousMode_ = 0;
+    std::string previousName_{};
+};
+
 // Sets the console up for the program's UTF-8 messages while it lives, and puts the
 // console back as it was when it ends.
 class ConsoleSetup {

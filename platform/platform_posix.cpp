@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <locale.h>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -128,5 +129,30 @@ void fileSizeLimitAsWriteError() {
 
 ConsoleSetup::ConsoleSetup() = default;
 ConsoleSetup::~ConsoleSetup() = default;
+
+std::string narrowFileName(const std::filesystem::path& path) {
+    return path.native();
+}
+
+ClassicNumbers::ClassicNumbers() {
+    // Only the thread's numeric category changes; characters stay as the process has them.
+    const locale_t base = duplocale(uselocale(static_cast<locale_t>(nullptr)));
+    const locale_t classic = base != nullptr ? newlocale(LC_NUMERIC_MASK, "C", base) : nullptr;
+    if (classic == nullptr) {
+        if (base != nullptr) {
+            freelocale(base);
+        }
+        return;  // the process's own locale stays; it is "C" unless a toolkit changed it
+    }
+    classic_ = classic;
+    previous_ = uselocale(classic);
+}
+
+ClassicNumbers::~ClassicNumbers() {
+    if (classic_ != nullptr) {
+        uselocale(static_cast<locale_t>(previous_));
+        freelocale(static_cast<locale_t>(classic_));
+    }
+}
 
 }  // namespace platform::os

@@ -6,8 +6,11 @@
 // after windows.h
 #include <shellapi.h>
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cwctype>
 #include <system_error>
@@ -319,6 +322,44 @@ ConsoleSetup::~ConsoleSetup() {
     if (previousCodePage_ != 0) {
         SetConsoleOutputCP(previousCodePage_);
     }
+}
+
+std::string narrowFileName(const std::filesystem::path& path) {
+    // The short name where the file system keeps one: it is ASCII, whatever the long name
+    // holds. A file that does not exist yet has none, so its folder's short name is used.
+    const auto shortName = [](const std::wstring& wide) {
+        std::wstring out(MAX_PATH, L'\0');
+        const DWORD n = GetShortPathNameW(wide.c_str(), out.data(), MAX_PATH);
+        out.resize(n > 0 && n < MAX_PATH ? n : 0);
+        return out;
+    };
+    std::wstring wide = shortName(path.native());
+    if (wide.empty() && path.has_parent_path()) {
+        const std::wstring folder = shortName(path.parent_path().native());
+        if (!folder.empty()) {
+            wide = (std::filesystem::path(folder) / path.filename()).native();
+        }
+    }
+    if (wide.empty()) {
+        wide = path.native();
+    }
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), narrow.data(), n,
+                        nullptr, nullptr);
+    return narrow;
+}
+
+ClassicNumbers::ClassicNumbers() : previousMode_(_configthreadlocale(_ENABLE_PER_THREAD_LOCALE)) {
+    const char* name = std::setlocale(LC_NUMERIC, nullptr);
+    previousName_ = name != nullptr ? name : "C";
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+ClassicNumbers::~ClassicNumbers() {
+    std::setlocale(LC_NUMERIC, previousName_.c_str());
+    _configthreadlocale(previousMode_);
 }
 
 }  // namespace platform::os

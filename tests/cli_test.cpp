@@ -8,6 +8,7 @@
 
 #include "clirun.h"
 #include "convert/conversion.h"
+#include "convert/workbook.h"
 #include "logger/scan.h"
 #include "support/fixtures.h"
 
@@ -44,9 +45,13 @@ std::string coreBytes(const fs::path& log, const fs::path& out, convert::OutputF
 TEST(Cli, WritesTheSameBytesAsTheCore) {
     fx::TempDir dir;
     fx::writeFile(dir / "a.log", sampleLog("111-1", 25));
-    for (const auto& [flag, format, ext] :
-         {std::tuple{"csv", convert::OutputFormat::Csv, ".csv"},
-          std::tuple{"htm", convert::OutputFormat::Htm, ".htm"}}) {
+    std::vector<std::tuple<const char*, convert::OutputFormat, const char*>> formats = {
+        {"csv", convert::OutputFormat::Csv, ".csv"}, {"htm", convert::OutputFormat::Htm, ".htm"}};
+    if (convert::workbookSupported()) {
+        // A workbook holds no clock time, so two runs compare equal byte for byte.
+        formats.emplace_back("xlsx", convert::OutputFormat::Xlsx, ".xlsx");
+    }
+    for (const auto& [flag, format, ext] : formats) {
         const CliRun r = run(dir, {"-q", "-d", ".", "-f", flag, "a.log"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(fx::readFile(dir / (std::string("a") + ext)),

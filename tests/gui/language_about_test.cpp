@@ -324,7 +324,7 @@ TEST_F(RealDialogs, TheRealFileDialogsAreSetUpAsDesigned) {
     QFileDialog* open = services.openDialog();
     QFileDialog* save = services.saveDialog();
     EXPECT_EQ(open->nameFilters(), QStringList{"Logger File (*.log)"});
-    EXPECT_EQ(save->nameFilters(), QStringList{"Output File (*.htm *.csv)"});
+    EXPECT_EQ(save->nameFilters(), QStringList{"Output File (*.htm *.csv *.xlsx)"});
     EXPECT_EQ(open->acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_FALSE(save->testOption(QFileDialog::DontConfirmOverwrite));

@@ -19,6 +19,7 @@
 #include "app/mainwindow.h"
 #include "app/windowservices.h"
 #include "convert/conversion.h"
+#include "convert/workbook.h"
 #include "fakeservices.h"
 #include "logger/scan.h"
 #include "platform/platform.h"
@@ -110,7 +111,10 @@ TEST_F(Window, ControlsAsDesigned) {
         {"extSerialCaption", "dataGroup", {12, 40, 72, 17}, "OrviExtn Nr.:", true},
         {"calendarGroup", "mainWindow", {16, 208, 113, 65}, "Calendar Format", false},
         {"conversionCaption", "mainWindow", {256, 224, 57, 17}, "Conversion", true},
-        {"formatGroup", "mainWindow", {136, 208, 97, 65}, "Output Format", false},
+        {"formatGroup", "mainWindow", {136, 208, 97, 80}, "Output Format", false},
+        {"csvButton", "formatGroup", {8, 18, 84, 18}, "csv", false},
+        {"htmButton", "formatGroup", {8, 40, 84, 18}, "htm", false},
+        {"xlsxButton", "formatGroup", {8, 58, 84, 18}, "xlsx", false},
         {"closeButton", "mainWindow", {232, 60, 100, 28}, "Close", false},
     };
     for (const auto& c : controls) {
@@ -148,7 +152,8 @@ TEST_F(Window, ControlsAsDesigned) {
 
     // Keyboard order: Open, Save, the two radio groups, Close.
     EXPECT_EQ(child(w, "openButton")->nextInFocusChain(), child(w, "saveButton"));
-    EXPECT_EQ(child(w, "htmButton")->nextInFocusChain(), child(w, "closeButton"));
+    EXPECT_EQ(child(w, "htmButton")->nextInFocusChain(), child(w, "xlsxButton"));
+    EXPECT_EQ(child(w, "xlsxButton")->nextInFocusChain(), child(w, "closeButton"));
     EXPECT_EQ(child(w, "aboutButton")->focusPolicy(), Qt::NoFocus);
 }
 
@@ -248,6 +253,17 @@ TEST_F(Window, SaveProposalAndFormatFollowTheFormatGroup) {
     EXPECT_EQ(gauge->progress(), 100);
     EXPECT_EQ(gauge->foreColor(), QColor(0, 0x80, 0));
     EXPECT_TRUE(services.errors.isEmpty());
+
+    if (convert::workbookSupported()) {
+        select("xlsxButton");
+        services.pickSave(q(dir / "book"));
+        w.saveClicked();
+        EXPECT_EQ(services.proposals.last(), q(dir / "OrviQuilCon_111_222.xlsx"));
+        // A workbook is a zip file, written under the name as typed.
+        EXPECT_EQ(fx::readFile(dir / "book").substr(0, 4), std::string("PK\x03\x04"));
+        EXPECT_EQ(gauge->progress(), 100);
+        EXPECT_TRUE(services.errors.isEmpty());
+    }
 }
 
 TEST_F(Window, MissingLoggerFileAtSaveIsReported) {

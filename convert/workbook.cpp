@@ -1,0 +1,476 @@
+#include "convert/workbook.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "convert/outputtarget.h"
+#include "logger/bcd.h"
+#include "logger/columns.h"
+#include "logger/logreader.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
+
+namespace convert {
+
+namespace fs = std::filesystem;
+using logger::LogRecord;
+using logger::TableColumn;
+using platform::IoError;
+
+namespace {
+
+// The document's creation and change date, 2000-01-01 00:00 UTC: the clock's time would
+// make every run's bytes differ.
+constexpr std::time_t kCreated = 946'684'800;
+
+constexpr std::size_t kColumns = logger::ColumnPlan::kColumns;
+
+constexpr bool isDecimalBcd(std::uint8_t b) {
+    return (b >> 4) < 10 && (b & 0x0F) < 10;
+}
+
+constexpr bool isLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+constexpr int daysInMonth(int y, int m) {
+    constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeap(y) ? 29 : kDays[static_cast<std::size_t>(m - 1)];
+}
+
+// Days since 1970-01-01 of a date of the Gregorian calendar.
+constexpr std::int64_t daysFromCivil(int y, int m, int d) {
+    y -= m <= 2 ? 1 : 0;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return std::int64_t{era} * 146097 + doe - 719468;
+}
+
+// A spreadsheet counts days from 1899-12-30 (for every date from March 1900 on).
+constexpr std::int64_t kSerialEpoch = daysFromCivil(1899, 12, 30);
+
+// The date cell's day number, or none when the table's text is no valid date: a digit
+// that is not decimal, a month or a day that does not exist.
+std::optional<double> dateSerial(const LogRecord& r) {
+    if (!isDecimalBcd(r.Day()) || !isDecimalBcd(r.Month()) || !isDecimalBcd(r.Year())) {
+        return std::nullopt;
+    }
+    const int day = logger::bcdToInt(r.Day());
+    const int month = logger::bcdToInt(r.Month());
+    const int year = 2000 + logger::bcdToInt(r.Year());
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) {
+        return std::nullopt;
+    }
+    return static_cast<double>(daysFromCivil(year, month, day) - kSerialEpoch);
+}
+
+// The time cell's fraction of a day, or none when the table's text is no valid time.
+std::optional<double> timeSerial(const LogRecord& r) {
+    if (!isDecimalBcd(r.Hour()) || !isDecimalBcd(r.Minute())) {
+        return std::nullopt;
+    }
+    const int hour = logger::bcdToInt(r.Hour());
+    const int minute = logger::bcdToInt(r.Minute());
+    if (hour > 23 || minute > 59) {
+        return std::nullopt;
+    }
+    return (hour * 60 + minute) / 1440.0;
+}
+
+// Characters a workbook cell shows; column widths count these.
+std::size_t shownLength(std::string_view utf8) {
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// Document properties are plain XML text with no escape of their own: what it cannot
+// hold becomes U+FFFD.
+std::string propertyText(std::string_view utf8) {
+    std::string out;
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') {
+            out += "\xEF\xBF\xBD";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Number formats by what a numeric cell's text shows: its decimals and, in scientific
+// form, its exponent digits.
+struct NumberShape {
+    int decimals = 0;
+    int exponentDigits = 0;  // 0: fixed form
+
+    std::size_t key() const { return static_cast<std::size_t>(decimals * 8 + exponentDigits); }
+    std::string format() const {
+        std::string f = "0";
+        if (decimals > 0) {
+            f += '.';
+            f.append(static_cast<std::size_t>(decimals), '0');
+        }
+        if (exponentDigits > 0) {
+            // "E-" shows no sign before a positive exponent, as the table's "1.23E004".
+            f += "E-";
+            f.append(static_cast<std::size_t>(exponentDigits), '0');
+        }
+        return f;
+    }
+};
+
+// The shape of a number's text written with "." as separator, or none when the text is
+// no plain decimal number.
+std::optional<NumberShape> shapeOf(std::string_view text) {
+    const std::size_t e = text.find('E');
+    const std::string_view mantissa = text.substr(0, e);
+    const std::size_t dot = mantissa.find('.');
+    NumberShape shape;
+    shape.decimals =
+        dot == std::string_view::npos ? 0 : static_cast<int>(mantissa.size() - dot - 1);
+    if (e != std::string_view::npos) {
+        shape.exponentDigits = static_cast<int>(text.size() - e - 1);
+    }
+    if (shape.decimals > 7 || shape.exponentDigits > 7) {
+        return std::nullopt;
+    }
+    return shape;
+}
+
+class Book {
+  public:
+    Book(const fs::path& file, const fs::path& shownName, std::string tmpdir,
+         std::int64_t recordCount)
+        : shownName_(shownName),
+          fileName_(platform::os::narrowFileName(file)),
+          tmpdir_(std::move(tmpdir)) {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = tmpdir_.empty() ? nullptr : tmpdir_.data();
+        // A zip beyond 4 GB needs its 64-bit records. A sheet never comes near that; the
+        // whole workbook takes some 40 bytes a record, so only a file of more than 50
+        // million records could, and the choice depends on the file alone.
+        options.use_zip64 = recordCount > 50'000'000 ? LXW_TRUE : LXW_FALSE;
+        book_ = workbook_new_opt(fileName_.c_str(), &options);
+        if (book_ == nullptr) {
+            throw IoError::fromErrno("Cannot create", shownName_, platform::errnoOrEio());
+        }
+    }
+    // A workbook given up on the way: the library frees it but leaves the sheets'
+    // temporary files open, and only closing them removes them.
+    ~Book() {
+        if (book_ != nullptr) {
+            for (lxw_worksheet* sheet : sheets_) {
+                if (sheet->optimize_tmpfile != nullptr) {
+                    std::fclose(sheet->optimize_tmpfile);
+                    sheet->optimize_tmpfile = nullptr;
+                    sheet->file = nullptr;
+                }
+            }
+            lxw_workbook_free(book_);
+        }
+    }
+    Book(const Book&) = delete;
+    Book& operator=(const Book&) = delete;
+
+    lxw_workbook* get() const { return book_; }
+
+    void check(lxw_error e) const {
+        if (e != LXW_NO_ERROR) {
+            throw IoError("Cannot write", shownName_, lxw_strerror(e));
+        }
+    }
+
+    lxw_worksheet* addSheet(const std::string& name) {
+        errno = 0;
+        lxw_worksheet* sheet = workbook_add_worksheet(book_, name.c_str());
+        if (sheet == nullptr) {
+            // The sheet's temporary file could not be made; names are valid by design.
+            throw IoError::fromErrno("Cannot create", shownName_, platform::errnoOrEio());
+        }
+        sheets_.push_back(sheet);
+        return sheet;
+    }
+
+    lxw_format* format(const std::string& numberFormat, bool bold = false) {
+        lxw_format* f = workbook_add_format(book_);
+        if (f == nullptr) {
+            throw std::bad_alloc();
+        }
+        if (!numberFormat.empty()) {
+            format_set_num_format(f, numberFormat.c_str());
+        }
+        if (bold) {
+            format_set_bold(f);
+        }
+        return f;
+    }
+
+    // Rows go to each sheet's temporary file as they come, and the library does not look
+    // at those writes: a full disk must show before the workbook is put together.
+    void checkSheetFiles() const {
+        for (lxw_worksheet* sheet : sheets_) {
+            if (sheet->optimize_tmpfile != nullptr && (std::fflush(sheet->optimize_tmpfile) != 0 ||
+                                                       std::ferror(sheet->optimize_tmpfile) != 0)) {
+                throw IoError::fromErrno("Cannot write", shownName_, platform::errnoOrEio());
+            }
+        }
+    }
+
+    void close() {
+        checkSheetFiles();
+        errno = 0;
+        const lxw_error e = workbook_close(book_);
+        book_ = nullptr;
+        if (e == LXW_NO_ERROR) {
+            return;
+        }
+        const int err = errno;
+        const bool systemCause = e == LXW_ERROR_CREATING_XLSX_FILE ||
+                                 e == LXW_ERROR_CREATING_TMPFILE ||
+                                 e == LXW_ERROR_ZIP_FILE_OPERATION;
+        if (systemCause && err != 0) {
+            throw IoError::fromErrno("Cannot write", shownName_, err);
+        }
+        throw IoError("Cannot write", shownName_, lxw_strerror(e));
+    }
+
+    const std::vector<lxw_worksheet*>& sheets() const { return sheets_; }
+
+  private:
+    fs::path shownName_;
+    std::string fileName_;
+    std::string tmpdir_;
+    lxw_workbook* book_ = nullptr;
+    std::vector<lxw_worksheet*> sheets_;
+};
+
+// One pass over the records, rows as they come (the library's constant-memory mode takes
+// them only in order).
+class SheetWriter {
+  public:
+    SheetWriter(Book& book, const ConvertJob& job, const logger::ColumnPlan& plan,
+                std::uint32_t sheetRows)
+        : book_(book), job_(job), plan_(plan), sheetRows_(sheetRows) {
+        dateFormat_ = book_.format(job.calendar == logger::CalendarFormat::Standard ? "d.m.yyyy"
+                                                                                    : "yyyy-m-d");
+        timeFormat_ = book_.format("h:mm");
+        headingFormat_ = book_.format("", true);
+        serialRow_ = plan.serialRow(job.baseSerial, job.extSerial);
+        headingRow_ = plan.headingRow();
+        for (std::size_t c = 0; c < kColumns; ++c) {
+            width_[c] = std::max(shownLength(serialRow_[c]), shownLength(headingRow_[c]));
+        }
+        cell_.resize(logger::kMaxField + 2 * std::max<std::size_t>(job.decimalSeparator.size(), 1));
+    }
+
+    void record(const LogRecord& r) {
+        if (sheet_ == nullptr || row_ == sheetRows_) {
+            startSheet();
+        }
+        for (std::size_t c = 0; c < kColumns; ++c) {
+            cellOf(r, c);
+        }
+        ++row_;
+    }
+
+    // The filter, the frozen header rows and the column widths of every sheet.
+    void finish(const std::string& title) {
+        if (sheet_ == nullptr) {
+            startSheet();
+        }
+        finishSheet();
+        for (lxw_worksheet* sheet : book_.sheets()) {
+            for (std::size_t c = 0; c < kColumns; ++c) {
+                if (width_[c] > 0) {
+                    // Room for the filter's button beside the widest text.
+                    const double width = static_cast<double>(width_[c] + 3);
+                    book_.check(worksheet_set_column(sheet, static_cast<lxw_col_t>(c),
+                                                     static_cast<lxw_col_t>(c), width, nullptr));
+                }
+            }
+        }
+        std::string safeTitle = propertyText(title);
+        lxw_doc_properties properties{};
+        properties.title = safeTitle.data();
+        properties.created = kCreated;
+        book_.check(workbook_set_properties(book_.get(), &properties));
+    }
+
+  private:
+    void startSheet() {
+        if (sheet_ != nullptr) {
+            finishSheet();
+        }
+        ++part_;
+        sheet_ = book_.addSheet(sheetName(job_.baseSerial, part_));
+        writeTextRow(0, serialRow_, nullptr);
+        writeTextRow(1, headingRow_, headingFormat_);
+        row_ = 2;
+    }
+
+    void finishSheet() {
+        worksheet_freeze_panes(sheet_, 2, 0);
+        book_.check(worksheet_autofilter(sheet_, 1, 0, row_ > 2 ? row_ - 1 : 1,
+                                         static_cast<lxw_col_t>(kColumns - 1)));
+    }
+
+    void writeTextRow(lxw_row_t row, const std::array<std::string_view, kColumns>& cells,
+                      lxw_format* format) {
+        for (std::size_t c = 0; c < kColumns; ++c) {
+            if (!cells[c].empty()) {
+                writeText(row, c, cells[c], format);
+            }
+        }
+    }
+
+    void writeText(lxw_row_t row, std::size_t c, std::string_view text, lxw_format* format) {
+        const std::string held = workbookText(text);
+        book_.check(
+            worksheet_write_string(sheet_, row, static_cast<lxw_col_t>(c), held.c_str(), format));
+    }
+
+    void writeNumber(std::size_t c, double value, lxw_format* format) {
+        book_.check(worksheet_write_number(sheet_, row_, static_cast<lxw_col_t>(c), value, format));
+    }
+
+    void note(std::size_t c, std::size_t length) { width_[c] = std::max(width_[c], length); }
+
+    // The cell as the table writes it, as a date, a time or a number where the text is a
+    // valid one, else as the same text.
+    void cellOf(const LogRecord& r, std::size_t c) {
+        const TableColumn& column = plan_[c];
+        if (column.kind == TableColumn::Kind::Empty) {
+            return;
+        }
+        char* const p = cell_.data();
+        std::string_view text{
+            p, static_cast<std::size_t>(plan_.putCell(p, c, r, job_.calendar, ".") - p)};
+        note(c, shownLength(text));
+        std::optional<double> value;
+        lxw_format* format = nullptr;
+        switch (column.kind) {
+            case TableColumn::Kind::Date:
+                value = dateSerial(r);
+                format = dateFormat_;
+                break;
+            case TableColumn::Kind::Time:
+                value = timeSerial(r);
+                format = timeFormat_;
+                break;
+            default: {
+                double v = 0;
+                const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+                const std::optional<NumberShape> shape = shapeOf(text);
+                if (ec == std::errc() && end == text.data() + text.size() && shape) {
+                    value = v;
+                    format = numberFormat(*shape);
+                } else {
+                    // Not a number after all: the table's own text, with the user's separator.
+                    text = {p,
+                            static_cast<std::size_t>(
+                                plan_.putCell(p, c, r, job_.calendar, job_.decimalSeparator) - p)};
+                }
+            }
+        }
+        if (value) {
+            writeNumber(c, *value, format);
+        } else {
+            writeText(row_, c, text, nullptr);
+        }
+    }
+
+    lxw_format* numberFormat(const NumberShape& shape) {
+        lxw_format*& f = numberFormats_[shape.key()];
+        if (f == nullptr) {
+            f = book_.format(shape.format());
+        }
+        return f;
+    }
+
+    Book& book_;
+    const ConvertJob& job_;
+    const logger::ColumnPlan& plan_;
+    std::uint32_t sheetRows_;
+    std::array<std::string_view, kColumns> serialRow_{};
+    std::array<std::string_view, kColumns> headingRow_{};
+    std::array<std::size_t, kColumns> width_{};
+    std::array<lxw_format*, 64> numberFormats_{};
+    lxw_format* dateFormat_ = nullptr;
+    lxw_format* timeFormat_ = nullptr;
+    lxw_format* headingFormat_ = nullptr;
+    lxw_worksheet* sheet_ = nullptr;
+    lxw_row_t row_ = 0;
+    int part_ = 0;
+    std::string cell_;
+};
+
+std::string timeText(const LogRecord& r, logger::CalendarFormat calendar) {
+    return logger::dateText(r.Day(), r.Month(), r.Year(), calendar) + " " +
+           logger::timeText(r.Hour(), r.Minute());
+}
+
+}  // namespace
+
+bool workbookSupported() {
+    return true;
+}
+
+logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::LogReader& reader,
+                                   const logger::LogHeader& header, logger::Progress& progress,
+                                   std::uint32_t sheetRows) {
+    if (sheetRows < 3 || sheetRows > kSheetRows) {
+        throw std::invalid_argument("a worksheet holds 3 to 1048576 rows");
+    }
+    const logger::ColumnPlan plan(header, !job.extSerial.empty());
+    WholeFileOutput out(job.output, job.logFile);
+    // The library's own temporary files go where the workbook goes, and vanish with it.
+    const fs::path folder = out.writePath().parent_path();
+    const platform::os::ClassicNumbers classicNumbers;
+    Book book(out.writePath(), job.output,
+              folder.empty() ? std::string() : platform::os::narrowFileName(folder),
+              job.recordCount);
+    SheetWriter writer(book, job, plan, sheetRows);
+    progress.setState(logger::ProgressState::Running);
+    RowProgress rowProgress(progress, job.recordCount);
+    std::string first;
+    LogRecord last;
+    logger::TimeValidity validity;
+    while (reader.next()) {
+        const LogRecord& r = reader.record();
+        validity.add(r);
+        if (rowProgress.rows() == 0) {
+            first = timeText(r, job.calendar);
+        }
+        last = r;
+        writer.record(r);
+        rowProgress.rowWritten();
+    }
+
+    std::string title = "Logger " + job.baseSerial;
+    if (!job.extSerial.empty()) {
+        title += " / " + job.extSerial;
+    }
+    if (rowProgress.rows() > 0) {
+        title += ", " + first + " \u2013 " + timeText(last, job.calendar);
+    }
+    writer.finish(title);
+    book.close();
+    progress.setState(logger::ProgressState::Finished);
+    out.finish();
+    return validity;
+}
+
+}  // namespace convert

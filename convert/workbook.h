@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "convert/conversion.h"  // ConvertJob, and LogReader and LogHeader declared
+
+namespace convert {
+
+// The rows a worksheet holds, the two header rows included.
+inline constexpr std::uint32_t kSheetRows = 1'048'576;
+
+// Whether this build writes workbooks; a build without the workbook library refuses them
+// with an error naming the output.
+bool workbookSupported();
+
+// Writes the table of the file as a workbook (.xlsx): the same rows and cells as the CSV
+// table of the same job, the header rows as text, dates and times as real dates and times,
+// readings as numbers whose number formats show the table's text, and any cell that is no
+// valid date, time or number as the table's text. A table longer than `sheetRows` goes on
+// in further sheets, each repeating the two header rows. The same file gives the same
+// bytes on every run. Output safety, errors and the result as convertFile.
+logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::LogReader& reader,
+                                   const logger::LogHeader& header, logger::Progress& progress,
+                                   std::uint32_t sheetRows = kSheetRows);
+
+// A worksheet's name after the base serial number within the format's rules (at most 31
+// characters, none of []:*?/\ or control characters, no apostrophe at either end, not
+// empty, not "History"); `part` 1 is the first sheet, later parts are numbered " (2)" ...
+std::string sheetName(std::string_view serial, int part);
+
+// Text as a workbook cell holds it: the characters XML cannot carry, and an underscore
+// that would start such an escape, written as _xHHHH_.
+std::string workbookText(std::string_view utf8);
+
+}  // namespace convert

@@ -1,0 +1,16 @@
+#include "convert/workbook.h"
+#include "platform/ioerror.h"
+
+namespace convert {
+
+bool workbookSupported() {
+    return false;
+}
+
+logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::LogReader&,
+                                   const logger::LogHeader&, logger::Progress&, std::uint32_t) {
+    throw platform::IoError("Cannot write", job.output,
+                            "this build of QuilLogNT writes no workbooks (.xlsx)");
+}
+
+}  // namespace convert

@@ -1,0 +1,425 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "convert/conversion.h"
+#include "convert/workbook.h"
+#include "logger/logreader.h"
+#include "logger/scan.h"
+#include "platform/ioerror.h"
+#include "support/fixtures.h"
+
+// Workbooks are read back with openpyxl, a reader the spreadsheet world uses, and compared
+// with the CSV table of the same file: the workbook must show what the table says.
+using namespace convert;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Sheet {
+    std::string name;
+    std::string freeze;
+    std::string filter;
+    std::map<std::string, std::string> widths;
+    std::map<std::pair<int, int>, std::pair<char, std::string>> cells;  // (row, column)
+};
+
+struct Book {
+    std::string title;
+    std::string created;
+    std::vector<Sheet> sheets;
+};
+
+std::string after(const std::string& line, std::size_t n) {
+    return line.size() > n ? line.substr(n) : std::string();
+}
+
+// What /usr/bin/python3 with openpyxl reads from the workbook, numbers shown with `dec`.
+Book readBook(const fs::path& file, const std::string& dec, const fx::TempDir& dir) {
+    const fs::path dump = dir / "dump.txt";
+    const std::string cmd = "/usr/bin/python3 '" QUILLOGNT_READ_WORKBOOK "' '" + file.string() +
+                            "' '" + dec + "' > '" + dump.string() + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    Book book;
+    std::istringstream in(fx::readFile(dump));
+    fs::remove(dump);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("title ")) {
+            book.title = after(line, 6);
+        } else if (line.starts_with("created ")) {
+            book.created = after(line, 8);
+        } else if (line.starts_with("sheet ")) {
+            book.sheets.emplace_back();
+            book.sheets.back().name = after(line, 6);
+        } else if (line.starts_with("freeze ")) {
+            book.sheets.back().freeze = after(line, 7);
+        } else if (line.starts_with("filter ")) {
+            book.sheets.back().filter = after(line, 7);
+        } else if (line.starts_with("width ")) {
+            std::istringstream w(after(line, 6));
+            std::string column, width;
+            w >> column >> width;
+            book.sheets.back().widths[column] = width;
+        } else if (line.starts_with("cell ")) {
+            std::istringstream c(after(line, 5));
+            int row = 0, column = 0;
+            char kind = '?';
+            c >> row >> column >> kind;
+            c.get();
+            std::string text;
+            std::getline(c, text);
+            book.sheets.back().cells[{row, column}] = {kind, text};
+        }
+    }
+    return book;
+}
+
+// The data rows of a CSV table (its cells are ASCII), without the two header rows.
+std::vector<std::vector<std::string>> csvDataRows(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(csv);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (++n <= 2) {
+            continue;
+        }
+        line.pop_back();  // CR
+        std::vector<std::string> cells;
+        std::string cell;
+        std::istringstream l(line);
+        while (std::getline(l, cell, ';')) {
+            cells.push_back(cell);
+        }
+        cells.resize(8);
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+ConvertJob jobFor(const fs::path& log, const fs::path& out, OutputFormat format,
+                  logger::CalendarFormat calendar, const std::string& dec) {
+    fx::RecordingView view;
+    const auto scan = logger::scanSummary(log, calendar, view);
+    return jobAfterScan(scan, log, out, format, calendar, dec);
+}
+
+void write(const fs::path& log, const fs::path& out, OutputFormat format,
+           logger::CalendarFormat calendar = logger::CalendarFormat::Standard,
+           const std::string& dec = ".") {
+    fx::RecordingView view;
+    convertFile(jobFor(log, out, format, calendar, dec), view);
+}
+
+// A flow base device with a counter and an extension, and records that a table shows as
+// no valid date or time.
+std::string mixedLog() {
+    std::vector<fx::Rec> recs;
+    fx::Rec a;  // 5.3.2023 7:05
+    a.baseValue = 1234;
+    a.baseTemp = -15;
+    a.baseCount = {0x78, 0x56, 0x34, 0x12};
+    a.extValue = 65000;
+    a.extTemp = 231;
+    recs.push_back(a);
+    recs.push_back(fx::recordWithTime(0x30, 0x02, 0x24, 0x23, 0x59));  // 30 February
+    recs.push_back(fx::recordWithTime(0x01, 0x13, 0x24, 0x00, 0x00));  // month 13
+    recs.push_back(fx::recordWithTime(0x0A, 0x01, 0x24, 0x12, 0x3A));  // non-decimal digits
+    recs.push_back(fx::recordWithTime(0x29, 0x02, 0x24, 0x24, 0x00));  // 29.2.2024 24:00
+    recs.push_back(fx::recordWithTime(0x31, 0x12, 0x99, 0x00, 0x00));  // 31.12.2099 0:00
+    fx::Rec big;
+    big.baseValue = 9999;
+    big.extValue = 12345;
+    big.baseTemp = 32767;
+    recs.push_back(big);
+    return fx::logFile({.baseNr = "12345-67",
+                        .extNr = "23456-78",
+                        .baseType = 0x36,
+                        .extType = 0x41,
+                        .baseScale = 10},
+                       recs);
+}
+
+// What the cells of mixedLog's date and time columns are: d a date or time, s text.
+constexpr char kDateKinds[] = {'d', 's', 's', 's', 'd', 'd', 'd'};
+constexpr char kTimeKinds[] = {'d', 'd', 'd', 's', 's', 'd', 'd'};
+
+bool readerMissing() {
+    // The tests of a Windows build run under Wine, where the Linux reader is not at hand.
+    return fx::kWindows || !fs::exists("/usr/bin/python3");
+}
+
+}  // namespace
+
+// What needs no reader runs wherever the build writes workbooks, Windows included.
+class WorkbookFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!workbookSupported()) {
+            GTEST_SKIP() << "this build writes no workbooks";
+        }
+    }
+    fx::TempDir dir;
+};
+
+class Workbook : public WorkbookFile {
+  protected:
+    void SetUp() override {
+        WorkbookFile::SetUp();
+        if (!IsSkipped() && readerMissing()) {
+            GTEST_SKIP() << "needs /usr/bin/python3 with openpyxl";
+        }
+    }
+};
+
+// Every cell as the table has it, for both calendars and both separators: a valid date or
+// time a real one, every reading a number, every other cell the table's text.
+TEST_F(Workbook, CellsShowTheCsvTable) {
+    fx::writeFile(dir / "a.log", mixedLog());
+    fx::writeFile(dir / "ph.log", fx::logFile({}, {fx::recordAt(1, 0, 0), fx::recordAt(2, 13, 7)}));
+    struct Case {
+        const char* log;
+        logger::CalendarFormat calendar;
+        const char* dec;
+    };
+    const Case cases[] = {
+        {"a.log", logger::CalendarFormat::Standard, "."},
+        {"a.log", logger::CalendarFormat::Standard, ","},
+        {"a.log", logger::CalendarFormat::Iso, "."},
+        {"a.log", logger::CalendarFormat::Iso, ","},
+        {"ph.log", logger::CalendarFormat::Standard, ","},  // no extension device
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.log) + " " + c.dec);
+        write(dir / c.log, dir / "t.csv", OutputFormat::Csv, c.calendar, c.dec);
+        write(dir / c.log, dir / "t.xlsx", OutputFormat::Xlsx, c.calendar, c.dec);
+        const auto rows = csvDataRows(fx::readFile(dir / "t.csv"));
+        const Book book = readBook(dir / "t.xlsx", c.dec, dir);
+        ASSERT_EQ(book.sheets.size(), 1u);
+        const Sheet& s = book.sheets[0];
+        std::size_t cellsSeen = 2;  // the two header rows below
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            for (std::size_t col = 0; col < 8; ++col) {
+                const std::string& want = rows[r][col];
+                const auto at = s.cells.find({static_cast<int>(r) + 3, static_cast<int>(col) + 1});
+                if (want.empty()) {
+                    EXPECT_EQ(at, s.cells.end()) << "row " << r << " column " << col;
+                    continue;
+                }
+                ASSERT_NE(at, s.cells.end()) << "row " << r << " column " << col;
+                ++cellsSeen;
+                EXPECT_EQ(at->second.second, want) << "row " << r << " column " << col;
+                // Readings are numbers; a date or time is one when the table's text is valid.
+                const bool mixed = c.log == std::string("a.log");
+                const char kind = col == 0 && mixed   ? kDateKinds[r]
+                                  : col == 1 && mixed ? kTimeKinds[r]
+                                  : col < 2           ? 'd'
+                                                      : 'n';
+                EXPECT_EQ(at->second.first, kind)
+                    << "row " << r << " column " << col << " " << want;
+            }
+        }
+        std::size_t headerCells = 0;
+        for (const auto& [pos, cell] : s.cells) {
+            headerCells += pos.first <= 2 ? 1 : 0;
+        }
+        EXPECT_EQ(s.cells.size(), cellsSeen - 2 + headerCells);
+    }
+}
+
+TEST_F(Workbook, HeaderRowsSheetAndDocument) {
+    fx::writeFile(dir / "a.log", mixedLog());
+    write(dir / "a.log", dir / "a.xlsx", OutputFormat::Xlsx);
+    const Book book = readBook(dir / "a.xlsx", ".", dir);
+    ASSERT_EQ(book.sheets.size(), 1u);
+    const Sheet& s = book.sheets[0];
+    EXPECT_EQ(s.name, "12345-67");
+    EXPECT_EQ(s.freeze, "A3");
+    EXPECT_EQ(s.filter, "A2:H9");
+    using Cell = std::pair<char, std::string>;
+    const std::map<std::pair<int, int>, Cell> header = {
+        {{1, 3}, {'s', "BaseNr."}},  {{1, 4}, {'s', "12345-67"}}, {{1, 6}, {'s', "ExtNr."}},
+        {{1, 7}, {'s', "23456-78"}}, {{2, 1}, {'s', "Date"}},     {{2, 2}, {'s', "Time"}},
+        {{2, 4}, {'s', "°C"}},       {{2, 5}, {'s', "Volume"}},   {{2, 7}, {'s', "°C"}},
+    };
+    for (const auto& [pos, cell] : header) {
+        EXPECT_EQ(s.cells.at(pos), cell) << pos.first << "," << pos.second;
+    }
+    // Units in Unicode, whatever the 8-bit code page of the CSV table.
+    EXPECT_EQ(s.cells.at({2, 3}).second, "m³/h");
+    // Every column with cells gets a width that holds its widest text; the empty one none.
+    for (const char* column : {"A", "B", "C", "D", "E", "F", "G"}) {
+        EXPECT_TRUE(s.widths.contains(column)) << column;
+    }
+    EXPECT_FALSE(s.widths.contains("H"));
+    EXPECT_GE(std::stod(s.widths.at("A")), 10.0);
+    EXPECT_EQ(book.title, "Logger 12345-67 / 23456-78, 5.3.2023 7:05 – 5.3.2023 7:05");
+    EXPECT_EQ(book.created.substr(0, 10), "2000-01-01");
+}
+
+// The same file gives the same bytes on every run: no clock time anywhere in the file.
+TEST_F(WorkbookFile, SameFileSameBytes) {
+    fx::writeFile(dir / "a.log", mixedLog());
+    write(dir / "a.log", dir / "one.xlsx", OutputFormat::Xlsx);
+    fs::last_write_time(dir / "a.log", fs::last_write_time(dir / "a.log") - std::chrono::hours(30));
+    write(dir / "a.log", dir / "two.xlsx", OutputFormat::Xlsx);
+    EXPECT_EQ(fx::readFile(dir / "one.xlsx"), fx::readFile(dir / "two.xlsx"));
+}
+
+// A table longer than a sheet goes on in further sheets that repeat the header rows.
+TEST_F(Workbook, MoreRowsThanASheetHolds) {
+    std::vector<fx::Rec> recs;
+    for (int i = 0; i < 7; ++i) {
+        recs.push_back(fx::recordAt(i + 1, 10, i));
+    }
+    fx::writeFile(dir / "a.log", fx::logFile({.baseNr = "S[1]"}, recs));
+    write(dir / "a.log", dir / "t.csv", OutputFormat::Csv);
+    const auto rows = csvDataRows(fx::readFile(dir / "t.csv"));
+
+    const ConvertJob job = jobFor(dir / "a.log", dir / "t.xlsx", OutputFormat::Xlsx,
+                                  logger::CalendarFormat::Standard, ".");
+    logger::LogReader reader(job.logFile);
+    const logger::LogHeader header = reader.readHeader();
+    fx::RecordingView view;
+    writeWorkbook(job, reader, header, view, 5);  // two header rows and three records a sheet
+
+    const Book book = readBook(dir / "t.xlsx", ".", dir);
+    ASSERT_EQ(book.sheets.size(), 3u);
+    const std::vector<std::string> names = {"S_1_", "S_1_ (2)", "S_1_ (3)"};
+    const std::vector<std::string> filters = {"A2:H5", "A2:H5", "A2:H3"};
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+        const Sheet& s = book.sheets[i];
+        EXPECT_EQ(s.name, names[i]);
+        EXPECT_EQ(s.freeze, "A3");
+        EXPECT_EQ(s.filter, filters[i]);
+        EXPECT_EQ(s.cells.at({1, 4}).second, "S[1]");
+        EXPECT_EQ(s.cells.at({2, 3}).second, "pH");
+        for (int r = 3; s.cells.contains({r, 1}); ++r, ++next) {
+            ASSERT_LT(next, rows.size());
+            EXPECT_EQ(s.cells.at({r, 1}).second, rows[next][0]);
+            EXPECT_EQ(s.cells.at({r, 3}).second, rows[next][2]);
+        }
+    }
+    EXPECT_EQ(next, rows.size());  // nothing dropped, nothing twice
+    EXPECT_EQ(view.progress.back(), 100);
+}
+
+// Characters a workbook cannot hold come back as they were: control characters, and a
+// text that reads like the format's own escape.
+TEST_F(Workbook, SerialNumbersOfAnyCharacter) {
+    const std::string serial = "A\x01_x0041_:\x7F\xB0";
+    fx::writeFile(dir / "a.log", fx::logFile({.baseNr = serial}, {fx::recordAt(1, 0, 0)}));
+    write(dir / "a.log", dir / "a.xlsx", OutputFormat::Xlsx);
+    const Book book = readBook(dir / "a.xlsx", ".", dir);
+    ASSERT_EQ(book.sheets.size(), 1u);
+    EXPECT_EQ(book.sheets[0].cells.at({1, 4}).second, "A\x01_x0041_:\x7F°");
+    EXPECT_EQ(book.sheets[0].name, "A__x0041___°");
+}
+
+// A window toolkit sets the user's locale, where numbers are written "1,5": the workbook's
+// numbers and widths stay as the format demands.
+TEST_F(Workbook, UserLocaleDoesNotReachTheFile) {
+    fx::writeFile(dir / "a.log", mixedLog());
+    write(dir / "a.log", dir / "c.xlsx", OutputFormat::Xlsx);
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "no German locale installed";
+    }
+    try {
+        write(dir / "a.log", dir / "de.xlsx", OutputFormat::Xlsx);
+    } catch (...) {
+        std::setlocale(LC_ALL, before.c_str());
+        throw;
+    }
+    std::setlocale(LC_ALL, before.c_str());
+    EXPECT_EQ(fx::readFile(dir / "de.xlsx"), fx::readFile(dir / "c.xlsx"));
+}
+
+// Output safety as for the tables: a failure names the file, leaves no temporary file, and
+// keeps an existing file; the logger file is never the output.
+TEST_F(WorkbookFile, FailuresLeaveNothingBehind) {
+    fx::writeFile(dir / "a.log", mixedLog());
+    fx::writeFile(dir / "old.xlsx", "old");
+    EXPECT_THROW(write(dir / "a.log", dir / "no-folder" / "x.xlsx", OutputFormat::Xlsx),
+                 platform::IoError);
+    EXPECT_THROW(write(dir / "a.log", dir / "a.log", OutputFormat::Xlsx), platform::IoError);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.log", "old.xlsx"}));
+    EXPECT_EQ(fx::readFile(dir / "a.log"), mixedLog());
+
+    write(dir / "a.log", dir / "old.xlsx", OutputFormat::Xlsx);
+    EXPECT_EQ(fx::readFile(dir / "old.xlsx").substr(0, 2), "PK");
+    write(dir / "a.log", fx::kNullDevice, OutputFormat::Xlsx);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.log", "old.xlsx"}));
+}
+
+// A conversion stopped part-way (here by its progress view) leaves no file behind and no
+// file open: the sheets' own temporary files go with it.
+TEST_F(WorkbookFile, StoppedPartWayLeavesNothingOpen) {
+    struct Stop : logger::Progress {
+        void setPercent(int p) override {
+            if (p >= 50) {
+                throw std::runtime_error("stopped");
+            }
+        }
+    };
+    std::vector<fx::Rec> recs(40);
+    fx::writeFile(dir / "a.log", fx::logFile({}, recs));
+    const auto openFiles = [] {
+        std::error_code ec;
+        std::size_t n = 0;
+        for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; ++it) {
+            ++n;
+        }
+        return n;
+    };
+    const std::size_t before = openFiles();
+    const ConvertJob job = jobFor(dir / "a.log", dir / "a.xlsx", OutputFormat::Xlsx,
+                                  logger::CalendarFormat::Standard, ".");
+    logger::LogReader reader(job.logFile);
+    const logger::LogHeader header = reader.readHeader();
+    Stop stop;
+    EXPECT_THROW(writeWorkbook(job, reader, header, stop, 12), std::runtime_error);
+    reader.close();
+    EXPECT_EQ(openFiles(), before);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.log"});
+}
+
+TEST(WorkbookNames, SheetNamesKeepTheFormatsRules) {
+    struct Case {
+        const char* serial;
+        int part;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"12345-67", 1, "12345-67"},
+        {"12345-67", 2, "12345-67 (2)"},
+        {"a[b]:c*d?e/f\\g", 1, "a_b__c_d_e_f_g"},
+        {"'quoted'", 1, "quoted"},
+        {"", 1, "Sheet"},
+        {"''", 3, "Sheet (3)"},
+        {"History", 1, "History_"},
+        {"HISTORY", 1, "HISTORY_"},
+        {"\x01\x1F", 1, "__"},
+        {"0123456789012345678901234567890123", 1, "0123456789012345678901234567890"},
+        {"0123456789012345678901234567890123", 12, "01234567890123456789012345 (12)"},
+        // A character is cut whole: 30 ASCII and one two-byte character fit, not two.
+        {"012345678901234567890123456789°°", 1, "012345678901234567890123456789°"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sheetName(c.serial, c.part), c.name) << c.serial << " " << c.part;
+    }
+}
+
+TEST(WorkbookNames, TextEscapes) {
+    EXPECT_EQ(workbookText("a\tb\nc"), "a\tb\nc");
+    EXPECT_EQ(workbookText(std::string("\x00\x01\r", 3)), "_x0000__x0001__x000D_");
+    EXPECT_EQ(workbookText("_x00e9_ _x12_ _xZZZZ_"), "_x005F_x00e9_ _x12_ _xZZZZ_");
+    EXPECT_EQ(workbookText("\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD"), "_xFFFE__xFFFF_\xEF\xBF\xBD");
+}
