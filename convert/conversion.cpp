@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <vector>
 
 #include "convert/htmlframe.h"
 #include "convert/outputtarget.h"
 #include "logger/columns.h"
+#include "logger/join.h"
 #include "logger/logreader.h"
 #include "platform/textfile.h"
 
@@ -24,8 +27,10 @@ void writeRow(TextFile& out, std::string& line, OutputFormat format, RowKind kin
 }
 
 // Everything after the page frame: the header rows, one row per data record, and the
-// closing lines of a page. Progress as the window shows it.
-logger::TimeValidity writeTable(const ConvertJob& job, logger::LogReader& reader,
+// closing lines of a page. Progress as the window shows it. The records come from one
+// file's reader or from a joined series: anything with next() and record().
+template <class RecordSource>
+logger::TimeValidity writeTable(const ConvertJob& job, RecordSource& reader,
                                 const logger::LogHeader& header, TextFile& out,
                                 logger::Progress& progress) {
     const logger::ColumnPlan plan(header, !job.extSerial.empty());
@@ -101,6 +106,22 @@ std::string pageHeading() {
     return heading;
 }
 
+template <class RecordSource>
+logger::TimeValidity writeOutput(const ConvertJob& job, RecordSource& source,
+                                 const logger::LogHeader& header,
+                                 std::span<const std::filesystem::path> inputs,
+                                 logger::Progress& progress) {
+    Output out(job.output, inputs);
+    if (job.format == OutputFormat::Htm) {
+        writeHtmlHead(out.file());
+        writeHtmlTableStart(out.file(), pageHeading(), "");
+    }
+    const logger::TimeValidity validity = writeTable(job, source, header, out.file(), progress);
+    source.close();
+    out.finish();
+    return validity;
+}
+
 }  // namespace
 
 ConvertJob jobAfterScan(const logger::ScanResult& scan, const std::filesystem::path& logFile,
@@ -124,15 +145,17 @@ logger::TimeValidity convertFile(const ConvertJob& job, logger::Progress& progre
 
 logger::TimeValidity convertFile(const ConvertJob& job, logger::LogReader& reader,
                                  const logger::LogHeader& header, logger::Progress& progress) {
-    Output out(job.output, job.logFile);
-    if (job.format == OutputFormat::Htm) {
-        writeHtmlHead(out.file());
-        writeHtmlTableStart(out.file(), pageHeading(), "");
+    return writeOutput(job, reader, header, std::span<const std::filesystem::path>(&job.logFile, 1),
+                       progress);
+}
+
+logger::TimeValidity convertJoined(const ConvertJob& job, logger::JoinedSeries& series,
+                                   logger::Progress& progress) {
+    std::vector<std::filesystem::path> inputs;
+    for (const auto& f : series.files()) {
+        inputs.push_back(f.path);
     }
-    const logger::TimeValidity validity = writeTable(job, reader, header, out.file(), progress);
-    reader.close();
-    out.finish();
-    return validity;
+    return writeOutput(job, series, series.header(), inputs, progress);
 }
 
 }  // namespace convert

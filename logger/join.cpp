@@ -1,0 +1,463 @@
+#include "logger/join.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+#include "logger/logreader.h"
+#include "logger/serial.h"
+#include "platform/ioerror.h"
+
+namespace logger {
+
+using platform::IoError;
+
+namespace {
+
+constexpr const char* kJoinAction = "Cannot join";
+
+std::uint64_t recordHash(const LogRecord& r) {
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    std::uint64_t c = 0;
+    std::memcpy(&a, r.bytes.data(), 8);
+    std::memcpy(&b, r.bytes.data() + 8, 8);
+    std::memcpy(&c, r.bytes.data() + kRecordSize - 8, 8);
+    std::uint64_t h = a * 0x9E3779B97F4A7C15ULL;
+    h ^= std::rotl(b * 0xC2B2AE3D27D4EB4FULL, 29);
+    h ^= std::rotl(c * 0x165667B19E3779F9ULL, 47);
+    h ^= h >> 31;
+    h *= 0xD6E8FEB86659FD93ULL;
+    h ^= h >> 32;
+    return h;
+}
+
+std::int64_t recordsBySize(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size <= kHeaderSize) {
+        return 0;
+    }
+    return static_cast<std::int64_t>((size - kHeaderSize) / kRecordSize);
+}
+
+}  // namespace
+
+// Slots: 0 empty, else the high half the fingerprint and the low half the series number
+// of the record plus one.
+class JoinedSeries::Table {
+  public:
+    Table() : slots_(1024, 0) {}
+
+    struct Probe {
+        std::size_t slot = 0;
+        std::uint32_t fingerprint = 0;
+    };
+
+    Probe start(std::uint64_t hash) const {
+        return {static_cast<std::size_t>(hash) & (slots_.size() - 1),
+                static_cast<std::uint32_t>(hash >> 32)};
+    }
+    // The series number held in the probe's slot when its fingerprint matches, moving
+    // the probe on; nothing once the probe reaches an empty slot.
+    bool empty(const Probe& p) const { return slots_[p.slot] == 0; }
+    std::optional<std::uint32_t> candidate(Probe& p) const {
+        const std::uint64_t s = slots_[p.slot];
+        p.slot = (p.slot + 1) & (slots_.size() - 1);
+        if (static_cast<std::uint32_t>(s >> 32) == p.fingerprint) {
+            return static_cast<std::uint32_t>(s) - 1;
+        }
+        return std::nullopt;
+    }
+    // Puts the record at the empty slot its probe ended on.
+    void insert(const Probe& p, std::uint32_t number) {
+        slots_[p.slot] = std::uint64_t{p.fingerprint} << 32 | (std::uint64_t{number} + 1);
+        ++used_;
+    }
+    bool full() const { return (used_ + 1) * 4 > slots_.size() * 3; }
+    std::size_t size() const { return slots_.size(); }
+    // The series numbers held, emptying the table at twice its size.
+    std::vector<std::uint32_t> takeNumbersAndGrow() {
+        std::vector<std::uint32_t> numbers;
+        numbers.reserve(used_);
+        for (const std::uint64_t s : slots_) {
+            if (s != 0) {
+                numbers.push_back(static_cast<std::uint32_t>(s) - 1);
+            }
+        }
+        const std::size_t size = slots_.size() * 2;
+        // The old slots go before the new ones come: the two are never held at once.
+        std::vector<std::uint64_t>().swap(slots_);
+        slots_.assign(size, 0);
+        used_ = 0;
+        return numbers;
+    }
+    void insert(std::uint64_t hash, std::uint32_t number) {
+        Probe p = start(hash);
+        while (!empty(p)) {
+            p.slot = (p.slot + 1) & (slots_.size() - 1);
+        }
+        insert(p, number);
+    }
+    std::size_t bytes() const { return slots_.capacity() * sizeof(std::uint64_t); }
+
+  private:
+    std::vector<std::uint64_t> slots_;
+    std::size_t used_ = 0;
+};
+
+// One bit per minute, in pages made on first use: no more than the minutes of a century.
+class JoinedSeries::MinuteSet {
+  public:
+    static constexpr int kPageBits = 12;
+    using Page = std::array<std::uint64_t, (1 << kPageBits) / 64>;
+
+    void add(Minutes t) {
+        const auto page = static_cast<std::size_t>(t) >> kPageBits;
+        if (page >= pages_.size()) {
+            pages_.resize(page + 1);
+        }
+        if (!pages_[page]) {
+            pages_[page] = std::make_unique<Page>();
+        }
+        const auto bit = static_cast<std::size_t>(t) & ((1 << kPageBits) - 1);
+        (*pages_[page])[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+    bool contains(Minutes t) const {
+        const auto page = static_cast<std::size_t>(t) >> kPageBits;
+        if (page >= pages_.size() || !pages_[page]) {
+            return false;
+        }
+        const auto bit = static_cast<std::size_t>(t) & ((1 << kPageBits) - 1);
+        return ((*pages_[page])[bit / 64] >> (bit % 64) & 1) != 0;
+    }
+    std::size_t bytes() const {
+        std::size_t n = pages_.capacity() * sizeof(pages_[0]);
+        for (const auto& p : pages_) {
+            n += p ? sizeof(Page) : 0;
+        }
+        return n;
+    }
+
+  private:
+    std::vector<std::unique_ptr<Page>> pages_;
+};
+
+// Reads a record of the series again by its number, from its file, forward; a few
+// records read last are kept, since a run of repeats asks for the same ones.
+class JoinedSeries::Verifier {
+  public:
+    const LogRecord& fetch(std::uint32_t number, const std::vector<JoinFile>& files,
+                           const std::vector<std::uint32_t>& starts) {
+        Cached& c = cache_[number % cache_.size()];
+        if (c.number == number + std::uint64_t{1}) {
+            return c.record;
+        }
+        const auto it = std::upper_bound(starts.begin(), starts.end(), number);
+        const auto file = static_cast<std::size_t>(it - starts.begin()) - 1;
+        const std::uint32_t position = number - starts[file];
+        if (!reader_ || file != file_ || position < next_) {
+            reader_ = std::make_unique<LogReader>(files[file].path);
+            reader_->readHeader();
+            file_ = file;
+            next_ = 0;
+        }
+        while (next_ <= position) {
+            if (!reader_->next()) {
+                throw IoError(kJoinAction, files[file].path, "the file changed while it was read");
+            }
+            ++next_;
+        }
+        c.number = number + std::uint64_t{1};
+        c.record = reader_->record();
+        return c.record;
+    }
+    void close() {
+        if (reader_) {
+            reader_->close();
+            reader_.reset();
+        }
+    }
+    std::size_t bytes() const { return sizeof(*this); }
+
+  private:
+    struct Cached {
+        std::uint64_t number = 0;  // plus one; 0: nothing
+        LogRecord record{};
+    };
+    std::array<Cached, 64> cache_{};
+    std::unique_ptr<LogReader> reader_;
+    std::size_t file_ = 0;
+    std::uint32_t next_ = 0;
+};
+
+std::string stationDifference(const LogHeader& a, const std::string& aName, const LogHeader& b) {
+    const std::string tail = " as in " + aName;
+    if (a.BaseSerialText() != b.BaseSerialText()) {
+        return "base device " + serialNumber(b.BaseSerialText()) + ", not " +
+               serialNumber(a.BaseSerialText()) + tail;
+    }
+    if (a.ExtSerialText() != b.ExtSerialText()) {
+        return "extension device " + serialNumber(b.ExtSerialText()) + ", not " +
+               serialNumber(a.ExtSerialText()) + tail;
+    }
+    const auto number = [&](const char* what, std::uint8_t x, std::uint8_t y) {
+        return std::string(what) + ' ' + std::to_string(y) + ", not " + std::to_string(x) + tail;
+    };
+    if (a.BaseType() != b.BaseType()) {
+        return number("base device type", a.BaseType(), b.BaseType());
+    }
+    if (a.ExtType() != b.ExtType()) {
+        return number("extension device type", a.ExtType(), b.ExtType());
+    }
+    if (a.BaseScale() != b.BaseScale()) {
+        return number("base scale", a.BaseScale(), b.BaseScale());
+    }
+    if (a.ExtScale() != b.ExtScale()) {
+        return number("extension scale", a.ExtScale(), b.ExtScale());
+    }
+    return {};
+}
+
+JoinedSeries::JoinedSeries(std::vector<JoinFile> files)
+    : table_(std::make_unique<Table>()),
+      earlierTimes_(std::make_unique<MinuteSet>()),
+      verifier_(std::make_unique<Verifier>()) {
+    // Each file's header and its first valid time: a short forward read of each.
+    struct Found {
+        std::optional<Minutes> first;
+        std::size_t given = 0;
+    };
+    std::vector<Found> found;
+    std::vector<LogHeader> headers;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        LogReader reader(files[i].path);
+        const LogHeader h = reader.readHeader();
+        Found f{.first = std::nullopt, .given = i};
+        while (reader.next()) {
+            if (const auto t = recordInstant(reader.record())) {
+                f.first = t;
+                break;
+            }
+        }
+        reader.close();
+        if (!headers.empty()) {
+            const std::string difference = stationDifference(headers.front(), files[0].name, h);
+            if (!difference.empty()) {
+                throw IoError(kJoinAction, files[i].path, difference);
+            }
+        }
+        headers.push_back(h);
+        found.push_back(f);
+        sizeBound_ += recordsBySize(files[i].path);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.first && b.first) {
+            return *a.first < *b.first;
+        }
+        return a.first.has_value() && !b.first.has_value();
+    });
+    for (const Found& f : found) {
+        files_.push_back(std::move(files[f.given]));
+    }
+    if (!headers.empty()) {
+        header_ = headers.front();
+    }
+}
+
+JoinedSeries::~JoinedSeries() = default;
+
+void JoinedSeries::openNext() {
+    reader_ = std::make_unique<LogReader>(files_[file_].path);
+    const LogHeader h = reader_->readHeader();
+    // The file was checked before; one replaced since then must not slip in.
+    if (!stationDifference(header_, files_.front().name, h).empty()) {
+        throw IoError(kJoinAction, files_[file_].path, "the file changed while it was read");
+    }
+    starts_.push_back(static_cast<std::uint32_t>(read_));
+}
+
+// The slots keep only half of each hash, so growing reads the records again: in series
+// order, one forward pass over what has been read so far.
+void JoinedSeries::growTable() {
+    std::vector<std::uint32_t> numbers = table_->takeNumbersAndGrow();
+    std::sort(numbers.begin(), numbers.end());
+    std::size_t k = 0;
+    const auto end = static_cast<std::uint32_t>(read_);
+    for (std::size_t f = 0; f < starts_.size() && k < numbers.size(); ++f) {
+        const std::uint32_t fileEnd = f + 1 < starts_.size() ? starts_[f + 1] : end;
+        if (numbers[k] >= fileEnd) {
+            continue;
+        }
+        LogReader reader(files_[f].path);
+        reader.readHeader();
+        std::uint32_t position = starts_[f];
+        for (; k < numbers.size() && numbers[k] < fileEnd; ++k) {
+            while (position <= numbers[k]) {
+                if (!reader.next()) {
+                    throw IoError(kJoinAction, files_[f].path, "the file changed while it was read");
+                }
+                ++position;
+            }
+            table_->insert(recordHash(reader.record()), numbers[k]);
+        }
+        reader.close();
+    }
+}
+
+void JoinedSeries::finishFile() {
+    reader_->close();
+    reader_.reset();
+    for (const Minutes t : pendingTimes_) {
+        earlierTimes_->add(t);
+    }
+    pendingTimes_.clear();
+    ++file_;
+}
+
+bool JoinedSeries::next() {
+    if (ended_) {
+        return false;
+    }
+    if (!started_) {
+        started_ = true;
+        file_ = 0;
+    }
+    for (;;) {
+        if (!reader_) {
+            if (file_ >= files_.size()) {
+                ended_ = true;
+                return false;
+            }
+            openNext();
+        }
+        if (!reader_->next()) {
+            finishFile();
+            continue;
+        }
+        if (read_ >= std::numeric_limits<std::uint32_t>::max() - 1) {
+            throw IoError(kJoinAction, files_[file_].path, "too many records for one series");
+        }
+        const LogRecord& r = reader_->record();
+        const auto number = static_cast<std::uint32_t>(read_);
+        ++read_;
+
+        if (table_->full()) {
+            growTable();
+        }
+        const std::uint64_t hash = recordHash(r);
+        Table::Probe probe = table_->start(hash);
+        std::optional<std::uint32_t> equal;
+        while (!table_->empty(probe)) {
+            if (const auto n = table_->candidate(probe)) {
+                if (verifier_->fetch(*n, files_, starts_).bytes == r.bytes) {
+                    equal = n;
+                    break;
+                }
+            }
+        }
+        if (equal && *equal < starts_.back()) {
+            ++duplicates_;
+            continue;
+        }
+        // An equal record of this same file stands for this one already.
+        if (!equal) {
+            table_->insert(probe, number);
+        }
+        record_ = r;
+        conflict_ = false;
+        if (const auto t = recordInstant(r)) {
+            if (file_ > 0 && earlierTimes_->contains(*t)) {
+                conflict_ = true;
+                conflicts_.push_back({*t, file_});
+            }
+            pendingTimes_.push_back(*t);
+        }
+        return true;
+    }
+}
+
+void JoinedSeries::close() {
+    if (reader_) {
+        reader_->close();
+        reader_.reset();
+    }
+    verifier_->close();
+}
+
+std::size_t JoinedSeries::bytesHeld() const {
+    return table_->bytes() + earlierTimes_->bytes() + verifier_->bytes() +
+           pendingTimes_.capacity() * sizeof(Minutes) +
+           conflicts_.capacity() * sizeof(JoinConflict) + starts_.capacity() * sizeof(std::uint32_t);
+}
+
+std::string joinLines(const JoinedSeries& series) {
+    std::string s = "files: ";
+    for (std::size_t i = 0; i < series.files().size(); ++i) {
+        s += i > 0 ? ", " : "";
+        s += series.files()[i].name;
+    }
+    s += '\n';
+    s += "read: " + std::to_string(series.read()) + '\n';
+    s += "duplicates: " + std::to_string(series.duplicates()) + '\n';
+    s += "conflicts: " + std::to_string(series.conflicts().size()) + '\n';
+    return s;
+}
+
+std::string joinReport(const JoinedSeries& series, const TimeCheck& c, CalendarFormat calendar) {
+    std::string conflicts;
+    for (const JoinConflict& k : series.conflicts()) {
+        conflicts += "conflict: " + instantText(k.time, calendar) + " in " +
+                     series.files()[k.file].name + '\n';
+    }
+    return joinLines(series) + checkLines(c, calendar, false, conflicts);
+}
+
+ScanResult scanJoined(JoinedSeries& series, CalendarFormat calendar, ScanView& view) {
+    ScanResult result = headerSummary(series.header());
+    view.showBaseSerial(result.baseSerial);
+    view.showExtSerial(result.extSerial);
+    view.setState(ProgressState::Running);
+    const std::int64_t bound = series.sizeBound();
+    TimeValidity validity;
+    int shown = -1;
+    while (series.next()) {
+        const LogRecord& r = series.record();
+        if (series.taken() == 1) {
+            result.start = dateText(r.Day(), r.Month(), r.Year(), calendar) + ' ' +
+                           timeText(r.Hour(), r.Minute());
+            view.showStart(result.start);
+        }
+        validity.add(r);
+        const int percent =
+            bound > 0 ? static_cast<int>(std::min<std::int64_t>(series.read() * 100 / bound, 100))
+                      : 100;
+        if (percent != shown) {
+            view.setPercent(percent);
+            shown = percent;
+        }
+    }
+    series.close();
+    result.recordCount = static_cast<std::int32_t>(
+        std::min<std::int64_t>(series.taken(), std::numeric_limits<std::int32_t>::max()));
+    result.looksLikeLoggerFile = validity.looksLikeLoggerFile();
+    view.showCount(std::to_string(result.recordCount));
+    view.setPercent(100);
+    view.setState(ProgressState::Finished);
+    view.showCompleted();
+    return result;
+}
+
+TimeCheck checkJoined(JoinedSeries& series) {
+    RecordTimes times;
+    while (series.next()) {
+        times.add(series.record());
+    }
+    series.close();
+    return checkTimes(times);
+}
+
+}  // namespace logger
