@@ -196,13 +196,17 @@ class JoinedSeries::Verifier {
 
 std::string stationDifference(const LogHeader& a, const std::string& aName, const LogHeader& b) {
     const std::string tail = " as in " + aName;
+    const auto serial = [](std::string_view field) {
+        std::string s = serialNumber(field);
+        return s.empty() ? std::string("none") : s;
+    };
     if (a.BaseSerialText() != b.BaseSerialText()) {
-        return "base device " + serialNumber(b.BaseSerialText()) + ", not " +
-               serialNumber(a.BaseSerialText()) + tail;
+        return "base device " + serial(b.BaseSerialText()) + ", not " + serial(a.BaseSerialText()) +
+               tail;
     }
     if (a.ExtSerialText() != b.ExtSerialText()) {
-        return "extension device " + serialNumber(b.ExtSerialText()) + ", not " +
-               serialNumber(a.ExtSerialText()) + tail;
+        return "extension device " + serial(b.ExtSerialText()) + ", not " +
+               serial(a.ExtSerialText()) + tail;
     }
     const auto number = [&](const char* what, std::uint8_t x, std::uint8_t y) {
         return std::string(what) + ' ' + std::to_string(y) + ", not " + std::to_string(x) + tail;
@@ -298,7 +302,8 @@ void JoinedSeries::growTable() {
         for (; k < numbers.size() && numbers[k] < fileEnd; ++k) {
             while (position <= numbers[k]) {
                 if (!reader.next()) {
-                    throw IoError(kJoinAction, files_[f].path, "the file changed while it was read");
+                    throw IoError(kJoinAction, files_[f].path,
+                                  "the file changed while it was read");
                 }
                 ++position;
             }
@@ -391,7 +396,8 @@ void JoinedSeries::close() {
 std::size_t JoinedSeries::bytesHeld() const {
     return table_->bytes() + earlierTimes_->bytes() + verifier_->bytes() +
            pendingTimes_.capacity() * sizeof(Minutes) +
-           conflicts_.capacity() * sizeof(JoinConflict) + starts_.capacity() * sizeof(std::uint32_t);
+           conflicts_.capacity() * sizeof(JoinConflict) +
+           starts_.capacity() * sizeof(std::uint32_t);
 }
 
 std::string joinLines(const JoinedSeries& series) {

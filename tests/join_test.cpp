@@ -115,7 +115,8 @@ TEST(Join, DownloadSetsGiveTheirTableAndBlock) {
          "back: 0\ninvalid: 1\ngap: 1.1.2024 0:05 -> 2.1.2024 0:00 (286 missing)\n"
          "gap: 2.1.2024 0:00 -> 3.1.2024 0:00 (287 missing)\n\n"},
         {"a file without a valid time comes last, ties keep the given order",
-         {{"none.log", {invalid}}, {"b.log", {at(1, 0, 0), at(1, 0, 5)}},
+         {{"none.log", {invalid}},
+          {"b.log", {at(1, 0, 0), at(1, 0, 5)}},
           {"a.log", {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10)}}},
          {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), invalid},
          "files: b.log, a.log, none.log\nread: 6\nduplicates: 2\nconflicts: 0\nrecords: 4\n"
@@ -162,10 +163,9 @@ TEST(Join, OtherStationsAndUnreadableFilesFailNamingTheFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const fx::TempDir dir;
-        const auto files =
-            write(dir, {{"a.log", {at(2, 0, 0)}, withExt},
-                        {"b.log", {at(1, 0, 0)}, c.other},
-                        {"c.log", {at(3, 0, 0)}, otherExt}});
+        const auto files = write(dir, {{"a.log", {at(2, 0, 0)}, withExt},
+                                       {"b.log", {at(1, 0, 0)}, c.other},
+                                       {"c.log", {at(3, 0, 0)}, otherExt}});
         try {
             logger::JoinedSeries series(files);
             ADD_FAILURE() << "joined";
@@ -193,8 +193,9 @@ TEST(Join, ManyOverlappingDownloadsTakeEveryRecordOnce) {
     }
     std::vector<Download> set;
     for (int k = 4; k >= 0; --k) {
-        set.push_back({"d" + std::to_string(k) + ".log",
-                       std::vector<fx::Rec>(all.begin() + k * 1500, all.begin() + k * 1500 + 3000)});
+        set.push_back(
+            {"d" + std::to_string(k) + ".log",
+             std::vector<fx::Rec>(all.begin() + k * 1500, all.begin() + k * 1500 + 3000)});
     }
     const auto files = write(dir, set);
     logger::JoinedSeries series(files);
@@ -218,11 +219,11 @@ TEST(Join, OutputThatIsOneOfTheFilesIsRefused) {
     const std::string before = fx::readFile(dir / "b.log");
     logger::JoinedSeries series(files);
     fx::RecordingView view;
-    EXPECT_THROW(convert::convertJoined(
-                     convert::jobAfterScan(logger::headerSummary(series.header()), {},
-                                           dir / "b.log", convert::OutputFormat::Csv,
-                                           CalendarFormat::Standard, ","),
-                     series, view),
-                 platform::IoError);
+    EXPECT_THROW(
+        convert::convertJoined(
+            convert::jobAfterScan(logger::headerSummary(series.header()), {}, dir / "b.log",
+                                  convert::OutputFormat::Csv, CalendarFormat::Standard, ","),
+            series, view),
+        platform::IoError);
     EXPECT_EQ(fx::readFile(dir / "b.log"), before);
 }
