@@ -22,7 +22,8 @@ class ChartView : public QWidget {
 
     // The data stays owned by the caller and must outlive its use here.
     void setData(const logger::ChartData* data);
-    void setTexts(const QString& gap, const QString& back, const QString& empty);
+    void setTexts(const QString& gap, const QString& back, const QString& empty,
+                  const QString& boundary);
     // What the readout and the axis need at the moment they are drawn.
     void setFormats(std::function<logger::CalendarFormat()> calendar,
                     std::function<QString()> decimalSeparator);
@@ -74,7 +75,7 @@ class ChartView : public QWidget {
     logger::TimeRange range_;
     logger::NearestRecord nearest_;
     mutable QString decimalText_;  // as looked up at the last paint
-    QString gapText_, backText_, emptyText_;
+    QString gapText_, backText_, emptyText_, boundaryText_;
     std::function<logger::CalendarFormat()> calendar_;
     std::function<QString()> decimal_;
 

@@ -18,19 +18,20 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
         logger::JoinedSeries series(std::move(files));
         if (request.check) {
             const logger::TimeCheck c = logger::checkJoined(series);
-            out << logger::joinReport(series, c, request.calendar);
+            out << logger::joinReport(logger::joinFigures(series), c, request.calendar);
         } else if (request.summary) {
             logger::ScanView view;
             const logger::ScanResult r = logger::scanJoined(series, request.calendar, view);
-            out << logger::joinLines(series) << "base: " << r.baseSerial << '\n'
+            out << logger::joinLines(logger::joinFigures(series)) << "base: " << r.baseSerial
+                << '\n'
                 << "extension: " << r.extSerial << '\n'
                 << "start: " << r.start << '\n'
                 << "records: " << r.recordCount << "\n\n";
         } else {
             const logger::ScanResult header = logger::headerSummary(series.header());
-            convert::ConvertJob job = convert::jobAfterScan(
-                header, {}, platform::os::pathFromUtf8(request.output), request.format,
-                request.calendar, request.decimal);
+            convert::ConvertJob job =
+                convert::jobAfterScan(header, {}, platform::os::pathFromUtf8(request.output),
+                                      request.format, request.calendar, request.decimal);
             job.recordCount = static_cast<std::int32_t>(series.sizeBound());
             logger::Progress silent;
             convert::convertJoined(job, series, silent);

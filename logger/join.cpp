@@ -400,26 +400,39 @@ std::size_t JoinedSeries::bytesHeld() const {
            starts_.capacity() * sizeof(std::uint32_t);
 }
 
-std::string joinLines(const JoinedSeries& series) {
+JoinFigures joinFigures(const JoinedSeries& series) {
+    JoinFigures f;
+    for (const auto& file : series.files()) {
+        f.names.push_back(file.name);
+    }
+    f.read = series.read();
+    f.duplicates = series.duplicates();
+    for (const JoinConflict& k : series.conflicts()) {
+        f.conflicts.emplace_back(k.time, series.files()[k.file].name);
+    }
+    return f;
+}
+
+std::string joinLines(const JoinFigures& join) {
     std::string s = "files: ";
-    for (std::size_t i = 0; i < series.files().size(); ++i) {
+    for (std::size_t i = 0; i < join.names.size(); ++i) {
         s += i > 0 ? ", " : "";
-        s += series.files()[i].name;
+        s += join.names[i];
     }
     s += '\n';
-    s += "read: " + std::to_string(series.read()) + '\n';
-    s += "duplicates: " + std::to_string(series.duplicates()) + '\n';
-    s += "conflicts: " + std::to_string(series.conflicts().size()) + '\n';
+    s += "read: " + std::to_string(join.read) + '\n';
+    s += "duplicates: " + std::to_string(join.duplicates) + '\n';
+    s += "conflicts: " + std::to_string(join.conflicts.size()) + '\n';
     return s;
 }
 
-std::string joinReport(const JoinedSeries& series, const TimeCheck& c, CalendarFormat calendar) {
+std::string joinReport(const JoinFigures& join, const TimeCheck& c, CalendarFormat calendar,
+                       bool listInvalid) {
     std::string conflicts;
-    for (const JoinConflict& k : series.conflicts()) {
-        conflicts += "conflict: " + instantText(k.time, calendar) + " in " +
-                     series.files()[k.file].name + '\n';
+    for (const auto& [time, name] : join.conflicts) {
+        conflicts += "conflict: " + instantText(time, calendar) + " in " + name + '\n';
     }
-    return joinLines(series) + checkLines(c, calendar, false, conflicts);
+    return joinLines(join) + checkLines(c, calendar, listInvalid, conflicts);
 }
 
 ScanResult scanJoined(JoinedSeries& series, CalendarFormat calendar, ScanView& view) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "logger/layout.h"
@@ -111,13 +112,24 @@ class JoinedSeries {
 // as "extension device 20345-68, not 20345-67 as in a.log".
 std::string stationDifference(const LogHeader& a, const std::string& aName, const LogHeader& b);
 
+// What a join found, for the report: the names in join order, the counts, and each
+// conflict's time with its file's name.
+struct JoinFigures {
+    std::vector<std::string> names;
+    std::int64_t read = 0;
+    std::int64_t duplicates = 0;
+    std::vector<std::pair<Minutes, std::string>> conflicts;
+};
+JoinFigures joinFigures(const JoinedSeries& series);
+
 // The lines a join adds in front of the record-time check: files, read, duplicates,
 // conflicts.
-std::string joinLines(const JoinedSeries& series);
+std::string joinLines(const JoinFigures& join);
 // The one block of a joined check: the join lines, then the check as checkReport writes
 // it without its file line, one "conflict: TIME in FILE" line per conflict before the
 // gap and back lines.
-std::string joinReport(const JoinedSeries& series, const TimeCheck& c, CalendarFormat calendar);
+std::string joinReport(const JoinFigures& join, const TimeCheck& c, CalendarFormat calendar,
+                       bool listInvalid = false);
 
 // Runs the whole join once, as the summary scan does for one file: the serial numbers,
 // the first taken record's date and time, the taken count. The series is read to its end.

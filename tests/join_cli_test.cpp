@@ -56,9 +56,8 @@ TEST(CliJoin, OutputIsTheTableOfTheTakenRecords) {
     writeStation(dir);
     fx::Rec changed = at(1, 0, 15);
     changed.baseValue = 900;
-    fx::writeFile(dir / "expected.log",
-                  fx::logFile({}, {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15), changed,
-                                   at(1, 1, 0)}));
+    fx::writeFile(dir / "expected.log", fx::logFile({}, {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10),
+                                                         at(1, 0, 15), changed, at(1, 1, 0)}));
     for (const std::string format : {"csv", "htm"}) {
         SCOPED_TRACE(format);
         const CliRun j = run(dir, {"--join", "-q", "-f", format, "-c", "iso", "-d", ",", "-o",

@@ -66,7 +66,7 @@ std::string joinedTable(const fx::TempDir& dir, const std::vector<logger::JoinFi
 std::string joinedBlock(const std::vector<logger::JoinFile>& files) {
     logger::JoinedSeries series(files);
     const logger::TimeCheck c = logger::checkJoined(series);
-    return logger::joinReport(series, c, CalendarFormat::Standard);
+    return logger::joinReport(logger::joinFigures(series), c, CalendarFormat::Standard);
 }
 
 }  // namespace
