@@ -46,65 +46,63 @@ std::int64_t recordsBySize(const std::filesystem::path& path) {
 
 }  // namespace
 
-// Slots: 0 empty, else the high half the fingerprint and the low half the series number
-// of the record plus one.
+// Slots: 0 empty, else the record's 36-bit hash above its series number plus one. A
+// record's home slot is the top bits of its hash, so the table doubles from what it holds,
+// without the records; and a hash match among 2^36 values is rare enough to verify by
+// reading the record again.
 class JoinedSeries::Table {
   public:
-    Table() : slots_(1024, 0) {}
+    static constexpr int kNumberBits = 28;
+    static constexpr std::uint32_t kMaxNumber = (std::uint32_t{1} << kNumberBits) - 2;
+
+    Table() : slots_(std::size_t{1} << bits_, 0) {}
 
     struct Probe {
         std::size_t slot = 0;
-        std::uint32_t fingerprint = 0;
+        std::uint64_t hash = 0;  // 36 bits
     };
 
     Probe start(std::uint64_t hash) const {
-        return {static_cast<std::size_t>(hash) & (slots_.size() - 1),
-                static_cast<std::uint32_t>(hash >> 32)};
+        const std::uint64_t h = hash >> (64 - kHashBits);
+        return {static_cast<std::size_t>(h >> (kHashBits - bits_)), h};
     }
-    // The series number held in the probe's slot when its fingerprint matches, moving
-    // the probe on; nothing once the probe reaches an empty slot.
     bool empty(const Probe& p) const { return slots_[p.slot] == 0; }
+    // The series number in the probe's slot when its hash matches; moves the probe on.
     std::optional<std::uint32_t> candidate(Probe& p) const {
         const std::uint64_t s = slots_[p.slot];
         p.slot = (p.slot + 1) & (slots_.size() - 1);
-        if (static_cast<std::uint32_t>(s >> 32) == p.fingerprint) {
-            return static_cast<std::uint32_t>(s) - 1;
+        if (s >> kNumberBits == p.hash) {
+            return static_cast<std::uint32_t>(s & kNumberMask) - 1;
         }
         return std::nullopt;
     }
     // Puts the record at the empty slot its probe ended on.
     void insert(const Probe& p, std::uint32_t number) {
-        slots_[p.slot] = std::uint64_t{p.fingerprint} << 32 | (std::uint64_t{number} + 1);
+        slots_[p.slot] = p.hash << kNumberBits | (std::uint64_t{number} + 1);
         ++used_;
     }
     bool full() const { return (used_ + 1) * 4 > slots_.size() * 3; }
-    std::size_t size() const { return slots_.size(); }
-    // The series numbers held, emptying the table at twice its size.
-    std::vector<std::uint32_t> takeNumbersAndGrow() {
-        std::vector<std::uint32_t> numbers;
-        numbers.reserve(used_);
-        for (const std::uint64_t s : slots_) {
+    void grow() {
+        std::vector<std::uint64_t> old(slots_.size() * 2, 0);
+        old.swap(slots_);
+        ++bits_;
+        const std::size_t mask = slots_.size() - 1;
+        for (const std::uint64_t s : old) {
             if (s != 0) {
-                numbers.push_back(static_cast<std::uint32_t>(s) - 1);
+                auto at = static_cast<std::size_t>((s >> kNumberBits) >> (kHashBits - bits_));
+                while (slots_[at] != 0) {
+                    at = (at + 1) & mask;
+                }
+                slots_[at] = s;
             }
         }
-        const std::size_t size = slots_.size() * 2;
-        // The old slots go before the new ones come: the two are never held at once.
-        std::vector<std::uint64_t>().swap(slots_);
-        slots_.assign(size, 0);
-        used_ = 0;
-        return numbers;
-    }
-    void insert(std::uint64_t hash, std::uint32_t number) {
-        Probe p = start(hash);
-        while (!empty(p)) {
-            p.slot = (p.slot + 1) & (slots_.size() - 1);
-        }
-        insert(p, number);
     }
     std::size_t bytes() const { return slots_.capacity() * sizeof(std::uint64_t); }
 
   private:
+    static constexpr int kHashBits = 64 - kNumberBits;
+    static constexpr std::uint64_t kNumberMask = (std::uint64_t{1} << kNumberBits) - 1;
+    int bits_ = 10;
     std::vector<std::uint64_t> slots_;
     std::size_t used_ = 0;
 };
@@ -284,35 +282,6 @@ void JoinedSeries::openNext() {
     starts_.push_back(static_cast<std::uint32_t>(read_));
 }
 
-// The slots keep only half of each hash, so growing reads the records again: in series
-// order, one forward pass over what has been read so far.
-void JoinedSeries::growTable() {
-    std::vector<std::uint32_t> numbers = table_->takeNumbersAndGrow();
-    std::sort(numbers.begin(), numbers.end());
-    std::size_t k = 0;
-    const auto end = static_cast<std::uint32_t>(read_);
-    for (std::size_t f = 0; f < starts_.size() && k < numbers.size(); ++f) {
-        const std::uint32_t fileEnd = f + 1 < starts_.size() ? starts_[f + 1] : end;
-        if (numbers[k] >= fileEnd) {
-            continue;
-        }
-        LogReader reader(files_[f].path);
-        reader.readHeader();
-        std::uint32_t position = starts_[f];
-        for (; k < numbers.size() && numbers[k] < fileEnd; ++k) {
-            while (position <= numbers[k]) {
-                if (!reader.next()) {
-                    throw IoError(kJoinAction, files_[f].path,
-                                  "the file changed while it was read");
-                }
-                ++position;
-            }
-            table_->insert(recordHash(reader.record()), numbers[k]);
-        }
-        reader.close();
-    }
-}
-
 void JoinedSeries::finishFile() {
     reader_->close();
     reader_.reset();
@@ -320,16 +289,13 @@ void JoinedSeries::finishFile() {
         earlierTimes_->add(t);
     }
     pendingTimes_.clear();
+    runFrom_.reset();
     ++file_;
 }
 
 bool JoinedSeries::next() {
     if (ended_) {
         return false;
-    }
-    if (!started_) {
-        started_ = true;
-        file_ = 0;
     }
     for (;;) {
         if (!reader_) {
@@ -343,18 +309,28 @@ bool JoinedSeries::next() {
             finishFile();
             continue;
         }
-        if (read_ >= std::numeric_limits<std::uint32_t>::max() - 1) {
-            throw IoError(kJoinAction, files_[file_].path, "too many records for one series");
+        if (read_ > Table::kMaxNumber) {
+            throw IoError(kJoinAction, files_[file_].path, "too many records to join");
         }
         const LogRecord& r = reader_->record();
         const auto number = static_cast<std::uint32_t>(read_);
         ++read_;
 
-        if (table_->full()) {
-            growTable();
+        // Downloads overlap in runs: after a duplicate, the record after the one it
+        // repeated is the likely match, and equal to any record of an earlier file means
+        // equal to one taken from it (a record not taken repeats one taken before it).
+        if (runFrom_ && *runFrom_ + 1 < runEnd_ &&
+            verifier_->fetch(*runFrom_ + 1, files_, starts_).bytes == r.bytes) {
+            ++*runFrom_;
+            ++duplicates_;
+            continue;
         }
-        const std::uint64_t hash = recordHash(r);
-        Table::Probe probe = table_->start(hash);
+        runFrom_.reset();
+
+        if (table_->full()) {
+            table_->grow();
+        }
+        Table::Probe probe = table_->start(recordHash(r));
         std::optional<std::uint32_t> equal;
         while (!table_->empty(probe)) {
             if (const auto n = table_->candidate(probe)) {
@@ -366,6 +342,9 @@ bool JoinedSeries::next() {
         }
         if (equal && *equal < starts_.back()) {
             ++duplicates_;
+            runFrom_ = equal;
+            const auto next = std::upper_bound(starts_.begin(), starts_.end(), *equal);
+            runEnd_ = next == starts_.end() ? static_cast<std::uint32_t>(read_) : *next;
             continue;
         }
         // An equal record of this same file stands for this one already.

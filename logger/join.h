@@ -43,13 +43,14 @@ struct JoinConflict {
 //  - A taken record of a later file whose valid time a record of an earlier file had is a
 //    conflict: kept, and listed.
 //
-// Memory: one 8-byte slot per distinct taken record in an open-addressing table (the high
-// half of the record's 64-bit hash and its number in the series), at most three quarters
-// full, so 11 to 21 bytes a record and 25 while it doubles; plus one bit per minute of the
-// taken records' span for the times of earlier files. Records themselves are not held: a
-// matching half-hash is verified by reading that record again, forward, through a second
-// reader; downloads overlap in runs, so that reader mostly moves on and seldom starts its
-// file again. Growing the table reads the records taken so far once more, in order.
+// Memory: one 8-byte slot per distinct taken record in an open-addressing table (36 bits
+// of the record's hash and its number in the series), at most three quarters full: 11 to
+// 21 bytes a record, 32 while the table doubles; plus one bit per minute of the taken
+// records' span for the times of earlier files. Records themselves are not held: a hash
+// match is verified by reading that record again, forward, through a second reader. After
+// a duplicate the next record is first compared with the record after the one it repeated,
+// which that reader holds next: overlapping downloads cost no table look-up for the part
+// they repeat. At most 2^28 - 1 records are read in one join.
 class JoinedSeries {
   public:
     explicit JoinedSeries(std::vector<JoinFile> files);
@@ -87,16 +88,17 @@ class JoinedSeries {
 
     void openNext();
     void finishFile();
-    void growTable();
 
     std::vector<JoinFile> files_;
     LogHeader header_{};
     std::int64_t sizeBound_ = 0;
     std::unique_ptr<LogReader> reader_;
     std::size_t file_ = 0;
-    bool started_ = false;
     bool ended_ = false;
     std::vector<std::uint32_t> starts_;  // series number of each opened file's first record
+    // After a duplicate: the record it repeated, and the end of that record's file.
+    std::optional<std::uint32_t> runFrom_;
+    std::uint32_t runEnd_ = 0;
     LogRecord record_{};
     bool conflict_ = false;
     std::int64_t read_ = 0;
