@@ -67,6 +67,11 @@ class JoinedSeries::Table {
         return {static_cast<std::size_t>(h >> (kHashBits - bits_)), h};
     }
     bool empty(const Probe& p) const { return slots_[p.slot] == 0; }
+    // The slot a later look-up starts at is asked of the memory ahead of time: the table
+    // is far larger than the caches, and its slots are met in no order.
+    void prefetch(std::uint64_t hash) const {
+        __builtin_prefetch(slots_.data() + start(hash).slot);
+    }
     // The series number in the probe's slot when its hash matches; moves the probe on.
     std::optional<std::uint32_t> candidate(Probe& p) const {
         const std::uint64_t s = slots_[p.slot];
@@ -359,6 +364,11 @@ bool JoinedSeries::next() {
                 conflicts_.push_back({*t, file_});
             }
             pendingTimes_.push_back(*t);
+        }
+        if (const std::uint8_t* after = reader_->upcoming()) {
+            LogRecord upcoming;
+            std::memcpy(upcoming.bytes.data(), after, kRecordSize);
+            table_->prefetch(recordHash(upcoming));
         }
         return true;
     }
