@@ -155,6 +155,19 @@ class JoinedSeries::Verifier {
   public:
     const LogRecord& fetch(std::uint32_t number, const std::vector<JoinFile>& files,
                            const std::vector<std::uint32_t>& starts) {
+        // Following a run: the reader's record, or the one after it in the same file.
+        const bool inFile = reader_ && number >= starts[file_] &&
+                            (file_ + 1 == starts.size() || number < starts[file_ + 1]);
+        if (inFile && next_ > 0 && number - starts[file_] == next_ - 1) {
+            return reader_->record();
+        }
+        if (inFile && number - starts[file_] == next_) {
+            if (!reader_->next()) {
+                throw IoError(kJoinAction, files[file_].path, "the file changed while it was read");
+            }
+            ++next_;
+            return reader_->record();
+        }
         Cached& c = cache_[number % cache_.size()];
         if (c.number == number + std::uint64_t{1}) {
             return c.record;

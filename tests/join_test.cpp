@@ -122,6 +122,12 @@ TEST(Join, DownloadSetsGiveTheirTableAndBlock) {
          "files: b.log, a.log, none.log\nread: 6\nduplicates: 2\nconflicts: 0\nrecords: 4\n"
          "first: 1.1.2024 0:00\nlast: 1.1.2024 0:10\ninterval: 5\ngaps: 0\nmissing: 0\n"
          "back: 0\ninvalid: 1\n\n"},
+        {"repeats found out of their order, reading the earlier file again",
+         {{"a.log", first}, {"b.log", {at(1, 0, 15), at(1, 0, 5), at(1, 0, 20), at(1, 0, 0)}}},
+         {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15), at(1, 0, 20)},
+         "files: a.log, b.log\nread: 8\nduplicates: 3\nconflicts: 0\nrecords: 5\n"
+         "first: 1.1.2024 0:00\nlast: 1.1.2024 0:20\ninterval: 5\ngaps: 0\nmissing: 0\n"
+         "back: 0\ninvalid: 0\n\n"},
         {"a download without records",
          {{"a.log", first}, {"empty.log", {}}, {"b.log", second}},
          {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15), at(1, 0, 20), at(1, 0, 25)},
