@@ -11,6 +11,7 @@ namespace {
 
 const QColor kLine{0x1F, 0x5F, 0xBF};
 const QColor kGapShade{0xF5, 0xB0, 0x41, 0x60};
+const QColor kBoundary{0x2E, 0x8B, 0x57};
 const QColor kBack{0xC0, 0x20, 0x20};
 const QColor kGrid{0xE2, 0xE6, 0xEC};
 const QColor kFrame{0x80, 0x88, 0x94};
@@ -44,7 +45,8 @@ void ChartView::setData(const logger::ChartData* data) {
 }
 
 void ChartView::setTexts(const QString& gap, const QString& back, const QString& empty,
-                         const QString& base, const QString& extension) {
+                         const QString& base, const QString& extension, const QString& boundary) {
+    boundaryText_ = boundary;
     gapText_ = gap;
     backText_ = back;
     emptyText_ = empty;
@@ -290,6 +292,16 @@ void ChartView::render(QPainter& p, QSize size) {
         p.restore();
     }
 
+    // Where a later download of a joined series begins: a dash-dotted line.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(kBoundary, 1, Qt::DashDotLine));
+    for (const logger::Minutes t : data_->boundaries) {
+        const double x = xOf(t);
+        if (x >= kLeft && x <= kLeft + w) {
+            p.drawLine(QPointF(x, kTop), QPointF(x, plotBottom));
+        }
+    }
+
     // Steps back and repeated times: a dashed line through the panes, a mark on the axis.
     p.setRenderHint(QPainter::Antialiasing, true);
     for (const auto& b : data_->check.backs) {
@@ -322,6 +334,13 @@ void ChartView::render(QPainter& p, QSize size) {
     p.drawLine(QPointF(kLeft + w - 100, ly + 1), QPointF(kLeft + w - 100, ly + fm.height() - 1));
     p.setPen(Qt::black);
     p.drawText(QPointF(kLeft + w - 92, ly + fm.ascent()), backText_);
+    if (data_->join) {
+        p.setPen(QPen(kBoundary, 1, Qt::DashDotLine));
+        p.drawLine(QPointF(kLeft + w - 340, ly + 1),
+                   QPointF(kLeft + w - 340, ly + fm.height() - 1));
+        p.setPen(Qt::black);
+        p.drawText(QPointF(kLeft + w - 332, ly + fm.ascent()), boundaryText_);
+    }
     if (empty) {
         p.drawText(QRectF(kLeft, kTop, w, plotBottom - kTop), Qt::AlignCenter, emptyText_);
     }

@@ -25,7 +25,7 @@ class ChartView : public QWidget {
     // The legend's and the empty chart's texts, and the names of the two devices, which
     // tell the panes and readings of equal headings ("°C") apart.
     void setTexts(const QString& gap, const QString& back, const QString& empty,
-                  const QString& base, const QString& extension);
+                  const QString& base, const QString& extension, const QString& boundary);
     // A pane's title: the table's heading, then the device and its serial number.
     QString paneTitle(const logger::Series& s) const;
     // A reading's name in the readout: the heading and the device.
@@ -85,7 +85,7 @@ class ChartView : public QWidget {
     mutable QString decimalText_;  // as looked up at the last paint
     mutable std::string decimalStd_;
     mutable std::string groupStd_;
-    QString gapText_, backText_, emptyText_;
+    QString gapText_, backText_, emptyText_, boundaryText_;
     std::function<logger::CalendarFormat()> calendar_;
     std::function<QString()> decimal_;
 

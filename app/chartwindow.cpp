@@ -122,14 +122,25 @@ void ChartWindow::setLanguage(int langIndex) {
     usage_->setText(text("usage"));
     checkTitle_->setText(text("check"));
     view_->setTexts(text("gap"), text("back"), text("empty"), text("baseDevice"),
-                    text("extensionDevice"));
+                    text("extensionDevice"), text("boundary"));
     setWindowTitle(file_.empty()
                        ? text("chart")
                        : text("chart") + QStringLiteral(" [") + fromPath(file_) + QLatin1Char(']'));
 }
 
 void ChartWindow::setFile(const std::filesystem::path& logFile) {
+    joined_.clear();
     file_ = logFile;
+    stale_ = true;
+    setLanguage(lang_);
+    if (isVisible()) {
+        load();
+    }
+}
+
+void ChartWindow::setJoined(std::vector<logger::JoinFile> files) {
+    file_ = files.empty() ? std::filesystem::path() : files.front().path;
+    joined_ = std::move(files);
     stale_ = true;
     setLanguage(lang_);
     if (isVisible()) {
@@ -155,7 +166,13 @@ void ChartWindow::showEvent(QShowEvent* event) {
 void ChartWindow::load() {
     stale_ = false;
     try {
-        auto d = std::make_unique<logger::ChartData>(logger::loadChart(file_));
+        std::unique_ptr<logger::ChartData> d;
+        if (joined_.size() > 1) {
+            logger::JoinedSeries series(joined_);
+            d = std::make_unique<logger::ChartData>(logger::loadChart(series));
+        } else {
+            d = std::make_unique<logger::ChartData>(logger::loadChart(file_));
+        }
         view_->setData(nullptr);
         data_ = std::move(d);
     } catch (const std::exception& e) {
@@ -170,6 +187,10 @@ void ChartWindow::load() {
 QString ChartWindow::reportText() const {
     if (!data_) {
         return {};
+    }
+    if (data_->join) {
+        return QString::fromStdString(
+            logger::joinReport(*data_->join, data_->check, calendar_(), true));
     }
     return QString::fromStdString(
         logger::checkReport(platform::pathText(file_), data_->check, calendar_(), true));

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "logger/chartdata.h"
+#include "logger/join.h"
 
 class ChartView;
 class WindowServices;
@@ -29,6 +31,8 @@ class ChartWindow : public QWidget {
     // The file of the last completed scan; read at once while the window is shown,
     // else when it is next shown.
     void setFile(const std::filesystem::path& logFile);
+    // The same for several downloads joined into one series.
+    void setJoined(std::vector<logger::JoinFile> files);
     // The calendar format was switched: the check text and the axis follow it.
     void calendarChanged();
     void showAndRaise();
@@ -67,6 +71,7 @@ class ChartWindow : public QWidget {
     std::function<logger::CalendarFormat()> calendar_;
     WindowServices& services_;
     std::filesystem::path file_;
+    std::vector<logger::JoinFile> joined_;  // several: the chart shows their join
     bool stale_ = false;
     std::unique_ptr<logger::ChartData> data_;
     int lang_ = 0;

@@ -20,6 +20,7 @@
 #include "app/windowservices.h"
 #include "convert/conversion.h"
 #include "lang/language.h"
+#include "logger/join.h"
 #include "platform/platform.h"
 #include "ui_mainwindow.h"
 
@@ -31,6 +32,15 @@ void setTextColor(QWidget* w, const QColor& color) {
         p.setColor(group, QPalette::WindowText, color);
     }
     w->setPalette(p);
+}
+
+// The downloads of a join, named in its report as the window shows paths.
+std::vector<logger::JoinFile> joinFiles(const QStringList& paths) {
+    std::vector<logger::JoinFile> files;
+    for (const QString& p : paths) {
+        files.push_back({toPath(p), QDir::toNativeSeparators(p).toStdString()});
+    }
+    return files;
 }
 
 }  // namespace
@@ -79,7 +89,14 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
     connect(ui_->chartButton, &QToolButton::clicked, this, &MainWindow::chartClicked);
     connect(
         this, &MainWindow::scanCompleted, chart_.get(),
-        [this] { chart_->setFile(toPath(logFile)); }, Qt::QueuedConnection);
+        [this] {
+            if (joinedFiles.size() > 1) {
+                chart_->setJoined(joinFiles(joinedFiles));
+            } else {
+                chart_->setFile(toPath(logFile));
+            }
+        },
+        Qt::QueuedConnection);
 
     notLoggerNote_ = new QLabel(ui_->dataGroup);
     notLoggerNote_->setObjectName(QStringLiteral("notLoggerNote"));
@@ -161,7 +178,12 @@ void MainWindow::openClicked() {
         const bool confirmed = services_.execOpenDialog();
         redrawAfterDialog();
         if (confirmed) {
-            scanSummary(services_.openFileName());
+            const QStringList names = services_.openFileNames();
+            if (names.size() > 1) {
+                scanJoined(names);
+            } else {
+                scanSummary(services_.openFileName());
+            }
         }
         // A cancel shows the file of the last completed scan again, whatever name the
         // dialog kept.
@@ -178,21 +200,14 @@ void MainWindow::openFile(const QString& name) {
 }
 
 void MainWindow::openFiles(const QStringList& names) {
-    if (names.isEmpty()) {
-        return;
-    }
-    openFile(names.constFirst());
-    if (names.size() > 1) {
-        QStringList rest;
-        for (qsizetype i = 1; i < names.size(); ++i) {
-            rest.append(QLatin1Char('"') + QDir::toNativeSeparators(names.at(i)) +
-                        QLatin1Char('"'));
-        }
-        services_.showError(
-            this, text("oneFile")
-                      .arg(QLatin1Char('"') + QDir::toNativeSeparators(names.constFirst()) +
-                           QLatin1Char('"'))
-                      .arg(rest.join(QStringLiteral(", "))));
+    if (names.size() == 1) {
+        openFile(names.constFirst());
+    } else if (names.size() > 1) {
+        guarded([this, names] {
+            scanJoined(names);
+            services_.setOpenFileName(logFile);
+            showOpenCaption();
+        });
     }
 }
 
@@ -205,41 +220,48 @@ void MainWindow::showOpenCaption() {
     // "[*]" in a title is Qt's placeholder for the modified mark; doubled it stands for
     // itself, so a path that holds it is shown as it is.
     QString name = QDir::toNativeSeparators(logFile);
+    if (joinedFiles.size() > 1) {
+        name += QStringLiteral(" + ") + QString::number(joinedFiles.size() - 1);
+    }
     name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(QStringLiteral("QuilLogNT [") + name + QLatin1Char(']'));
 }
 
-QString MainWindow::droppedLogFile(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) {
+QStringList MainWindow::droppedLogFiles(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) {
         return {};
     }
-    const QUrl url = data->urls().constFirst();
-    if (!url.isLocalFile()) {
-        return {};
+    QStringList names;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) {
+            return {};
+        }
+        const QFileInfo file(url.toLocalFile());
+        if (!file.isFile() ||
+            file.suffix().compare(QStringLiteral("log"), Qt::CaseInsensitive) != 0) {
+            return {};
+        }
+        names.append(file.absoluteFilePath());
     }
-    const QFileInfo file(url.toLocalFile());
-    if (!file.isFile() || file.suffix().compare(QStringLiteral("log"), Qt::CaseInsensitive) != 0) {
-        return {};
-    }
-    return file.absoluteFilePath();
+    return names;
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!busy_ && !droppedLogFile(event->mimeData()).isEmpty()) {
+    if (!busy_ && !droppedLogFiles(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     }
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    const QString name = droppedLogFile(event->mimeData());
-    if (busy_ || name.isEmpty()) {
+    const QStringList names = droppedLogFiles(event->mimeData());
+    if (busy_ || names.isEmpty()) {
         return;
     }
     event->acceptProposedAction();
     // The scan runs once the drop is finished, so the program it came from is not kept
     // waiting for the answer.
     QMetaObject::invokeMethod(
-        this, [this, name] { openFile(name); }, Qt::QueuedConnection);
+        this, [this, names] { openFiles(names); }, Qt::QueuedConnection);
 }
 
 void MainWindow::saveClicked() {
@@ -283,6 +305,31 @@ void MainWindow::scanSummary(const QString& path) {
     // The file, its serial numbers and its count are one unit that only a scan which ran
     // to its end replaces: Save always converts the file whose summary was completed.
     logFile = path;
+    joinedFiles.clear();
+    scanned = r;
+    notLoggerNote_->setVisible(!r.looksLikeLoggerFile);
+    emit scanCompleted();
+}
+
+void MainWindow::scanJoined(const QStringList& paths) {
+    logger::JoinedSeries series(joinFiles(paths));
+    const logger::ScanResult r = logger::scanJoined(series, calendar(), *this);
+    // As for one file: the unit changes only after the join ran to its end.
+    QStringList order;
+    for (const auto& f : series.files()) {
+        order.append(QString::fromStdString(f.name));
+    }
+    // The names were made native for the report; the window keeps its own form.
+    joinedFiles.clear();
+    for (const QString& name : order) {
+        for (const QString& p : paths) {
+            if (QDir::toNativeSeparators(p) == name) {
+                joinedFiles.append(p);
+                break;
+            }
+        }
+    }
+    logFile = joinedFiles.constFirst();
     scanned = r;
     notLoggerNote_->setVisible(!r.looksLikeLoggerFile);
     emit scanCompleted();
@@ -293,6 +340,11 @@ void MainWindow::convertFile(const QString& output) {
         convert::jobAfterScan(scanned, toPath(logFile), toPath(output),
                               static_cast<convert::OutputFormat>(ui_->formatButtons->checkedId()),
                               calendar(), platform::os::userDecimalSeparator());
+    if (joinedFiles.size() > 1) {
+        logger::JoinedSeries series(joinFiles(joinedFiles));
+        convert::convertJoined(job, series, *this);
+        return;
+    }
     convert::convertFile(job, *this);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,9 @@ class MainWindow : public QWidget, public logger::ScanView {
 
     // State between two clicks.
     QString logFile;
+    // Several downloads joined into one series: all of them in join order (logFile is
+    // the first); empty for one file.
+    QStringList joinedFiles;
     logger::ScanResult scanned;  // of logFile
     std::int32_t languageIndex = 0;
 
@@ -44,17 +48,19 @@ class MainWindow : public QWidget, public logger::ScanView {
     void applyCaptions();
 
     void scanSummary(const QString& path);
+    // Joins the downloads and shows the series' summary; a failed join leaves the file
+    // or series loaded before.
+    void scanJoined(const QStringList& paths);
     void convertFile(const QString& output);
 
     // Scans a file named on the command line or dropped on the window, as if it had been
     // confirmed in the Open dialog.
     void openFile(const QString& name);
-    // Several files named on the command line: the first is opened, and the user is told
-    // that the others are not.
+    // Files named on the command line or dropped: one is opened, several are joined.
     void openFiles(const QStringList& names);
-    // The one local .log file that a drag carries, or an empty text when it carries
-    // anything else (several files, a folder, a web address, another kind of file).
-    static QString droppedLogFile(const QMimeData* data);
+    // The local .log files that a drag carries, or none when it carries anything else
+    // (a folder, a web address, another kind of file).
+    static QStringList droppedLogFiles(const QMimeData* data);
 
     // What the scan and the conversion show.
     void setState(logger::ProgressState state) override;

@@ -105,7 +105,8 @@ void drawChart(QPainter& p, const ReportInput& in, QRectF where,
     view.setFormats([&in] { return in.calendar; },
                     [&in] { return QString::fromStdString(in.decimalSeparator); });
     view.setTexts(text("gap", in.language), text("back", in.language), text("empty", in.language),
-                  text("baseDevice", in.language), text("extensionDevice", in.language));
+                  text("baseDevice", in.language), text("extensionDevice", in.language),
+                  text("boundary", in.language));
     const QSize size(static_cast<int>(where.width()), static_cast<int>(where.height()));
     view.resize(size);
     view.setData(in.data);

@@ -16,6 +16,23 @@ namespace {
 constexpr const char* kSaveFilter = "Output File (*.htm *.csv *.xlsx)";
 constexpr const char* kSavePatterns = "*.htm;*.csv;*.xlsx";
 
+// Several files can be chosen to be joined; one name that does not exist may still be
+// typed, and the scan reports what it cannot open, as for any single file.
+class OpenDialog : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1 && !QFileInfo(files.constFirst()).isDir() &&
+            !QFileInfo::exists(files.constFirst())) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 }  // namespace
 
 QtWindowServices::~QtWindowServices() = default;
@@ -24,11 +41,10 @@ void QtWindowServices::setWindows(QWidget* mainWindow, AboutBox* aboutBox) {
     main_ = mainWindow;
     about_ = aboutBox;
 
-    open_ = new QFileDialog(main_);
+    open_ = new OpenDialog(main_);
     open_->setNameFilter(QStringLiteral("Logger File (*.log)"));
     open_->setAcceptMode(QFileDialog::AcceptOpen);
-    // A name that does not exist may be typed: the scan reports what it cannot open.
-    open_->setFileMode(QFileDialog::AnyFile);
+    open_->setFileMode(QFileDialog::ExistingFiles);
 
     save_ = new QFileDialog(main_);
     save_->setNameFilter(QString::fromLatin1(kSaveFilter));
@@ -40,7 +56,7 @@ void QtWindowServices::setWindows(QWidget* mainWindow, AboutBox* aboutBox) {
 
 namespace {
 
-bool run(QFileDialog* dialog, QString& name) {
+bool run(QFileDialog* dialog, QString& name, QStringList* names = nullptr) {
     // A whole path is split into the folder to open in and the name to select: the
     // system's dialog on Windows would take the whole path as a name in the folder it
     // was in last.
@@ -61,13 +77,17 @@ bool run(QFileDialog* dialog, QString& name) {
         return false;
     }
     name = dialog->selectedFiles().constFirst();
+    if (names != nullptr) {
+        *names = dialog->selectedFiles();
+    }
     return true;
 }
 
 }  // namespace
 
 bool QtWindowServices::execOpenDialog() {
-    return run(open_, openName_);
+    openNames_ = QStringList{openName_};
+    return run(open_, openName_, &openNames_);
 }
 
 bool QtWindowServices::execSaveDialog() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QFileDialog;
 class QWidget;
@@ -17,6 +18,8 @@ class WindowServices {
     // confirmation, the previous one after a cancel).
     virtual bool execOpenDialog() = 0;
     virtual QString openFileName() const = 0;
+    // Every file confirmed in the Open dialog; several are joined.
+    virtual QStringList openFileNames() const { return {openFileName()}; }
     // A file opened without the dialog (command line, drop) becomes its kept name.
     virtual void setOpenFileName(const QString& name) = 0;
 
@@ -44,7 +47,11 @@ class QtWindowServices : public WindowServices {
 
     bool execOpenDialog() override;
     QString openFileName() const override { return openName_; }
-    void setOpenFileName(const QString& name) override { openName_ = name; }
+    void setOpenFileName(const QString& name) override {
+        openName_ = name;
+        openNames_ = QStringList{name};
+    }
+    QStringList openFileNames() const override { return openNames_; }
     void setSaveFileName(const QString& name) override { saveName_ = name; }
     bool execSaveDialog() override;
     QString saveFileName() const override { return saveName_; }
@@ -62,5 +69,6 @@ class QtWindowServices : public WindowServices {
     QFileDialog* open_ = nullptr;
     QFileDialog* save_ = nullptr;
     QString openName_;
+    QStringList openNames_;
     QString saveName_ = QStringLiteral("QuilCon.csv");
 };

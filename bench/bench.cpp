@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "convert/conversion.h"
 #include "convert/workbook.h"
 #include "genlog_lib.h"
 #include "logger/decoders.h"
+#include "logger/join.h"
 #include "logger/scan.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +97,68 @@ BENCHMARK_CAPTURE(BM_convert, htm, convert::OutputFormat::Htm)
 BENCHMARK_CAPTURE(BM_convert, xlsx, convert::OutputFormat::Xlsx)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond);
+
+// Ten downloads of 100,000 records, each repeating the second half of the one before, and
+// one file of the 550,000 records they join to.
+constexpr std::uint64_t kDownloads = 10;
+constexpr std::uint64_t kPerDownload = 100'000;
+constexpr std::uint64_t kJoined = (kDownloads + 1) * kPerDownload / 2;
+
+const std::vector<logger::JoinFile>& downloads() {
+    static const std::vector<logger::JoinFile> files = [] {
+        std::vector<logger::JoinFile> f;
+        for (std::uint64_t k = 0; k < kDownloads; ++k) {
+            const std::string name = "quillognt-bench-download-" + std::to_string(k) + ".log";
+            const fs::path p = fs::temp_directory_path() / name;
+            bench::writeLog(p, {.records = kPerDownload, .first = k * kPerDownload / 2});
+            f.push_back({p, name});
+        }
+        return f;
+    }();
+    return files;
+}
+
+void BM_joinCsv(benchmark::State& state) {
+    const auto& files = downloads();
+    const fs::path out = fs::temp_directory_path() / "quillognt-bench-joined.csv";
+    logger::ScanView view;
+    std::size_t held = 0;
+    for (auto _ : state) {
+        logger::JoinedSeries series(files);
+        convert::ConvertJob job = convert::jobAfterScan(logger::headerSummary(series.header()), {},
+                                                        out, convert::OutputFormat::Csv,
+                                                        logger::CalendarFormat::Standard, ".");
+        job.recordCount = static_cast<std::int32_t>(series.sizeBound());
+        convert::convertJoined(job, series, view);
+        if (series.taken() != static_cast<std::int64_t>(kJoined)) {
+            state.SkipWithError("wrong count");
+        }
+        held = series.bytesHeld();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kJoined));
+    state.counters["joinBytesPerTakenRecord"] =
+        static_cast<double>(held) / static_cast<double>(kJoined);
+    fs::remove(out);
+}
+BENCHMARK(BM_joinCsv)->Unit(benchmark::kMillisecond);
+
+// The same CSV from one file of the joined records: what the join is measured against.
+void BM_joinedRecordsFromOneFile(benchmark::State& state) {
+    const fs::path log = fs::temp_directory_path() / "quillognt-bench-joined-one.log";
+    bench::writeLog(log, {.records = kJoined});
+    const fs::path out = fs::temp_directory_path() / "quillognt-bench-joined-one.csv";
+    logger::ScanView view;
+    const auto scan = logger::scanSummary(log, logger::CalendarFormat::Standard, view);
+    const convert::ConvertJob job = convert::jobAfterScan(
+        scan, log, out, convert::OutputFormat::Csv, logger::CalendarFormat::Standard, ".");
+    for (auto _ : state) {
+        convert::convertFile(job, view);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kJoined));
+    fs::remove(out);
+    fs::remove(log);
+}
+BENCHMARK(BM_joinedRecordsFromOneFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -32,8 +32,8 @@ void writeLog(const std::filesystem::path& path, const GenOptions& o) {
                               .extPad = ' '})
             .bytes);
 
-    std::uint64_t minute = 0;
-    for (std::uint64_t r = 0; r < o.records && room > 0; ++r) {
+    std::uint64_t minute = o.first * o.interval;
+    for (std::uint64_t r = o.first; r < o.first + o.records && room > 0; ++r) {
         // A real calendar from 1.1.2024, so the clock has no steps but the ones asked for.
         const std::chrono::year_month_day date{
             kStart + std::chrono::days{static_cast<std::int64_t>(minute / 1440)}};

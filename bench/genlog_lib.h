@@ -9,6 +9,10 @@ namespace bench {
 
 struct GenOptions {
     std::uint64_t records = 1000;
+    // The first record's number in an endless stream of them: a later download of the
+    // same logger (records and clock as if the ones before had been written; no gaps or
+    // steps back).
+    std::uint64_t first = 0;
     // The header: serial texts, cut to 16 bytes, the base one padded with zero bytes and
     // the extension one with spaces; channel types and scale codes.
     std::string baseNr = "10234-56";

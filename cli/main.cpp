@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/check.h"
+#include "cli/join.h"
 #include "convert/conversion.h"
 #include "logger/layout.h"
 #include "logger/logreader.h"
@@ -80,6 +81,7 @@ struct Options {
     std::string outputDir;
     bool summary = false;
     bool check = false;
+    bool join = false;
     bool quiet = false;
     std::vector<std::string> inputs;
 };
@@ -184,6 +186,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     app.add_flag("--check", o.check,
                  "check each file's record times (interval, gaps, steps back, invalid times) "
                  "and convert nothing");
+    app.add_flag("--join", o.join,
+                 "join the files, downloads of one station, into one series without repeated "
+                 "records; with -o, --check or --summary");
     app.add_flag("-q,--quiet", o.quiet, "no progress on stderr");
     app.set_version_flag("-V,--version", std::string(kProgram) + " " + QUILLOGNT_VERSION);
     app.add_option("FILE.log", o.inputs, "logger files")->required();
@@ -245,6 +250,26 @@ int run(const Options& o) {
             std::cerr << kProgram << ": " << e.what() << '\n';
             ++failures;
         }
+    }
+    if (o.join) {
+        if (o.output.empty() && !o.check && !o.summary) {
+            return usageError("--join needs --output, --check or --summary");
+        }
+        if (failures > 0) {
+            return 1;
+        }
+        const std::string decimal =
+            o.decimal.empty() ? platform::os::userDecimalSeparator() : o.decimal;
+        const int status = cli::joinFiles({.inputs = inputs,
+                                           .output = o.output,
+                                           .check = o.check,
+                                           .summary = o.summary,
+                                           .format = o.format,
+                                           .calendar = o.calendar,
+                                           .decimal = decimal},
+                                          std::cout, std::cerr);
+        std::cout.flush();
+        return std::cout && status == 0 ? 0 : 1;
     }
     if (!o.output.empty() && inputs.size() > 1) {
         return usageError(CLI::ValidationError("--output", "takes a single input file").what());

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <vector>
 
 #include "convert/htmlframe.h"
 #include "convert/outputtarget.h"
 #include "convert/workbook.h"
 #include "logger/columns.h"
+#include "logger/join.h"
 #include "logger/logreader.h"
+#include "platform/ioerror.h"
 #include "platform/textfile.h"
 
 namespace convert {
@@ -25,8 +29,10 @@ void writeRow(TextFile& out, std::string& line, OutputFormat format, RowKind kin
 }
 
 // Everything after the page frame: the header rows, one row per data record, and the
-// closing lines of a page. Progress as the window shows it.
-logger::TimeValidity writeTable(const ConvertJob& job, logger::LogReader& reader,
+// closing lines of a page. Progress as the window shows it. The records come from one
+// file's reader or from a joined series: anything with next() and record().
+template <class RecordSource>
+logger::TimeValidity writeTable(const ConvertJob& job, RecordSource& reader,
                                 const logger::LogHeader& header, TextFile& out,
                                 logger::Progress& progress) {
     const logger::ColumnPlan plan(header, !job.extSerial.empty());
@@ -92,6 +98,22 @@ std::string pageHeading() {
     return heading;
 }
 
+template <class RecordSource>
+logger::TimeValidity writeOutput(const ConvertJob& job, RecordSource& source,
+                                 const logger::LogHeader& header,
+                                 std::span<const std::filesystem::path> inputs,
+                                 logger::Progress& progress) {
+    Output out(job.output, inputs);
+    if (job.format == OutputFormat::Htm) {
+        writeHtmlHead(out.file());
+        writeHtmlTableStart(out.file(), pageHeading(), "");
+    }
+    const logger::TimeValidity validity = writeTable(job, source, header, out.file(), progress);
+    source.close();
+    out.finish();
+    return validity;
+}
+
 }  // namespace
 
 void RowProgress::rowWritten() {
@@ -131,15 +153,22 @@ logger::TimeValidity convertFile(const ConvertJob& job, logger::LogReader& reade
         reader.close();
         return validity;
     }
-    Output out(job.output, job.logFile);
-    if (job.format == OutputFormat::Htm) {
-        writeHtmlHead(out.file());
-        writeHtmlTableStart(out.file(), pageHeading(), "");
+    return writeOutput(job, reader, header, std::span<const std::filesystem::path>(&job.logFile, 1),
+                       progress);
+}
+
+logger::TimeValidity convertJoined(const ConvertJob& job, logger::JoinedSeries& series,
+                                   logger::Progress& progress) {
+    std::vector<std::filesystem::path> inputs;
+    for (const auto& f : series.files()) {
+        inputs.push_back(f.path);
     }
-    const logger::TimeValidity validity = writeTable(job, reader, header, out.file(), progress);
-    reader.close();
-    out.finish();
-    return validity;
+    if (job.format == OutputFormat::Xlsx) {
+        // The workbook writer reads one file; a joined series goes to csv or htm.
+        throw platform::IoError("Cannot write", job.output,
+                                "a joined series is written as csv or htm, not as a workbook");
+    }
+    return writeOutput(job, series, series.header(), inputs, progress);
 }
 
 }  // namespace convert

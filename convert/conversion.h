@@ -12,6 +12,7 @@
 
 namespace logger {
 class LogReader;
+class JoinedSeries;
 struct LogHeader;
 }  // namespace logger
 
@@ -66,5 +67,11 @@ logger::TimeValidity convertFile(const ConvertJob& job, logger::Progress& progre
 // the serial numbers from that header and so reads the file only once.
 logger::TimeValidity convertFile(const ConvertJob& job, logger::LogReader& reader,
                                  const logger::LogHeader& header, logger::Progress& progress);
+
+// The same for a joined series, read from its start: the table of its taken records
+// under the first file's header. The output is refused when it is any of the files;
+// job.logFile is not used.
+logger::TimeValidity convertJoined(const ConvertJob& job, logger::JoinedSeries& series,
+                                   logger::Progress& progress);
 
 }  // namespace convert

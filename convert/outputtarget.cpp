@@ -79,11 +79,16 @@ fs::path createBeside(const fs::path& final, const fs::path& target) {
 }  // namespace
 
 OutputTarget::OutputTarget(const fs::path& target, const fs::path& loggerFile)
+    : OutputTarget(target, std::span<const fs::path>(&loggerFile, 1)) {}
+
+OutputTarget::OutputTarget(const fs::path& target, std::span<const fs::path> loggerFiles)
     : target_(target), final_(resolveLinks(target)) {
     std::error_code ec;
-    if (fs::exists(final_, ec) && fs::equivalent(final_, loggerFile, ec)) {
-        throw IoError("Cannot write", target_,
-                      "this is the logger file being converted; choose another name");
+    for (const fs::path& loggerFile : loggerFiles) {
+        if (fs::exists(final_, ec) && fs::equivalent(final_, loggerFile, ec)) {
+            throw IoError("Cannot write", target_,
+                          "this is the logger file being converted; choose another name");
+        }
     }
     if (platform::os::isSpecialFile(final_)) {
         writePath_ = final_;
@@ -116,14 +121,17 @@ void OutputTarget::commit() {
 
 namespace convert {
 
-Output::Output(const fs::path& target, const fs::path& loggerFile) {
+Output::Output(const fs::path& target, const fs::path& loggerFile)
+    : Output(target, std::span<const fs::path>(&loggerFile, 1)) {}
+
+Output::Output(const fs::path& target, std::span<const fs::path> loggerFiles) {
     if (target == "-") {
         std::fflush(stdout);
         platform::os::setBinaryMode(stdout);
         text_.emplace(stdout, "standard output");
         return;
     }
-    target_.emplace(target, loggerFile);
+    target_.emplace(target, loggerFiles);
     text_.emplace(target_->writePath());
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "platform/textfile.h"
@@ -19,6 +20,9 @@ namespace convert {
 class OutputTarget {
   public:
     OutputTarget(const std::filesystem::path& target, const std::filesystem::path& loggerFile);
+    // A joined series: the output is refused when it is any of its files.
+    OutputTarget(const std::filesystem::path& target,
+                 std::span<const std::filesystem::path> loggerFiles);
     ~OutputTarget();
     OutputTarget(const OutputTarget&) = delete;
     OutputTarget& operator=(const OutputTarget&) = delete;
@@ -41,6 +45,7 @@ class OutputTarget {
 class Output {
   public:
     Output(const std::filesystem::path& target, const std::filesystem::path& loggerFile);
+    Output(const std::filesystem::path& target, std::span<const std::filesystem::path> loggerFiles);
 
     platform::TextFile& file() noexcept { return *text_; }
     // Writes what is left and closes; only then does a file replace the target. Without

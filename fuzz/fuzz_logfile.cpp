@@ -1,7 +1,9 @@
 // Arbitrary bytes as a logger file: scan it, convert it to every format with both
-// calendars and both decimal separators, and check what the user relies on.
+// calendars and both decimal separators, check its record times, build and reduce its
+// chart, and join two downloads cut from it; check what the user relies on.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,9 +11,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "convert/conversion.h"
 #include "convert/workbook.h"
+#include "logger/chartdata.h"
+#include "logger/join.h"
 #include "logger/scan.h"
 #include "platform/ioerror.h"
 
@@ -88,6 +93,75 @@ const fs::path& workDir() {
     return dir;
 }
 
+void write(const fs::path& p, const std::uint8_t* data, std::size_t size) {
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// The record-time check and the chart of the file: counts that add up, a reduction that
+// stays inside its columns.
+void checkTimesAndChart(const fs::path& log, std::int32_t records) {
+    const logger::TimeCheck c = logger::checkFile(log);
+    check(c.records == records, "the check counts other records than the scan");
+    std::int64_t missing = 0;
+    for (const auto& g : c.gaps) {
+        check(g.missing > 0 && g.to > g.from, "a gap that is none");
+        missing += g.missing;
+    }
+    check(missing == c.missing, "the gaps' missing records do not add up");
+    const logger::ChartData d = logger::loadChart(log);
+    check(static_cast<std::int64_t>(d.times.size() + d.check.invalid.size()) == records,
+          "placed and unplaced records do not add up");
+    if (d.times.empty()) {
+        return;
+    }
+    const auto [lo, hi] = std::minmax_element(d.times.begin(), d.times.end());
+    const logger::TimeView view{.start = static_cast<double>(*lo),
+                                .minutesPerColumn = std::max(1.0, (*hi - *lo) / 100.0),
+                                .columns = 100};
+    std::vector<std::int32_t> slots;
+    logger::placeRecords(d.times, view, slots);
+    check(slots.size() == d.times.size(), "a record without its slot");
+    std::vector<logger::Column> columns;
+    for (const auto& s : d.series) {
+        logger::reduceSeries(slots, s.numbers, view.columns, columns);
+        for (const auto& col : columns) {
+            check(!col.has || col.lo <= col.hi, "a column upside down");
+        }
+    }
+}
+
+// Two downloads of one station cut from the input: the first `cut` bytes, and the same
+// header followed by the bytes after the cut.
+void checkJoin(const std::uint8_t* data, std::size_t size) {
+    if (size < 60) {
+        return;
+    }
+    const std::size_t cut = 58 + data[size - 1] % (size - 58);
+    const fs::path a = workDir() / "a.log";
+    const fs::path b = workDir() / "b.log";
+    write(a, data, cut);
+    std::vector<std::uint8_t> second(data, data + 58);
+    second.insert(second.end(), data + cut, data + size);
+    write(b, second.data(), second.size());
+    logger::JoinedSeries series({{a, "a.log"}, {b, "b.log"}});
+    const logger::TimeCheck c = logger::checkJoined(series);
+    check(series.taken() == series.read() - series.duplicates(), "taken is not read - duplicates");
+    check(c.records == series.taken(), "the joined check counts other records");
+    check(static_cast<std::int64_t>(series.conflicts().size()) <= series.taken(),
+          "more conflicts than records");
+
+    logger::JoinedSeries again({{b, "b.log"}, {a, "a.log"}});
+    const fs::path out = workDir() / "joined.csv";
+    logger::Progress silent;
+    convert::convertJoined(
+        convert::jobAfterScan(logger::headerSummary(again.header()), {}, out,
+                              convert::OutputFormat::Csv, logger::CalendarFormat::Standard, "."),
+        again, silent);
+    check(csvRows(slurp(out)) == static_cast<std::size_t>(again.taken()) + 2,
+          "joined CSV rows differ from the taken count");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -140,6 +214,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 check(entries == 2, "a temporary file left beside the workbook");
             }
         }
+        if (calendar == logger::CalendarFormat::Standard) {
+            checkTimesAndChart(log, scan.recordCount);
+        }
     }
+    checkJoin(data, size);
     return 0;
 }

@@ -52,6 +52,9 @@ inline constexpr std::array<Caption, 39> kChartTexts = {{
       "Rueda: zoom · arrastrar: ampliar un rango · arrastrar con botón derecho: desplazar"}},
     {"gap", {"Gap", "Lücke", "Lacune", "Hueco"}},
     {"back", {"Time back", "Zeit zurück", "Retour en arrière", "Hora atrás"}},
+    // The chart's mark where a later download of a joined series begins.
+    {"boundary",
+     {"Next download", "Nächster Download", "Téléchargement suivant", "Siguiente descarga"}},
     {"empty",
      {"No record with a valid time", "Kein Datensatz mit gültiger Zeit",
       "Aucun enregistrement avec une heure valide", "Ningún registro con hora válida"}},
@@ -76,12 +79,6 @@ inline constexpr std::array<Caption, 39> kChartTexts = {{
       "la plupart, n'ont ni date ni heure valides.",
       "Este archivo no parece un archivo de registrador: su primer registro, o la mayoría, no "
       "tienen fecha y hora válidas."}},
-    // Several files named on the window's command line.
-    {"oneFile",
-     {"Only one logger file is opened at a time: %1 is opened; not opened: %2",
-      "Es wird nur eine Loggerdatei auf einmal geöffnet: %1 ist geöffnet; nicht geöffnet: %2",
-      "Un seul fichier d'enregistreur est ouvert à la fois : %1 est ouvert ; non ouverts : %2",
-      "Solo se abre un archivo de registrador a la vez: %1 está abierto; no abiertos: %2"}},
     // The report.
     {"pdf", {"Save report", "Bericht speichern", "Enregistrer le rapport", "Guardar informe"}},
     {"pdfFilter",

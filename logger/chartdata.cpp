@@ -5,6 +5,7 @@
 #include <limits>
 #include <system_error>
 
+#include "logger/join.h"
 #include "logger/logreader.h"
 #include "logger/serial.h"
 
@@ -40,9 +41,11 @@ SeriesSummary summarize(const Series& s) {
     return r;
 }
 
-ChartData loadChart(const std::filesystem::path& path) {
-    LogReader reader(path);
-    const LogHeader h = reader.readHeader();
+namespace {
+
+// Fills the chart from the records of one file or of a joined series.
+template <class RecordSource>
+ChartData fillChart(const LogHeader& h, RecordSource& source, std::size_t room) {
     ChartData d;
     d.baseSerial = serialNumber(h.BaseSerialText());
     d.extSerial = serialNumber(h.ExtSerialText());
@@ -57,10 +60,6 @@ ChartData loadChart(const std::filesystem::path& path) {
     }
 
     // Room for every record the file can hold, so nothing is moved while it fills.
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    const std::size_t room =
-        ec || size < kHeaderSize ? 0 : static_cast<std::size_t>((size - kHeaderSize) / kRecordSize);
     d.times.reserve(room);
     for (auto& s : d.series) {
         s.numbers.reserve(room);
@@ -68,20 +67,33 @@ ChartData loadChart(const std::filesystem::path& path) {
 
     std::int64_t records = 0;
     std::vector<UnplacedRecord> invalid;
-    while (reader.next()) {
-        const LogRecord& r = reader.record();
+    // A joined series marks where each later download's records begin.
+    std::size_t file = 0;
+    bool boundaryDue = false;
+    while (source.next()) {
+        const LogRecord& r = source.record();
         ++records;
+        if constexpr (requires { source.file(); }) {
+            if (source.file() != file) {
+                file = source.file();
+                boundaryDue = true;
+            }
+        }
         const auto t = recordInstant(r);
         if (!t) {
             invalid.push_back(unplaced(records, r));
             continue;
+        }
+        if (boundaryDue) {
+            d.boundaries.push_back(*t);
+            boundaryDue = false;
         }
         d.times.push_back(*t);
         for (auto& s : d.series) {
             s.numbers.push_back(s.column.number(r));
         }
     }
-    reader.close();
+    source.close();
     if (d.times.size() < room / 2) {
         d.times.shrink_to_fit();
         for (auto& s : d.series) {
@@ -89,6 +101,26 @@ ChartData loadChart(const std::filesystem::path& path) {
         }
     }
     d.check = checkTimes(d.times, records, std::move(invalid));
+    return d;
+}
+
+}  // namespace
+
+ChartData loadChart(const std::filesystem::path& path) {
+    LogReader reader(path);
+    const LogHeader h = reader.readHeader();
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    const std::size_t room =
+        ec || size < kHeaderSize ? 0 : static_cast<std::size_t>((size - kHeaderSize) / kRecordSize);
+    return fillChart(h, reader, room);
+}
+
+ChartData loadChart(JoinedSeries& series) {
+    ChartData d =
+        fillChart(series.header(), series,
+                  static_cast<std::size_t>(std::max<std::int64_t>(series.sizeBound(), 0)));
+    d.join = joinFigures(series);
     return d;
 }
 

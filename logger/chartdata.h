@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "logger/columns.h"
+#include "logger/join.h"
 #include "logger/progress.h"
 #include "logger/timecheck.h"
 
@@ -48,6 +50,10 @@ struct ChartData {
     std::vector<Minutes> times;  // the placed records, file order
     std::vector<Series> series;
     TimeCheck check;
+    // Several downloads joined: what the join found; none for one file.
+    std::optional<JoinFigures> join;
+    // The time of the first placed record of each later download of a join.
+    std::vector<Minutes> boundaries;
 
     // Bytes held per record of the file, for the memory figure.
     std::size_t bytesHeld() const;
@@ -55,6 +61,8 @@ struct ChartData {
 
 // Reads the logger file once. Throws IoError as every reader.
 ChartData loadChart(const std::filesystem::path& path);
+// Reads a joined series from its start to its end.
+ChartData loadChart(JoinedSeries& series);
 
 // The time window a chart draws: `columns` pixel columns, the first starting at `start`.
 struct TimeView {

@@ -35,6 +35,11 @@ class LogReader {
     // reads nothing more. The record buffer keeps what a short R1 delivered, the rest zero.
     bool next();
     const LogRecord& record() const noexcept { return record_; }
+    // The bytes of the record after the current one when the block already holds them in
+    // full, else null; whether it is a data record is for next() to say. Reads nothing.
+    const std::uint8_t* upcoming() const noexcept {
+        return !ended_ && end_ - pos_ >= kRecordSize ? buffer_.data() + pos_ : nullptr;
+    }
 
     // Closes the file, checking the close.
     void close();

@@ -134,11 +134,15 @@ TimeCheck checkFile(const std::filesystem::path& path) {
 
 std::string checkReport(const std::string& fileText, const TimeCheck& c, CalendarFormat calendar,
                         bool listInvalid) {
+    return "file: " + fileText + '\n' + checkLines(c, calendar, listInvalid, {});
+}
+
+std::string checkLines(const TimeCheck& c, CalendarFormat calendar, bool listInvalid,
+                       const std::string& beforeGaps) {
     const auto text = [calendar](const std::optional<Minutes>& t) {
         return t ? instantText(*t, calendar) : std::string();
     };
     std::string s;
-    s += "file: " + fileText + '\n';
     s += "records: " + std::to_string(c.records) + '\n';
     s += "first: " + text(c.first) + '\n';
     s += "last: " + text(c.last) + '\n';
@@ -147,6 +151,7 @@ std::string checkReport(const std::string& fileText, const TimeCheck& c, Calenda
     s += "missing: " + std::to_string(c.missing) + '\n';
     s += "back: " + std::to_string(c.backs.size()) + '\n';
     s += "invalid: " + std::to_string(c.invalid.size()) + '\n';
+    s += beforeGaps;
     for (const auto& g : c.gaps) {
         s += "gap: " + instantText(g.from, calendar) + " -> " + instantText(g.to, calendar) + " (" +
              std::to_string(g.missing) + " missing)\n";

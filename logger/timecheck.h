@@ -108,5 +108,8 @@ TimeCheck checkFile(const std::filesystem::path& path);
 // without a valid time follows, its date and time as the table writes them.
 std::string checkReport(const std::string& fileText, const TimeCheck& c, CalendarFormat calendar,
                         bool listInvalid);
+// The report from its "records:" line on, `beforeGaps` (whole lines) after "invalid:".
+std::string checkLines(const TimeCheck& c, CalendarFormat calendar, bool listInvalid,
+                       const std::string& beforeGaps);
 
 }  // namespace logger

@@ -486,6 +486,32 @@ TEST(ChartButton, EnabledByACompletedScanAndFollowsScans) {
     chart->close();
 }
 
+TEST(ChartButton, AJoinedSeriesIsChartedWithTheJoinLinesFirst) {
+    FakeServices services;
+    MainWindow main(services);
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", logAt(range(0, 9)));
+    fx::writeFile(dir / "b.log", logAt(range(5, 19)));  // from 0:05 on, other readings
+    main.openFiles({q(dir / "b.log"), q(dir / "a.log")});
+    ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join("\n").toStdString();
+    QApplication::processEvents();
+    main.findChild<QToolButton*>("chartButton")->click();
+    auto* chart = chartWindow();
+    ASSERT_NE(chart, nullptr);
+    ASSERT_NE(chart->data(), nullptr);
+    EXPECT_EQ(chart->data()->times.size(), 25u);
+    const QString a = QDir::toNativeSeparators(q(dir / "a.log"));
+    const QString b = QDir::toNativeSeparators(q(dir / "b.log"));
+    EXPECT_TRUE(chart->reportText().startsWith("files: " + a + ", " + b +
+                                               "\nread: 25\nduplicates: 0\nconflicts: 5\n"
+                                               "records: 25\n"))
+        << chart->reportText().toStdString();
+    EXPECT_TRUE(chart->reportText().contains("conflict: 1.1.2024 0:05 in " + b + "\n"));
+    // The boundary of the second download sits at its first taken record.
+    EXPECT_EQ(chart->data()->boundaries, (std::vector<logger::Minutes>{chart->data()->times[10]}));
+    chart->close();
+}
+
 TEST(ChartButton, TheCheckTextFollowsTheCalendarChoice) {
     FakeServices services;
     MainWindow main(services);

@@ -10,6 +10,11 @@ class FakeServices : public WindowServices {
     // The user's next answer in the Open dialog: a name to confirm, or a cancel.
     void pickOpen(const QString& name) { openAnswers_.append(name); }
     void cancelOpen() { openAnswers_.append(QString()); }
+    // Several files confirmed at once; the first becomes the kept name.
+    void pickOpenSeveral(const QStringList& names) {
+        severalAnswers_.append(names);
+        openAnswers_.append(names.constFirst());
+    }
     void pickSave(const QString& name) { saveAnswers_.append(name); }
     void cancelSave() { saveAnswers_.append(QString()); }
 
@@ -20,9 +25,17 @@ class FakeServices : public WindowServices {
             return false;
         }
         openName_ = a;
+        openNames_ = QStringList{a};
+        for (qsizetype i = 0; i < severalAnswers_.size(); ++i) {
+            if (severalAnswers_[i].constFirst() == a) {
+                openNames_ = severalAnswers_.takeAt(i);
+                break;
+            }
+        }
         return true;
     }
     QString openFileName() const override { return openName_; }
+    QStringList openFileNames() const override { return openNames_; }
     void setOpenFileName(const QString& name) override { openName_ = name; }
     void setSaveFileName(const QString& name) override {
         saveName_ = name;
@@ -57,6 +70,8 @@ class FakeServices : public WindowServices {
 
   private:
     QStringList openAnswers_;
+    QList<QStringList> severalAnswers_;
+    QStringList openNames_;
     QStringList saveAnswers_;
     QString openName_;
     QString saveName_;

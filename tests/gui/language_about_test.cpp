@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -330,7 +331,7 @@ TEST_F(RealDialogs, TheRealFileDialogsAreSetUpAsDesigned) {
     EXPECT_FALSE(save->testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_TRUE(open->defaultSuffix().isEmpty());
     EXPECT_TRUE(save->defaultSuffix().isEmpty());
-    EXPECT_EQ(open->fileMode(), QFileDialog::AnyFile);  // the scan reports a missing file
+    EXPECT_EQ(open->fileMode(), QFileDialog::ExistingFiles);  // several are joined
 
     // Kept name: the chosen file after a confirmation, unchanged after a cancel, offered
     // again at the next showing.
@@ -355,6 +356,30 @@ TEST_F(RealDialogs, TheRealFileDialogsAreSetUpAsDesigned) {
     EXPECT_EQ(offered, QStringList{chosen});
     EXPECT_EQ(folder, QDir(q(dir.path())).absolutePath());
     EXPECT_EQ(services.openFileName(), chosen);
+
+    // Several files chosen at once are all handed on; one missing name is still taken,
+    // for the scan to report.
+    fx::writeFile(dir / "second.log", fx::logFile({}, {fx::Rec{}}));
+    // Typed into the name field, as a user does: selectFile leaves a focused field alone.
+    const auto type = [open](const QString& text) {
+        auto* field = open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(field, nullptr);
+        field->setText(text);
+    };
+    QTimer::singleShot(0, [&] {
+        type(QStringLiteral("\"station.log\" \"second.log\""));
+        static_cast<QDialog*>(open)->accept();
+    });
+    ASSERT_TRUE(services.execOpenDialog());
+    EXPECT_EQ(services.openFileNames(), (QStringList{chosen, q(dir / "second.log")}));
+    const QString missing = q(dir / "missing.log");
+    QTimer::singleShot(0, [&] {
+        type(missing);
+        static_cast<QDialog*>(open)->accept();
+    });
+    ASSERT_TRUE(services.execOpenDialog());
+    EXPECT_EQ(services.openFileName(), missing);
+    EXPECT_EQ(services.openFileNames(), QStringList{missing});
 
     // A name typed without extension is taken as typed.
     const QString typed = q(dir / "table");

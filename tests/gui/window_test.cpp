@@ -390,21 +390,84 @@ TEST_F(Window, AFileFromTheCommandLineIsScannedAsIfConfirmed) {
     EXPECT_EQ(w.logFile, q(dir / "a.log"));
 }
 
-TEST_F(Window, SeveralFilesFromTheCommandLineSayOnlyOneIsTaken) {
-    fx::writeFile(dir / "a.log", logWith("777", "", 4));
-    fx::writeFile(dir / "b.log", logWith("888", "", 4));
-    w.openFiles({q(dir / "a.log"), q(dir / "b.log"), q(dir / "c.log")});
-    EXPECT_EQ(w.logFile, q(dir / "a.log"));
-    ASSERT_EQ(services.errors.size(), 1);
-    const QString native = QDir::toNativeSeparators(q(dir.path())) + QDir::separator();
-    EXPECT_EQ(services.errors[0], "Only one logger file is opened at a time: \"" + native +
-                                      "a.log\" is opened; not opened: \"" + native + "b.log\", \"" +
-                                      native + "c.log\"");
+namespace {
 
+// Two downloads of one station: b repeats the last two records of a and adds two.
+void writeDownloads(const fx::TempDir& dir) {
+    const auto at = &fx::recordAt;
+    fx::writeFile(dir / "a.log",
+                  fx::logFile({}, {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15)}));
+    fx::writeFile(dir / "b.log",
+                  fx::logFile({}, {at(1, 0, 10), at(1, 0, 15), at(1, 0, 20), at(1, 0, 25)}));
+    fx::writeFile(dir / "joined.log", fx::logFile({}, {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10),
+                                                       at(1, 0, 15), at(1, 0, 20), at(1, 0, 25)}));
+    fx::Header other;
+    other.baseNr = "99999-99";
+    fx::writeFile(dir / "other.log", fx::logFile(other, {at(2, 0, 0)}));
+}
+
+}  // namespace
+
+TEST_F(Window, SeveralFilesFromTheCommandLineAreJoined) {
+    writeDownloads(dir);
+    w.openFiles({q(dir / "b.log"), q(dir / "a.log")});
+    EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join("\n").toStdString();
+    EXPECT_EQ(w.logFile, q(dir / "a.log"));
+    EXPECT_EQ(w.joinedFiles, (QStringList{q(dir / "a.log"), q(dir / "b.log")}));
+    EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "a.log") + " + 1]");
+    EXPECT_EQ(child<QLabel>(w, "baseSerialValue")->text(), "12345-67");
+    EXPECT_EQ(child<QLabel>(w, "startValue")->text(), "1.1.2024 0:00");
+    EXPECT_EQ(child<QLabel>(w, "countValue")->text(), "6");
+    EXPECT_TRUE(saveEnabled());
+
+    // Save writes the joined table: the one table of a file holding the taken records.
+    services.pickSave(q(dir / "joined.csv"));
+    w.saveClicked();
+    EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join("\n").toStdString();
+    services.pickSave(q(dir / "single.csv"));
+    w.openFile(q(dir / "joined.log"));
+    EXPECT_TRUE(w.joinedFiles.isEmpty());
+    w.saveClicked();
+    EXPECT_EQ(fx::readFile(dir / "joined.csv"), fx::readFile(dir / "single.csv"));
+
+    // A failed join says why and leaves what was loaded.
+    w.openFiles({q(dir / "a.log"), q(dir / "other.log")});
+    ASSERT_EQ(services.errors.size(), 1);
+    EXPECT_TRUE(services.errors[0].contains("base device 99999-99, not 12345-67 as in"))
+        << services.errors[0].toStdString();
+    EXPECT_EQ(w.logFile, q(dir / "joined.log"));
+    EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "joined.log") + "]");
+    EXPECT_EQ(child<QLabel>(w, "countValue")->text(), "6");
+
+    services.errors.clear();
+    w.openFiles({q(dir / "a.log"), q(dir / "missing.log")});
+    ASSERT_EQ(services.errors.size(), 1);
+    EXPECT_TRUE(services.errors[0].contains("missing.log"));
+    EXPECT_EQ(w.logFile, q(dir / "joined.log"));
+
+    // One file behaves as it always did.
     services.errors.clear();
     w.openFiles({q(dir / "b.log")});
     EXPECT_EQ(w.logFile, q(dir / "b.log"));
+    EXPECT_TRUE(w.joinedFiles.isEmpty());
+    EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "b.log") + "]");
     EXPECT_TRUE(services.errors.isEmpty());
+}
+
+TEST_F(Window, SeveralFilesConfirmedInTheOpenDialogAreJoined) {
+    writeDownloads(dir);
+    services.pickOpenSeveral({q(dir / "b.log"), q(dir / "a.log")});
+    w.openClicked();
+    EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join("\n").toStdString();
+    EXPECT_EQ(w.joinedFiles, (QStringList{q(dir / "a.log"), q(dir / "b.log")}));
+    EXPECT_EQ(child<QLabel>(w, "countValue")->text(), "6");
+    EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "a.log") + " + 1]");
+
+    // A cancel keeps the series.
+    services.cancelOpen();
+    w.openClicked();
+    EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "a.log") + " + 1]");
+    EXPECT_EQ(w.joinedFiles.size(), 2);
 }
 
 TEST_F(Window, AFileThatIsNoLoggerFileIsFlaggedBesideTheSummary) {
@@ -455,7 +518,7 @@ bool drag(QWidget& w, QMimeData* data) {
 
 }  // namespace
 
-TEST_F(Window, OnlyOneDroppedLogFileIsTaken) {
+TEST_F(Window, DroppedLogFilesAreTakenSeveralJoined) {
     fx::writeFile(dir / "a.log", logWith("DROP-1", "", 2));
     fx::writeFile(dir / "b.LOG", logWith("DROP-2", "", 3));
     fx::writeFile(dir / "notes.txt", "text");
@@ -463,7 +526,7 @@ TEST_F(Window, OnlyOneDroppedLogFileIsTaken) {
     const auto file = [&](const char* name) { return QUrl::fromLocalFile(q(dir / name)); };
 
     const std::pair<const char*, QList<QUrl>> refused[] = {
-        {"two files", {file("a.log"), file("b.LOG")}},
+        {"a log file with another kind of file", {file("a.log"), file("notes.txt")}},
         {"a folder", {file("folder.log")}},
         {"a web address", {QUrl("https://example.org/a.log")}},
         {"another kind of file", {file("notes.txt")}},
@@ -484,6 +547,13 @@ TEST_F(Window, OnlyOneDroppedLogFileIsTaken) {
     EXPECT_EQ(w.logFile, q(dir / "b.LOG"));
     EXPECT_EQ(services.openFileName(), q(dir / "b.LOG"));
     EXPECT_TRUE(saveEnabled());
+
+    fx::writeFile(dir / "c.log", logWith("DROP-2", "", 5));
+    EXPECT_TRUE(drag(w, urls({file("c.log"), file("b.LOG")})));
+    EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join("\n").toStdString();
+    EXPECT_EQ(w.joinedFiles, (QStringList{q(dir / "c.log"), q(dir / "b.LOG")}));
+    // The three records of b repeat c's: five records taken.
+    EXPECT_EQ(child<QLabel>(w, "countValue")->text(), "5");
 }
 
 namespace {

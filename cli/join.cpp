@@ -1,0 +1,47 @@
+#include "cli/join.h"
+
+#include <exception>
+
+#include "convert/conversion.h"
+#include "logger/join.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
+
+namespace cli {
+
+int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) {
+    try {
+        std::vector<logger::JoinFile> files;
+        for (const auto& name : request.inputs) {
+            files.push_back({platform::os::pathFromUtf8(name), name});
+        }
+        logger::JoinedSeries series(std::move(files));
+        if (request.check) {
+            const logger::TimeCheck c = logger::checkJoined(series);
+            out << logger::joinReport(logger::joinFigures(series), c, request.calendar);
+        } else if (request.summary) {
+            logger::ScanView view;
+            const logger::ScanResult r = logger::scanJoined(series, request.calendar, view);
+            out << logger::joinLines(logger::joinFigures(series)) << "base: " << r.baseSerial
+                << '\n'
+                << "extension: " << r.extSerial << '\n'
+                << "start: " << r.start << '\n'
+                << "records: " << r.recordCount << "\n\n";
+        } else {
+            const logger::ScanResult header = logger::headerSummary(series.header());
+            convert::ConvertJob job =
+                convert::jobAfterScan(header, {}, platform::os::pathFromUtf8(request.output),
+                                      request.format, request.calendar, request.decimal);
+            job.recordCount = static_cast<std::int32_t>(series.sizeBound());
+            logger::Progress silent;
+            convert::convertJoined(job, series, silent);
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        out.flush();
+        err << "quillognt-convert: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+}  // namespace cli

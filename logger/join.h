@@ -1,0 +1,143 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "logger/layout.h"
+#include "logger/scan.h"
+#include "logger/timecheck.h"
+
+namespace logger {
+
+class LogReader;
+
+// One download of a join: the file and its name as the user gave it, for the report and
+// the messages.
+struct JoinFile {
+    std::filesystem::path path;
+    std::string name;
+};
+
+// A taken record whose valid time a record taken from an earlier download already had,
+// with other bytes: kept, and reported with the later download.
+struct JoinConflict {
+    Minutes time = 0;
+    std::size_t file = 0;  // index into JoinedSeries::files()
+};
+
+// Several downloads of one station read as one series of records, in one forward pass
+// per file.
+//  - Every file must be of the station of the first file given: the same serial-number
+//    texts and the same device types and scales of base and extension; otherwise the
+//    constructor throws IoError naming the first file that differs and what differs.
+//  - The files are taken in the order of their first record with a valid time (ties keep
+//    the given order; files without one come last).
+//  - Every record of the first file is taken; a record of a later file whose 21 bytes
+//    equal a record of an earlier file is a duplicate and skipped. Records of one file are
+//    never skipped against each other.
+//  - A taken record of a later file whose valid time a record of an earlier file had is a
+//    conflict: kept, and listed.
+//
+// Memory: one 8-byte slot per distinct taken record in an open-addressing table (36 bits
+// of the record's hash and its number in the series), at most three quarters full: 11 to
+// 21 bytes a record, 32 while the table doubles; plus one bit per minute of the taken
+// records' span for the times of earlier files. Records themselves are not held: a hash
+// match is verified by reading that record again, forward, through a second reader. After
+// a duplicate the next record is first compared with the record after the one it repeated,
+// which that reader holds next: overlapping downloads cost no table look-up for the part
+// they repeat. At most 2^28 - 1 records are read in one join.
+class JoinedSeries {
+  public:
+    explicit JoinedSeries(std::vector<JoinFile> files);
+    ~JoinedSeries();
+    JoinedSeries(const JoinedSeries&) = delete;
+    JoinedSeries& operator=(const JoinedSeries&) = delete;
+
+    // The first file's header (all are of one station).
+    const LogHeader& header() const noexcept { return header_; }
+    // The files in join order.
+    const std::vector<JoinFile>& files() const noexcept { return files_; }
+
+    // The next taken record; false at the end of the last file.
+    bool next();
+    const LogRecord& record() const noexcept { return record_; }
+    // The file (index into files()) of the current record, and whether it is a conflict.
+    std::size_t file() const noexcept { return file_; }
+    bool conflict() const noexcept { return conflict_; }
+    void close();
+
+    std::int64_t read() const noexcept { return read_; }
+    std::int64_t duplicates() const noexcept { return duplicates_; }
+    std::int64_t taken() const noexcept { return read_ - duplicates_; }
+    const std::vector<JoinConflict>& conflicts() const noexcept { return conflicts_; }
+    // The records the files can hold by their sizes, for a progress figure.
+    std::int64_t sizeBound() const noexcept { return sizeBound_; }
+
+    // Bytes the join holds beside the records it hands out, for the memory figure.
+    std::size_t bytesHeld() const;
+
+  private:
+    class Table;
+    class MinuteSet;
+    class Verifier;
+
+    void openNext();
+    void finishFile();
+
+    std::vector<JoinFile> files_;
+    LogHeader header_{};
+    std::int64_t sizeBound_ = 0;
+    std::unique_ptr<LogReader> reader_;
+    std::size_t file_ = 0;
+    bool ended_ = false;
+    std::vector<std::uint32_t> starts_;  // series number of each opened file's first record
+    // After a duplicate: the record it repeated, and the end of that record's file.
+    std::optional<std::uint32_t> runFrom_;
+    std::uint32_t runEnd_ = 0;
+    LogRecord record_{};
+    bool conflict_ = false;
+    std::int64_t read_ = 0;
+    std::int64_t duplicates_ = 0;
+    std::vector<JoinConflict> conflicts_;
+    std::vector<Minutes> pendingTimes_;  // the current file's taken valid times
+    std::unique_ptr<Table> table_;
+    std::unique_ptr<MinuteSet> earlierTimes_;
+    std::unique_ptr<Verifier> verifier_;
+};
+
+// The station check alone: empty when `b` is of the station of `a`, else what differs,
+// as "extension device 20345-68, not 20345-67 as in a.log".
+std::string stationDifference(const LogHeader& a, const std::string& aName, const LogHeader& b);
+
+// What a join found, for the report: the names in join order, the counts, and each
+// conflict's time with its file's name.
+struct JoinFigures {
+    std::vector<std::string> names;
+    std::int64_t read = 0;
+    std::int64_t duplicates = 0;
+    std::vector<std::pair<Minutes, std::string>> conflicts;
+};
+JoinFigures joinFigures(const JoinedSeries& series);
+
+// The lines a join adds in front of the record-time check: files, read, duplicates,
+// conflicts.
+std::string joinLines(const JoinFigures& join);
+// The one block of a joined check: the join lines, then the check as checkReport writes
+// it without its file line, one "conflict: TIME in FILE" line per conflict before the
+// gap and back lines.
+std::string joinReport(const JoinFigures& join, const TimeCheck& c, CalendarFormat calendar,
+                       bool listInvalid = false);
+
+// Runs the whole join once, as the summary scan does for one file: the serial numbers,
+// the first taken record's date and time, the taken count. The series is read to its end.
+ScanResult scanJoined(JoinedSeries& series, CalendarFormat calendar, ScanView& view);
+
+// Runs the whole join and checks the taken records' times.
+TimeCheck checkJoined(JoinedSeries& series);
+
+}  // namespace logger

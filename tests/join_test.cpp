@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/conversion.h"
+#include "logger/join.h"
+#include "logger/scan.h"
+#include "platform/ioerror.h"
+#include "support/fixtures.h"
+
+namespace {
+
+using logger::CalendarFormat;
+namespace fs = std::filesystem;
+
+const auto at = &fx::recordAt;
+
+fx::Rec withValue(fx::Rec r, std::uint16_t value) {
+    r.baseValue = value;
+    return r;
+}
+
+struct Download {
+    std::string name;
+    std::vector<fx::Rec> records;
+    fx::Header header{};
+};
+
+std::vector<logger::JoinFile> write(const fx::TempDir& dir, const std::vector<Download>& set) {
+    std::vector<logger::JoinFile> files;
+    for (const auto& d : set) {
+        fx::writeFile(dir / d.name, fx::logFile(d.header, d.records));
+        files.push_back({dir / d.name, d.name});
+    }
+    return files;
+}
+
+std::string tableOf(const fs::path& out, convert::OutputFormat) {
+    return fx::readFile(out);
+}
+
+// The table of one file holding `records`, as the single-file conversion writes it.
+std::string singleFileTable(const fx::TempDir& dir, const std::vector<fx::Rec>& records,
+                            convert::OutputFormat format) {
+    fx::writeFile(dir / "expected.log", fx::logFile({}, records));
+    fx::RecordingView view;
+    const auto scan = logger::scanSummary(dir / "expected.log", CalendarFormat::Standard, view);
+    convert::convertFile(convert::jobAfterScan(scan, dir / "expected.log", dir / "expected.out",
+                                               format, CalendarFormat::Standard, ","),
+                         view);
+    return tableOf(dir / "expected.out", format);
+}
+
+std::string joinedTable(const fx::TempDir& dir, const std::vector<logger::JoinFile>& files,
+                        convert::OutputFormat format) {
+    logger::JoinedSeries series(files);
+    logger::ScanResult summary = logger::headerSummary(series.header());
+    fx::RecordingView view;
+    convert::convertJoined(convert::jobAfterScan(summary, {}, dir / "joined.out", format,
+                                                 CalendarFormat::Standard, ","),
+                           series, view);
+    return tableOf(dir / "joined.out", format);
+}
+
+std::string joinedBlock(const std::vector<logger::JoinFile>& files) {
+    logger::JoinedSeries series(files);
+    const logger::TimeCheck c = logger::checkJoined(series);
+    return logger::joinReport(logger::joinFigures(series), c, CalendarFormat::Standard);
+}
+
+}  // namespace
+
+TEST(Join, DownloadSetsGiveTheirTableAndBlock) {
+    const std::vector<fx::Rec> first = {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15)};
+    const std::vector<fx::Rec> second = {at(1, 0, 10), at(1, 0, 15), at(1, 0, 20), at(1, 0, 25)};
+    const fx::Rec invalid = fx::recordWithTime(0x00, 0x00, 0x00, 0x00, 0x00);
+    struct Case {
+        const char* what;
+        std::vector<Download> set;
+        std::vector<fx::Rec> expected;
+        std::string block;
+    };
+    const std::vector<Case> cases = {
+        {"two downloads overlapping by two records",
+         {{"a.log", first}, {"b.log", second}},
+         {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15), at(1, 0, 20), at(1, 0, 25)},
+         "files: a.log, b.log\nread: 8\nduplicates: 2\nconflicts: 0\nrecords: 6\n"
+         "first: 1.1.2024 0:00\nlast: 1.1.2024 0:25\ninterval: 5\ngaps: 0\nmissing: 0\n"
+         "back: 0\ninvalid: 0\n\n"},
+        {"a download repeated whole; repeats inside one download stay",
+         {{"a.log", {at(1, 0, 0), at(1, 0, 0), at(1, 0, 5)}},
+          {"copy.log", {at(1, 0, 0), at(1, 0, 0), at(1, 0, 5)}}},
+         {at(1, 0, 0), at(1, 0, 0), at(1, 0, 5)},
+         "files: a.log, copy.log\nread: 6\nduplicates: 3\nconflicts: 0\nrecords: 3\n"
+         "first: 1.1.2024 0:00\nlast: 1.1.2024 0:05\ninterval: 5\ngaps: 0\nmissing: 0\n"
+         "back: 1\ninvalid: 0\nback: 1.1.2024 0:00 -> 1.1.2024 0:00\n\n"},
+        {"a conflict is kept and listed before the gap and back lines",
+         {{"a.log", {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10)}},
+          {"b.log", {withValue(at(1, 0, 10), 800), at(1, 0, 15), at(1, 1, 0)}}},
+         {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), withValue(at(1, 0, 10), 800), at(1, 0, 15),
+          at(1, 1, 0)},
+         "files: a.log, b.log\nread: 6\nduplicates: 0\nconflicts: 1\nrecords: 6\n"
+         "first: 1.1.2024 0:00\nlast: 1.1.2024 1:00\ninterval: 5\ngaps: 1\nmissing: 8\n"
+         "back: 1\ninvalid: 0\nconflict: 1.1.2024 0:10 in b.log\n"
+         "gap: 1.1.2024 0:15 -> 1.1.2024 1:00 (8 missing)\n"
+         "back: 1.1.2024 0:10 -> 1.1.2024 0:10\n\n"},
+        {"files given out of order are joined by their first valid time",
+         {{"c.log", {at(3, 0, 0), at(3, 0, 5)}},
+          {"a.log", {invalid, at(1, 0, 0), at(1, 0, 5)}},
+          {"b.log", {at(2, 0, 0)}}},
+         {invalid, at(1, 0, 0), at(1, 0, 5), at(2, 0, 0), at(3, 0, 0), at(3, 0, 5)},
+         "files: a.log, b.log, c.log\nread: 6\nduplicates: 0\nconflicts: 0\nrecords: 6\n"
+         "first: 1.1.2024 0:00\nlast: 3.1.2024 0:05\ninterval: 5\ngaps: 2\nmissing: 573\n"
+         "back: 0\ninvalid: 1\ngap: 1.1.2024 0:05 -> 2.1.2024 0:00 (286 missing)\n"
+         "gap: 2.1.2024 0:00 -> 3.1.2024 0:00 (287 missing)\n\n"},
+        {"a file without a valid time comes last, ties keep the given order",
+         {{"none.log", {invalid}},
+          {"b.log", {at(1, 0, 0), at(1, 0, 5)}},
+          {"a.log", {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10)}}},
+         {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), invalid},
+         "files: b.log, a.log, none.log\nread: 6\nduplicates: 2\nconflicts: 0\nrecords: 4\n"
+         "first: 1.1.2024 0:00\nlast: 1.1.2024 0:10\ninterval: 5\ngaps: 0\nmissing: 0\n"
+         "back: 0\ninvalid: 1\n\n"},
+        {"repeats found out of their order, reading the earlier file again",
+         {{"a.log", first}, {"b.log", {at(1, 0, 15), at(1, 0, 5), at(1, 0, 20), at(1, 0, 0)}}},
+         {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15), at(1, 0, 20)},
+         "files: a.log, b.log\nread: 8\nduplicates: 3\nconflicts: 0\nrecords: 5\n"
+         "first: 1.1.2024 0:00\nlast: 1.1.2024 0:20\ninterval: 5\ngaps: 0\nmissing: 0\n"
+         "back: 0\ninvalid: 0\n\n"},
+        {"a download without records",
+         {{"a.log", first}, {"empty.log", {}}, {"b.log", second}},
+         {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15), at(1, 0, 20), at(1, 0, 25)},
+         "files: a.log, b.log, empty.log\nread: 8\nduplicates: 2\nconflicts: 0\nrecords: 6\n"
+         "first: 1.1.2024 0:00\nlast: 1.1.2024 0:25\ninterval: 5\ngaps: 0\nmissing: 0\n"
+         "back: 0\ninvalid: 0\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fx::TempDir dir;
+        const auto files = write(dir, c.set);
+        EXPECT_EQ(joinedBlock(files), c.block);
+        for (const auto format : {convert::OutputFormat::Csv, convert::OutputFormat::Htm}) {
+            EXPECT_EQ(joinedTable(dir, files, format), singleFileTable(dir, c.expected, format));
+        }
+    }
+}
+
+TEST(Join, OtherStationsAndUnreadableFilesFailNamingTheFile) {
+    fx::Header withExt;
+    withExt.extNr = "20345-67";
+    fx::Header otherExt = withExt;
+    otherExt.extNr = "20345-68";
+    fx::Header otherType = withExt;
+    otherType.extType = 0x46;
+    fx::Header otherScale = withExt;
+    otherScale.baseScale = 2;
+    struct Case {
+        const char* what;
+        fx::Header other;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"extension serial", otherExt,
+         "b.log\": extension device 20345-68, not 20345-67 as in a.log"},
+        {"extension type", otherType, "b.log\": extension device type 70, not 0 as in a.log"},
+        {"base scale", otherScale, "b.log\": base scale 2, not 0 as in a.log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fx::TempDir dir;
+        const auto files = write(dir, {{"a.log", {at(2, 0, 0)}, withExt},
+                                       {"b.log", {at(1, 0, 0)}, c.other},
+                                       {"c.log", {at(3, 0, 0)}, otherExt}});
+        try {
+            logger::JoinedSeries series(files);
+            ADD_FAILURE() << "joined";
+        } catch (const platform::IoError& e) {
+            const std::string m = e.what();
+            EXPECT_EQ(m.substr(0, 13), "Cannot join \"");
+            EXPECT_EQ(m.substr(m.size() - c.message.size()), c.message);
+        }
+    }
+    const fx::TempDir dir;
+    auto files = write(dir, {{"a.log", {at(1, 0, 0)}}});
+    files.push_back({dir / "missing.log", "missing.log"});
+    EXPECT_THROW(logger::JoinedSeries{files}, platform::IoError);
+}
+
+// Enough records to grow the table several times and to verify runs of repeats through
+// the second reader: five downloads, each repeating the second half of the one before.
+TEST(Join, ManyOverlappingDownloadsTakeEveryRecordOnce) {
+    const fx::TempDir dir;
+    std::vector<fx::Rec> all;
+    for (int i = 0; i < 9000; ++i) {
+        fx::Rec r = at(1 + i / 1440, i / 60 % 24, i % 60);
+        r.baseValue = static_cast<std::uint16_t>(i);
+        all.push_back(r);
+    }
+    std::vector<Download> set;
+    for (int k = 4; k >= 0; --k) {
+        set.push_back(
+            {"d" + std::to_string(k) + ".log",
+             std::vector<fx::Rec>(all.begin() + k * 1500, all.begin() + k * 1500 + 3000)});
+    }
+    const auto files = write(dir, set);
+    logger::JoinedSeries series(files);
+    fx::RecordingView view;
+    const logger::ScanResult r = logger::scanJoined(series, CalendarFormat::Standard, view);
+    EXPECT_EQ(r.recordCount, 9000);
+    EXPECT_EQ(r.start, "1.1.2024 0:00");
+    EXPECT_EQ(series.read(), 15000);
+    EXPECT_EQ(series.duplicates(), 6000);
+    EXPECT_TRUE(series.conflicts().empty());
+    EXPECT_EQ(series.files().front().name, "d0.log");
+    EXPECT_EQ(view.count, "9000");
+    EXPECT_TRUE(view.completed);
+    EXPECT_EQ(joinedTable(dir, files, convert::OutputFormat::Csv),
+              singleFileTable(dir, all, convert::OutputFormat::Csv));
+}
+
+TEST(Join, OutputThatIsOneOfTheFilesIsRefused) {
+    const fx::TempDir dir;
+    const auto files = write(dir, {{"a.log", {at(1, 0, 0)}}, {"b.log", {at(2, 0, 0)}}});
+    const std::string before = fx::readFile(dir / "b.log");
+    logger::JoinedSeries series(files);
+    fx::RecordingView view;
+    EXPECT_THROW(
+        convert::convertJoined(
+            convert::jobAfterScan(logger::headerSummary(series.header()), {}, dir / "b.log",
+                                  convert::OutputFormat::Csv, CalendarFormat::Standard, ","),
+            series, view),
+        platform::IoError);
+    EXPECT_EQ(fx::readFile(dir / "b.log"), before);
+}
