@@ -205,6 +205,17 @@ void ChartWindow::refreshReport() {
     report_->setPlainText(reportText());
 }
 
+QStringList ChartWindow::exportFiles() const {
+    if (data_->join) {
+        QStringList names;
+        for (const auto& name : data_->join->names) {
+            names.append(QFileInfo(QString::fromStdString(name)).fileName());
+        }
+        return names;
+    }
+    return {QFileInfo(fromPath(file_)).fileName()};
+}
+
 QString ChartWindow::exportTitle() const {
     // The period of the records in view, not of the room left around them.
     double start = view_->rangeStart();
@@ -214,8 +225,7 @@ QString ChartWindow::exportTitle() const {
         start = std::clamp(std::ceil(start), static_cast<double>(*lo), static_cast<double>(*hi));
         end = std::clamp(std::floor(end), start, static_cast<double>(*hi));
     }
-    return reportTitle(*data_, {QFileInfo(fromPath(file_)).fileName()}, start, end, calendar_(),
-                       lang_);
+    return reportTitle(*data_, exportFiles(), start, end, calendar_(), lang_);
 }
 
 QSize ChartWindow::exportSize() const {
@@ -289,7 +299,7 @@ void ChartWindow::exportSvg() {
 QByteArray ChartWindow::pdfBytes() const {
     ReportInput in;
     in.data = data_.get();
-    in.files = {QFileInfo(fromPath(file_)).fileName()};
+    in.files = exportFiles();
     in.calendar = calendar_();
     in.decimalSeparator = platform::os::userDecimalSeparator();
     in.language = lang_;

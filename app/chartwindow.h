@@ -2,6 +2,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -54,6 +55,7 @@ class ChartWindow : public QWidget {
     QByteArray pdfBytes() const;
     // The title line of exported pictures: station, file, the period shown.
     QString exportTitle() const;
+    QStringList exportFiles() const;
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -85,8 +85,16 @@ class Pages {
 };
 
 // The lines of the list of gaps and steps back, in the form of the check.
-std::vector<QString> listLines(const logger::TimeCheck& c, logger::CalendarFormat calendar) {
+std::vector<QString> listLines(const logger::ChartData& d, logger::CalendarFormat calendar) {
+    const logger::TimeCheck& c = d.check;
     std::vector<QString> lines;
+    if (d.join) {
+        for (const auto& [time, file] : d.join->conflicts) {
+            lines.push_back(QStringLiteral("conflict: ") +
+                            utf8(logger::instantText(time, calendar)) + QStringLiteral(" in ") +
+                            utf8(file));
+        }
+    }
     for (const auto& g : c.gaps) {
         lines.push_back(QStringLiteral("gap: ") + utf8(logger::instantText(g.from, calendar)) +
                         QStringLiteral(" -> ") + utf8(logger::instantText(g.to, calendar)) +
@@ -140,7 +148,7 @@ QByteArray reportPdf(const ReportInput& in) {
     const logger::ChartData& d = *in.data;
     const int lang = in.language;
     const logger::TimeCheck& c = d.check;
-    const std::vector<QString> list = listLines(c, in.calendar);
+    const std::vector<QString> list = listLines(d, in.calendar);
 
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -185,6 +193,10 @@ QByteArray reportPdf(const ReportInput& in) {
     figure("missing", QString::number(c.missing));
     figure("backs", QString::number(c.backs.size()));
     figure("invalid", QString::number(c.invalid.size()));
+    if (d.join) {
+        figure("duplicates", QString::number(d.join->duplicates));
+        figure("conflicts", QString::number(d.join->conflicts.size()));
+    }
     pages.advance(8);
 
     // One row per numeric column: minimum, mean and maximum as the table writes them, and

@@ -35,7 +35,7 @@ inline constexpr std::array<Caption, 10> kCaptions = {{
 // The texts of the chart window, of its button in the main window and the main window's
 // notes, by name, in the same order of languages. The check's report itself stays in the form the
 // command line prints.
-inline constexpr std::array<Caption, 39> kChartTexts = {{
+inline constexpr std::array<Caption, 41> kChartTexts = {{
     {"chart", {"Chart", "Diagramm", "Graphique", "Gráfico"}},
     {"reset", {"Reset zoom", "Zoom zurücksetzen", "Réinitialiser le zoom", "Restablecer zoom"}},
     {"png", {"Save PNG", "PNG speichern", "Enregistrer PNG", "Guardar PNG"}},
@@ -117,6 +117,8 @@ inline constexpr std::array<Caption, 39> kChartTexts = {{
       "Huecos y saltos atrás"}},
     {"page", {"Page %1 of %2", "Seite %1 von %2", "Page %1 sur %2", "Página %1 de %2"}},
     {"none", {"None", "Keine", "Aucun", "Ninguno"}},
+    {"duplicates", {"Duplicates", "Doppelte", "Doublons", "Duplicados"}},
+    {"conflicts", {"Conflicts", "Konflikte", "Conflits", "Conflictos"}},
 }};
 
 // The chart text of `key` in language `lang`; the key must be one of kChartTexts.

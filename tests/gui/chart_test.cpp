@@ -365,6 +365,15 @@ TEST(ReportCommand, WritesTheReportWithoutADisplay) {
     EXPECT_NE(pdf.text.find("Period: 2024-1-1 0:00 – 2024-1-1 0:30"), std::string::npos)
         << pdf.text;
 
+    // Two downloads of one station are joined: the second repeats the first whole.
+    fx::writeFile(dir / "b.log", logAt(range(0, 30)));
+    r = runProgram(QUILLOGNT_WINDOW_BIN, dir, {"--report", "ab.pdf", "b.log", "a.log"}, noDisplay);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const PdfText joined = readPdf(dir, "ab.pdf");
+    for (const char* expected : {"Files: b.log, a.log", "Records: 31", "Duplicates: 31"}) {
+        EXPECT_NE(joined.text.find(expected), std::string::npos) << expected << "\n" << joined.text;
+    }
+
     r = runProgram(QUILLOGNT_WINDOW_BIN, dir, {"--report", "b.pdf", "missing.log"}, noDisplay);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("quillognt: Cannot open \"missing.log\""), std::string::npos) << r.err;
