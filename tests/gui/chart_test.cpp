@@ -294,9 +294,6 @@ PdfText readPdf(const fx::TempDir& dir, const std::string& name) {
 }  // namespace
 
 TEST_F(Chart, TheReportHoldsTitleFiguresAndEveryGap) {
-    if (!kPosixShell) {
-        GTEST_SKIP() << "poppler's tools read the report on Linux";
-    }
     // Three gaps and a step back, then the same with 200 gaps.
     std::vector<int> minutes = range(0, 20);
     for (int g = 0; g < 3; ++g) {
@@ -310,6 +307,10 @@ TEST_F(Chart, TheReportHoldsTitleFiguresAndEveryGap) {
     w.exportPdf();
     ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join('\n').toStdString();
     EXPECT_EQ(services.exportProposals.last(), q(dir / "s.pdf"));
+    EXPECT_TRUE(fx::readFile(dir / "few.pdf").starts_with("%PDF-"));
+    if (!kPosixShell) {
+        GTEST_SKIP() << "written on Windows too; poppler's tools read the report on Linux";
+    }
     const PdfText few = readPdf(dir, "few.pdf");
     for (const char* expected : {"Logger report", "12345-67", "s.log", "Records: 52", "Gaps: 3",
                                  "Steps back in time: 1", "Minimum", "Mean", "Maximum"}) {
