@@ -206,12 +206,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 job.format = convert::OutputFormat::Xlsx;
                 convert::convertFile(job, view);
                 check(slurp(out).starts_with("PK\x03\x04"), "a workbook that is no zip file");
-                // The workbook's temporary files and our own are gone: only input and output.
-                std::size_t entries = 0;
-                for ([[maybe_unused]] const auto& e : fs::directory_iterator(workDir())) {
-                    ++entries;
+                // The workbook's temporary files and our own are gone: only the files this
+                // target writes itself are there.
+                for (const auto& e : fs::directory_iterator(workDir())) {
+                    const std::string name = e.path().filename().string();
+                    check(name == "in.log" || name == "out" || name == "a.log" || name == "b.log" ||
+                              name == "joined.csv",
+                          "a temporary file left beside the workbook");
                 }
-                check(entries == 2, "a temporary file left beside the workbook");
             }
         }
         if (calendar == logger::CalendarFormat::Standard) {
