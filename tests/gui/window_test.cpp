@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
+#include <functional>
+#include <string>
 
 #include "app/aboutbox.h"
 #include "app/gauge.h"
@@ -690,6 +692,20 @@ void CALLBACK typeAndSave(HWND, UINT, UINT_PTR timer, DWORD) {
     typist->done = true;
 }
 
+// Shows a dialog through `show` and, once it is up with `offered` in its name box, types
+// `typed` there and confirms; true when that happened.
+bool typeInto(const std::wstring& offered, const std::wstring& typed,
+              const std::function<void()>& show) {
+    Typist t;
+    t.offered = offered;
+    t.typed = typed;
+    typist = &t;
+    SetTimer(nullptr, 0, 200, typeAndSave);
+    show();
+    typist = nullptr;
+    return t.done;
+}
+
 }  // namespace
 
 TEST(WindowsFileDialogs, TakeTheTypedNameAsItIs) {
@@ -715,15 +731,9 @@ TEST(WindowsFileDialogs, TakeTheTypedNameAsItIs) {
 
         const std::filesystem::path sub = dir / (std::string(format) + "-" + name);
         std::filesystem::create_directory(sub);
-        Typist t;
-        t.offered = (html ? L"OrviQuilCon_1_2.htm" : L"OrviQuilCon_1_2.csv");
-        t.typed = (sub / name).wstring();
-        typist = &t;
-        SetTimer(nullptr, 0, 200, typeAndSave);
-        window.saveClicked();
-        typist = nullptr;
-
-        ASSERT_TRUE(t.done) << name;
+        ASSERT_TRUE(typeInto(html ? L"OrviQuilCon_1_2.htm" : L"OrviQuilCon_1_2.csv",
+                             (sub / name).wstring(), [&] { window.saveClicked(); }))
+            << name;
         // The file is written under exactly the typed name, in the selected format.
         std::vector<std::string> entries;
         for (const auto& e : std::filesystem::directory_iterator(sub)) {
@@ -741,37 +751,17 @@ TEST(WindowsFileDialogs, TakeTheTypedNameAsItIs) {
     AboutBox about(&window, [](const QUrl&) {});
     services.setWindows(&window, &about);
     window.show();
-    Typist t;
-    t.typed = (dir / "station").wstring();
-    typist = &t;
-    SetTimer(nullptr, 0, 200, typeAndSave);
-    window.openClicked();
-    typist = nullptr;
-    ASSERT_TRUE(t.done);
+    ASSERT_TRUE(typeInto(L"", (dir / "station").wstring(), [&] { window.openClicked(); }));
     EXPECT_EQ(window.logFile, q(dir / "station"));
     EXPECT_EQ(window.scanned.recordCount, 3);
 
     // Shown again, the Open dialog is in the file's folder with its name in the name box:
     // accepted as it stands, it opens the same file.
-    Typist again;
-    again.offered = L"station";
-    again.typed = L"station";
-    typist = &again;
-    SetTimer(nullptr, 0, 200, typeAndSave);
-    window.openClicked();
-    typist = nullptr;
-    ASSERT_TRUE(again.done);
+    ASSERT_TRUE(typeInto(L"station", L"station", [&] { window.openClicked(); }));
     EXPECT_EQ(window.logFile, q(dir / "station"));
 
     // The Save dialog proposes its name in the logger file's folder: a bare name lands there.
-    Typist beside;
-    beside.offered = L"OrviQuilCon_1_2.csv";
-    beside.typed = L"beside.csv";
-    typist = &beside;
-    SetTimer(nullptr, 0, 200, typeAndSave);
-    window.saveClicked();
-    typist = nullptr;
-    ASSERT_TRUE(beside.done);
+    ASSERT_TRUE(typeInto(L"OrviQuilCon_1_2.csv", L"beside.csv", [&] { window.saveClicked(); }));
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "beside.csv"));
 }
 #endif
