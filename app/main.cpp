@@ -20,6 +20,14 @@ int main(int argc, char** argv) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
+        // Standard error carries the report's own errors only: a scheduled job mails what
+        // it finds there, and the toolkit's notes on its set-up (no runtime folder, ...)
+        // are nothing the user can act on.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            if (type == QtCriticalMsg || type == QtFatalMsg) {
+                std::fprintf(stderr, "quillognt: %s\n", m.toLocal8Bit().constData());
+            }
+        });
         QApplication app(argc, argv);
         return runReportCommand(args);
     }

@@ -358,10 +358,12 @@ TEST(ReportCommand, WritesTheReportWithoutADisplay) {
     }
     fx::TempDir dir;
     fx::writeFile(dir / "a.log", logAt(range(0, 30)));
-    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
+    const std::string noDisplay =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR";
     CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir, {"--report", "a.pdf", "-c", "iso", "a.log"},
                           noDisplay);
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "a scheduled job mails whatever comes on standard error";
     const PdfText pdf = readPdf(dir, "a.pdf");
     EXPECT_NE(pdf.text.find("Period: 2024-1-1 0:00 – 2024-1-1 0:30"), std::string::npos)
         << pdf.text;
