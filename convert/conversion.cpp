@@ -11,7 +11,6 @@
 #include "logger/columns.h"
 #include "logger/join.h"
 #include "logger/logreader.h"
-#include "platform/ioerror.h"
 #include "platform/textfile.h"
 
 namespace convert {
@@ -164,9 +163,11 @@ logger::TimeValidity convertJoined(const ConvertJob& job, logger::JoinedSeries& 
         inputs.push_back(f.path);
     }
     if (job.format == OutputFormat::Xlsx) {
-        // The workbook writer reads one file; a joined series goes to csv or htm.
-        throw platform::IoError("Cannot write", job.output,
-                                "a joined series is written as csv or htm, not as a workbook");
+        const logger::TimeValidity validity = writeWorkbook(
+            job, series.header(),
+            [&series]() { return series.next() ? &series.record() : nullptr; }, inputs, progress);
+        series.close();
+        return validity;
     }
     return writeOutput(job, series, series.header(), inputs, progress);
 }

@@ -153,9 +153,12 @@ void saveBytes(const fs::path& target, const fs::path& loggerFile, std::string_v
 namespace convert {
 
 WholeFileOutput::WholeFileOutput(const fs::path& target, const fs::path& loggerFile)
-    : name_(target), loggerFile_(loggerFile) {
+    : WholeFileOutput(target, std::span<const fs::path>(&loggerFile, 1)) {}
+
+WholeFileOutput::WholeFileOutput(const fs::path& target, std::span<const fs::path> loggerFiles)
+    : name_(target), loggerFiles_(loggerFiles.begin(), loggerFiles.end()) {
     if (target != "-") {
-        target_.emplace(target, loggerFile);
+        target_.emplace(target, loggerFiles);
         if (!target_->direct()) {
             return;
         }
@@ -187,7 +190,7 @@ void WholeFileOutput::finish() {
         target_->commit();
         return;
     }
-    Output out(name_, loggerFile_);
+    Output out(name_, loggerFiles_);
     std::FILE* in = platform::os::openFile(scratch_, platform::os::OpenMode::Read);
     if (in == nullptr) {
         throw IoError::fromErrno("Cannot read", scratch_, platform::errnoOrEio());

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/textfile.h"
 
@@ -64,6 +65,9 @@ class Output {
 class WholeFileOutput {
   public:
     WholeFileOutput(const std::filesystem::path& target, const std::filesystem::path& loggerFile);
+    // The output of several logger files (a joined series): never onto any of them.
+    WholeFileOutput(const std::filesystem::path& target,
+                    std::span<const std::filesystem::path> loggerFiles);
     ~WholeFileOutput();
     WholeFileOutput(const WholeFileOutput&) = delete;
     WholeFileOutput& operator=(const WholeFileOutput&) = delete;
@@ -74,7 +78,7 @@ class WholeFileOutput {
 
   private:
     std::filesystem::path name_;
-    std::filesystem::path loggerFile_;
+    std::vector<std::filesystem::path> loggerFiles_;
     std::optional<OutputTarget> target_;  // a file renamed into place
     std::filesystem::path scratch_;       // or one copied to standard output or a device
 };

@@ -431,11 +431,20 @@ bool workbookSupported() {
 logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::LogReader& reader,
                                    const logger::LogHeader& header, logger::Progress& progress,
                                    std::uint32_t sheetRows) {
+    return writeWorkbook(
+        job, header, [&reader]() { return reader.next() ? &reader.record() : nullptr; },
+        std::span<const std::filesystem::path>(&job.logFile, 1), progress, sheetRows);
+}
+
+logger::TimeValidity writeWorkbook(const ConvertJob& job, const logger::LogHeader& header,
+                                   const NextRecord& next,
+                                   std::span<const std::filesystem::path> inputs,
+                                   logger::Progress& progress, std::uint32_t sheetRows) {
     if (sheetRows < 3 || sheetRows > kSheetRows) {
         throw std::invalid_argument("a worksheet holds 3 to 1048576 rows");
     }
     const logger::ColumnPlan plan(header, !job.extSerial.empty());
-    WholeFileOutput out(job.output, job.logFile);
+    WholeFileOutput out(job.output, inputs);
     // The library's own temporary files go where the workbook goes, and vanish with it.
     const fs::path folder = out.writePath().parent_path();
     const platform::os::ClassicNumbers classicNumbers;
@@ -448,8 +457,8 @@ logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::LogReader& rea
     std::string first;
     LogRecord last;
     logger::TimeValidity validity;
-    while (reader.next()) {
-        const LogRecord& r = reader.record();
+    while (const LogRecord* record = next()) {
+        const LogRecord& r = *record;
         validity.add(r);
         if (rowProgress.rows() == 0) {
             first = timeText(r, job.calendar);

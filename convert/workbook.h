@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,15 @@ bool workbookSupported();
 // bytes on every run. Output safety, errors and the result as convertFile.
 logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::LogReader& reader,
                                    const logger::LogHeader& header, logger::Progress& progress,
+                                   std::uint32_t sheetRows = kSheetRows);
+
+// The same for records from any source (a joined series): `next` gives the next record,
+// nullptr at the end; the output is never any of `inputs`.
+using NextRecord = std::function<const logger::LogRecord*()>;
+logger::TimeValidity writeWorkbook(const ConvertJob& job, const logger::LogHeader& header,
+                                   const NextRecord& next,
+                                   std::span<const std::filesystem::path> inputs,
+                                   logger::Progress& progress,
                                    std::uint32_t sheetRows = kSheetRows);
 
 // A worksheet's name after the base serial number within the format's rules (at most 31

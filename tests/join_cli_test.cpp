@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "clirun.h"
+#include "convert/workbook.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -58,7 +59,11 @@ TEST(CliJoin, OutputIsTheTableOfTheTakenRecords) {
     changed.baseValue = 900;
     fx::writeFile(dir / "expected.log", fx::logFile({}, {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10),
                                                          at(1, 0, 15), changed, at(1, 1, 0)}));
-    for (const std::string format : {"csv", "htm"}) {
+    std::vector<std::string> formats = {"csv", "htm"};
+    if (convert::workbookSupported()) {
+        formats.push_back("xlsx");  // the workbook writes the same bytes on every run
+    }
+    for (const std::string& format : formats) {
         SCOPED_TRACE(format);
         const CliRun j = run(dir, {"--join", "-q", "-f", format, "-c", "iso", "-d", ",", "-o",
                                    "joined." + format, "a.log", "c.log", "b.log"});
