@@ -19,20 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFrame =
-    "<!doctype html public \"-//w3c//dtd html 4.0 transitional//en\">\r\n"
-    "<html>\r\n"
-    "<head>\r\n"
-    "  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\r\n"
-    "  <meta name=\"Author\" content=\"Vanteril\">\r\n"
-    "  <meta name=\"GENERATOR\" content=\"Vanteril UXE-HTML-Generator\">\r\n"
-    "  <title>ORVI UXE Monitor</title>\r\n"
-    "</head>\r\n"
-    "<body text=\"#000000\" bgcolor=\"#BBBBBB\" link=\"#0000EE\" vlink=\"#551A8B\" "
-    "alink=\"#FF0000\">\r\n"
-    "<h3>OrviQuil Logger Converter V3.5</h3>\r\n"
-    "<table border=2><caption>\r\n"
-    "<tt><b></b></tt></caption>\r\n";
+const std::string kFrame = fx::kHtmlHead +
+                           "<h3>OrviQuil Logger Converter V3.5</h3>\r\n"
+                           "<table border=2><caption>\r\n"
+                           "<tt><b></b></tt></caption>\r\n";
 const std::string kClose = "</table>\r\n</body>\r\n</html>\r\n";
 
 // pH base device, no extension, two records.

@@ -9,17 +9,7 @@ using namespace platform;
 using namespace convert;
 
 namespace {
-const std::string kHead =
-    "<!doctype html public \"-//w3c//dtd html 4.0 transitional//en\">\r\n"
-    "<html>\r\n"
-    "<head>\r\n"
-    "  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\r\n"
-    "  <meta name=\"Author\" content=\"Vanteril\">\r\n"
-    "  <meta name=\"GENERATOR\" content=\"Vanteril UXE-HTML-Generator\">\r\n"
-    "  <title>ORVI UXE Monitor</title>\r\n"
-    "</head>\r\n"
-    "<body text=\"#000000\" bgcolor=\"#BBBBBB\" link=\"#0000EE\" vlink=\"#551A8B\" "
-    "alink=\"#FF0000\">\r\n";
+const std::string kHead = fx::kHtmlHead;
 }
 
 TEST(HtmlFrame, HeaderAndTableStartWriteTheirLinesOntoThePage) {

@@ -77,6 +77,19 @@ inline constexpr const char* kNullDevice = "/dev/null";
 inline constexpr const char* kEol = "\n";
 #endif
 
+// The head of every HTML page the conversion writes, byte for byte, as held by the tests.
+inline const std::string kHtmlHead =
+    "<!doctype html public \"-//w3c//dtd html 4.0 transitional//en\">\r\n"
+    "<html>\r\n"
+    "<head>\r\n"
+    "  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\r\n"
+    "  <meta name=\"Author\" content=\"Vanteril\">\r\n"
+    "  <meta name=\"GENERATOR\" content=\"Vanteril UXE-HTML-Generator\">\r\n"
+    "  <title>ORVI UXE Monitor</title>\r\n"
+    "</head>\r\n"
+    "<body text=\"#000000\" bgcolor=\"#BBBBBB\" link=\"#0000EE\" vlink=\"#551A8B\" "
+    "alink=\"#FF0000\">\r\n";
+
 // A path from UTF-8 text, as the programs take file names.
 std::filesystem::path u8path(const std::string& utf8);
 
