@@ -38,6 +38,10 @@ class ChartView : public QWidget {
     void setRange(double start, double end);
     double rangeStart() const { return range_.start(); }
     double rangeEnd() const { return range_.end(); }
+    // Whether the shown range is narrower than the whole file.
+    bool zoomed() const {
+        return range_.start() > range_.fullStart() || range_.end() < range_.fullEnd();
+    }
     void resetZoom();
     // Zooms by `factor` (< 1 closer) keeping the time under x fixed.
     void zoomAt(double x, double factor);

@@ -303,12 +303,8 @@ QByteArray ChartWindow::pdfBytes() const {
     in.calendar = calendar_();
     in.decimalSeparator = platform::os::userDecimalSeparator();
     in.language = lang_;
-    const double start = view_->rangeStart();
-    const double end = view_->rangeEnd();
-    ChartView whole;
-    whole.setData(data_.get());
-    if (std::abs(start - whole.rangeStart()) > 1e-6 || std::abs(end - whole.rangeEnd()) > 1e-6) {
-        in.zoom = std::make_pair(start, end);
+    if (view_->zoomed()) {
+        in.zoom = std::make_pair(view_->rangeStart(), view_->rangeEnd());
     }
     return reportPdf(in);
 }
