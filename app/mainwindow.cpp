@@ -6,14 +6,18 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMimeData>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
+#include <atomic>
 #include <exception>
+#include <thread>
 
 #include "app/chartwindow.h"
 #include "app/filepath.h"
@@ -340,12 +344,70 @@ void MainWindow::convertFile(const QString& output) {
         convert::jobAfterScan(scanned, toPath(logFile), toPath(output),
                               static_cast<convert::OutputFormat>(ui_->formatButtons->checkedId()),
                               calendar(), platform::os::userDecimalSeparator());
+    std::vector<logger::JoinFile> files;
     if (joinedFiles.size() > 1) {
-        logger::JoinedSeries series(joinFiles(joinedFiles));
-        convert::convertJoined(job, series, *this);
-        return;
+        files = joinFiles(joinedFiles);
     }
-    convert::convertFile(job, *this);
+    runWhilePainting([&job, &files](logger::Progress& progress) {
+        if (!files.empty()) {
+            logger::JoinedSeries series(files);
+            convert::convertJoined(job, series, progress);
+            return;
+        }
+        convert::convertFile(job, progress);
+    });
+}
+
+namespace {
+
+// The figures of a run on another thread, for the window's thread to show.
+class ProgressFigures : public logger::Progress {
+  public:
+    void setState(logger::ProgressState state) override { state_ = static_cast<int>(state); }
+    void setPercent(int percent) override { percent_ = percent; }
+    // No state yet: -1.
+    int state() const { return state_; }
+    int percent() const { return percent_; }
+
+  private:
+    std::atomic<int> state_{-1};
+    std::atomic<int> percent_{0};
+};
+
+}  // namespace
+
+void MainWindow::runWhilePainting(const std::function<void(logger::Progress&)>& work) {
+    ProgressFigures figures;
+    const auto show = [this, &figures] {
+        if (const int state = figures.state(); state >= 0) {
+            setState(static_cast<logger::ProgressState>(state));
+        }
+        ui_->gauge->setProgress(figures.percent());
+    };
+    // The gauge is brought up to date a few times a second: often enough to be seen
+    // moving, rarely enough to cost the run nothing.
+    QTimer ticks;
+    ticks.setInterval(40);
+    connect(&ticks, &QTimer::timeout, this, show);
+    ticks.start();
+
+    QEventLoop loop;
+    std::exception_ptr error;
+    std::thread worker([&work, &figures, &error, &loop] {
+        try {
+            work(figures);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    ticks.stop();
+    show();
+    if (error) {
+        std::rethrow_exception(error);
+    }
 }
 
 // --- What the scan and the conversion show --------------------------------------------

@@ -98,6 +98,9 @@ class MainWindow : public QWidget, public logger::ScanView {
     // Lets the window repaint during a long run without handling any input, so areas a
     // dialog covered do not stay stale until the run ends.
     void letPaintsThrough();
+    // Runs `work` on a thread of its own while the window keeps painting and its gauge
+    // follows the work's progress; input waits. What the work throws is thrown here.
+    void runWhilePainting(const std::function<void(logger::Progress&)>& work);
     void redrawAfterDialog();
     void setLanguage(int index);
 

@@ -3,14 +3,20 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cli/check.h"
@@ -57,7 +63,16 @@ class TerminalProgress : public logger::ScanView {
             setPercent(100);
         }
     }
-    void step(const char* name) { step_ = name; }
+    // The line the figure ended on, for a run whose figure was not shown as it went (a
+    // file converted beside others): empty when no figure was reached.
+    std::string lastLine() const {
+        return percent_ < 0 ? std::string()
+                            : label_ + " " + step_ + ": " +
+                                  std::string(percent_ < 10    ? "  "
+                                              : percent_ < 100 ? " "
+                                                               : "") +
+                                  std::to_string(percent_) + "%\n";
+    }
     ~TerminalProgress() override {
         if (dirty_) {
             std::fputc('\n', stderr);
@@ -83,6 +98,7 @@ struct Options {
     bool check = false;
     bool join = false;
     bool quiet = false;
+    unsigned jobs = 0;  // 0: one per core
     std::vector<std::string> inputs;
 };
 
@@ -128,13 +144,13 @@ std::int32_t recordsBySize(const fs::path& input) {
                                  std::numeric_limits<std::int32_t>::max()));
 }
 
-void printSummary(const fs::path& input, const logger::ScanResult& r) {
-    std::cout << "file: " << platform::pathText(input) << '\n'
-              << "base: " << r.baseSerial << '\n'
-              << "extension: " << r.extSerial << '\n'
-              << "start: " << r.start << '\n'
-              << "records: " << r.recordCount << '\n'
-              << '\n';
+void printSummary(std::ostream& out, const fs::path& input, const logger::ScanResult& r) {
+    out << "file: " << platform::pathText(input) << '\n'
+        << "base: " << r.baseSerial << '\n'
+        << "extension: " << r.extSerial << '\n'
+        << "start: " << r.start << '\n'
+        << "records: " << r.recordCount << '\n'
+        << '\n';
 }
 
 int usageError(const std::string& message) {
@@ -190,6 +206,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
                  "join the files, downloads of one station, into one series without repeated "
                  "records; with -o, --check or --summary");
     app.add_flag("-q,--quiet", o.quiet, "no progress on stderr");
+    app.add_option("-j,--jobs", o.jobs,
+                   "files converted at once, or threads for a single file (default: the "
+                   "number of cores)")
+        ->check(CLI::Range(1u, 1024u));
     app.set_version_flag("-V,--version", std::string(kProgram) + " " + QUILLOGNT_VERSION);
     app.add_option("FILE.log", o.inputs, "logger files")->required();
 
@@ -211,12 +231,11 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     return std::nullopt;
 }
 
-void warnIfNoLoggerFile(const fs::path& input, bool looksLikeLoggerFile,
+void warnIfNoLoggerFile(std::ostream& err, const fs::path& input, bool looksLikeLoggerFile,
                         const std::string& detail) {
     if (!looksLikeLoggerFile) {
-        std::cout.flush();
-        std::cerr << kProgram << ": warning: \"" << platform::pathText(input)
-                  << "\" does not look like a logger file" << detail << '\n';
+        err << kProgram << ": warning: \"" << platform::pathText(input)
+            << "\" does not look like a logger file" << detail << '\n';
     }
 }
 
@@ -232,6 +251,128 @@ void makeOutputFolder(const std::string& folder) {
                                 ec ? platform::os::errorText(ec.value()) : "it exists as a file");
     }
     std::cerr << kProgram << ": created the folder \"" << platform::pathText(path) << "\"\n";
+}
+
+// The inputs of one run and what every file is converted with.
+struct Batch {
+    const Options& options;
+    const std::vector<std::string>& inputs;
+    const std::string& decimal;
+};
+
+// What converting or summarizing one file prints, held until the files before it have
+// printed theirs.
+struct FileReport {
+    std::string progressLine;  // stderr, first: where the figure ended, when not drawn live
+    std::string out;
+    std::string err;
+    bool failed = false;
+};
+
+// Converts or summarizes one file. `live`: the progress figure is drawn as it goes, as
+// only one file at a time may do.
+FileReport processFile(const Batch& b, const std::string& inputText, bool showProgress, bool live,
+                       unsigned rowThreads) {
+    const Options& o = b.options;
+    const fs::path input = toPath(inputText);
+    FileReport report;
+    std::ostringstream out;
+    std::ostringstream err;
+    TerminalProgress progress(showProgress && live, inputText, o.summary ? "scan" : "convert");
+    try {
+        if (o.summary) {
+            const logger::ScanResult scan = logger::scanSummary(input, o.calendar, progress);
+            printSummary(out, input, scan);
+            warnIfNoLoggerFile(err, input, scan.looksLikeLoggerFile, "");
+        } else {
+            // One pass: the serial numbers come from the header the conversion reads.
+            logger::LogReader reader(input);
+            const logger::LogHeader header = reader.readHeader();
+            logger::ScanResult summary = logger::headerSummary(header);
+            summary.recordCount = recordsBySize(input);
+            convert::ConvertJob job = convert::jobAfterScan(summary, input, outputFor(o, input),
+                                                            o.format, o.calendar, b.decimal);
+            job.threads = rowThreads;
+            if (o.output != "-") {
+                refuseInputAsOutput(job.output, b.inputs);
+            }
+            const logger::TimeValidity validity =
+                convert::convertFile(job, reader, header, progress);
+            warnIfNoLoggerFile(err, input, validity.looksLikeLoggerFile(),
+                               " (" + std::to_string(validity.withoutValidTime()) + " of " +
+                                   std::to_string(validity.records()) +
+                                   " records have no valid date and time); converted all the same");
+        }
+    } catch (const std::exception& e) {
+        err << kProgram << ": " << e.what() << '\n';
+        report.failed = true;
+    }
+    if (showProgress && !live) {
+        report.progressLine = progress.lastLine();
+    }
+    report.out = std::move(out).str();
+    report.err = std::move(err).str();
+    return report;
+}
+
+// Prints a file's report in the order a run of its own prints it; returns 1 for a failure.
+int printReport(const FileReport& r) {
+    std::cerr << r.progressLine;
+    std::cout << r.out;
+    std::cout.flush();
+    std::cerr << r.err;
+    return r.failed ? 1 : 0;
+}
+
+// Whether two inputs would write the same output: then one after the other, so that the
+// later one's table is what stays, as always.
+bool outputsCollide(const Options& o, const std::vector<std::string>& inputs) {
+    std::set<fs::path> outputs;
+    for (const auto& in : inputs) {
+        std::error_code ec;
+        const fs::path out = fs::absolute(outputFor(o, toPath(in)), ec).lexically_normal();
+        if (ec || !outputs.insert(out).second) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Converts the inputs on `threads` threads, each file on one; the reports are printed in
+// the order of the inputs, each as soon as those before it are. Returns the failures.
+int convertAtOnce(const Batch& b, std::size_t threads, bool showProgress) {
+    const std::size_t n = b.inputs.size();
+    std::vector<std::optional<FileReport>> reports(n);
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::atomic<std::size_t> next{0};
+    int failures = 0;
+    {
+        std::vector<std::jthread> pool;
+        for (std::size_t t = 0; t < threads; ++t) {
+            pool.emplace_back([&] {
+                for (std::size_t i = next++; i < n; i = next++) {
+                    FileReport r = processFile(b, b.inputs[i], showProgress, false, 1);
+                    {
+                        const std::lock_guard lock(mutex);
+                        reports[i] = std::move(r);
+                    }
+                    ready.notify_one();
+                }
+            });
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            FileReport r;
+            {
+                std::unique_lock lock(mutex);
+                ready.wait(lock, [&] { return reports[i].has_value(); });
+                r = std::move(*reports[i]);
+                reports[i].reset();
+            }
+            failures += printReport(r);
+        }
+    }
+    return failures;
 }
 
 int run(const Options& o) {
@@ -291,43 +432,18 @@ int run(const Options& o) {
     const std::string decimal =
         o.decimal.empty() ? platform::os::userDecimalSeparator() : o.decimal;
     const bool showProgress = !o.quiet && platform::os::isTerminal(stderr);
+    const Batch batch{.options = o, .inputs = inputs, .decimal = decimal};
 
-    for (const auto& inputText : inputs) {
-        const fs::path input = toPath(inputText);
-        try {
-            if (o.summary) {
-                logger::ScanResult scan;
-                {
-                    TerminalProgress progress(showProgress, inputText, "scan");
-                    scan = logger::scanSummary(input, o.calendar, progress);
-                }
-                printSummary(input, scan);
-                warnIfNoLoggerFile(input, scan.looksLikeLoggerFile, "");
-                continue;
-            }
-            // One pass: the serial numbers come from the header the conversion reads.
-            const logger::TimeValidity validity = [&] {
-                TerminalProgress progress(showProgress, inputText, "convert");
-                logger::LogReader reader(input);
-                const logger::LogHeader header = reader.readHeader();
-                logger::ScanResult summary = logger::headerSummary(header);
-                summary.recordCount = recordsBySize(input);
-                const convert::ConvertJob job = convert::jobAfterScan(
-                    summary, input, outputFor(o, input), o.format, o.calendar, decimal);
-                if (o.output != "-") {
-                    refuseInputAsOutput(job.output, inputs);
-                }
-                return convert::convertFile(job, reader, header, progress);
-            }();
-            warnIfNoLoggerFile(input, validity.looksLikeLoggerFile(),
-                               " (" + std::to_string(validity.withoutValidTime()) + " of " +
-                                   std::to_string(validity.records()) +
-                                   " records have no valid date and time); converted all the same");
-        } catch (const std::exception& e) {
-            std::cout.flush();
-            std::cerr << kProgram << ": " << e.what() << '\n';
-            ++failures;
+    const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+    const unsigned jobs = o.jobs == 0 ? cores : o.jobs;
+    if (jobs == 1 || inputs.size() < 2 || (!o.summary && outputsCollide(o, inputs))) {
+        // One file at a time; a single file's rows on as many threads as -j says.
+        const unsigned rowThreads = inputs.size() < 2 ? jobs : 1;
+        for (const auto& inputText : inputs) {
+            failures += printReport(processFile(batch, inputText, showProgress, true, rowThreads));
         }
+    } else {
+        failures += convertAtOnce(batch, std::min<std::size_t>(jobs, inputs.size()), showProgress);
     }
     std::cout.flush();
     if (!std::cout) {

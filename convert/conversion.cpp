@@ -7,10 +7,12 @@
 
 #include "convert/htmlframe.h"
 #include "convert/outputtarget.h"
+#include "convert/rowblocks.h"
 #include "convert/workbook.h"
 #include "logger/columns.h"
 #include "logger/join.h"
 #include "logger/logreader.h"
+#include "platform/codepage.h"
 #include "platform/textfile.h"
 
 namespace convert {
@@ -27,6 +29,70 @@ void writeRow(TextFile& out, std::string& line, OutputFormat format, RowKind kin
     out.writeLine(line);
 }
 
+// Records per block of rows: a few hundred kilobytes of text, enough that handing a block
+// to another thread costs little beside formatting it.
+std::size_t blockRecords(OutputFormat format) {
+    return format == OutputFormat::Htm ? 2048 : 8192;
+}
+
+// Turns records into the bytes their data rows have in the output file. format() keeps
+// no state between calls, so several threads may run it at once.
+class RowFormatter {
+  public:
+    RowFormatter(const ConvertJob& job, const logger::ColumnPlan& plan)
+        : plan_(plan), format_(job.format), calendar_(job.calendar), dec_(job.decimalSeparator) {
+        // Data cells hold only digits, signs and the decimal separator. With a plain ASCII
+        // separator that needs no quoting or escaping, a row is built in one buffer and
+        // goes out as it is; any other separator takes the general row writer.
+        plainSeparator_ =
+            dec_.size() <= 4 &&
+            std::all_of(dec_.begin(), dec_.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+            dec_.find_first_of(format_ == OutputFormat::Csv ? ";\"\r\n" : "&<>\"") ==
+                std::string_view::npos;
+    }
+
+    void format(RowBlock& block) const {
+        DataRowBuilder builder(format_);
+        std::string row(DataRowBuilder::kPieces + 8 * (logger::kMaxField + 2 * dec_.size()), '\0');
+        std::string line;
+        std::string& text = block.text;
+        for (const logger::LogRecord& r : block.records) {
+            block.validity.add(r);
+            if (plainSeparator_) {
+                char* p = builder.begin(row.data());
+                for (std::size_t i = 0; i < logger::ColumnPlan::kColumns; ++i) {
+                    if (i > 0) {
+                        p = builder.next(p);
+                    }
+                    p = plan_.putCell(p, i, r, calendar_, dec_);
+                }
+                p = builder.end(p);
+                text.append(row.data(), static_cast<std::size_t>(p - row.data()));
+            } else {
+                Cells cells;
+                char* p = row.data();
+                for (std::size_t i = 0; i < cells.size(); ++i) {
+                    char* const end = plan_.putCell(p, i, r, calendar_, dec_);
+                    cells[i] = {p, static_cast<std::size_t>(end - p)};
+                    p = end;
+                }
+                line.clear();
+                appendRow(line, format_, RowKind::Data, cells);
+                platform::appendUtf8AsAnsi(text, line);
+            }
+            text.append(platform::kLineEnd);
+        }
+    }
+
+  private:
+    const logger::ColumnPlan& plan_;
+    OutputFormat format_;
+    logger::CalendarFormat calendar_;
+    std::string_view dec_;
+    bool plainSeparator_ = false;
+};
+
 // Everything after the page frame: the header rows, one row per data record, and the
 // closing lines of a page. Progress as the window shows it. The records come from one
 // file's reader or from a joined series: anything with next() and record().
@@ -38,50 +104,31 @@ logger::TimeValidity writeTable(const ConvertJob& job, RecordSource& reader,
     progress.setState(ProgressState::Running);
 
     std::string line;
-    line.reserve(512);
     writeRow(out, line, job.format, RowKind::Number, plan.serialRow(job.baseSerial, job.extSerial));
     writeRow(out, line, job.format, RowKind::Heading, plan.headingRow());
 
     RowProgress rowProgress(progress, job.recordCount);
-    const std::string_view dec = job.decimalSeparator;
-    // Data cells hold only digits, signs and the decimal separator. With a plain ASCII
-    // separator that needs no quoting or escaping, a row is built in one buffer and goes
-    // out as it is; any other separator takes the general row writer.
-    const bool plainSeparator =
-        dec.size() <= 4 &&
-        std::all_of(dec.begin(), dec.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
-        dec.find_first_of(job.format == OutputFormat::Csv ? ";\"\r\n" : "&<>\"") ==
-            std::string_view::npos;
-    DataRowBuilder builder(job.format);
-    std::string row(DataRowBuilder::kPieces + 8 * (logger::kMaxField + 2 * dec.size()), '\0');
+    const RowFormatter formatter(job, plan);
+    const std::size_t perBlock = blockRecords(job.format);
     logger::TimeValidity validity;
-    while (reader.next()) {
-        const logger::LogRecord& r = reader.record();
-        validity.add(r);
-        if (plainSeparator) {
-            char* p = builder.begin(row.data());
-            for (std::size_t i = 0; i < logger::ColumnPlan::kColumns; ++i) {
-                if (i > 0) {
-                    p = builder.next(p);
+    runBlocks(
+        rowThreads(job.recordCount, job.threads),
+        [&reader, perBlock](RowBlock& block) {
+            block.records.reserve(perBlock);
+            while (block.records.size() < perBlock) {
+                if (!reader.next()) {
+                    return false;
                 }
-                p = plan.putCell(p, i, r, job.calendar, dec);
+                block.records.push_back(reader.record());
             }
-            p = builder.end(p);
-            out.writeAsciiLine({row.data(), static_cast<std::size_t>(p - row.data())});
-        } else {
-            Cells cells;
-            char* p = row.data();
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                char* const end = plan.putCell(p, i, r, job.calendar, dec);
-                cells[i] = {p, static_cast<std::size_t>(end - p)};
-                p = end;
-            }
-            writeRow(out, line, job.format, RowKind::Data, cells);
-        }
-
-        rowProgress.rowWritten();
-    }
+            return true;
+        },
+        [&formatter](RowBlock& block) { formatter.format(block); },
+        [&](RowBlock& block) {
+            out.writeBytes(block.text);
+            validity.add(block.validity);
+            rowProgress.rowsWritten(static_cast<std::int64_t>(block.records.size()));
+        });
     progress.setState(ProgressState::Finished);
     if (job.format == OutputFormat::Htm) {
         out.writeLine("</table>");
@@ -115,8 +162,8 @@ logger::TimeValidity writeOutput(const ConvertJob& job, RecordSource& source,
 
 }  // namespace
 
-void RowProgress::rowWritten() {
-    ++rows_;
+void RowProgress::rowsWritten(std::int64_t rows) {
+    rows_ += rows;
     // A count of 0 while rows come means the file changed since the scan: full.
     const std::int64_t figure = recordCount_ > 0 ? rows_ * 100 / recordCount_ : std::int64_t{100};
     const int percent = static_cast<int>(std::min<std::int64_t>(figure, 100));

@@ -29,6 +29,8 @@ struct ConvertJob {
     OutputFormat format = OutputFormat::Csv;
     logger::CalendarFormat calendar = logger::CalendarFormat::Standard;
     std::string decimalSeparator = ".";
+    // Threads that format the rows; 0: one per core. Small files take one whatever this says.
+    unsigned threads = 0;
 };
 
 // The job that converts the file of `scan` the way the user chose.
@@ -44,7 +46,7 @@ class RowProgress {
         : progress_(progress), recordCount_(recordCount) {
         progress_.setPercent(0);
     }
-    void rowWritten();
+    void rowsWritten(std::int64_t rows);
     std::int64_t rows() const noexcept { return rows_; }
 
   private:

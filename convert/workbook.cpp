@@ -465,7 +465,7 @@ logger::TimeValidity writeWorkbook(const ConvertJob& job, const logger::LogHeade
         }
         last = r;
         writer.record(r);
-        rowProgress.rowWritten();
+        rowProgress.rowsWritten(1);
     }
 
     std::string title = "Logger " + job.baseSerial;

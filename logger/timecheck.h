@@ -35,6 +35,14 @@ class TimeValidity {
         ++records_;
         valid_ += valid ? 1 : 0;
     }
+    // Counts the records of `later`, which come after these.
+    void add(const TimeValidity& later) {
+        if (records_ == 0) {
+            firstValid_ = later.firstValid_;
+        }
+        records_ += later.records_;
+        valid_ += later.valid_;
+    }
     std::int64_t records() const noexcept { return records_; }
     std::int64_t withoutValidTime() const noexcept { return records_ - valid_; }
     bool looksLikeLoggerFile() const noexcept {

@@ -34,7 +34,7 @@ TextFile::~TextFile() {
 
 void TextFile::writeLine(std::string_view utf8) {
     appendUtf8AsAnsi(buffer_, utf8);
-    buffer_ += "\r\n";
+    buffer_ += kLineEnd;
     if (buffer_.size() >= kBlockSize) {
         flushBuffer();
     }
@@ -42,13 +42,18 @@ void TextFile::writeLine(std::string_view utf8) {
 
 void TextFile::writeAsciiLine(std::string_view ascii) {
     buffer_.append(ascii);
-    buffer_ += "\r\n";
+    buffer_ += kLineEnd;
     if (buffer_.size() >= kBlockSize) {
         flushBuffer();
     }
 }
 
 void TextFile::writeBytes(std::string_view bytes) {
+    if (bytes.size() >= kBlockSize) {
+        flushBuffer();
+        put(bytes);
+        return;
+    }
     buffer_.append(bytes);
     if (buffer_.size() >= kBlockSize) {
         flushBuffer();
@@ -59,12 +64,16 @@ void TextFile::flushBuffer() {
     if (buffer_.empty()) {
         return;
     }
+    put(buffer_);
+    buffer_.clear();
+}
+
+void TextFile::put(std::string_view bytes) {
     errno = 0;
-    const std::size_t written = std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
-    if (written != buffer_.size()) {
+    const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file_);
+    if (written != bytes.size()) {
         throw IoError::fromErrno("Cannot write", path_, errnoOrEio());
     }
-    buffer_.clear();
 }
 
 void TextFile::close() {

@@ -7,6 +7,9 @@
 
 namespace platform {
 
+// What ends every line of an output file, on every system.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
 // Output text file: UTF-8 in, the 8-bit code page out, CR LF after every line, no
 // byte-order mark. Lines are gathered in a large buffer and written in blocks; every
 // write and the close are checked, and a failure throws IoError naming the file.
@@ -24,7 +27,8 @@ class TextFile {
     void writeLine(std::string_view utf8);
     // A line known to be ASCII, the same bytes in every code page: no conversion.
     void writeAsciiLine(std::string_view ascii);
-    // Bytes that go out as they are, with no line end.
+    // Bytes that go out as they are, with no line end. A piece of a block or more is
+    // written at once, without passing through the buffer.
     void writeBytes(std::string_view bytes);
 
     // Writes what is buffered and closes the file; throws if either fails. A file that
@@ -35,6 +39,7 @@ class TextFile {
 
   private:
     void flushBuffer();
+    void put(std::string_view bytes);
 
     std::filesystem::path path_;
     std::FILE* file_ = nullptr;

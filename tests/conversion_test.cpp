@@ -98,8 +98,8 @@ TEST(Conversion, CsvGolden) {
               "C;;;;\r\n"
               "5.3.2023;7:05;7.000;23.1;;;;\r\n"
               "31.12.2024;23:59;12.340;-1.0;;;;\r\n");
-    EXPECT_EQ(c.view.events,
-              (std::vector<std::string>{"running", "p:0", "p:50", "p:100", "finished"}));
+    // Rows are counted a block at a time: two rows are one block.
+    EXPECT_EQ(c.view.events, (std::vector<std::string>{"running", "p:0", "p:100", "finished"}));
 }
 
 TEST(Conversion, CsvFlowAndExtensionInBothCalendarsAndSeparators) {
