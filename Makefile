@@ -1,6 +1,7 @@
 # Set-up, build and test in one place; every target installs what is missing first.
 BUILD        ?= build
 BUILD_ASAN   ?= build-asan
+BUILD_TSAN   ?= build-tsan
 BUILD_FUZZ   ?= build-fuzz
 BUILD_WIN    ?= build-win
 BUILD_WIN_GUI ?= build-win-gui
@@ -11,7 +12,7 @@ PREFIX       ?= /usr/local
 CMAKE_FLAGS  = -DCMAKE_BUILD_TYPE=Release
 
 .PHONY: all deps build run test test-unprivileged test-windows windows-build windows-gui-build windows-zip windows-installer \
-        bench bench-e2e test-sanitize fuzz install uninstall package format clean
+        bench bench-e2e test-sanitize test-thread fuzz install uninstall package format clean
 
 all: build
 
@@ -110,6 +111,15 @@ test-sanitize:
 	cd $(BUILD_ASAN) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# The threads of a conversion, a batch and the window's save under the thread sanitizer.
+test-thread:
+	@QUILLOGNT_FUZZ_DEPS=1 tools/install-deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLOGNT_SANITIZE_THREAD=ON -DQUILLOGNT_BENCH=OFF
+	cmake --build $(BUILD_TSAN) -j $(JOBS)
+	cd $(BUILD_TSAN) && QT_QPA_PLATFORM=offscreen \
+	    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tools/tsan-suppressions.txt \
+	    ctest --output-on-failure -j $(JOBS)
+
 fuzz:
 	@QUILLOGNT_FUZZ_DEPS=1 tools/install-deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -136,4 +146,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WIN) $(BUILD_WIN_GUI)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_WIN) $(BUILD_WIN_GUI)

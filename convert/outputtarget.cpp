@@ -35,7 +35,8 @@ fs::path resolveLinks(const fs::path& target) {
 }
 
 std::string randomSuffix() {
-    static std::mt19937_64 engine{std::random_device{}()};
+    // One per thread: files of a batch are written at once.
+    thread_local std::mt19937_64 engine{std::random_device{}()};
     constexpr char kHex[] = "0123456789abcdef";
     std::string s;
     auto v = engine();

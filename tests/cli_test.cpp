@@ -335,3 +335,60 @@ TEST(Genlog, HeaderTailAndCutOfOurChoosing) {
     ASSERT_EQ(runProgram(QUILLOGNT_GENLOG_BIN, dir, {"b.log", "5", "--size", "57"}).status, 0);
     EXPECT_EQ(fs::file_size(dir / "b.log"), 57u);
 }
+
+// Files converted at once print what they print one at a time, in the order given, and
+// write the same tables.
+TEST(Cli, FilesAtOnceReportAsOneAfterTheOther) {
+    fx::TempDir dir;
+    std::string text(58 + 21 * 5, 'x');
+    fx::writeFile(dir / "notes.log", text);
+    fx::writeFile(dir / "short.log", std::string(30, 'x'));
+    const std::vector<std::string> names = {"a.log",     "short.log", "b.log", "missing.log",
+                                            "notes.log", "c.log",     "d.log"};
+    fx::writeFile(dir / "a.log", sampleLog("1", 3));
+    fx::writeFile(dir / "b.log", sampleLog("2", 30000));
+    fx::writeFile(dir / "c.log", sampleLog("3", 1));
+    fx::writeFile(dir / "d.log", sampleLog("4", 5000));
+
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{}, std::vector<std::string>{"--summary"},
+          std::vector<std::string>{"-f", "htm"}}) {
+        CliRun runs[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string folder = "out" + std::to_string(i);
+            fs::create_directory(dir / folder);
+            std::vector<std::string> args = {"-j", i == 0 ? "1" : "4", "-d", ".", "-O", folder};
+            args.insert(args.end(), mode.begin(), mode.end());
+            args.insert(args.end(), names.begin(), names.end());
+            runs[i] = run(dir, args);
+        }
+        const std::string m = testing::PrintToString(mode);
+        EXPECT_EQ(runs[1].status, runs[0].status) << m;
+        EXPECT_EQ(runs[0].status, 1) << m;
+        EXPECT_EQ(runs[1].out, runs[0].out) << m;
+        EXPECT_EQ(runs[1].err, runs[0].err) << m;
+        // Messages in the order of the inputs.
+        EXPECT_LT(runs[1].err.find("short.log"), runs[1].err.find("missing.log")) << runs[1].err;
+        EXPECT_LT(runs[1].err.find("missing.log"), runs[1].err.find("notes.log")) << runs[1].err;
+        for (const auto& e : fs::directory_iterator(dir / "out0")) {
+            EXPECT_EQ(fx::readFile(dir / "out1" / e.path().filename()), fx::readFile(e.path()))
+                << e.path();
+        }
+        fs::remove_all(dir / "out0");
+        fs::remove_all(dir / "out1");
+    }
+}
+
+// Two inputs whose tables have one name: the later one's table stays, as when one file
+// is converted after the other.
+TEST(Cli, FilesAtOnceWithOneOutputNameKeepTheLaterTable) {
+    fx::TempDir dir;
+    fs::create_directories(dir / "x");
+    fs::create_directories(dir / "y");
+    fx::writeFile(dir / "x" / "s.log", sampleLog("1", 30000));
+    fx::writeFile(dir / "y" / "s.log", sampleLog("2", 2));
+    const CliRun r = run(dir, {"-j", "2", "-q", "-d", ".", "-O", "out", "x/s.log", "y/s.log"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fx::readFile(dir / "out" / "s.csv"),
+              coreBytes(dir / "y" / "s.log", dir / "y.csv", convert::OutputFormat::Csv));
+}
