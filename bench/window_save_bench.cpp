@@ -73,9 +73,8 @@ void BM_commandLineConversion(benchmark::State& state) {
         const logger::LogHeader header = reader.readHeader();
         logger::ScanResult summary = logger::headerSummary(header);
         summary.recordCount = static_cast<std::int32_t>(kRecords);
-        const convert::ConvertJob job =
-            convert::jobAfterScan(summary, log, out, convert::OutputFormat::Csv,
-                                  logger::CalendarFormat::Standard, ".");
+        const convert::ConvertJob job = convert::jobAfterScan(
+            summary, log, out, convert::OutputFormat::Csv, logger::CalendarFormat::Standard, ".");
         convert::convertFile(job, reader, header, quiet);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kRecords));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <utility>
 
 #include "logger/bcd.h"
 
@@ -250,16 +251,30 @@ std::uint64_t roundScaled(double a, int s) {
     return (floorTwice + 1) >> 1;
 }
 
+// r / 10^s and r % 10^s, s in 0..3, each by a constant so that no division runs.
+std::pair<std::uint64_t, std::uint64_t> splitPow10(std::uint64_t r, int s) {
+    switch (s) {
+        case 0:
+            return {r, 0};
+        case 1:
+            return {r / 10, r % 10};
+        case 2:
+            return {r / 100, r % 100};
+        default:
+            return {r / 1000, r % 1000};
+    }
+}
+
 // Writes r / 10^s with `decimals` places (s <= decimals <= 3), zeros filling what the
 // rounding cleared: the whole part, the separator, then s digits with leading zeros.
 char* putFixed(char* p, bool negative, std::uint64_t r, int s, int decimals, std::string_view dec) {
     if (negative) {
         *p++ = '-';
     }
-    const std::uint64_t unit = kPow10[s];
-    p = putInt(p, r / unit);
+    const auto [whole, part] = splitPow10(r, s);
+    p = putInt(p, whole);
     p = putText(p, dec);
-    p = putPadded(p, r % unit, s);
+    p = putPadded(p, part, s);
     for (int i = s; i < decimals; ++i) {
         *p++ = '0';
     }
@@ -362,16 +377,31 @@ char* putValue(char* p, int raw, int type, int scale, std::string_view dec) {
 }
 
 char* putScaled(char* p, int value, int divider, std::string_view dec) {
-    const double quotient = static_cast<double>(value) / divider;
-    const bool negative = quotient < 0;
-    const double a = std::fabs(quotient);
-    if (a >= 10000) {
-        // Only an undivided reading gets here, so the quotient is a whole number.
-        return putScientific(p, negative, static_cast<std::uint64_t>(a), dec);
+    // Three decimals, or four significant digits from 10 up where that keeps fewer, the
+    // quotient rounded on its binary value; from 10000 up in scientific form. Worked out
+    // on the integers: the same text, without a floating-point division per cell.
+    // Only an undivided reading reaches 10000, so that quotient is a whole number.
+    const bool negative = value < 0;
+    const std::uint64_t v = negative
+                                ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
+                                : static_cast<std::uint64_t>(value);
+    const auto d = static_cast<std::uint64_t>(divider);
+    if (v >= 10000 * d) {
+        return putScientific(p, negative, v / d, dec);
     }
-    // Three decimals, or four significant digits from 10 up where that keeps fewer.
-    const int s = a < 10 ? 3 : a < 100 ? 2 : a < 1000 ? 1 : 0;
-    const std::uint64_t r = roundScaled(a, s);
+    const int s = v < 10 * d ? 3 : v < 100 * d ? 2 : v < 1000 * d ? 1 : 0;
+    const int places = divider == 1 ? 0 : divider == 10 ? 1 : divider == 100 ? 2 : 3;
+    std::uint64_t r = 0;
+    if (s >= places) {
+        r = v * kPow10[s - places];  // no digit is cut off
+    } else {
+        const int cut = places - s;
+        const auto [kept, rest] = splitPow10(v, cut);
+        const std::uint64_t half = kPow10[cut] / 2;
+        // Halfway in decimals: the binary value of the quotient decides.
+        r = rest == half ? roundScaled(std::fabs(static_cast<double>(value) / divider), s)
+                         : kept + (rest > half ? 1 : 0);
+    }
     if (s == 0 && r >= 10000) {
         return putScientific(p, negative, r, dec);
     }
@@ -380,11 +410,15 @@ char* putScaled(char* p, int value, int divider, std::string_view dec) {
 
 char* putTemp(char* p, int raw, std::string_view dec) {
     const auto t = static_cast<std::int16_t>(raw);
-    const double quotient = static_cast<double>(t) / 10;
-    const double a = std::fabs(quotient);
-    // One decimal, or four significant digits from 1000 up.
-    const int s = a < 1000 ? 1 : 0;
-    return putFixed(p, quotient < 0, roundScaled(a, s), s, 1, dec);
+    const bool negative = t < 0;
+    const auto tenths = static_cast<std::uint64_t>(negative ? -t : t);
+    // One decimal, or four significant digits from 1000 up. Tenths are the raw value
+    // itself; whole degrees round it half away from zero, as its quotient by 10 does
+    // (a half is exact in binary).
+    if (tenths < 10000) {
+        return putFixed(p, negative, tenths, 1, 1, dec);
+    }
+    return putFixed(p, negative, (tenths + 5) / 10, 0, 1, dec);
 }
 
 std::string dateText(int day, int month, int year, CalendarFormat format) {

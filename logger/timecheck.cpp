@@ -31,22 +31,31 @@ UnplacedRecord unplaced(std::int64_t record, const LogRecord& r) {
     return {record, {r.Day(), r.Month(), r.Year(), r.Hour(), r.Minute()}};
 }
 
-std::optional<Minutes> recordInstant(const LogRecord& r) {
+bool hasValidInstant(const LogRecord& r) {
     const int day = decimalBcd(r.Day());
     const int month = decimalBcd(r.Month());
     const int year = decimalBcd(r.Year());
     const int hour = decimalBcd(r.Hour());
     const int minute = decimalBcd(r.Minute());
-    if (day < 1 || month < 1 || year < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59) {
+    if (day < 1 || month < 1 || month > 12 || year < 0 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59) {
+        return false;
+    }
+    constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    // The years are 2000 to 2099, where every fourth one is a leap year, 2000 included.
+    const bool leapDay = month == 2 && year % 4 == 0;
+    return day <= kDays[month - 1] + (leapDay ? 1 : 0);
+}
+
+std::optional<Minutes> recordInstant(const LogRecord& r) {
+    if (!hasValidInstant(r)) {
         return std::nullopt;
     }
-    const chr::year_month_day date{chr::year{2000 + year}, chr::month{static_cast<unsigned>(month)},
-                                   chr::day{static_cast<unsigned>(day)}};
-    if (!date.ok()) {
-        return std::nullopt;
-    }
+    const chr::year_month_day date{chr::year{2000 + decimalBcd(r.Year())},
+                                   chr::month{static_cast<unsigned>(decimalBcd(r.Month()))},
+                                   chr::day{static_cast<unsigned>(decimalBcd(r.Day()))}};
     const auto days = (chr::sys_days{date} - kEpoch).count();
-    return static_cast<Minutes>(days * 1440 + hour * 60 + minute);
+    return static_cast<Minutes>(days * 1440 + decimalBcd(r.Hour()) * 60 + decimalBcd(r.Minute()));
 }
 
 std::string instantText(Minutes t, CalendarFormat calendar) {

@@ -19,6 +19,8 @@ using Minutes = std::int32_t;
 // The instant of a record, or nothing when its five date and time bytes are no valid
 // calendar instant: a half that is no decimal digit, month 13, 30 February, hour 24, ...
 std::optional<Minutes> recordInstant(const LogRecord& r);
+// Whether recordInstant has an instant for the record, without working it out.
+bool hasValidInstant(const LogRecord& r);
 
 // Whether a file read as a logger file looks like one. The logger writes no signature,
 // so any file of a header's length reads as a logger file; a text renamed ".log" then
@@ -28,7 +30,7 @@ std::optional<Minutes> recordInstant(const LogRecord& r);
 class TimeValidity {
   public:
     void add(const LogRecord& r) {
-        const bool valid = recordInstant(r).has_value();
+        const bool valid = hasValidInstant(r);
         if (records_ == 0) {
             firstValid_ = valid;
         }

@@ -81,9 +81,9 @@ TEST(RowBlocks, WrittenInTheOrderTheyWereFilled) {
 TEST(RowBlocks, AFailureEndsTheRunAfterTheBlocksBeforeIt) {
     using Where = NumberedRun::Where;
     for (const unsigned threads : {1u, 4u}) {
-        for (const auto& [where, message] : {std::pair{Where::Fill, "fill"},
-                                            std::pair{Where::Format, "format"},
-                                            std::pair{Where::Write, "write"}}) {
+        for (const auto& [where, message] :
+             {std::pair{Where::Fill, "fill"}, std::pair{Where::Format, "format"},
+              std::pair{Where::Write, "write"}}) {
             NumberedRun run{.blocks = 100, .throwAt = 37, .where = where};
             try {
                 run.run(threads);

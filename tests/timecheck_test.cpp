@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,43 @@ TEST(TimeCheck, CalendarInstantsAcrossMonthsYearsAndLeapDays) {
     EXPECT_FALSE(logger::recordInstant(logger::LogRecord{{0x01, 0x01, 0x9A, 0, 0}}));
     EXPECT_FALSE(logger::recordInstant(logger::LogRecord{{0x01, 0x01, 0x24, 0x12, 0x60}}));
     EXPECT_FALSE(logger::recordInstant(logger::LogRecord{{0x00, 0x01, 0x24, 0, 0}}));
+}
+
+// Every day and month byte, in years and at times valid and not, against the calendar of
+// the standard library.
+TEST(TimeCheck, ValidInstantsAreTheCalendarsOwn) {
+    const auto digits = [](int b) {
+        return (b >> 4) > 9 || (b & 15) > 9 ? -1 : (b >> 4) * 10 + (b & 15);
+    };
+    int mismatches = 0;
+    for (const int year : {0x00, 0x23, 0x24, 0x99, 0x9A, 0xA0}) {
+        for (const auto& [hour, minute] : {std::pair{0x23, 0x59}, std::pair{0x24, 0x00},
+                                           std::pair{0x00, 0x60}, std::pair{0x1A, 0x00}}) {
+            for (int day = 0; day < 256; ++day) {
+                for (int month = 0; month < 256; ++month) {
+                    const logger::LogRecord r{
+                        {static_cast<std::uint8_t>(day), static_cast<std::uint8_t>(month),
+                         static_cast<std::uint8_t>(year), static_cast<std::uint8_t>(hour),
+                         static_cast<std::uint8_t>(minute)}};
+                    const int d = digits(day), m = digits(month), y = digits(year);
+                    const bool want =
+                        d >= 0 && m >= 0 && y >= 0 && digits(hour) >= 0 && digits(hour) < 24 &&
+                        digits(minute) >= 0 && digits(minute) < 60 &&
+                        std::chrono::year_month_day{std::chrono::year{2000 + y},
+                                                    std::chrono::month{static_cast<unsigned>(m)},
+                                                    std::chrono::day{static_cast<unsigned>(d)}}
+                            .ok();
+                    if ((logger::hasValidInstant(r) != want ||
+                         logger::recordInstant(r).has_value() != want) &&
+                        ++mismatches <= 10) {
+                        ADD_FAILURE()
+                            << day << "." << month << "." << year << " " << hour << ":" << minute;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(TimeCheck, UnreadableFileThrows) {
