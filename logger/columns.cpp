@@ -19,7 +19,7 @@ std::int32_t TableColumn::number(const LogRecord& r) const {
 double TableColumn::factor() const {
     switch (kind) {
         case Kind::Reading:
-            return 1.0 / readingDivider(type, scale);
+            return 1.0 / divider;
         case Kind::Temperature:
             return 0.1;
         default:
@@ -30,7 +30,7 @@ double TableColumn::factor() const {
 char* TableColumn::putNumber(char* p, std::int32_t n, std::string_view dec) const {
     switch (kind) {
         case Kind::Reading:
-            return putScaled(p, n, readingDivider(type, scale), dec);
+            return putScaled(p, n, divider, dec);
         case Kind::Temperature:
             return putTemp(p, n, dec);
         case Kind::Counter:
@@ -55,7 +55,8 @@ ColumnPlan::ColumnPlan(const LogHeader& header, bool hasExtension) : hasExtensio
     columns_[2] = {.kind = Kind::Reading,
                    .heading = unitName(baseType, header.BaseScale()),
                    .type = baseType,
-                   .scale = header.BaseScale()};
+                   .scale = header.BaseScale(),
+                   .divider = readingDivider(baseType, header.BaseScale())};
     columns_[3] = {.kind = Kind::Temperature, .heading = "°C"};
     if (isFlow(header.BaseType())) {
         columns_[4] = {.kind = Kind::Counter, .heading = "Volume"};
@@ -66,7 +67,8 @@ ColumnPlan::ColumnPlan(const LogHeader& header, bool hasExtension) : hasExtensio
                        .device = ext,
                        .heading = ChannelNames[extType & 0x0F],
                        .type = extType,
-                       .scale = header.ExtScale()};
+                       .scale = header.ExtScale(),
+                       .divider = readingDivider(extType, header.ExtScale())};
         columns_[6] = {.kind = Kind::Temperature, .device = ext, .heading = "°C"};
         if (isFlow(header.ExtType())) {
             columns_[7] = {.kind = Kind::Counter, .device = ext, .heading = "Volume"};
@@ -97,6 +99,8 @@ char* ColumnPlan::putCell(char* p, std::size_t i, const LogRecord& r, CalendarFo
             return putDate(p, r.Day(), r.Month(), r.Year(), calendar);
         case TableColumn::Kind::Time:
             return putTime(p, r.Hour(), r.Minute());
+        case TableColumn::Kind::Counter:
+            return putCount(p, c.device == Device::Base ? r.BaseCount() : r.ExtCount());
         default:
             return c.putNumber(p, c.number(r), dec);
     }

@@ -24,6 +24,7 @@ struct TableColumn {
     std::string_view heading;  // the heading row's cell, UTF-8
     int type = 0;              // readings: the channel type byte and the scale code
     int scale = 0;
+    int divider = 1;  // readings: readingDivider(type, scale)
 
     bool numeric() const {
         return kind == Kind::Reading || kind == Kind::Temperature || kind == Kind::Counter;

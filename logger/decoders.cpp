@@ -369,7 +369,21 @@ char* putCounterValue(char* p, std::int32_t value) {
 }
 
 char* putCount(char* p, const std::uint8_t* c) {
-    return putCounterValue(p, counterValue(c));
+    // Eight decimal digits, the highest pair last: written as they stand, from the first
+    // that is not zero. A half that is no decimal digit takes the sum's way.
+    const std::uint32_t digits = static_cast<std::uint32_t>(c[0]) | std::uint32_t{c[1]} << 8 |
+                                 std::uint32_t{c[2]} << 16 | std::uint32_t{c[3]} << 24;
+    if ((digits >> 3 & (digits >> 2 | digits >> 1) & 0x11111111u) != 0) {
+        return putCounterValue(p, counterValue(c));
+    }
+    if (digits == 0) {
+        *p = '0';
+        return p + 1;
+    }
+    for (int shift = 28 - std::countl_zero(digits) / 4 * 4; shift >= 0; shift -= 4) {
+        *p++ = static_cast<char>('0' + (digits >> shift & 0xF));
+    }
+    return p;
 }
 
 char* putValue(char* p, int raw, int type, int scale, std::string_view dec) {

@@ -129,6 +129,32 @@ TEST(CounterText, LowestPairFirst) {
               std::to_string(((165 * 100 + 165) * 100 + 165) * 100 + 165));
 }
 
+// Every byte at every place, beside digits and bytes that are none, against the sum of
+// the pairs.
+TEST(CounterText, EveryByteAtEveryPlaceIsTheSumOfThePairs) {
+    const std::uint8_t others[] = {0x00, 0x07, 0x99, 0xA0, 0x3F};
+    int mismatches = 0;
+    for (int place = 0; place < 4; ++place) {
+        for (int b = 0; b < 256; ++b) {
+            for (const std::uint8_t x : others) {
+                for (const std::uint8_t y : others) {
+                    std::uint8_t c[4] = {x, y, x, y};
+                    c[place] = static_cast<std::uint8_t>(b);
+                    std::int64_t sum = 0;
+                    for (int i = 3; i >= 0; --i) {
+                        sum = sum * 100 + (c[i] >> 4) * 10 + (c[i] & 15);
+                    }
+                    if (counterText(c[0], c[1], c[2], c[3]) != std::to_string(sum) &&
+                        ++mismatches <= 10) {
+                        ADD_FAILURE() << place << " " << b << " " << int{x} << " " << int{y};
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST(ValueText, ResultsTable) {
     const std::tuple<int, int, const char*> cases[] = {
         {0, 1000, "0.000"},
