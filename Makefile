@@ -98,6 +98,7 @@ windows-installer: windows-zip
 bench: build
 	$(BUILD)/bench/quillognt-bench
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/quillognt-chart-bench
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/quillognt-window-bench
 	bench/e2e.sh $(BUILD)
 
 bench-e2e: build
