@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/rowblocks.h"
 #include "convert/workbook.h"
 #include "genlog_lib.h"
 #include "logger/decoders.h"
@@ -84,14 +86,40 @@ void BM_convert(benchmark::State& state, convert::OutputFormat format) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(out)));
     fs::remove(out);
 }
+// Rows are formatted on every core: the time to quote is the wall clock's.
 BENCHMARK_CAPTURE(BM_convert, csv, convert::OutputFormat::Csv)
     ->Arg(10'000)
     ->Arg(1'000'000)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_convert, htm, convert::OutputFormat::Htm)
     ->Arg(10'000)
     ->Arg(1'000'000)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Where formatting on two threads starts to pay: small files on one thread and on two,
+// the size threshold set aside (convert::kParallelFromRecords is chosen from this).
+void BM_convertOnThreads(benchmark::State& state) {
+    const fs::path& log = logOf(state.range(0));
+    const fs::path out = fs::temp_directory_path() / "quillognt-bench-threads.csv";
+    logger::ScanView view;
+    const auto scan = logger::scanSummary(log, logger::CalendarFormat::Standard, view);
+    convert::ConvertJob job = convert::jobAfterScan(scan, log, out, convert::OutputFormat::Csv,
+                                                    logger::CalendarFormat::Standard, ".");
+    job.threads = static_cast<unsigned>(state.range(1));
+    job.recordCount = std::max<std::int32_t>(job.recordCount,
+                                             static_cast<std::int32_t>(convert::kParallelFromRecords));
+    for (auto _ : state) {
+        convert::convertFile(job, view);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    fs::remove(out);
+}
+BENCHMARK(BM_convertOnThreads)
+    ->ArgsProduct({{2'000, 5'000, 10'000, 20'000, 50'000}, {1, 2}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 // Beside BM_workbookFloor (workbook_bench.cpp): the same cells written with the library
 // directly, the least a workbook of this size costs.
 BENCHMARK_CAPTURE(BM_convert, xlsx, convert::OutputFormat::Xlsx)
