@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <compare>
 #include <cstring>
 #include <iterator>
@@ -42,42 +43,59 @@ class JoinedSeries::Index {
     struct Entry {
         std::array<std::uint8_t, kRecordSize> bytes;
     };
+    // A record's 21 bytes in the index's order as three numbers, bytes 0-7, 8-15 and
+    // 13-20, which compare as the bytes do: a look-up works on them in registers.
+    struct Key {
+        std::uint64_t w0 = 0;
+        std::uint64_t w1 = 0;
+        std::uint64_t w2 = 0;
+    };
 
-    static Entry entryOf(const LogRecord& r) {
-        Entry e;
-        e.bytes[0] = r.bytes[rec::Year.offset];
-        e.bytes[1] = r.bytes[rec::Month.offset];
-        e.bytes[2] = r.bytes[rec::Day.offset];
-        e.bytes[3] = r.bytes[rec::Hour.offset];
-        e.bytes[4] = r.bytes[rec::Minute.offset];
-        std::memcpy(e.bytes.data() + kTimeBytes, r.bytes.data() + kTimeBytes,
-                    kRecordSize - kTimeBytes);
-        return e;
+    static Key keyOf(const LogRecord& r) {
+        Key k = keyOf(r.bytes.data());
+        // Day and year change places: the record leads with the day.
+        static_assert(rec::Day.offset == 0 && rec::Year.offset == 2);
+        const std::uint64_t swap = ((k.w0 >> 56) ^ (k.w0 >> 40)) & 0xFF;
+        k.w0 ^= swap << 56 | swap << 40;
+        return k;
     }
 
     enum class Found { None, Equal, SameTime };
 
-    // Whether a taken record of an earlier download equals `e`, or else has its date and
+    // Whether a taken record of an earlier download equals `k`, or else has its date and
     // time bytes.
-    Found find(const Entry& e) {
-        const std::size_t p = lowerBound(e);
-        if (p < earlier_ && equal(at(p), e)) {
+    Found find(const Key& k) {
+        // In a repeated stretch, the record after the last one repeated.
+        if (finger_ + 1 < earlier_ && equal(keyAt(finger_ + 1), k)) {
+            ++finger_;
             return Found::Equal;
         }
-        if ((p < earlier_ && sameTime(at(p), e)) || (p > 0 && sameTime(at(p - 1), e))) {
-            return Found::SameTime;
+        const std::size_t p = lowerBound(k);
+        if (p < earlier_) {
+            const Key at = keyAt(p);
+            if (equal(at, k)) {
+                return Found::Equal;
+            }
+            if (sameTime(at, k)) {
+                return Found::SameTime;
+            }
         }
-        return Found::None;
+        return p > 0 && sameTime(keyAt(p - 1), k) ? Found::SameTime : Found::None;
     }
 
-    void add(const Entry& e) {
+    void add(const Key& k) {
         if (size_ == chunks_.size() * kChunk) {
             chunks_.push_back(std::make_unique_for_overwrite<Entry[]>(kChunk));
         }
-        if (size_ > earlier_ && tailSorted_ && less(e, at(size_ - 1))) {
+        if (size_ > earlier_ && less(k, last_)) {
             tailSorted_ = false;
         }
-        at(size_++) = e;
+        last_ = k;
+        std::uint8_t* to = at(size_++).bytes.data();
+        const std::uint64_t words[3] = {bigEndian(k.w0), bigEndian(k.w1), bigEndian(k.w2)};
+        std::memcpy(to, &words[0], 8);
+        std::memcpy(to + 8, &words[1], 8);
+        std::memcpy(to + kRecordSize - 8, &words[2], 8);
     }
 
     // The download's taken records become earlier ones.
@@ -85,18 +103,18 @@ class JoinedSeries::Index {
         const std::size_t n = earlier_;
         earlier_ = size_;
         if (!tailSorted_) {
-            std::sort(Cursor(this, n), Cursor(this, size_), less);
+            std::sort(Cursor(this, n), Cursor(this, size_), entryLess);
             tailSorted_ = true;
         }
-        if (n == 0 || n == size_ || !less(at(n), at(n - 1))) {
+        if (n == 0 || n == size_ || !entryLess(at(n), at(n - 1))) {
             return;
         }
         // Only the earlier records after the download's first and the download's records
         // before the earlier last change places; the shorter side waits aside.
         const std::size_t from = static_cast<std::size_t>(
-            std::upper_bound(Cursor(this, 0), Cursor(this, n), at(n), less) - Cursor(this, 0));
+            std::upper_bound(Cursor(this, 0), Cursor(this, n), at(n), entryLess) - Cursor(this, 0));
         const std::size_t to = static_cast<std::size_t>(
-            std::upper_bound(Cursor(this, n), Cursor(this, size_), at(n - 1), less) -
+            std::upper_bound(Cursor(this, n), Cursor(this, size_), at(n - 1), entryLess) -
             Cursor(this, 0));
         std::vector<Entry> aside;
         if (n - from <= to - n) {
@@ -105,7 +123,7 @@ class JoinedSeries::Index {
             std::size_t j = n;
             std::size_t w = from;
             while (i < aside.size() && j < to) {
-                at(w++) = less(at(j), aside[i]) ? at(j++) : aside[i++];
+                at(w++) = entryLess(at(j), aside[i]) ? at(j++) : aside[i++];
             }
             std::copy(aside.begin() + static_cast<std::ptrdiff_t>(i), aside.end(), Cursor(this, w));
         } else {
@@ -114,7 +132,7 @@ class JoinedSeries::Index {
             std::size_t j = aside.size();
             std::size_t w = to;
             while (j > 0 && i > from) {
-                at(--w) = less(aside[j - 1], at(i - 1)) ? at(--i) : aside[--j];
+                at(--w) = entryLess(aside[j - 1], at(i - 1)) ? at(--i) : aside[--j];
             }
             std::copy_backward(aside.begin(), aside.begin() + static_cast<std::ptrdiff_t>(j),
                                Cursor(this, w));
@@ -132,36 +150,48 @@ class JoinedSeries::Index {
     static constexpr int kChunkBits = 10;
     static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
 
-    // The date and time bytes and the three after them, as one number in their order.
-    static std::uint64_t head(const Entry& e) {
-        std::uint64_t v = 0;
-        for (int i = 0; i < 8; ++i) {
-            v = v << 8 | e.bytes[static_cast<std::size_t>(i)];
+    static std::uint64_t bigEndian(std::uint64_t v) {
+        if constexpr (std::endian::native == std::endian::little) {
+            return __builtin_bswap64(v);
         }
         return v;
     }
-    static bool less(const Entry& a, const Entry& b) {
-        const std::uint64_t ha = head(a);
-        const std::uint64_t hb = head(b);
-        if (ha != hb) {
-            return ha < hb;
+    static Key keyOf(const std::uint8_t* bytes) {
+        std::uint64_t w[3];
+        std::memcpy(&w[0], bytes, 8);
+        std::memcpy(&w[1], bytes + 8, 8);
+        std::memcpy(&w[2], bytes + kRecordSize - 8, 8);
+        return {bigEndian(w[0]), bigEndian(w[1]), bigEndian(w[2])};
+    }
+    static bool less(const Key& a, const Key& b) {
+        if (a.w0 != b.w0) {
+            return a.w0 < b.w0;
         }
-        return std::memcmp(a.bytes.data() + 8, b.bytes.data() + 8, kRecordSize - 8) < 0;
+        if (a.w1 != b.w1) {
+            return a.w1 < b.w1;
+        }
+        return a.w2 < b.w2;
     }
-    static bool equal(const Entry& a, const Entry& b) { return a.bytes == b.bytes; }
-    static bool sameTime(const Entry& a, const Entry& b) {
-        return std::memcmp(a.bytes.data(), b.bytes.data(), kTimeBytes) == 0;
+    static bool equal(const Key& a, const Key& b) {
+        return ((a.w0 ^ b.w0) | (a.w1 ^ b.w1) | (a.w2 ^ b.w2)) == 0;
     }
+    static bool sameTime(const Key& a, const Key& b) {
+        return (a.w0 ^ b.w0) >> (8 * (8 - kTimeBytes)) == 0;
+    }
+    static bool entryLess(const Entry& a, const Entry& b) {
+        return less(keyOf(a.bytes.data()), keyOf(b.bytes.data()));
+    }
+    Key keyAt(std::size_t i) { return keyOf(at(i).bytes.data()); }
 
     Entry& at(std::size_t i) { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
 
     // The first earlier record not less than `e`: galloping from the last answer, so a
     // look-up near it costs a few comparisons.
-    std::size_t lowerBound(const Entry& e) {
+    std::size_t lowerBound(const Key& k) {
         const std::size_t n = earlier_;
         std::size_t first = 0;
         std::size_t last = 0;  // the answer is in [first, last]
-        if (finger_ < n && less(at(finger_), e)) {
+        if (finger_ < n && less(keyAt(finger_), k)) {
             std::size_t below = finger_;
             std::size_t step = 1;
             for (;;) {
@@ -170,14 +200,14 @@ class JoinedSeries::Index {
                     last = n;
                     break;
                 }
-                if (!less(at(last), e)) {
+                if (!less(keyAt(last), k)) {
                     break;
                 }
                 below = last;
                 step *= 2;
             }
             first = below + 1;
-        } else if (finger_ > 0 && !less(at(finger_ - 1), e)) {
+        } else if (finger_ > 0 && !less(keyAt(finger_ - 1), k)) {
             last = finger_ - 1;
             std::size_t step = 1;
             for (;;) {
@@ -186,7 +216,7 @@ class JoinedSeries::Index {
                     break;
                 }
                 const std::size_t below = last - step;
-                if (less(at(below), e)) {
+                if (less(keyAt(below), k)) {
                     first = below + 1;
                     break;
                 }
@@ -198,7 +228,7 @@ class JoinedSeries::Index {
         }
         while (first < last) {
             const std::size_t mid = first + (last - first) / 2;
-            if (less(at(mid), e)) {
+            if (less(keyAt(mid), k)) {
                 first = mid + 1;
             } else {
                 last = mid;
@@ -264,6 +294,7 @@ class JoinedSeries::Index {
     std::size_t size_ = 0;
     std::size_t earlier_ = 0;  // [0, earlier_) sorted: the earlier downloads' records
     bool tailSorted_ = true;
+    Key last_;  // the last record added
     std::size_t finger_ = 0;
 };
 
@@ -380,13 +411,13 @@ bool JoinedSeries::next() {
         ++read_;
         // Equal to any record of an earlier download means equal to one taken from it: a
         // record not taken repeats one taken before it.
-        const Index::Entry e = Index::entryOf(r);
-        const Index::Found found = index_->find(e);
+        const Index::Key k = Index::keyOf(r);
+        const Index::Found found = index_->find(k);
         if (found == Index::Found::Equal) {
             ++duplicates_;
             continue;
         }
-        index_->add(e);
+        index_->add(k);
         record_ = r;
         conflict_ = false;
         // Equal date and time bytes are equal times when they are a valid time at all.
