@@ -43,8 +43,10 @@ class JoinedSeries::Index {
     struct Entry {
         std::array<std::uint8_t, kRecordSize> bytes;
     };
-    // A record's 21 bytes in the index's order as three numbers, bytes 0-7, 8-15 and
-    // 13-20, which compare as the bytes do: a look-up works on them in registers.
+    // A record's 21 bytes in the index's order as three numbers, bytes 0-7, 5-12 and
+    // 13-20, which compare as the bytes do: a look-up works on them in registers. The
+    // reader copies a record in as bytes 0-15 and 13-20; each of these loads lies within
+    // one of the two, so it is served from them without waiting.
     struct Key {
         std::uint64_t w0 = 0;
         std::uint64_t w1 = 0;
@@ -90,11 +92,15 @@ class JoinedSeries::Index {
         if (size_ > earlier_ && less(k, last_)) {
             tailSorted_ = false;
         }
-        last_ = k;
+        // Word by word: a copy of the whole key would load it back from the stack in one
+        // piece, which waits for the separate stores that put it there.
+        last_.w0 = k.w0;
+        last_.w1 = k.w1;
+        last_.w2 = k.w2;
         std::uint8_t* to = at(size_++).bytes.data();
         const std::uint64_t words[3] = {bigEndian(k.w0), bigEndian(k.w1), bigEndian(k.w2)};
         std::memcpy(to, &words[0], 8);
-        std::memcpy(to + 8, &words[1], 8);
+        std::memcpy(to + 5, &words[1], 8);
         std::memcpy(to + kRecordSize - 8, &words[2], 8);
     }
 
@@ -159,7 +165,7 @@ class JoinedSeries::Index {
     static Key keyOf(const std::uint8_t* bytes) {
         std::uint64_t w[3];
         std::memcpy(&w[0], bytes, 8);
-        std::memcpy(&w[1], bytes + 8, 8);
+        std::memcpy(&w[1], bytes + 5, 8);
         std::memcpy(&w[2], bytes + kRecordSize - 8, 8);
         return {bigEndian(w[0]), bigEndian(w[1]), bigEndian(w[2])};
     }
@@ -417,7 +423,10 @@ bool JoinedSeries::next() {
             ++duplicates_;
             continue;
         }
-        index_->add(k);
+        // No download follows the last one to be compared with its records.
+        if (file_ + 1 < files_.size()) {
+            index_->add(k);
+        }
         record_ = r;
         conflict_ = false;
         // Equal date and time bytes are equal times when they are a valid time at all.

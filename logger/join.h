@@ -43,7 +43,7 @@ struct JoinConflict {
 //  - A taken record of a later file whose valid time a record of an earlier file had is a
 //    conflict: kept, and listed.
 //
-// Memory: each taken record once, whole, in 21 bytes, in blocks of 1024 of them (the last
+// Memory: each taken record but the last download's once, whole, in 21 bytes, in blocks of 1024 of them (the last
 // one filled in part); no file is read twice. The earlier downloads' records are kept in
 // the order of their date and time bytes, and each look-up starts where the last one
 // ended: a download running forward in time costs a few comparisons a record. A download's
