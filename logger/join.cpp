@@ -44,9 +44,9 @@ class JoinedSeries::Index {
         std::array<std::uint8_t, kRecordSize> bytes;
     };
     // A record's 21 bytes in the index's order as three numbers, bytes 0-7, 5-12 and
-    // 13-20, which compare as the bytes do: a look-up works on them in registers. The
-    // reader copies a record in as bytes 0-15 and 13-20; each of these loads lies within
-    // one of the two, so it is served from them without waiting.
+    // 13-20, which compare as the bytes do: a look-up works on them in registers. A
+    // 21-byte copy, as the reader makes of each record, stores bytes 0-15 and 13-20; each
+    // of these loads lies within one of the two, so it is served from them without waiting.
     struct Key {
         std::uint64_t w0 = 0;
         std::uint64_t w1 = 0;
@@ -74,11 +74,11 @@ class JoinedSeries::Index {
         }
         const std::size_t p = lowerBound(k);
         if (p < earlier_) {
-            const Key at = keyAt(p);
-            if (equal(at, k)) {
+            const Key there = keyAt(p);
+            if (equal(there, k)) {
                 return Found::Equal;
             }
-            if (sameTime(at, k)) {
+            if (sameTime(there, k)) {
                 return Found::SameTime;
             }
         }
