@@ -289,7 +289,9 @@ class JoinedSeries::Index {
         friend Cursor operator-(Cursor c, difference_type n) { return c -= n; }
         friend difference_type operator-(const Cursor& a, const Cursor& b) { return a.i_ - b.i_; }
         friend bool operator==(const Cursor& a, const Cursor& b) { return a.i_ == b.i_; }
-        friend auto operator<=>(const Cursor& a, const Cursor& b) { return a.i_ <=> b.i_; }
+        friend std::strong_ordering operator<=>(const Cursor& a, const Cursor& b) {
+            return a.i_ <=> b.i_;
+        }
 
       private:
         Index* index_ = nullptr;
