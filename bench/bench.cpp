@@ -13,6 +13,7 @@
 #include "genlog_lib.h"
 #include "logger/decoders.h"
 #include "logger/join.h"
+#include "logger/logreader.h"
 #include "logger/scan.h"
 
 namespace fs = std::filesystem;
@@ -170,10 +171,19 @@ void BM_joinCsv(benchmark::State& state) {
 }
 BENCHMARK(BM_joinCsv)->Unit(benchmark::kMillisecond);
 
+// One file of the records the downloads join to, made once for the whole run.
+const fs::path& joinedOneFile() {
+    static const fs::path p = [] {
+        fs::path path = fs::temp_directory_path() / "quillognt-bench-joined-one.log";
+        bench::writeLog(path, {.records = kJoined});
+        return path;
+    }();
+    return p;
+}
+
 // The same CSV from one file of the joined records: what the join is measured against.
 void BM_joinedRecordsFromOneFile(benchmark::State& state) {
-    const fs::path log = fs::temp_directory_path() / "quillognt-bench-joined-one.log";
-    bench::writeLog(log, {.records = kJoined});
+    const fs::path& log = joinedOneFile();
     const fs::path out = fs::temp_directory_path() / "quillognt-bench-joined-one.csv";
     logger::ScanView view;
     const auto scan = logger::scanSummary(log, logger::CalendarFormat::Standard, view);
@@ -184,9 +194,46 @@ void BM_joinedRecordsFromOneFile(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kJoined));
     fs::remove(out);
-    fs::remove(log);
 }
 BENCHMARK(BM_joinedRecordsFromOneFile)->Unit(benchmark::kMillisecond);
+
+// The join's own work without the writer: every download read through the series to its
+// end. Set beside BM_readJoinedOneFile, the difference is what joining costs over reading
+// the joined records from one file, whatever the table's writer costs.
+void BM_joinReadOnly(benchmark::State& state) {
+    const auto& files = downloads();
+    std::uint32_t sum = 0;
+    for (auto _ : state) {
+        logger::JoinedSeries series(files);
+        while (series.next()) {
+            sum += series.record().bytes[20];
+        }
+        series.close();
+        if (series.taken() != static_cast<std::int64_t>(kJoined)) {
+            state.SkipWithError("wrong count");
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kDownloads) *
+                            static_cast<std::int64_t>(kPerDownload));
+}
+BENCHMARK(BM_joinReadOnly)->Unit(benchmark::kMillisecond);
+
+void BM_readJoinedOneFile(benchmark::State& state) {
+    const fs::path& log = joinedOneFile();
+    std::uint32_t sum = 0;
+    for (auto _ : state) {
+        logger::LogReader reader(log);
+        reader.readHeader();
+        while (reader.next()) {
+            sum += reader.record().bytes[20];
+        }
+        reader.close();
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kJoined));
+}
+BENCHMARK(BM_readJoinedOneFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <compare>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -19,22 +21,6 @@ namespace {
 
 constexpr const char* kJoinAction = "Cannot join";
 
-std::uint64_t recordHash(const LogRecord& r) {
-    std::uint64_t a = 0;
-    std::uint64_t b = 0;
-    std::uint64_t c = 0;
-    std::memcpy(&a, r.bytes.data(), 8);
-    std::memcpy(&b, r.bytes.data() + 8, 8);
-    std::memcpy(&c, r.bytes.data() + kRecordSize - 8, 8);
-    std::uint64_t h = a * 0x9E3779B97F4A7C15ULL;
-    h ^= std::rotl(b * 0xC2B2AE3D27D4EB4FULL, 29);
-    h ^= std::rotl(c * 0x165667B19E3779F9ULL, 47);
-    h ^= h >> 31;
-    h *= 0xD6E8FEB86659FD93ULL;
-    h ^= h >> 32;
-    return h;
-}
-
 std::int64_t recordsBySize(const std::filesystem::path& path) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
@@ -46,168 +32,278 @@ std::int64_t recordsBySize(const std::filesystem::path& path) {
 
 }  // namespace
 
-// Slots: 0 empty, else the record's 36-bit hash above its series number plus one. A
-// record's home slot is the top bits of its hash, so the table doubles from what it holds,
-// without the records; and a hash match among 2^36 values is rare enough to verify by
-// reading the record again.
-class JoinedSeries::Table {
+// The taken records of the earlier downloads, whole, each as 21 bytes with its date and
+// time first, year to minute: packed BCD digits order as their numbers, so for records with
+// a valid time the bytes order as the times do, and a record's equals and the records of
+// its minute lie together. A download's taken records are appended behind them as they
+// come and merged in when it ends; a look-up starts from where the last one ended, since
+// downloads run forward in time.
+class JoinedSeries::Index {
   public:
-    static constexpr int kNumberBits = 28;
-    static constexpr std::uint32_t kMaxNumber = (std::uint32_t{1} << kNumberBits) - 2;
-
-    Table() : slots_(std::size_t{1} << bits_, 0) {}
-
-    struct Probe {
-        std::size_t slot = 0;
-        std::uint64_t hash = 0;  // 36 bits
+    struct Entry {
+        std::array<std::uint8_t, kRecordSize> bytes;
+    };
+    // A record's 21 bytes in the index's order as three numbers, bytes 0-7, 5-12 and
+    // 13-20, which compare as the bytes do: a look-up works on them in registers. A
+    // 21-byte copy, as the reader makes of each record, stores bytes 0-15 and 13-20; each
+    // of these loads lies within one of the two, so it is served from them without waiting.
+    struct Key {
+        std::uint64_t w0 = 0;
+        std::uint64_t w1 = 0;
+        std::uint64_t w2 = 0;
     };
 
-    Probe start(std::uint64_t hash) const {
-        const std::uint64_t h = hash >> (64 - kHashBits);
-        return {static_cast<std::size_t>(h >> (kHashBits - bits_)), h};
+    static Key keyOf(const LogRecord& r) {
+        Key k = keyOf(r.bytes.data());
+        // Day and year change places: the record leads with the day.
+        static_assert(rec::Day.offset == 0 && rec::Year.offset == 2);
+        const std::uint64_t swap = ((k.w0 >> 56) ^ (k.w0 >> 40)) & 0xFF;
+        k.w0 ^= swap << 56 | swap << 40;
+        return k;
     }
-    bool empty(const Probe& p) const { return slots_[p.slot] == 0; }
-    // The slot a later look-up starts at is asked of the memory ahead of time: the table
-    // is far larger than the caches, and its slots are met in no order.
-    void prefetch(std::uint64_t hash) const {
-        __builtin_prefetch(slots_.data() + start(hash).slot);
-    }
-    // The series number in the probe's slot when its hash matches; moves the probe on.
-    std::optional<std::uint32_t> candidate(Probe& p) const {
-        const std::uint64_t s = slots_[p.slot];
-        p.slot = (p.slot + 1) & (slots_.size() - 1);
-        if (s >> kNumberBits == p.hash) {
-            return static_cast<std::uint32_t>(s & kNumberMask) - 1;
+
+    enum class Found { None, Equal, SameTime };
+
+    // Whether a taken record of an earlier download equals `k`, or else has its date and
+    // time bytes.
+    Found find(const Key& k) {
+        // In a repeated stretch, the record after the last one repeated.
+        if (finger_ + 1 < earlier_ && equal(keyAt(finger_ + 1), k)) {
+            ++finger_;
+            return Found::Equal;
         }
-        return std::nullopt;
-    }
-    // Puts the record at the empty slot its probe ended on.
-    void insert(const Probe& p, std::uint32_t number) {
-        slots_[p.slot] = p.hash << kNumberBits | (std::uint64_t{number} + 1);
-        ++used_;
-    }
-    bool full() const { return (used_ + 1) * 4 > slots_.size() * 3; }
-    void grow() {
-        std::vector<std::uint64_t> old(slots_.size() * 2, 0);
-        old.swap(slots_);
-        ++bits_;
-        const std::size_t mask = slots_.size() - 1;
-        for (const std::uint64_t s : old) {
-            if (s != 0) {
-                auto at = static_cast<std::size_t>((s >> kNumberBits) >> (kHashBits - bits_));
-                while (slots_[at] != 0) {
-                    at = (at + 1) & mask;
-                }
-                slots_[at] = s;
+        const std::size_t p = lowerBound(k);
+        if (p < earlier_) {
+            const Key there = keyAt(p);
+            if (equal(there, k)) {
+                return Found::Equal;
+            }
+            if (sameTime(there, k)) {
+                return Found::SameTime;
             }
         }
+        return p > 0 && sameTime(keyAt(p - 1), k) ? Found::SameTime : Found::None;
     }
-    std::size_t bytes() const { return slots_.capacity() * sizeof(std::uint64_t); }
 
-  private:
-    static constexpr int kHashBits = 64 - kNumberBits;
-    static constexpr std::uint64_t kNumberMask = (std::uint64_t{1} << kNumberBits) - 1;
-    int bits_ = 10;
-    std::vector<std::uint64_t> slots_;
-    std::size_t used_ = 0;
-};
-
-// One bit per minute, in pages made on first use: no more than the minutes of a century.
-class JoinedSeries::MinuteSet {
-  public:
-    static constexpr int kPageBits = 12;
-    using Page = std::array<std::uint64_t, (1 << kPageBits) / 64>;
-
-    void add(Minutes t) {
-        const auto page = static_cast<std::size_t>(t) >> kPageBits;
-        if (page >= pages_.size()) {
-            pages_.resize(page + 1);
+    void add(const Key& k) {
+        if (size_ == chunks_.size() * kChunk) {
+            chunks_.push_back(std::make_unique_for_overwrite<Entry[]>(kChunk));
         }
-        if (!pages_[page]) {
-            pages_[page] = std::make_unique<Page>();
+        if (size_ > earlier_ && less(k, last_)) {
+            tailSorted_ = false;
         }
-        const auto bit = static_cast<std::size_t>(t) & ((1 << kPageBits) - 1);
-        (*pages_[page])[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        // Word by word: a copy of the whole key would load it back from the stack in one
+        // piece, which waits for the separate stores that put it there.
+        last_.w0 = k.w0;
+        last_.w1 = k.w1;
+        last_.w2 = k.w2;
+        std::uint8_t* to = at(size_++).bytes.data();
+        const std::uint64_t words[3] = {bigEndian(k.w0), bigEndian(k.w1), bigEndian(k.w2)};
+        std::memcpy(to, &words[0], 8);
+        std::memcpy(to + 5, &words[1], 8);
+        std::memcpy(to + kRecordSize - 8, &words[2], 8);
     }
-    bool contains(Minutes t) const {
-        const auto page = static_cast<std::size_t>(t) >> kPageBits;
-        if (page >= pages_.size() || !pages_[page]) {
-            return false;
+
+    // The download's taken records become earlier ones.
+    void endDownload() {
+        const std::size_t n = earlier_;
+        earlier_ = size_;
+        if (!tailSorted_) {
+            std::sort(Cursor(this, n), Cursor(this, size_), entryLess);
+            tailSorted_ = true;
         }
-        const auto bit = static_cast<std::size_t>(t) & ((1 << kPageBits) - 1);
-        return ((*pages_[page])[bit / 64] >> (bit % 64) & 1) != 0;
+        if (n == 0 || n == size_ || !entryLess(at(n), at(n - 1))) {
+            return;
+        }
+        // Only the earlier records after the download's first and the download's records
+        // before the earlier last change places; the shorter side waits aside.
+        const std::size_t from = static_cast<std::size_t>(
+            std::upper_bound(Cursor(this, 0), Cursor(this, n), at(n), entryLess) - Cursor(this, 0));
+        const std::size_t to = static_cast<std::size_t>(
+            std::upper_bound(Cursor(this, n), Cursor(this, size_), at(n - 1), entryLess) -
+            Cursor(this, 0));
+        std::vector<Entry> aside;
+        if (n - from <= to - n) {
+            aside.assign(Cursor(this, from), Cursor(this, n));
+            std::size_t i = 0;
+            std::size_t j = n;
+            std::size_t w = from;
+            while (i < aside.size() && j < to) {
+                at(w++) = entryLess(at(j), aside[i]) ? at(j++) : aside[i++];
+            }
+            std::copy(aside.begin() + static_cast<std::ptrdiff_t>(i), aside.end(), Cursor(this, w));
+        } else {
+            aside.assign(Cursor(this, n), Cursor(this, to));
+            std::size_t i = n;
+            std::size_t j = aside.size();
+            std::size_t w = to;
+            while (j > 0 && i > from) {
+                at(--w) = entryLess(aside[j - 1], at(i - 1)) ? at(--i) : aside[--j];
+            }
+            std::copy_backward(aside.begin(), aside.begin() + static_cast<std::ptrdiff_t>(j),
+                               Cursor(this, w));
+        }
+        finger_ = from;
     }
+
     std::size_t bytes() const {
-        std::size_t n = pages_.capacity() * sizeof(pages_[0]);
-        for (const auto& p : pages_) {
-            n += p ? sizeof(Page) : 0;
-        }
-        return n;
+        return chunks_.size() * kChunk * sizeof(Entry) +
+               chunks_.capacity() * sizeof(chunks_.front());
     }
 
   private:
-    std::vector<std::unique_ptr<Page>> pages_;
-};
+    static constexpr std::size_t kTimeBytes = 5;
+    static constexpr int kChunkBits = 10;
+    static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
 
-// Reads a record of the series again by its number, from its file, forward; a few
-// records read last are kept, since a run of repeats asks for the same ones.
-class JoinedSeries::Verifier {
-  public:
-    const LogRecord& fetch(std::uint32_t number, const std::vector<JoinFile>& files,
-                           const std::vector<std::uint32_t>& starts) {
-        // Following a run: the reader's record, or the one after it in the same file.
-        const bool inFile = reader_ && number >= starts[file_] &&
-                            (file_ + 1 == starts.size() || number < starts[file_ + 1]);
-        if (inFile && next_ > 0 && number - starts[file_] == next_ - 1) {
-            return reader_->record();
+    static std::uint64_t bigEndian(std::uint64_t v) {
+        if constexpr (std::endian::native == std::endian::little) {
+            return __builtin_bswap64(v);
         }
-        if (inFile && number - starts[file_] == next_) {
-            if (!reader_->next()) {
-                throw IoError(kJoinAction, files[file_].path, "the file changed while it was read");
-            }
-            ++next_;
-            return reader_->record();
-        }
-        Cached& c = cache_[number % cache_.size()];
-        if (c.number == number + std::uint64_t{1}) {
-            return c.record;
-        }
-        const auto it = std::upper_bound(starts.begin(), starts.end(), number);
-        const auto file = static_cast<std::size_t>(it - starts.begin()) - 1;
-        const std::uint32_t position = number - starts[file];
-        if (!reader_ || file != file_ || position < next_) {
-            reader_ = std::make_unique<LogReader>(files[file].path);
-            reader_->readHeader();
-            file_ = file;
-            next_ = 0;
-        }
-        while (next_ <= position) {
-            if (!reader_->next()) {
-                throw IoError(kJoinAction, files[file].path, "the file changed while it was read");
-            }
-            ++next_;
-        }
-        c.number = number + std::uint64_t{1};
-        c.record = reader_->record();
-        return c.record;
+        return v;
     }
-    void close() {
-        if (reader_) {
-            reader_->close();
-            reader_.reset();
-        }
+    static Key keyOf(const std::uint8_t* bytes) {
+        std::uint64_t w[3];
+        std::memcpy(&w[0], bytes, 8);
+        std::memcpy(&w[1], bytes + 5, 8);
+        std::memcpy(&w[2], bytes + kRecordSize - 8, 8);
+        return {bigEndian(w[0]), bigEndian(w[1]), bigEndian(w[2])};
     }
-    std::size_t bytes() const { return sizeof(*this); }
+    static bool less(const Key& a, const Key& b) {
+        if (a.w0 != b.w0) {
+            return a.w0 < b.w0;
+        }
+        if (a.w1 != b.w1) {
+            return a.w1 < b.w1;
+        }
+        return a.w2 < b.w2;
+    }
+    static bool equal(const Key& a, const Key& b) {
+        return ((a.w0 ^ b.w0) | (a.w1 ^ b.w1) | (a.w2 ^ b.w2)) == 0;
+    }
+    static bool sameTime(const Key& a, const Key& b) {
+        return (a.w0 ^ b.w0) >> (8 * (8 - kTimeBytes)) == 0;
+    }
+    static bool entryLess(const Entry& a, const Entry& b) {
+        return less(keyOf(a.bytes.data()), keyOf(b.bytes.data()));
+    }
+    Key keyAt(std::size_t i) { return keyOf(at(i).bytes.data()); }
 
-  private:
-    struct Cached {
-        std::uint64_t number = 0;  // plus one; 0: nothing
-        LogRecord record{};
+    Entry& at(std::size_t i) { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
+
+    // The first earlier record not less than `e`: galloping from the last answer, so a
+    // look-up near it costs a few comparisons.
+    std::size_t lowerBound(const Key& k) {
+        const std::size_t n = earlier_;
+        std::size_t first = 0;
+        std::size_t last = 0;  // the answer is in [first, last]
+        if (finger_ < n && less(keyAt(finger_), k)) {
+            std::size_t below = finger_;
+            std::size_t step = 1;
+            for (;;) {
+                last = below + step;
+                if (last >= n) {
+                    last = n;
+                    break;
+                }
+                if (!less(keyAt(last), k)) {
+                    break;
+                }
+                below = last;
+                step *= 2;
+            }
+            first = below + 1;
+        } else if (finger_ > 0 && !less(keyAt(finger_ - 1), k)) {
+            last = finger_ - 1;
+            std::size_t step = 1;
+            for (;;) {
+                if (last < step) {
+                    first = 0;
+                    break;
+                }
+                const std::size_t below = last - step;
+                if (less(keyAt(below), k)) {
+                    first = below + 1;
+                    break;
+                }
+                last = below;
+                step *= 2;
+            }
+        } else {
+            return finger_;
+        }
+        while (first < last) {
+            const std::size_t mid = first + (last - first) / 2;
+            if (less(keyAt(mid), k)) {
+                first = mid + 1;
+            } else {
+                last = mid;
+            }
+        }
+        finger_ = first;
+        return first;
+    }
+
+    // A position in the blocks, for the standard sort and search.
+    class Cursor {
+      public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Entry*;
+        using reference = Entry&;
+
+        Cursor() = default;
+        Cursor(Index* index, std::size_t i) : index_(index), i_(static_cast<std::ptrdiff_t>(i)) {}
+        reference operator*() const { return index_->at(static_cast<std::size_t>(i_)); }
+        pointer operator->() const { return &**this; }
+        reference operator[](difference_type n) const { return *(*this + n); }
+        Cursor& operator++() {
+            ++i_;
+            return *this;
+        }
+        Cursor operator++(int) {
+            Cursor c = *this;
+            ++i_;
+            return c;
+        }
+        Cursor& operator--() {
+            --i_;
+            return *this;
+        }
+        Cursor operator--(int) {
+            Cursor c = *this;
+            --i_;
+            return c;
+        }
+        Cursor& operator+=(difference_type n) {
+            i_ += n;
+            return *this;
+        }
+        Cursor& operator-=(difference_type n) {
+            i_ -= n;
+            return *this;
+        }
+        friend Cursor operator+(Cursor c, difference_type n) { return c += n; }
+        friend Cursor operator+(difference_type n, Cursor c) { return c += n; }
+        friend Cursor operator-(Cursor c, difference_type n) { return c -= n; }
+        friend difference_type operator-(const Cursor& a, const Cursor& b) { return a.i_ - b.i_; }
+        friend bool operator==(const Cursor& a, const Cursor& b) { return a.i_ == b.i_; }
+        friend std::strong_ordering operator<=>(const Cursor& a, const Cursor& b) {
+            return a.i_ <=> b.i_;
+        }
+
+      private:
+        Index* index_ = nullptr;
+        std::ptrdiff_t i_ = 0;
     };
-    std::array<Cached, 64> cache_{};
-    std::unique_ptr<LogReader> reader_;
-    std::size_t file_ = 0;
-    std::uint32_t next_ = 0;
+
+    std::vector<std::unique_ptr<Entry[]>> chunks_;
+    std::size_t size_ = 0;
+    std::size_t earlier_ = 0;  // [0, earlier_) sorted: the earlier downloads' records
+    bool tailSorted_ = true;
+    Key last_;  // the last record added
+    std::size_t finger_ = 0;
 };
 
 std::string stationDifference(const LogHeader& a, const std::string& aName, const LogHeader& b) {
@@ -242,10 +338,7 @@ std::string stationDifference(const LogHeader& a, const std::string& aName, cons
     return {};
 }
 
-JoinedSeries::JoinedSeries(std::vector<JoinFile> files)
-    : table_(std::make_unique<Table>()),
-      earlierTimes_(std::make_unique<MinuteSet>()),
-      verifier_(std::make_unique<Verifier>()) {
+JoinedSeries::JoinedSeries(std::vector<JoinFile> files) : index_(std::make_unique<Index>()) {
     // Each file's header and its first valid time: a short forward read of each.
     struct Found {
         std::optional<Minutes> first;
@@ -297,17 +390,12 @@ void JoinedSeries::openNext() {
     if (!stationDifference(header_, files_.front().name, h).empty()) {
         throw IoError(kJoinAction, files_[file_].path, "the file changed while it was read");
     }
-    starts_.push_back(static_cast<std::uint32_t>(read_));
 }
 
 void JoinedSeries::finishFile() {
     reader_->close();
     reader_.reset();
-    for (const Minutes t : pendingTimes_) {
-        earlierTimes_->add(t);
-    }
-    pendingTimes_.clear();
-    runFrom_.reset();
+    index_->endDownload();
     ++file_;
 }
 
@@ -327,61 +415,28 @@ bool JoinedSeries::next() {
             finishFile();
             continue;
         }
-        if (read_ > Table::kMaxNumber) {
-            throw IoError(kJoinAction, files_[file_].path, "too many records to join");
-        }
         const LogRecord& r = reader_->record();
-        const auto number = static_cast<std::uint32_t>(read_);
         ++read_;
-
-        // Downloads overlap in runs: after a duplicate, the record after the one it
-        // repeated is the likely match, and equal to any record of an earlier file means
-        // equal to one taken from it (a record not taken repeats one taken before it).
-        if (runFrom_ && *runFrom_ + 1 < runEnd_ &&
-            verifier_->fetch(*runFrom_ + 1, files_, starts_).bytes == r.bytes) {
-            ++*runFrom_;
+        // Equal to any record of an earlier download means equal to one taken from it: a
+        // record not taken repeats one taken before it.
+        const Index::Key k = Index::keyOf(r);
+        const Index::Found found = index_->find(k);
+        if (found == Index::Found::Equal) {
             ++duplicates_;
             continue;
         }
-        runFrom_.reset();
-
-        if (table_->full()) {
-            table_->grow();
-        }
-        Table::Probe probe = table_->start(recordHash(r));
-        std::optional<std::uint32_t> equal;
-        while (!table_->empty(probe)) {
-            if (const auto n = table_->candidate(probe)) {
-                if (verifier_->fetch(*n, files_, starts_).bytes == r.bytes) {
-                    equal = n;
-                    break;
-                }
-            }
-        }
-        if (equal && *equal < starts_.back()) {
-            ++duplicates_;
-            runFrom_ = equal;
-            const auto next = std::upper_bound(starts_.begin(), starts_.end(), *equal);
-            runEnd_ = next == starts_.end() ? static_cast<std::uint32_t>(read_) : *next;
-            continue;
-        }
-        // An equal record of this same file stands for this one already.
-        if (!equal) {
-            table_->insert(probe, number);
+        // No download follows the last one to be compared with its records.
+        if (file_ + 1 < files_.size()) {
+            index_->add(k);
         }
         record_ = r;
         conflict_ = false;
-        if (const auto t = recordInstant(r)) {
-            if (file_ > 0 && earlierTimes_->contains(*t)) {
+        // Equal date and time bytes are equal times when they are a valid time at all.
+        if (found == Index::Found::SameTime) {
+            if (const auto t = recordInstant(r)) {
                 conflict_ = true;
                 conflicts_.push_back({*t, file_});
             }
-            pendingTimes_.push_back(*t);
-        }
-        if (const std::uint8_t* after = reader_->upcoming()) {
-            LogRecord upcoming;
-            std::memcpy(upcoming.bytes.data(), after, kRecordSize);
-            table_->prefetch(recordHash(upcoming));
         }
         return true;
     }
@@ -392,14 +447,10 @@ void JoinedSeries::close() {
         reader_->close();
         reader_.reset();
     }
-    verifier_->close();
 }
 
 std::size_t JoinedSeries::bytesHeld() const {
-    return table_->bytes() + earlierTimes_->bytes() + verifier_->bytes() +
-           pendingTimes_.capacity() * sizeof(Minutes) +
-           conflicts_.capacity() * sizeof(JoinConflict) +
-           starts_.capacity() * sizeof(std::uint32_t);
+    return index_->bytes() + conflicts_.capacity() * sizeof(JoinConflict);
 }
 
 JoinFigures joinFigures(const JoinedSeries& series) {

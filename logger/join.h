@@ -43,14 +43,13 @@ struct JoinConflict {
 //  - A taken record of a later file whose valid time a record of an earlier file had is a
 //    conflict: kept, and listed.
 //
-// Memory: one 8-byte slot per distinct taken record in an open-addressing table (36 bits
-// of the record's hash and its number in the series), at most three quarters full: 11 to
-// 21 bytes a record, 32 while the table doubles; plus one bit per minute of the taken
-// records' span for the times of earlier files. Records themselves are not held: a hash
-// match is verified by reading that record again, forward, through a second reader. After
-// a duplicate the next record is first compared with the record after the one it repeated,
-// which that reader holds next: overlapping downloads cost no table look-up for the part
-// they repeat. At most 2^28 - 1 records are read in one join.
+// Memory: each taken record once, whole, in 21 bytes (the last download's not at all), in
+// blocks of 1024 records; no file is read twice. The earlier downloads' records are kept in
+// the order of their date and time bytes, and each look-up starts where the last one ended:
+// a download running forward in time costs a few comparisons a record. A download's taken
+// records are appended as they come and merged in when it ends; where they fall among the
+// earlier ones, the smaller side is held aside meanwhile, at most half of the records: 21
+// bytes a record, 32 at the most while a download is merged in, plus one block.
 class JoinedSeries {
   public:
     explicit JoinedSeries(std::vector<JoinFile> files);
@@ -82,9 +81,7 @@ class JoinedSeries {
     std::size_t bytesHeld() const;
 
   private:
-    class Table;
-    class MinuteSet;
-    class Verifier;
+    class Index;
 
     void openNext();
     void finishFile();
@@ -95,19 +92,12 @@ class JoinedSeries {
     std::unique_ptr<LogReader> reader_;
     std::size_t file_ = 0;
     bool ended_ = false;
-    std::vector<std::uint32_t> starts_;  // series number of each opened file's first record
-    // After a duplicate: the record it repeated, and the end of that record's file.
-    std::optional<std::uint32_t> runFrom_;
-    std::uint32_t runEnd_ = 0;
     LogRecord record_{};
     bool conflict_ = false;
     std::int64_t read_ = 0;
     std::int64_t duplicates_ = 0;
     std::vector<JoinConflict> conflicts_;
-    std::vector<Minutes> pendingTimes_;  // the current file's taken valid times
-    std::unique_ptr<Table> table_;
-    std::unique_ptr<MinuteSet> earlierTimes_;
-    std::unique_ptr<Verifier> verifier_;
+    std::unique_ptr<Index> index_;
 };
 
 // The station check alone: empty when `b` is of the station of `a`, else what differs,

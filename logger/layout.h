@@ -108,13 +108,15 @@ struct LogRecord {
     std::int16_t ExtTemp() const { return static_cast<std::int16_t>(u16(rec::ExtTemp)); }
 
     bool allZero() const {
-        // Three overlapping word loads (0-7, 8-15, 13-20): this runs for every record of
-        // every pass, and a copy into a scratch array would stall on the fresh record.
+        // Three overlapping word loads (0-7, 5-12, 13-20): this runs for every record of
+        // every pass, on a record just copied in as bytes 0-15 and 13-20. Each load lies
+        // within one of those two stores, so it is served from them; a load of 8-15 would
+        // straddle both and wait for them to reach the cache.
         std::uint64_t a = 0;
         std::uint64_t b = 0;
         std::uint64_t c = 0;
         std::memcpy(&a, bytes.data(), 8);
-        std::memcpy(&b, bytes.data() + 8, 8);
+        std::memcpy(&b, bytes.data() + 5, 8);
         std::memcpy(&c, bytes.data() + kRecordSize - 8, 8);
         return (a | b | c) == 0;
     }

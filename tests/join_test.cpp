@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "convert/conversion.h"
+#include "logger/encode.h"
 #include "logger/join.h"
 #include "logger/scan.h"
 #include "platform/ioerror.h"
@@ -128,6 +133,41 @@ TEST(Join, DownloadSetsGiveTheirTableAndBlock) {
          "files: a.log, b.log\nread: 8\nduplicates: 3\nconflicts: 0\nrecords: 5\n"
          "first: 1.1.2024 0:00\nlast: 1.1.2024 0:20\ninterval: 5\ngaps: 0\nmissing: 0\n"
          "back: 0\ninvalid: 0\n\n"},
+        {"a record repeating one of the download before the one before",
+         {{"a.log", {at(1, 0, 0), at(1, 0, 5)}},
+          {"b.log", {at(1, 0, 10), at(1, 0, 15)}},
+          {"c.log", {at(1, 0, 15), at(1, 0, 5), at(1, 0, 20)}}},
+         {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15), at(1, 0, 20)},
+         "files: a.log, b.log, c.log\nread: 7\nduplicates: 2\nconflicts: 0\nrecords: 5\n"
+         "first: 1.1.2024 0:00\nlast: 1.1.2024 0:20\ninterval: 5\ngaps: 0\nmissing: 0\n"
+         "back: 0\ninvalid: 0\n\n"},
+        {"records without a valid time repeat like others; their equal date bytes are no conflict",
+         {{"a.log", {at(1, 0, 0), invalid, at(1, 0, 5)}},
+          {"b.log", {at(1, 0, 5), invalid, withValue(invalid, 9), at(1, 0, 10)}}},
+         {at(1, 0, 0), invalid, at(1, 0, 5), withValue(invalid, 9), at(1, 0, 10)},
+         "files: a.log, b.log\nread: 7\nduplicates: 2\nconflicts: 0\nrecords: 5\n"
+         "first: 1.1.2024 0:00\nlast: 1.1.2024 0:10\ninterval: 5\ngaps: 0\nmissing: 0\n"
+         "back: 0\ninvalid: 2\n\n"},
+        {"many records of one minute, some repeated, one new: a conflict",
+         {{"a.log",
+           {withValue(at(1, 0, 0), 1), withValue(at(1, 0, 0), 2), withValue(at(1, 0, 0), 3)}},
+          {"b.log",
+           {withValue(at(1, 0, 0), 3), withValue(at(1, 0, 0), 4), withValue(at(1, 0, 0), 1),
+            at(1, 0, 5)}}},
+         {withValue(at(1, 0, 0), 1), withValue(at(1, 0, 0), 2), withValue(at(1, 0, 0), 3),
+          withValue(at(1, 0, 0), 4), at(1, 0, 5)},
+         "files: a.log, b.log\nread: 7\nduplicates: 2\nconflicts: 1\nrecords: 5\n"
+         "first: 1.1.2024 0:00\nlast: 1.1.2024 0:05\ninterval: 5\ngaps: 0\nmissing: 0\n"
+         "back: 3\ninvalid: 0\nconflict: 1.1.2024 0:00 in b.log\n"
+         "back: 1.1.2024 0:00 -> 1.1.2024 0:00\nback: 1.1.2024 0:00 -> 1.1.2024 0:00\n"
+         "back: 1.1.2024 0:00 -> 1.1.2024 0:00\n\n"},
+        {"times going back inside a download",
+         {{"a.log", {at(1, 0, 0), at(1, 0, 10), at(1, 0, 5), at(1, 0, 15)}},
+          {"b.log", {at(1, 0, 10), at(1, 0, 5), at(1, 0, 15), at(1, 0, 20)}}},
+         {at(1, 0, 0), at(1, 0, 10), at(1, 0, 5), at(1, 0, 15), at(1, 0, 20)},
+         "files: a.log, b.log\nread: 8\nduplicates: 3\nconflicts: 0\nrecords: 5\n"
+         "first: 1.1.2024 0:00\nlast: 1.1.2024 0:20\ninterval: 10\ngaps: 0\nmissing: 0\n"
+         "back: 1\ninvalid: 0\nback: 1.1.2024 0:10 -> 1.1.2024 0:05\n\n"},
         {"a download without records",
          {{"a.log", first}, {"empty.log", {}}, {"b.log", second}},
          {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15), at(1, 0, 20), at(1, 0, 25)},
@@ -232,4 +272,136 @@ TEST(Join, OutputThatIsOneOfTheFilesIsRefused) {
             series, view),
         platform::IoError);
     EXPECT_EQ(fx::readFile(dir / "b.log"), before);
+}
+
+namespace {
+
+// The rules of the join applied as they read, with sets of whole records and of times:
+// what the series must hand out, record by record.
+struct ModelJoin {
+    struct Taken {
+        std::array<std::uint8_t, logger::kRecordSize> bytes;
+        std::size_t file = 0;
+        bool conflict = false;
+    };
+    std::vector<std::string> names;
+    std::vector<Taken> taken;
+    std::int64_t read = 0;
+};
+
+ModelJoin modelJoin(const std::vector<Download>& set) {
+    std::vector<std::pair<std::optional<logger::Minutes>, const Download*>> order;
+    for (const auto& d : set) {
+        std::optional<logger::Minutes> first;
+        for (const auto& r : d.records) {
+            if ((first = logger::recordInstant(logger::encodeRecord(r)))) {
+                break;
+            }
+        }
+        order.emplace_back(first, &d);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return a.first && (!b.first || *a.first < *b.first);
+    });
+    ModelJoin m;
+    std::set<std::array<std::uint8_t, logger::kRecordSize>> earlier;
+    std::set<logger::Minutes> earlierTimes;
+    for (std::size_t f = 0; f < order.size(); ++f) {
+        m.names.push_back(order[f].second->name);
+        std::vector<ModelJoin::Taken> fromThis;
+        for (const auto& rec : order[f].second->records) {
+            ++m.read;
+            const logger::LogRecord r = logger::encodeRecord(rec);
+            if (earlier.contains(r.bytes)) {
+                continue;
+            }
+            const auto t = logger::recordInstant(r);
+            fromThis.push_back({r.bytes, f, t && earlierTimes.contains(*t)});
+        }
+        for (const auto& t : fromThis) {
+            earlier.insert(t.bytes);
+            if (const auto time = logger::recordInstant(logger::LogRecord{t.bytes})) {
+                earlierTimes.insert(*time);
+            }
+            m.taken.push_back(t);
+        }
+    }
+    return m;
+}
+
+}  // namespace
+
+// Downloads of some thousand records, enough to fill several blocks of the join's store,
+// cut so that each of its paths is taken: repeats in order and out of order, a download
+// whose times go back, one whose records fall among the earlier ones, many records of
+// one minute, records without a valid time, a download repeated whole, and last one that
+// repeats every record.
+TEST(Join, MixedDownloadsFollowTheRules) {
+    std::vector<fx::Rec> life;
+    for (int i = 0; i < 4000; ++i) {
+        // Thirty records in one minute from record 1200 on; every 97th without a valid time.
+        const int step = i < 1200 ? i : (i < 1230 ? 1200 : i - 29);
+        fx::Rec r = at(1 + step / 288, step / 12 % 24, step % 12 * 5);
+        if (i % 97 == 0) {
+            r = fx::recordWithTime(0x00, 0x13, 0x24, static_cast<std::uint8_t>(i % 3), 0x00);
+        }
+        r.baseValue = static_cast<std::uint16_t>(i);
+        life.push_back(r);
+    }
+    const auto part = [&](int from, int to) {
+        return std::vector<fx::Rec>(life.begin() + from, life.begin() + to);
+    };
+    const auto changed = [](std::vector<fx::Rec> records) {
+        for (auto& r : records) {
+            r.extValue = 1;
+        }
+        return records;
+    };
+    std::vector<fx::Rec> back = part(2100, 2101);
+    const auto middle = part(500, 1700);
+    back.insert(back.end(), middle.rbegin(), middle.rend());
+    const auto early = changed(part(1, 300));
+    back.insert(back.end(), early.begin(), early.end());
+    std::vector<fx::Rec> among = changed(part(2000, 2100));
+    const auto onward = part(2600, 2700);
+    among.insert(among.end(), onward.begin(), onward.end());
+    std::vector<fx::Rec> twice = part(2500, 4000);
+    twice.insert(twice.begin() + 700, life.begin() + 3100, life.begin() + 3150);
+
+    // Last, all of it again backwards: whatever the store lost on the way is taken twice.
+    std::vector<fx::Rec> all(life.rbegin(), life.rend());
+    all.insert(all.end(), early.begin(), early.end());
+    all.insert(all.end(), among.begin(), among.end());
+    const std::vector<Download> set = {
+        {"d5.log", twice}, {"d1.log", part(1000, 2600)},
+        {"d3.log", back},  {"d0.log", part(0, 1500)},
+        {"d2.log", among}, {"d4.log", part(1000, 2600)},
+        {"all.log", all},
+    };
+    const ModelJoin expected = modelJoin(set);
+    const fx::TempDir dir;
+    logger::JoinedSeries series(write(dir, set));
+    std::size_t i = 0;
+    std::size_t conflicts = 0;
+    while (series.next()) {
+        ASSERT_LT(i, expected.taken.size());
+        SCOPED_TRACE("taken record " + std::to_string(i));
+        EXPECT_EQ(series.record().bytes, expected.taken[i].bytes);
+        EXPECT_EQ(series.file(), expected.taken[i].file);
+        EXPECT_EQ(series.conflict(), expected.taken[i].conflict);
+        conflicts += expected.taken[i].conflict ? 1 : 0;
+        ++i;
+    }
+    series.close();
+    EXPECT_EQ(i, expected.taken.size());
+    EXPECT_EQ(series.read(), expected.read);
+    EXPECT_EQ(series.taken(), static_cast<std::int64_t>(expected.taken.size()));
+    EXPECT_EQ(series.conflicts().size(), conflicts);
+    EXPECT_GT(conflicts, 0u);
+    EXPECT_GT(series.duplicates(), 0);
+    std::vector<std::string> names;
+    for (const auto& f : series.files()) {
+        names.push_back(f.name);
+    }
+    EXPECT_EQ(names, expected.names);
 }
