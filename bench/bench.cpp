@@ -109,8 +109,8 @@ void BM_convertOnThreads(benchmark::State& state) {
     convert::ConvertJob job = convert::jobAfterScan(scan, log, out, convert::OutputFormat::Csv,
                                                     logger::CalendarFormat::Standard, ".");
     job.threads = static_cast<unsigned>(state.range(1));
-    job.recordCount = std::max<std::int32_t>(job.recordCount,
-                                             static_cast<std::int32_t>(convert::kParallelFromRecords));
+    job.recordCount = std::max<std::int32_t>(
+        job.recordCount, static_cast<std::int32_t>(convert::kParallelFromRecords));
     for (auto _ : state) {
         convert::convertFile(job, view);
     }
