@@ -54,7 +54,9 @@ class RowFormatter {
 
     void format(RowBlock& block) const {
         DataRowBuilder builder(format_);
-        std::string row(DataRowBuilder::kPieces + 8 * (logger::kMaxField + 2 * dec_.size()), '\0');
+        std::string row(DataRowBuilder::kPieces + 8 * (logger::kMaxField + 2 * dec_.size()) +
+                            platform::kLineEnd.size(),
+                        '\0');
         std::string line;
         std::string& text = block.text;
         for (const logger::LogRecord& r : block.records) {
@@ -68,19 +70,20 @@ class RowFormatter {
                     p = plan_.putCell(p, i, r, calendar_, dec_);
                 }
                 p = builder.end(p);
+                p = rowpieces::put(p, platform::kLineEnd);
                 text.append(row.data(), static_cast<std::size_t>(p - row.data()));
-            } else {
-                Cells cells;
-                char* p = row.data();
-                for (std::size_t i = 0; i < cells.size(); ++i) {
-                    char* const end = plan_.putCell(p, i, r, calendar_, dec_);
-                    cells[i] = {p, static_cast<std::size_t>(end - p)};
-                    p = end;
-                }
-                line.clear();
-                appendRow(line, format_, RowKind::Data, cells);
-                platform::appendUtf8AsAnsi(text, line);
+                continue;
             }
+            Cells cells;
+            char* p = row.data();
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                char* const end = plan_.putCell(p, i, r, calendar_, dec_);
+                cells[i] = {p, static_cast<std::size_t>(end - p)};
+                p = end;
+            }
+            line.clear();
+            appendRow(line, format_, RowKind::Data, cells);
+            platform::appendUtf8AsAnsi(text, line);
             text.append(platform::kLineEnd);
         }
     }

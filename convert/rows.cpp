@@ -9,55 +9,16 @@ namespace {
 constexpr std::string_view kColor[8] = {"#663333", "#663333", "#336633", "#336633",
                                         "#336633", "#333366", "#333366", "#333366"};
 
-// The data-row pieces before each cell; every data cell closes with kDataAfter.
-constexpr std::string_view kDataBefore[8] = {
-    "<tr><td><font color=\"#663333\">", "<td><font color=\"#663333\">",
-    "<td><font color=\"#336633\">",     "<td><font color=\"#336633\">",
-    "<td><font color=\"#336633\">",     "<td><font color=\"#333366\">",
-    "<td><font color=\"#333366\">",     "<td><font color=\"#333366\">"};
-constexpr std::string_view kDataAfter = "</font></td>";
-
 constexpr std::size_t dataPieces() {
     std::size_t n = std::string_view("</tr>").size();
-    for (const auto piece : kDataBefore) {
-        n += piece.size() + kDataAfter.size();
+    for (const auto piece : rowpieces::kDataBefore) {
+        n += piece.size() + rowpieces::kDataAfter.size();
     }
     return n;
 }
 static_assert(dataPieces() <= DataRowBuilder::kPieces, "row buffer too small for the pieces");
 
 }  // namespace
-
-namespace {
-
-char* put(char* p, std::string_view s) {
-    std::memcpy(p, s.data(), s.size());
-    return p + s.size();
-}
-
-}  // namespace
-
-char* DataRowBuilder::begin(char* p) {
-    cell_ = 0;
-    return format_ == OutputFormat::Htm ? put(p, kDataBefore[0]) : p;
-}
-
-char* DataRowBuilder::next(char* p) {
-    if (format_ == OutputFormat::Csv) {
-        *p++ = ';';
-        return p;
-    }
-    p = put(p, kDataAfter);
-    return put(p, kDataBefore[++cell_]);
-}
-
-char* DataRowBuilder::end(char* p) {
-    if (format_ == OutputFormat::Htm) {
-        p = put(p, kDataAfter);
-        p = put(p, "</tr>");
-    }
-    return p;
-}
 
 void appendCsvCell(std::string& out, std::string_view cell) {
     if (cell.find_first_of(";\"\r\n") == std::string_view::npos) {
@@ -115,10 +76,10 @@ void appendRow(std::string& line, OutputFormat format, RowKind kind, const Cells
             line.append(kColor[i]);
             line.append("\">");
         } else {
-            line.append(kDataBefore[i]);
+            line.append(rowpieces::kDataBefore[i]);
         }
         appendHtmlEscaped(line, cells[i]);
-        line.append(header ? "</b></td>" : kDataAfter);
+        line.append(header ? "</b></td>" : rowpieces::kDataAfter);
     }
     line.append(kind == RowKind::Heading ? "</font></tr>" : "</tr>");
 }

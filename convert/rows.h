@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -33,14 +34,48 @@ using Cells = std::array<std::string_view, 8>;
 //       logger file is taken as markup.
 void appendRow(std::string& line, OutputFormat format, RowKind kind, const Cells& cells);
 
+namespace rowpieces {
+
+// The data-row pieces of a page before each cell; every data cell closes with kDataAfter.
+inline constexpr std::string_view kDataBefore[8] = {
+    "<tr><td><font color=\"#663333\">", "<td><font color=\"#663333\">",
+    "<td><font color=\"#336633\">",     "<td><font color=\"#336633\">",
+    "<td><font color=\"#336633\">",     "<td><font color=\"#333366\">",
+    "<td><font color=\"#333366\">",     "<td><font color=\"#333366\">"};
+inline constexpr std::string_view kDataAfter = "</font></td>";
+
+inline char* put(char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+}  // namespace rowpieces
+
 // Writes the pieces around the cells of a data row whose cells need no quoting or
 // escaping, for cells appended in between: begin, cell, next, cell, ..., cell, end.
+// Inline: it runs for every cell of a table.
 class DataRowBuilder {
   public:
     explicit DataRowBuilder(OutputFormat format) : format_(format) {}
-    char* begin(char* p);
-    char* next(char* p);
-    char* end(char* p);
+    char* begin(char* p) {
+        cell_ = 0;
+        return format_ == OutputFormat::Htm ? rowpieces::put(p, rowpieces::kDataBefore[0]) : p;
+    }
+    char* next(char* p) {
+        if (format_ == OutputFormat::Csv) {
+            *p++ = ';';
+            return p;
+        }
+        p = rowpieces::put(p, rowpieces::kDataAfter);
+        return rowpieces::put(p, rowpieces::kDataBefore[++cell_]);
+    }
+    char* end(char* p) {
+        if (format_ == OutputFormat::Htm) {
+            p = rowpieces::put(p, rowpieces::kDataAfter);
+            p = rowpieces::put(p, "</tr>");
+        }
+        return p;
+    }
     // Room a row needs besides its cells.
     static constexpr std::size_t kPieces = 320;
 

@@ -89,21 +89,4 @@ std::array<std::string_view, ColumnPlan::kColumns> ColumnPlan::headingRow() cons
     return cells;
 }
 
-char* ColumnPlan::putCell(char* p, std::size_t i, const LogRecord& r, CalendarFormat calendar,
-                          std::string_view dec) const {
-    const TableColumn& c = columns_[i];
-    switch (c.kind) {
-        case TableColumn::Kind::Empty:
-            return p;
-        case TableColumn::Kind::Date:
-            return putDate(p, r.Day(), r.Month(), r.Year(), calendar);
-        case TableColumn::Kind::Time:
-            return putTime(p, r.Hour(), r.Minute());
-        case TableColumn::Kind::Counter:
-            return putCount(p, c.device == Device::Base ? r.BaseCount() : r.ExtCount());
-        default:
-            return c.putNumber(p, c.number(r), dec);
-    }
-}
-
 }  // namespace logger

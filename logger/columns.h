@@ -58,7 +58,7 @@ class ColumnPlan {
     std::array<std::string_view, kColumns> headingRow() const;
 
     // Writes cell i of a record at p and returns the end. Room needed: kMaxField bytes
-    // plus twice the separator's size.
+    // plus twice the separator's size. Inline: it runs for every cell of a table.
     char* putCell(char* p, std::size_t i, const LogRecord& r, CalendarFormat calendar,
                   std::string_view dec) const;
 
@@ -66,5 +66,27 @@ class ColumnPlan {
     std::array<TableColumn, kColumns> columns_{};
     bool hasExtension_ = false;
 };
+
+inline char* ColumnPlan::putCell(char* p, std::size_t i, const LogRecord& r,
+                                 CalendarFormat calendar, std::string_view dec) const {
+    const TableColumn& c = columns_[i];
+    switch (c.kind) {
+        case TableColumn::Kind::Empty:
+            return p;
+        case TableColumn::Kind::Date:
+            return putDate(p, r.Day(), r.Month(), r.Year(), calendar);
+        case TableColumn::Kind::Time:
+            return putTime(p, r.Hour(), r.Minute());
+        case TableColumn::Kind::Reading:
+            return putScaled(
+                p, signedReading(c.device == Device::Base ? r.BaseValue() : r.ExtValue(), c.type),
+                c.divider, dec);
+        case TableColumn::Kind::Temperature:
+            return putTemp(p, c.device == Device::Base ? r.BaseTemp() : r.ExtTemp(), dec);
+        case TableColumn::Kind::Counter:
+            return putCount(p, c.device == Device::Base ? r.BaseCount() : r.ExtCount());
+    }
+    return p;
+}
 
 }  // namespace logger

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -77,6 +78,12 @@ enum class OpenMode {
 // processes. nullptr and errno on failure, as fopen. New files get the permissions a
 // plain create gives.
 std::FILE* openFile(const std::filesystem::path& path, OpenMode mode);
+
+// Asks the system to start writing `length` bytes of an output file from `offset` to disk
+// now, without waiting for them. A file replaced by renaming is written out when it is
+// renamed; bytes already on their way by then cost the rename nothing. A hint: where the
+// system has no such call, or refuses it, nothing happens.
+void startWriteOut(std::FILE* file, std::uint64_t offset, std::uint64_t length);
 
 // Whether the path names something that exists but is not a regular file (a device such
 // as /dev/null or NUL, a pipe, a folder): such a target is written in place, never

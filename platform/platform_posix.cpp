@@ -111,6 +111,15 @@ std::FILE* openFile(const std::filesystem::path& path, OpenMode mode) {
     return f;
 }
 
+void startWriteOut(std::FILE* file, std::uint64_t offset, std::uint64_t length) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(::fileno(file), static_cast<off_t>(offset), static_cast<off_t>(length),
+                      SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file, (void)offset, (void)length;
+#endif
+}
+
 bool isSpecialFile(const std::filesystem::path& path) {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);

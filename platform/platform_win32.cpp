@@ -279,6 +279,10 @@ std::FILE* openFile(const std::filesystem::path& path, OpenMode mode) {
     return f;
 }
 
+void startWriteOut(std::FILE*, std::uint64_t, std::uint64_t) {
+    // Windows writes a renamed file out in its own time: nothing to start.
+}
+
 bool isSpecialFile(const std::filesystem::path& path) {
     // Devices such as NUL have no entry in a folder, so the file system's status cannot
     // tell them; the handle's type can.

@@ -10,9 +10,13 @@
 
 namespace platform {
 
-TextFile::TextFile(const std::filesystem::path& path) : path_(path) {
+TextFile::TextFile(const std::filesystem::path& path, bool emptyFileMadeForIt) : path_(path) {
     errno = 0;
-    file_ = os::openFile(path, os::OpenMode::Create);
+    // Emptying a file that is empty already is not free: some file systems (ext4) take a
+    // file emptied on opening for one being replaced in place, and write it out to disk
+    // at its close while the program waits.
+    file_ = os::openFile(path,
+                         emptyFileMadeForIt ? os::OpenMode::AppendExisting : os::OpenMode::Create);
     if (file_ == nullptr) {
         throw IoError::fromErrno("Cannot open", path_, errnoOrEio());
     }
@@ -73,6 +77,14 @@ void TextFile::put(std::string_view bytes) {
     const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file_);
     if (written != bytes.size()) {
         throw IoError::fromErrno("Cannot write", path_, errnoOrEio());
+    }
+    // What is written goes on to the disk while the rest is still being made, rather
+    // than all at once when the finished file is renamed into place.
+    written_ += written;
+    constexpr std::uint64_t kWriteOutStep = 8 << 20;
+    if (owned_ && written_ - writtenOut_ >= kWriteOutStep) {
+        os::startWriteOut(file_, writtenOut_, written_ - writtenOut_);
+        writtenOut_ = written_;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,8 +16,9 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 // write and the close are checked, and a failure throws IoError naming the file.
 class TextFile {
   public:
-    // Creates the file, or empties an existing one.
-    explicit TextFile(const std::filesystem::path& path);
+    // Creates the file, or empties an existing one; with `emptyFileMadeForIt` the file is
+    // one just created empty for this output, and is written as it is.
+    explicit TextFile(const std::filesystem::path& path, bool emptyFileMadeForIt = false);
     // Writes into a stream the caller owns (standard output); close() then flushes and
     // checks, and leaves the stream open. `name` stands for it in messages.
     TextFile(std::FILE* stream, const std::filesystem::path& name);
@@ -45,6 +47,8 @@ class TextFile {
     std::FILE* file_ = nullptr;
     bool owned_ = true;
     std::string buffer_;
+    std::uint64_t written_ = 0;     // bytes handed to the system
+    std::uint64_t writtenOut_ = 0;  // of those, bytes already asked to go on to the disk
 };
 
 }  // namespace platform
