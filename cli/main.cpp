@@ -51,7 +51,7 @@ class TerminalProgress : public logger::ScanView {
     void setPercent(int percent) override {
         percent_ = percent;
         if (enabled_) {
-            std::fprintf(stderr, "\r%s %s: %3d%%", label_.c_str(), step_, percent);
+            std::fprintf(stderr, "\r%s", line().c_str());
             std::fflush(stderr);
             dirty_ = true;
         }
@@ -65,14 +65,7 @@ class TerminalProgress : public logger::ScanView {
     }
     // The line the figure ended on, for a run whose figure was not shown as it went (a
     // file converted beside others): empty when no figure was reached.
-    std::string lastLine() const {
-        return percent_ < 0 ? std::string()
-                            : label_ + " " + step_ + ": " +
-                                  std::string(percent_ < 10    ? "  "
-                                              : percent_ < 100 ? " "
-                                                               : "") +
-                                  std::to_string(percent_) + "%\n";
-    }
+    std::string lastLine() const { return percent_ < 0 ? std::string() : line() + "\n"; }
     ~TerminalProgress() override {
         if (dirty_) {
             std::fputc('\n', stderr);
@@ -80,6 +73,12 @@ class TerminalProgress : public logger::ScanView {
     }
 
   private:
+    std::string line() const {
+        char figure[8];
+        std::snprintf(figure, sizeof figure, "%3d%%", percent_);
+        return label_ + " " + step_ + ": " + figure;
+    }
+
     bool enabled_;
     std::string label_;
     const char* step_;
