@@ -89,10 +89,10 @@ std::vector<QString> listLines(const logger::ChartData& d, logger::CalendarForma
     const logger::TimeCheck& c = d.check;
     std::vector<QString> lines;
     if (d.join) {
-        for (const auto& [time, file] : d.join->conflicts) {
+        for (const auto& k : d.join->conflicts) {
             lines.push_back(QStringLiteral("conflict: ") +
-                            utf8(logger::instantText(time, calendar)) + QStringLiteral(" in ") +
-                            utf8(file));
+                            utf8(logger::instantText(k.time, calendar)) + QStringLiteral(" in ") +
+                            utf8(k.name) + QStringLiteral(" against ") + utf8(k.earlierName));
         }
     }
     for (const auto& g : c.gaps) {

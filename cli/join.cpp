@@ -9,6 +9,10 @@
 
 namespace cli {
 
+namespace {
+constexpr const char* kProgram = "quillognt-convert";
+}  // namespace
+
 int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) {
     try {
         std::vector<logger::JoinFile> files;
@@ -16,6 +20,10 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
             files.push_back({platform::os::pathFromUtf8(name), name});
         }
         logger::JoinedSeries series(std::move(files));
+        for (const auto& [again, first] : series.repeats()) {
+            err << kProgram << ": warning: \"" << again << "\" is \"" << first
+                << "\" given again; it is read once\n";
+        }
         if (request.check) {
             const logger::TimeCheck c = logger::checkJoined(series);
             out << logger::joinReport(logger::joinFigures(series), c, request.calendar);
@@ -35,11 +43,17 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
             job.recordCount = static_cast<std::int32_t>(series.sizeBound());
             logger::Progress silent;
             convert::convertJoined(job, series, silent);
+            // Dropped and conflicting records are findings, like a file that is no logger
+            // file: said even with --quiet.
+            const logger::JoinFigures f = logger::joinFigures(series);
+            err << "joined " << f.names.size() << " downloads: " << f.taken() << " records, "
+                << f.duplicates << " duplicates dropped, " << f.conflicts.size() << " conflicts"
+                << (f.conflicts.empty() ? "" : " (--check lists them)") << '\n';
         }
         return 0;
     } catch (const std::exception& e) {
         out.flush();
-        err << "quillognt-convert: " << e.what() << '\n';
+        err << kProgram << ": " << e.what() << '\n';
         return 1;
     }
 }

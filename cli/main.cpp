@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -257,6 +257,8 @@ struct Batch {
     const Options& options;
     const std::vector<std::string>& inputs;
     const std::string& decimal;
+    // By input: why it is not converted, or empty.
+    const std::vector<std::string>& clashes;
 };
 
 // What converting or summarizing one file prints, held until the files before it have
@@ -270,9 +272,13 @@ struct FileReport {
 
 // Converts or summarizes one file. `live`: the progress figure is drawn as it goes, as
 // only one file at a time may do.
-FileReport processFile(const Batch& b, const std::string& inputText, bool showProgress, bool live,
+FileReport processFile(const Batch& b, std::size_t index, bool showProgress, bool live,
                        unsigned rowThreads) {
     const Options& o = b.options;
+    const std::string& inputText = b.inputs[index];
+    if (!b.clashes[index].empty()) {
+        return {.progressLine = {}, .out = {}, .err = b.clashes[index], .failed = true};
+    }
     const fs::path input = toPath(inputText);
     FileReport report;
     std::ostringstream out;
@@ -323,18 +329,23 @@ int printReport(const FileReport& r) {
     return r.failed ? 1 : 0;
 }
 
-// Whether two inputs would write the same output: then one after the other, so that the
-// later one's table is what stays, as always.
-bool outputsCollide(const Options& o, const std::vector<std::string>& inputs) {
-    std::set<fs::path> outputs;
-    for (const auto& in : inputs) {
-        std::error_code ec;
-        const fs::path out = fs::absolute(outputFor(o, toPath(in)), ec).lexically_normal();
-        if (ec || !outputs.insert(out).second) {
-            return true;
+// Inputs whose table would replace one the run writes for an earlier input: the message
+// for each, by input, empty for the others. The names are compared as the system compares
+// file names, so on Windows two that differ only in case are one.
+std::vector<std::string> outputClashes(const Options& o, const std::vector<std::string>& inputs) {
+    std::vector<std::string> clashes(inputs.size());
+    std::map<fs::path, std::size_t> firstWith;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const fs::path out = outputFor(o, toPath(inputs[i]));
+        const auto [at, added] = firstWith.emplace(platform::os::comparablePath(out), i);
+        if (!added) {
+            clashes[i] = std::string(kProgram) + ": \"" + inputs[i] +
+                         "\" not converted: its table \"" + platform::pathText(out) +
+                         "\" would replace the one just written for \"" + inputs[at->second] +
+                         "\"\n";
         }
     }
-    return false;
+    return clashes;
 }
 
 // Converts the inputs on `threads` threads, each file on one; the reports are printed in
@@ -351,7 +362,7 @@ int convertAtOnce(const Batch& b, std::size_t threads, bool showProgress) {
         for (std::size_t t = 0; t < threads; ++t) {
             pool.emplace_back([&] {
                 for (std::size_t i = next++; i < n; i = next++) {
-                    FileReport r = processFile(b, b.inputs[i], showProgress, false, 1);
+                    FileReport r = processFile(b, i, showProgress, false, 1);
                     {
                         const std::lock_guard lock(mutex);
                         reports[i] = std::move(r);
@@ -431,15 +442,19 @@ int run(const Options& o) {
     const std::string decimal =
         o.decimal.empty() ? platform::os::userDecimalSeparator() : o.decimal;
     const bool showProgress = !o.quiet && platform::os::isTerminal(stderr);
-    const Batch batch{.options = o, .inputs = inputs, .decimal = decimal};
+    // A table the run wrote is never replaced by the run itself: the later input fails.
+    const std::vector<std::string> clashes = o.summary || o.output == "-"
+                                                 ? std::vector<std::string>(inputs.size())
+                                                 : outputClashes(o, inputs);
+    const Batch batch{.options = o, .inputs = inputs, .decimal = decimal, .clashes = clashes};
 
     const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
     const unsigned jobs = o.jobs == 0 ? cores : o.jobs;
-    if (jobs == 1 || inputs.size() < 2 || (!o.summary && outputsCollide(o, inputs))) {
+    if (jobs == 1 || inputs.size() < 2) {
         // One file at a time; a single file's rows on as many threads as -j says.
         const unsigned rowThreads = inputs.size() < 2 ? jobs : 1;
-        for (const auto& inputText : inputs) {
-            failures += printReport(processFile(batch, inputText, showProgress, true, rowThreads));
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            failures += printReport(processFile(batch, i, showProgress, true, rowThreads));
         }
     } else {
         failures += convertAtOnce(batch, std::min<std::size_t>(jobs, inputs.size()), showProgress);

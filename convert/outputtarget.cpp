@@ -133,7 +133,7 @@ Output::Output(const fs::path& target, std::span<const fs::path> loggerFiles) {
         return;
     }
     target_.emplace(target, loggerFiles);
-    text_.emplace(target_->writePath(), !target_->direct());
+    text_.emplace(target_->writePath(), !target_->direct(), target);
 }
 
 void Output::finish() {

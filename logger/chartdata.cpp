@@ -54,8 +54,11 @@ ChartData fillChart(const LogHeader& h, RecordSource& source, std::size_t room) 
     const ColumnPlan plan(h, !d.extSerial.empty());
     for (const TableColumn& c : plan.columns()) {
         if (c.numeric()) {
-            d.series.push_back(Series{
-                .column = c, .title = std::string(c.heading), .factor = c.factor(), .numbers = {}});
+            d.series.push_back(Series{.column = c,
+                                      .title = std::string(c.heading),
+                                      .factor = c.factor(),
+                                      .numbers = {},
+                                      .conflictNumbers = {}});
         }
     }
 
@@ -83,6 +86,15 @@ ChartData fillChart(const LogHeader& h, RecordSource& source, std::size_t room) 
         if (!t) {
             invalid.push_back(unplaced(records, r));
             continue;
+        }
+        if constexpr (requires { source.conflict(); }) {
+            if (source.conflict()) {
+                d.conflictTimes.push_back(*t);
+                for (auto& s : d.series) {
+                    s.conflictNumbers.push_back(s.column.number(r));
+                }
+                continue;
+            }
         }
         if (boundaryDue) {
             d.boundaries.push_back(*t);

@@ -22,6 +22,8 @@ struct Series {
     double factor = 1.0;  // plotted number = stored number * factor
     // One number per placed record, as TableColumn::number gives it.
     std::vector<std::int32_t> numbers;
+    // One number per conflicting record of a join (ChartData::conflictTimes).
+    std::vector<std::int32_t> conflictNumbers;
 
     double plotted(std::size_t i) const { return numbers[i] * factor; }
     // The cell text the table writes for this record.
@@ -47,7 +49,11 @@ SeriesSummary summarize(const Series& s);
 struct ChartData {
     std::string baseSerial;
     std::string extSerial;
-    std::vector<Minutes> times;  // the placed records, file order
+    // The placed records, file order; a join's conflicting records are not among them.
+    std::vector<Minutes> times;
+    // A join's conflicting records: kept apart, drawn as points of their own, out of the
+    // time sequence that the lines and the check follow.
+    std::vector<Minutes> conflictTimes;
     std::vector<Series> series;
     TimeCheck check;
     // Several downloads joined: what the join found; none for one file.

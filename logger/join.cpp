@@ -9,6 +9,7 @@
 #include <limits>
 #include <system_error>
 
+#include "logger/decoders.h"
 #include "logger/logreader.h"
 #include "logger/serial.h"
 #include "platform/ioerror.h"
@@ -20,6 +21,7 @@ using platform::IoError;
 namespace {
 
 constexpr const char* kJoinAction = "Cannot join";
+constexpr std::size_t kMaxDownloads = 65535;
 
 std::int64_t recordsBySize(const std::filesystem::path& path) {
     std::error_code ec;
@@ -40,8 +42,10 @@ std::int64_t recordsBySize(const std::filesystem::path& path) {
 // downloads run forward in time.
 class JoinedSeries::Index {
   public:
+    // The record's 21 bytes, then the number of the download it came from (two bytes,
+    // little-endian), kept for naming where a conflicting time was first seen.
     struct Entry {
-        std::array<std::uint8_t, kRecordSize> bytes;
+        std::array<std::uint8_t, kRecordSize + 2> bytes;
     };
     // A record's 21 bytes in the index's order as three numbers, bytes 0-7, 5-12 and
     // 13-20, which compare as the bytes do: a look-up works on them in registers. A
@@ -62,30 +66,55 @@ class JoinedSeries::Index {
         return k;
     }
 
-    enum class Found { None, Equal, SameTime };
+    enum class Match { None, Equal, SameTime };
 
     // Whether a taken record of an earlier download equals `k`, or else has its date and
     // time bytes.
-    Found find(const Key& k) {
+    Match find(const Key& k) {
         // In a repeated stretch, the record after the last one repeated.
         if (finger_ + 1 < earlier_ && equal(keyAt(finger_ + 1), k)) {
             ++finger_;
-            return Found::Equal;
+            return Match::Equal;
         }
         const std::size_t p = lowerBound(k);
         if (p < earlier_) {
             const Key there = keyAt(p);
             if (equal(there, k)) {
-                return Found::Equal;
+                return Match::Equal;
             }
             if (sameTime(there, k)) {
-                return Found::SameTime;
+                return Match::SameTime;
             }
         }
-        return p > 0 && sameTime(keyAt(p - 1), k) ? Found::SameTime : Found::None;
+        return p > 0 && sameTime(keyAt(p - 1), k) ? Match::SameTime : Match::None;
     }
 
-    void add(const Key& k) {
+    // After find said SameTime for `k`: the record of that time from the first download in
+    // join order that has one, and that download's number. The records of one time lie
+    // together around the last look-up; a clock stuck on one minute makes every record of
+    // a download a conflict of that minute, so the last answer is kept for the next.
+    std::pair<LogRecord, std::size_t> firstOfTime(const Key& k) {
+        if (!haveFirst_ || !sameTime(firstKey_, k)) {
+            std::size_t lo = std::min(finger_, earlier_);
+            while (lo > 0 && sameTime(keyAt(lo - 1), k)) {
+                --lo;
+            }
+            std::size_t best = earlier_;
+            for (std::size_t i = lo; i < earlier_ && sameTime(keyAt(i), k); ++i) {
+                if (best == earlier_ || downloadAt(i) < downloadAt(best)) {
+                    best = i;
+                }
+            }
+            std::memcpy(first_.bytes.data(), at(best).bytes.data(), kRecordSize);
+            std::swap(first_.bytes[rec::Day.offset], first_.bytes[rec::Year.offset]);
+            firstDownload_ = downloadAt(best);
+            firstKey_ = k;
+            haveFirst_ = true;
+        }
+        return {first_, firstDownload_};
+    }
+
+    void add(const Key& k, std::size_t download) {
         if (size_ == chunks_.size() * kChunk) {
             chunks_.push_back(std::make_unique_for_overwrite<Entry[]>(kChunk));
         }
@@ -102,10 +131,13 @@ class JoinedSeries::Index {
         std::memcpy(to, &words[0], 8);
         std::memcpy(to + 5, &words[1], 8);
         std::memcpy(to + kRecordSize - 8, &words[2], 8);
+        to[kRecordSize] = static_cast<std::uint8_t>(download);
+        to[kRecordSize + 1] = static_cast<std::uint8_t>(download >> 8);
     }
 
     // The download's taken records become earlier ones.
     void endDownload() {
+        haveFirst_ = false;
         const std::size_t n = earlier_;
         earlier_ = size_;
         if (!tailSorted_) {
@@ -188,6 +220,10 @@ class JoinedSeries::Index {
         return less(keyOf(a.bytes.data()), keyOf(b.bytes.data()));
     }
     Key keyAt(std::size_t i) { return keyOf(at(i).bytes.data()); }
+    std::size_t downloadAt(std::size_t i) {
+        const auto& b = at(i).bytes;
+        return static_cast<std::size_t>(b[kRecordSize] | b[kRecordSize + 1] << 8);
+    }
 
     Entry& at(std::size_t i) { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
 
@@ -304,6 +340,11 @@ class JoinedSeries::Index {
     bool tailSorted_ = true;
     Key last_;  // the last record added
     std::size_t finger_ = 0;
+    // The last answer of firstOfTime, for the records of one minute that follow.
+    bool haveFirst_ = false;
+    Key firstKey_;
+    LogRecord first_;
+    std::size_t firstDownload_ = 0;
 };
 
 std::string stationDifference(const LogHeader& a, const std::string& aName, const LogHeader& b) {
@@ -320,20 +361,34 @@ std::string stationDifference(const LogHeader& a, const std::string& aName, cons
         return "extension device " + serial(b.ExtSerialText()) + ", not " +
                serial(a.ExtSerialText()) + tail;
     }
-    const auto number = [&](const char* what, std::uint8_t x, std::uint8_t y) {
-        return std::string(what) + ' ' + std::to_string(y) + ", not " + std::to_string(x) + tail;
+    // In the words the table's heading row uses, the raw byte beside each.
+    const auto named = [](std::string_view name) {
+        return name.empty() ? std::string("none") : std::string(name);
+    };
+    const auto channel = [&](const char* device, int x, int y) {
+        const auto one = [&](int type) {
+            return named(ChannelNames[static_cast<std::size_t>(type & 0x0F)]) + " (type byte " +
+                   std::to_string(type) + ")";
+        };
+        return std::string(device) + " channel " + one(y) + ", not " + one(x) + tail;
+    };
+    const auto unit = [&](const char* device, int type, int x, int y) {
+        const auto one = [&](int scale) {
+            return named(unitName(type, scale)) + " (scale byte " + std::to_string(scale) + ")";
+        };
+        return std::string(device) + " unit " + one(y) + ", not " + one(x) + tail;
     };
     if (a.BaseType() != b.BaseType()) {
-        return number("base device type", a.BaseType(), b.BaseType());
+        return channel("base", a.BaseType(), b.BaseType());
     }
     if (a.ExtType() != b.ExtType()) {
-        return number("extension device type", a.ExtType(), b.ExtType());
+        return channel("extension", a.ExtType(), b.ExtType());
     }
     if (a.BaseScale() != b.BaseScale()) {
-        return number("base scale", a.BaseScale(), b.BaseScale());
+        return unit("base", a.BaseType(), a.BaseScale(), b.BaseScale());
     }
     if (a.ExtScale() != b.ExtScale()) {
-        return number("extension scale", a.ExtScale(), b.ExtScale());
+        return unit("extension", a.ExtType(), a.ExtScale(), b.ExtScale());
     }
     return {};
 }
@@ -344,6 +399,12 @@ JoinedSeries::JoinedSeries(std::vector<JoinFile> files) : index_(std::make_uniqu
         std::optional<Minutes> first;
         std::size_t given = 0;
     };
+    // The index numbers each download in two bytes.
+    if (files.size() > kMaxDownloads) {
+        throw IoError(kJoinAction, files[kMaxDownloads].path,
+                      "a join takes at most " + std::to_string(kMaxDownloads) + " downloads");
+    }
+    files = withoutRepeats(std::move(files));
     std::vector<Found> found;
     std::vector<LogHeader> headers;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -379,6 +440,47 @@ JoinedSeries::JoinedSeries(std::vector<JoinFile> files) : index_(std::make_uniqu
     if (!headers.empty()) {
         header_ = headers.front();
     }
+}
+
+std::vector<JoinFile> JoinedSeries::withoutRepeats(std::vector<JoinFile> files) {
+    // Only files of one size can be one file: few pairs are asked about.
+    std::vector<std::pair<std::uintmax_t, std::size_t>> bySize;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(files[i].path, ec);
+        // A file that cannot be measured is left to the reader, which names the fault.
+        bySize.emplace_back(ec ? std::numeric_limits<std::uintmax_t>::max() : size, i);
+    }
+    std::stable_sort(bySize.begin(), bySize.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<bool> repeat(files.size(), false);
+    std::vector<std::size_t> sameAs(files.size());
+    for (std::size_t a = 0; a < bySize.size(); ++a) {
+        const auto [size, i] = bySize[a];
+        if (repeat[i] || size == std::numeric_limits<std::uintmax_t>::max()) {
+            continue;
+        }
+        for (std::size_t b = a + 1; b < bySize.size() && bySize[b].first == size; ++b) {
+            const std::size_t j = bySize[b].second;
+            std::error_code ec;
+            if (!repeat[j] && std::filesystem::equivalent(files[i].path, files[j].path, ec)) {
+                repeat[std::max(i, j)] = true;
+                sameAs[std::max(i, j)] = std::min(i, j);
+            }
+        }
+    }
+    std::vector<JoinFile> kept;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (repeat[i]) {
+            repeats_.push_back({files[i].name, files[sameAs[i]].name});
+        }
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!repeat[i]) {
+            kept.push_back(std::move(files[i]));
+        }
+    }
+    return kept;
 }
 
 JoinedSeries::~JoinedSeries() = default;
@@ -420,23 +522,26 @@ bool JoinedSeries::next() {
         // Equal to any record of an earlier download means equal to one taken from it: a
         // record not taken repeats one taken before it.
         const Index::Key k = Index::keyOf(r);
-        const Index::Found found = index_->find(k);
-        if (found == Index::Found::Equal) {
+        const Index::Match found = index_->find(k);
+        if (found == Index::Match::Equal) {
             ++duplicates_;
             continue;
         }
         // No download follows the last one to be compared with its records.
         if (file_ + 1 < files_.size()) {
-            index_->add(k);
+            index_->add(k, file_);
         }
         record_ = r;
         conflict_ = false;
         // Equal date and time bytes are equal times when they are a valid time at all.
-        if (found == Index::Found::SameTime) {
-            if (const auto t = recordInstant(r)) {
-                conflict_ = true;
-                conflicts_.push_back({*t, file_});
-            }
+        if (found == Index::Match::SameTime && hasValidInstant(r)) {
+            conflict_ = true;
+            const auto [earlier, earlierFile] = index_->firstOfTime(k);
+            conflicts_.push_back({.time = *recordInstant(r),
+                                  .file = file_,
+                                  .earlierFile = earlierFile,
+                                  .record = r,
+                                  .earlier = earlier});
         }
         return true;
     }
@@ -461,7 +566,11 @@ JoinFigures joinFigures(const JoinedSeries& series) {
     f.read = series.read();
     f.duplicates = series.duplicates();
     for (const JoinConflict& k : series.conflicts()) {
-        f.conflicts.emplace_back(k.time, series.files()[k.file].name);
+        f.conflicts.push_back({.time = k.time,
+                               .name = series.files()[k.file].name,
+                               .earlierName = series.files()[k.earlierFile].name,
+                               .record = k.record,
+                               .earlier = k.earlier});
     }
     return f;
 }
@@ -482,8 +591,9 @@ std::string joinLines(const JoinFigures& join) {
 std::string joinReport(const JoinFigures& join, const TimeCheck& c, CalendarFormat calendar,
                        bool listInvalid) {
     std::string conflicts;
-    for (const auto& [time, name] : join.conflicts) {
-        conflicts += "conflict: " + instantText(time, calendar) + " in " + name + '\n';
+    for (const auto& k : join.conflicts) {
+        conflicts += "conflict: " + instantText(k.time, calendar) + " in " + k.name + " against " +
+                     k.earlierName + '\n';
     }
     return joinLines(join) + checkLines(c, calendar, listInvalid, conflicts);
 }
@@ -526,7 +636,11 @@ ScanResult scanJoined(JoinedSeries& series, CalendarFormat calendar, ScanView& v
 TimeCheck checkJoined(JoinedSeries& series) {
     RecordTimes times;
     while (series.next()) {
-        times.add(series.record());
+        if (series.conflict()) {
+            times.skip();
+        } else {
+            times.add(series.record());
+        }
     }
     series.close();
     return checkTimes(times);

@@ -24,10 +24,14 @@ struct JoinFile {
 };
 
 // A taken record whose valid time a record taken from an earlier download already had,
-// with other bytes: kept, and reported with the later download.
+// with other bytes: kept in the table, reported with the later download, and left out of
+// the time sequence (the check, the chart's lines).
 struct JoinConflict {
     Minutes time = 0;
-    std::size_t file = 0;  // index into JoinedSeries::files()
+    std::size_t file = 0;         // index into JoinedSeries::files()
+    std::size_t earlierFile = 0;  // the first download in join order with that time
+    LogRecord record;             // the conflicting record
+    LogRecord earlier;            // that time's record in earlierFile
 };
 
 // Several downloads of one station read as one series of records, in one forward pass
@@ -74,6 +78,11 @@ class JoinedSeries {
     std::int64_t duplicates() const noexcept { return duplicates_; }
     std::int64_t taken() const noexcept { return read_ - duplicates_; }
     const std::vector<JoinConflict>& conflicts() const noexcept { return conflicts_; }
+    // Files given again (the same file by another name or a link): each is read once,
+    // under the name it was first given. Pairs of (the name given again, that first name).
+    const std::vector<std::pair<std::string, std::string>>& repeats() const noexcept {
+        return repeats_;
+    }
     // The records the files can hold by their sizes, for a progress figure.
     std::int64_t sizeBound() const noexcept { return sizeBound_; }
 
@@ -83,10 +92,12 @@ class JoinedSeries {
   private:
     class Index;
 
+    std::vector<JoinFile> withoutRepeats(std::vector<JoinFile> files);
     void openNext();
     void finishFile();
 
     std::vector<JoinFile> files_;
+    std::vector<std::pair<std::string, std::string>> repeats_;
     LogHeader header_{};
     std::int64_t sizeBound_ = 0;
     std::unique_ptr<LogReader> reader_;
@@ -105,12 +116,21 @@ class JoinedSeries {
 std::string stationDifference(const LogHeader& a, const std::string& aName, const LogHeader& b);
 
 // What a join found, for the report: the names in join order, the counts, and each
-// conflict's time with its file's name.
+// conflict with the names of its download and of the first download with that time.
 struct JoinFigures {
+    struct Conflict {
+        Minutes time = 0;
+        std::string name;
+        std::string earlierName;
+        LogRecord record;
+        LogRecord earlier;
+    };
     std::vector<std::string> names;
     std::int64_t read = 0;
     std::int64_t duplicates = 0;
-    std::vector<std::pair<Minutes, std::string>> conflicts;
+    std::vector<Conflict> conflicts;
+
+    std::int64_t taken() const noexcept { return read - duplicates; }
 };
 JoinFigures joinFigures(const JoinedSeries& series);
 
@@ -127,7 +147,8 @@ std::string joinReport(const JoinFigures& join, const TimeCheck& c, CalendarForm
 // the first taken record's date and time, the taken count. The series is read to its end.
 ScanResult scanJoined(JoinedSeries& series, CalendarFormat calendar, ScanView& view);
 
-// Runs the whole join and checks the taken records' times.
+// Runs the whole join and checks the taken records' times, conflicting records left out of
+// the time sequence (they still count as records).
 TimeCheck checkJoined(JoinedSeries& series);
 
 }  // namespace logger

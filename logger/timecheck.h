@@ -77,6 +77,8 @@ struct RecordTimes {
 
     // Takes the next record of the file.
     void add(const LogRecord& r);
+    // Counts the next record without placing it in the time sequence.
+    void skip() { ++records; }
 };
 
 // The check of the record times.

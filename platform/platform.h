@@ -29,6 +29,10 @@ std::string systemLocaleName();
 // UTF-16, elsewhere the bytes as given.
 std::filesystem::path pathFromUtf8(std::string_view utf8);
 
+// A path in the form in which two names of one file compare equal as this system compares
+// file names: absolute and normalized, and on Windows with its case folded.
+std::filesystem::path comparablePath(const std::filesystem::path& path);
+
 // The program's arguments as UTF-8, argv[0] included. Windows hands `argv` over in the
 // ANSI code page, which cannot hold every file name, so there they come from the UTF-16
 // command line instead.

@@ -74,6 +74,12 @@ std::filesystem::path pathFromUtf8(std::string_view utf8) {
     return std::filesystem::path(std::string(utf8));
 }
 
+std::filesystem::path comparablePath(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return (ec ? path : absolute).lexically_normal();
+}
+
 std::vector<std::string> utf8Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }

@@ -228,6 +228,25 @@ std::filesystem::path pathFromUtf8(std::string_view utf8) {
     return std::filesystem::path(toWide(utf8, CP_UTF8));
 }
 
+std::filesystem::path comparablePath(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    std::wstring name = (ec ? path : absolute).lexically_normal().wstring();
+    // File names compare as the file system does: without regard to case, the invariant
+    // way, whatever the user's language.
+    if (!name.empty()) {
+        std::wstring upper(name.size(), L'\0');
+        const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.c_str(),
+                                    static_cast<int>(name.size()), upper.data(),
+                                    static_cast<int>(upper.size()), nullptr, nullptr, 0);
+        if (n > 0) {
+            upper.resize(static_cast<std::size_t>(n));
+            name = std::move(upper);
+        }
+    }
+    return std::filesystem::path(name);
+}
+
 std::vector<std::string> utf8Arguments(int argc, char** argv) {
     int n = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);

@@ -10,7 +10,9 @@
 
 namespace platform {
 
-TextFile::TextFile(const std::filesystem::path& path, bool emptyFileMadeForIt) : path_(path) {
+TextFile::TextFile(const std::filesystem::path& path, bool emptyFileMadeForIt,
+                   const std::filesystem::path& shownAs)
+    : shown_(shownAs.empty() ? path : shownAs) {
     errno = 0;
     // Emptying a file that is empty already is not free: some file systems (ext4) take a
     // file emptied on opening for one being replaced in place, and write it out to disk
@@ -18,7 +20,7 @@ TextFile::TextFile(const std::filesystem::path& path, bool emptyFileMadeForIt) :
     file_ = os::openFile(path,
                          emptyFileMadeForIt ? os::OpenMode::AppendExisting : os::OpenMode::Create);
     if (file_ == nullptr) {
-        throw IoError::fromErrno("Cannot open", path_, errnoOrEio());
+        throw IoError::fromErrno("Cannot open", shown_, errnoOrEio());
     }
     // Our own buffer does the blocking; a second one in the C library would only copy.
     std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -26,7 +28,7 @@ TextFile::TextFile(const std::filesystem::path& path, bool emptyFileMadeForIt) :
 }
 
 TextFile::TextFile(std::FILE* stream, const std::filesystem::path& name)
-    : path_(name), file_(stream), owned_(false) {
+    : shown_(name), file_(stream), owned_(false) {
     buffer_.reserve(4096);
 }
 
@@ -76,7 +78,7 @@ void TextFile::put(std::string_view bytes) {
     errno = 0;
     const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file_);
     if (written != bytes.size()) {
-        throw IoError::fromErrno("Cannot write", path_, errnoOrEio());
+        throw IoError::fromErrno("Cannot write", shown_, errnoOrEio());
     }
     // What is written goes on to the disk while the rest is still being made, rather
     // than all at once when the finished file is renamed into place.
@@ -95,12 +97,12 @@ void TextFile::close() {
     errno = 0;
     if (!owned_) {
         if (std::fflush(f) != 0 || std::ferror(f)) {
-            throw IoError::fromErrno("Cannot write", path_, errnoOrEio());
+            throw IoError::fromErrno("Cannot write", shown_, errnoOrEio());
         }
         return;
     }
     if (std::fclose(f) != 0) {
-        throw IoError::fromErrno("Cannot close", path_, errnoOrEio());
+        throw IoError::fromErrno("Cannot close", shown_, errnoOrEio());
     }
 }
 

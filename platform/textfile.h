@@ -17,8 +17,10 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 class TextFile {
   public:
     // Creates the file, or empties an existing one; with `emptyFileMadeForIt` the file is
-    // one just created empty for this output, and is written as it is.
-    explicit TextFile(const std::filesystem::path& path, bool emptyFileMadeForIt = false);
+    // one just created empty for this output, and is written as it is. `shownAs` names it
+    // in messages when it is a stand-in (a temporary file for the output the user named).
+    explicit TextFile(const std::filesystem::path& path, bool emptyFileMadeForIt = false,
+                      const std::filesystem::path& shownAs = {});
     // Writes into a stream the caller owns (standard output); close() then flushes and
     // checks, and leaves the stream open. `name` stands for it in messages.
     TextFile(std::FILE* stream, const std::filesystem::path& name);
@@ -37,13 +39,14 @@ class TextFile {
     // is destroyed without close() (an error is on its way) is closed without a word.
     void close();
 
-    const std::filesystem::path& path() const noexcept { return path_; }
+    // The name messages give: the output the user named.
+    const std::filesystem::path& path() const noexcept { return shown_; }
 
   private:
     void flushBuffer();
     void put(std::string_view bytes);
 
-    std::filesystem::path path_;
+    std::filesystem::path shown_;
     std::FILE* file_ = nullptr;
     bool owned_ = true;
     std::string buffer_;

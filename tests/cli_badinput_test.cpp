@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "clirun.h"
+#include "convert/workbook.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -183,12 +184,18 @@ TEST_F(BadInput, WriteFailurePartWay) {
     }
     fx::writeFile(dir / "big.log", goodLog(20000));
     // The shell caps files at 64 KiB: the table's writes fail part-way, as on a full disk.
-    for (const char* format : {"csv", "htm"}) {
+    // The message names the output asked for, not the temporary file it was written as.
+    std::vector<std::string> formats = {"csv", "htm"};
+    if (convert::workbookSupported()) {
+        formats.push_back("xlsx");
+    }
+    for (const std::string& format : formats) {
         fx::writeFile(dir / "out.csv", kOld);
         const CliRun r =
             run(dir, {"-q", "-f", format, "-o", "out.csv", "big.log"}, "ulimit -f 64;");
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_NE(r.err.find("out.csv"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("\"out.csv\""), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(".tmp"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
         expectOldOutput();
         expectNoTemporary();

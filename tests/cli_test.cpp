@@ -379,16 +379,45 @@ TEST(Cli, FilesAtOnceReportAsOneAfterTheOther) {
     }
 }
 
-// Two inputs whose tables have one name: the later one's table stays, as when one file
-// is converted after the other.
-TEST(Cli, FilesAtOnceWithOneOutputNameKeepTheLaterTable) {
-    fx::TempDir dir;
-    fs::create_directories(dir / "x");
-    fs::create_directories(dir / "y");
-    fx::writeFile(dir / "x" / "s.log", sampleLog("1", 30000));
-    fx::writeFile(dir / "y" / "s.log", sampleLog("2", 2));
-    const CliRun r = run(dir, {"-j", "2", "-q", "-d", ".", "-O", "out", "x/s.log", "y/s.log"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(fx::readFile(dir / "out" / "s.csv"),
-              coreBytes(dir / "y" / "s.log", dir / "y.csv", convert::OutputFormat::Csv));
+// Two inputs whose tables have one name: the later one is refused and the first table
+// stays, however many files are converted at once and in every format; a table that was
+// there before the run is replaced as always.
+TEST(Cli, ABatchNeverReplacesATableItWrote) {
+    const std::vector<std::vector<std::string>> modes = {
+        {"-j", "1"}, {"-j", "2"}, {"-j", "2", "-f", "htm"}, {"-j", "1", "-f", "xlsx"}};
+    for (const auto& mode : modes) {
+        const std::string m = testing::PrintToString(mode);
+        if (mode.back() == "xlsx" && !convert::workbookSupported()) {
+            continue;
+        }
+        const std::string ext = mode.size() > 2 ? mode.back() : "csv";
+        fx::TempDir dir;
+        fs::create_directories(dir / "x");
+        fs::create_directories(dir / "y");
+        fs::create_directories(dir / "out");
+        fx::writeFile(dir / "x" / "s.log", sampleLog("1", 30000));
+        fx::writeFile(dir / "y" / "s.log", sampleLog("2", 2));
+        fx::writeFile(dir / "x" / "t.log", sampleLog("3", 2));
+        fx::writeFile(dir / "out" / ("t." + ext), "there before");
+        std::vector<std::string> args = {"-q", "-d", ".", "-O", "out"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        for (const char* in : {"x/s.log", "y/s.log", "x/t.log"}) {
+            args.push_back(platform::pathText(platform::os::pathFromUtf8(in)));
+        }
+        const CliRun r = run(dir, args);
+        EXPECT_EQ(r.status, 1) << m;
+        const std::string out = platform::pathText(fs::path("out") / ("s." + ext));
+        EXPECT_NE(r.err.find("\"" + args[args.size() - 2] + "\" not converted: its table \"" + out +
+                             "\" would replace the one just written for \"" +
+                             args[args.size() - 3] + "\""),
+                  std::string::npos)
+            << m << r.err;
+        // The first station's table, as a run of its own writes it.
+        const CliRun alone =
+            run(dir, {"-q", "-d", ".", "-f", ext, "-o", "alone." + ext, args[args.size() - 3]});
+        ASSERT_EQ(alone.status, 0) << alone.err;
+        EXPECT_EQ(fx::readFile(dir / "out" / ("s." + ext)), fx::readFile(dir / ("alone." + ext)))
+            << m;
+        EXPECT_NE(fx::readFile(dir / "out" / ("t." + ext)), "there before") << m;
+    }
 }

@@ -392,7 +392,8 @@ TEST(Conversion, WriteFailurePartWayLeavesTheOldFileAndNoTemporary) {
             convertFile(jobFor(dir / "big.log", dir / "out.csv", format), view);
             ADD_FAILURE() << "no error";
         } catch (const platform::IoError& e) {
-            EXPECT_NE(std::string(e.what()).find("out.csv"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("out.csv\""), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find(".tmp"), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
         }
         EXPECT_EQ(view.states.back(), logger::ProgressState::Running);

@@ -40,9 +40,8 @@ TEST(CliJoin, CheckPrintsOneBlockAndWritesNothing) {
     EXPECT_EQ(unixLines(r.out),
               "files: a.log, b.log, c.log\nread: 9\nduplicates: 3\nconflicts: 1\n"
               "records: 6\nfirst: 1.1.2024 0:00\nlast: 1.1.2024 1:00\ninterval: 5\ngaps: 1\n"
-              "missing: 8\nback: 1\ninvalid: 0\nconflict: 1.1.2024 0:15 in c.log\n"
-              "gap: 1.1.2024 0:15 -> 1.1.2024 1:00 (8 missing)\n"
-              "back: 1.1.2024 0:15 -> 1.1.2024 0:15\n\n");
+              "missing: 8\nback: 0\ninvalid: 0\nconflict: 1.1.2024 0:15 in c.log against a.log\n"
+              "gap: 1.1.2024 0:15 -> 1.1.2024 1:00 (8 missing)\n\n");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.log", "b.log", "c.log"}));
 
     const CliRun s = run(dir, {"--join", "--summary", "c.log", "b.log", "a.log"});
@@ -109,4 +108,35 @@ TEST(CliJoin, MistakesAndFailures) {
                   (std::vector<std::string>{"a.log", "b.log", "c.log", "other.log"}));
     }
     EXPECT_EQ(fx::readFile(dir / "b.log"), before);
+}
+
+// What the join did is said on standard error, even with -q: the dropped and the
+// conflicting records are findings, and a file named twice is read once.
+TEST(CliJoin, AJoinedTableSaysWhatTheJoinDid) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"a conflict",
+         {"--join", "-q", "-o", "out.csv", "c.log", "b.log", "a.log"},
+         "joined 3 downloads: 6 records, 3 duplicates dropped, 1 conflicts (--check lists "
+         "them)\n"},
+        {"none",
+         {"--join", "-o", "out.csv", "a.log", "b.log"},
+         "joined 2 downloads: 4 records, 2 duplicates dropped, 0 conflicts\n"},
+        {"a file named twice",
+         {"--join", "-q", "-o", "out.csv", "a.log", "b.log", "./a.log"},
+         "quillognt-convert: warning: \"./a.log\" is \"a.log\" given again; it is read once\n"
+         "joined 2 downloads: 4 records, 2 duplicates dropped, 0 conflicts\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliRun r = run(dir, c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(unixLines(r.err), c.err);
+    }
 }

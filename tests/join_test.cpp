@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -107,9 +108,26 @@ TEST(Join, DownloadSetsGiveTheirTableAndBlock) {
           at(1, 1, 0)},
          "files: a.log, b.log\nread: 6\nduplicates: 0\nconflicts: 1\nrecords: 6\n"
          "first: 1.1.2024 0:00\nlast: 1.1.2024 1:00\ninterval: 5\ngaps: 1\nmissing: 8\n"
-         "back: 1\ninvalid: 0\nconflict: 1.1.2024 0:10 in b.log\n"
-         "gap: 1.1.2024 0:15 -> 1.1.2024 1:00 (8 missing)\n"
-         "back: 1.1.2024 0:10 -> 1.1.2024 0:10\n\n"},
+         "back: 0\ninvalid: 0\nconflict: 1.1.2024 0:10 in b.log against a.log\n"
+         "gap: 1.1.2024 0:15 -> 1.1.2024 1:00 (8 missing)\n\n"},
+        {"a conflict inside the overlap is no gap and no step back",
+         {{"a.log", {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15)}},
+          {"b.log", {at(1, 0, 5), withValue(at(1, 0, 10), 800), at(1, 0, 15), at(1, 0, 20)}}},
+         {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15), withValue(at(1, 0, 10), 800),
+          at(1, 0, 20)},
+         "files: a.log, b.log\nread: 8\nduplicates: 2\nconflicts: 1\nrecords: 6\n"
+         "first: 1.1.2024 0:00\nlast: 1.1.2024 0:20\ninterval: 5\ngaps: 0\nmissing: 0\n"
+         "back: 0\ninvalid: 0\nconflict: 1.1.2024 0:10 in b.log against a.log\n\n"},
+        {"a conflict names the first download with that time, not the one before it",
+         {{"a.log", {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10)}},
+          {"b.log", {withValue(at(1, 0, 5), 7), at(1, 0, 10), at(1, 0, 15)}},
+          {"c.log", {at(1, 0, 10), withValue(at(1, 0, 5), 9), at(1, 0, 20)}}},
+         {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), withValue(at(1, 0, 5), 7), at(1, 0, 15),
+          withValue(at(1, 0, 5), 9), at(1, 0, 20)},
+         "files: a.log, b.log, c.log\nread: 9\nduplicates: 2\nconflicts: 2\nrecords: 7\n"
+         "first: 1.1.2024 0:00\nlast: 1.1.2024 0:20\ninterval: 5\ngaps: 0\nmissing: 0\n"
+         "back: 0\ninvalid: 0\nconflict: 1.1.2024 0:05 in b.log against a.log\n"
+         "conflict: 1.1.2024 0:05 in c.log against a.log\n\n"},
         {"files given out of order are joined by their first valid time",
          {{"c.log", {at(3, 0, 0), at(3, 0, 5)}},
           {"a.log", {invalid, at(1, 0, 0), at(1, 0, 5)}},
@@ -158,9 +176,8 @@ TEST(Join, DownloadSetsGiveTheirTableAndBlock) {
           withValue(at(1, 0, 0), 4), at(1, 0, 5)},
          "files: a.log, b.log\nread: 7\nduplicates: 2\nconflicts: 1\nrecords: 5\n"
          "first: 1.1.2024 0:00\nlast: 1.1.2024 0:05\ninterval: 5\ngaps: 0\nmissing: 0\n"
-         "back: 3\ninvalid: 0\nconflict: 1.1.2024 0:00 in b.log\n"
-         "back: 1.1.2024 0:00 -> 1.1.2024 0:00\nback: 1.1.2024 0:00 -> 1.1.2024 0:00\n"
-         "back: 1.1.2024 0:00 -> 1.1.2024 0:00\n\n"},
+         "back: 2\ninvalid: 0\nconflict: 1.1.2024 0:00 in b.log against a.log\n"
+         "back: 1.1.2024 0:00 -> 1.1.2024 0:00\nback: 1.1.2024 0:00 -> 1.1.2024 0:00\n\n"},
         {"times going back inside a download",
          {{"a.log", {at(1, 0, 0), at(1, 0, 10), at(1, 0, 5), at(1, 0, 15)}},
           {"b.log", {at(1, 0, 10), at(1, 0, 5), at(1, 0, 15), at(1, 0, 20)}}},
@@ -203,8 +220,10 @@ TEST(Join, OtherStationsAndUnreadableFilesFailNamingTheFile) {
     const std::vector<Case> cases = {
         {"extension serial", otherExt,
          "b.log\": extension device 20345-68, not 20345-67 as in a.log"},
-        {"extension type", otherType, "b.log\": extension device type 70, not 0 as in a.log"},
-        {"base scale", otherScale, "b.log\": base scale 2, not 0 as in a.log"},
+        {"extension type", otherType,
+         "b.log\": extension channel Flow (type byte 70), not none (type byte 0) as in a.log"},
+        {"base scale", otherScale,
+         "b.log\": base unit none (scale byte 2), not pH (scale byte 0) as in a.log"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,6 +302,7 @@ struct ModelJoin {
         std::array<std::uint8_t, logger::kRecordSize> bytes;
         std::size_t file = 0;
         bool conflict = false;
+        std::size_t earlierFile = 0;  // for a conflict: the first download with its time
     };
     std::vector<std::string> names;
     std::vector<Taken> taken;
@@ -305,7 +325,7 @@ ModelJoin modelJoin(const std::vector<Download>& set) {
     });
     ModelJoin m;
     std::set<std::array<std::uint8_t, logger::kRecordSize>> earlier;
-    std::set<logger::Minutes> earlierTimes;
+    std::map<logger::Minutes, std::size_t> earlierTimes;  // each time's first download
     for (std::size_t f = 0; f < order.size(); ++f) {
         m.names.push_back(order[f].second->name);
         std::vector<ModelJoin::Taken> fromThis;
@@ -316,12 +336,13 @@ ModelJoin modelJoin(const std::vector<Download>& set) {
                 continue;
             }
             const auto t = logger::recordInstant(r);
-            fromThis.push_back({r.bytes, f, t && earlierTimes.contains(*t)});
+            const bool conflict = t && earlierTimes.contains(*t);
+            fromThis.push_back({r.bytes, f, conflict, conflict ? earlierTimes.at(*t) : 0});
         }
         for (const auto& t : fromThis) {
             earlier.insert(t.bytes);
             if (const auto time = logger::recordInstant(logger::LogRecord{t.bytes})) {
-                earlierTimes.insert(*time);
+                earlierTimes.emplace(*time, f);
             }
             m.taken.push_back(t);
         }
@@ -389,6 +410,13 @@ TEST(Join, MixedDownloadsFollowTheRules) {
         EXPECT_EQ(series.record().bytes, expected.taken[i].bytes);
         EXPECT_EQ(series.file(), expected.taken[i].file);
         EXPECT_EQ(series.conflict(), expected.taken[i].conflict);
+        if (expected.taken[i].conflict && series.conflict() &&
+            conflicts < series.conflicts().size()) {
+            const logger::JoinConflict& k = series.conflicts()[conflicts];
+            EXPECT_EQ(k.earlierFile, expected.taken[i].earlierFile);
+            EXPECT_EQ(k.record.bytes, expected.taken[i].bytes);
+            EXPECT_EQ(logger::recordInstant(k.earlier), logger::recordInstant(k.record));
+        }
         conflicts += expected.taken[i].conflict ? 1 : 0;
         ++i;
     }
@@ -404,4 +432,43 @@ TEST(Join, MixedDownloadsFollowTheRules) {
         names.push_back(f.name);
     }
     EXPECT_EQ(names, expected.names);
+}
+
+// The same file named twice is one download: read once, the repeat named, nothing counted
+// as a duplicate.
+TEST(Join, TheSameFileGivenTwiceIsReadOnce) {
+    struct Case {
+        const char* what;
+        std::string again;  // the second name of a.log
+        void (*make)(const fx::TempDir&);
+    };
+    const std::vector<Case> cases = {
+        {"the same name", "a.log", [](const fx::TempDir&) {}},
+        {"another spelling", "./sub/../a.log",
+         [](const fx::TempDir& d) { fs::create_directory(d / "sub"); }},
+        {"a symbolic link", "link.log",
+         [](const fx::TempDir& d) { fs::create_symlink(d / "a.log", d / "link.log"); }},
+        {"a hard link", "hard.log",
+         [](const fx::TempDir& d) { fs::create_hard_link(d / "a.log", d / "hard.log"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fx::TempDir dir;
+        auto files = write(
+            dir, {{"a.log", {at(1, 0, 0), at(1, 0, 5)}}, {"b.log", {at(1, 0, 5), at(1, 0, 10)}}});
+        try {
+            c.make(dir);
+        } catch (const fs::filesystem_error& e) {
+            GTEST_SKIP() << "this system cannot make " << c.what << ": " << e.what();
+        }
+        files.insert(files.begin() + 1, {dir / c.again, c.again});
+        logger::JoinedSeries series(files);
+        EXPECT_EQ(joinedBlock(files),
+                  "files: a.log, b.log\nread: 4\nduplicates: 1\nconflicts: 0\nrecords: 3\n"
+                  "first: 1.1.2024 0:00\nlast: 1.1.2024 0:10\ninterval: 5\ngaps: 0\nmissing: 0\n"
+                  "back: 0\ninvalid: 0\n\n");
+        ASSERT_EQ(series.repeats().size(), 1u);
+        EXPECT_EQ(series.repeats()[0].first, c.again);
+        EXPECT_EQ(series.repeats()[0].second, "a.log");
+    }
 }

@@ -511,14 +511,20 @@ TEST(ChartButton, AJoinedSeriesIsChartedWithTheJoinLinesFirst) {
     auto* chart = chartWindow();
     ASSERT_NE(chart, nullptr);
     ASSERT_NE(chart->data(), nullptr);
-    EXPECT_EQ(chart->data()->times.size(), 25u);
+    // The five conflicting records stand apart from the time sequence.
+    EXPECT_EQ(chart->data()->times.size(), 20u);
+    EXPECT_EQ(chart->data()->conflictTimes.size(), 5u);
+    EXPECT_EQ(chart->data()->series[0].conflictNumbers.size(), 5u);
     const QString a = QDir::toNativeSeparators(q(dir / "a.log"));
     const QString b = QDir::toNativeSeparators(q(dir / "b.log"));
     EXPECT_TRUE(chart->reportText().startsWith("files: " + a + ", " + b +
                                                "\nread: 25\nduplicates: 0\nconflicts: 5\n"
                                                "records: 25\n"))
         << chart->reportText().toStdString();
-    EXPECT_TRUE(chart->reportText().contains("conflict: 1.1.2024 0:05 in " + b + "\n"));
+    EXPECT_TRUE(chart->reportText().contains("conflict: 1.1.2024 0:05 in " + b + " against " + a +
+                                             "\n"));
+    EXPECT_TRUE(chart->reportText().contains("gaps: 0\nmissing: 0\nback: 0\n"))
+        << chart->reportText().toStdString();
     // The boundary of the second download sits at its first taken record.
     EXPECT_EQ(chart->data()->boundaries, (std::vector<logger::Minutes>{chart->data()->times[10]}));
     chart->close();
