@@ -123,9 +123,13 @@ void ChartWindow::setLanguage(int langIndex) {
     checkTitle_->setText(text("check"));
     view_->setTexts(text("gap"), text("back"), text("empty"), text("baseDevice"),
                     text("extensionDevice"), text("boundary"));
-    setWindowTitle(file_.empty()
-                       ? text("chart")
-                       : text("chart") + QStringLiteral(" [") + fromPath(file_) + QLatin1Char(']'));
+    setWindowTitle(
+        file_.empty()
+            ? text("chart")
+            : text("chart") + QStringLiteral(" [") +
+                  seriesCaption(fromPath(file_),
+                                std::max<qsizetype>(static_cast<qsizetype>(joined_.size()), 1)) +
+                  QLatin1Char(']'));
 }
 
 void ChartWindow::setFile(const std::filesystem::path& logFile) {
@@ -278,7 +282,15 @@ void ChartWindow::save(const QString& suffix, const char* filterKey,
     }
     try {
         const QByteArray b = bytes();
-        convert::saveBytes(toPath(name), file_,
+        // No export is ever written over any download of the series.
+        std::vector<std::filesystem::path> series;
+        for (const auto& f : joined_) {
+            series.push_back(f.path);
+        }
+        if (series.empty()) {
+            series.push_back(file_);
+        }
+        convert::saveBytes(toPath(name), series,
                            std::string_view(b.constData(), static_cast<std::size_t>(b.size())));
     } catch (const std::exception& e) {
         services_.showError(this, QString::fromUtf8(e.what()));

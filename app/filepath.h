@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QString>
 #include <filesystem>
 
@@ -8,4 +9,16 @@
 // A file name from a dialog, the command line or a drop, as the core takes it.
 inline std::filesystem::path toPath(const QString& name) {
     return platform::os::pathFromUtf8(name.toStdString());
+}
+
+// A series as a window caption names it: its first file in the system's form, and "+ N"
+// for the N more files of a join. "[*]" in a title is Qt's placeholder for the modified
+// mark; doubled it stands for itself, so a path that holds it is shown as it is.
+inline QString seriesCaption(const QString& first, qsizetype files) {
+    QString name = QDir::toNativeSeparators(first);
+    if (files > 1) {
+        name += QStringLiteral(" + ") + QString::number(files - 1);
+    }
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    return name;
 }

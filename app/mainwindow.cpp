@@ -110,6 +110,12 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
     notLoggerNote_->setToolTip(text("notLogger"));
     notLoggerNote_->setAccessibleDescription(text("notLogger"));
     notLoggerNote_->hide();
+    // Beside it, while the joined series holds conflicting records.
+    conflictNote_ = new QLabel(ui_->dataGroup);
+    conflictNote_->setObjectName(QStringLiteral("conflictNote"));
+    conflictNote_->setGeometry(201, 78, 16, 16);
+    conflictNote_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    conflictNote_->hide();
 
     connect(ui_->calendarButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked) {
@@ -220,15 +226,25 @@ QString MainWindow::text(const char* key) const {
     return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
 }
 
-void MainWindow::showOpenCaption() {
-    // "[*]" in a title is Qt's placeholder for the modified mark; doubled it stands for
-    // itself, so a path that holds it is shown as it is.
-    QString name = QDir::toNativeSeparators(logFile);
-    if (joinedFiles.size() > 1) {
-        name += QStringLiteral(" + ") + QString::number(joinedFiles.size() - 1);
+void MainWindow::showJoinFigures() {
+    QString figures;
+    if (joinFigures_) {
+        figures = text("joinFigures")
+                      .arg(joinFigures_->names.size())
+                      .arg(joinFigures_->taken())
+                      .arg(joinFigures_->duplicates)
+                      .arg(joinFigures_->conflicts.size());
     }
-    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
-    setWindowTitle(QStringLiteral("QuilLogNT [") + name + QLatin1Char(']'));
+    ui_->countValue->setToolTip(figures);
+    conflictNote_->setToolTip(figures);
+    conflictNote_->setAccessibleDescription(figures);
+    conflictNote_->setVisible(joinFigures_ && !joinFigures_->conflicts.empty());
+}
+
+void MainWindow::showOpenCaption() {
+    setWindowTitle(QStringLiteral("QuilLogNT [") +
+                   seriesCaption(logFile, std::max<qsizetype>(joinedFiles.size(), 1)) +
+                   QLatin1Char(']'));
 }
 
 QStringList MainWindow::droppedLogFiles(const QMimeData* data) {
@@ -279,10 +295,43 @@ void MainWindow::saveClicked() {
             QLatin1Char('_') + QString::fromStdString(scanned.extSerial) + extension));
         const bool confirmed = services_.execSaveDialog();
         redrawAfterDialog();
-        if (confirmed) {
+        if (confirmed && formatAgreesWithName(services_.saveFileName())) {
             convertFile(services_.saveFileName());
         }
     });
+}
+
+bool MainWindow::formatAgreesWithName(const QString& name) {
+    const auto selected = static_cast<convert::OutputFormat>(ui_->formatButtons->checkedId());
+    auto said = convert::formatOfName(QFileInfo(name).fileName().toStdString());
+    QAbstractButton* saidButton =
+        said ? ui_->formatButtons->button(static_cast<int>(*said)) : nullptr;
+    // A format the window does not offer (no workbook library) is not a format it can follow.
+    if (!said || *said == selected || saidButton == nullptr || !saidButton->isVisible()) {
+        return true;
+    }
+    const auto formatName = [](convert::OutputFormat f) {
+        return QString::fromLatin1(convert::outputExtension(f) + 1).toUpper();
+    };
+    const WindowServices::FormatQuestion question{
+        .text = text("formatQuestion")
+                    .arg(QFileInfo(name).fileName(), formatName(*said), formatName(selected)),
+        .nameSays = text("writeFormat").arg(formatName(*said)),
+        .selected = text("writeFormat").arg(formatName(selected)),
+        .cancel = text("cancel"),
+    };
+    const WindowServices::FormatChoice choice = services_.askFormat(this, question);
+    redrawAfterDialog();
+    switch (choice) {
+        case WindowServices::FormatChoice::NameSays:
+            saidButton->setChecked(true);
+            return true;
+        case WindowServices::FormatChoice::Selected:
+            return true;
+        case WindowServices::FormatChoice::Cancel:
+            return false;
+    }
+    return false;
 }
 
 void MainWindow::aboutClicked() {
@@ -312,6 +361,8 @@ void MainWindow::scanSummary(const QString& path) {
     joinedFiles.clear();
     scanned = r;
     notLoggerNote_->setVisible(!r.looksLikeLoggerFile);
+    joinFigures_.reset();
+    showJoinFigures();
     emit scanCompleted();
 }
 
@@ -336,6 +387,8 @@ void MainWindow::scanJoined(const QStringList& paths) {
     logFile = joinedFiles.constFirst();
     scanned = r;
     notLoggerNote_->setVisible(!r.looksLikeLoggerFile);
+    joinFigures_ = logger::joinFigures(series);
+    showJoinFigures();
     emit scanCompleted();
 }
 
@@ -514,6 +567,7 @@ void MainWindow::applyCaptions() {
     ui_->chartButton->setToolTip(text("chart"));
     notLoggerNote_->setToolTip(text("notLogger"));
     notLoggerNote_->setAccessibleDescription(text("notLogger"));
+    showJoinFigures();
     chart_->setLanguage(languageIndex);
     fitTextsToFont();
     emit captionsChanged();

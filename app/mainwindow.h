@@ -10,7 +10,10 @@
 
 class QMimeData;
 
+#include <optional>
+
 #include "logger/decoders.h"
+#include "logger/join.h"
 #include "logger/scan.h"
 
 namespace Ui {
@@ -92,6 +95,11 @@ class MainWindow : public QWidget, public logger::ScanView {
     void fitTextsToFont();
     void showValue(QWidget* label, const std::string& text);
     void showOpenCaption();
+    // The count row's tooltip and warning sign: what the join of the series did.
+    void showJoinFigures();
+    // Whether to go on with a typed output name: its extension says the selected format,
+    // says none, or the user chose which format to write (the radio button follows).
+    bool formatAgreesWithName(const QString& name);
     // Runs a handler's work; an error ends it and is shown in the error box. While it
     // runs, no other handler starts: input waits until it has ended.
     void guarded(const std::function<void()>& work);
@@ -113,4 +121,6 @@ class MainWindow : public QWidget, public logger::ScanView {
     std::unique_ptr<ChartWindow> chart_;
     // Beside the summary while the scanned file does not look like a logger file.
     QLabel* notLoggerNote_ = nullptr;
+    QLabel* conflictNote_ = nullptr;
+    std::optional<logger::JoinFigures> joinFigures_;  // none for one file
 };

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "app/aboutbox.h"
 #include "app/systemsavedialog.h"
@@ -111,6 +112,23 @@ bool QtWindowServices::execSaveDialog() {
 QString QtWindowServices::askSaveName(QWidget* parent, const QString& proposed,
                                       const QString& filter) {
     return QFileDialog::getSaveFileName(parent, QString(), proposed, filter);
+}
+
+WindowServices::FormatChoice QtWindowServices::askFormat(QWidget* parent,
+                                                         const FormatQuestion& question) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("OrviDide"), question.text,
+                    QMessageBox::NoButton, parent != nullptr ? parent : main_);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* nameSays = box.addButton(question.nameSays, QMessageBox::AcceptRole);
+    QPushButton* selected = box.addButton(question.selected, QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(question.cancel, QMessageBox::RejectRole);
+    box.setDefaultButton(nameSays);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == nameSays) {
+        return FormatChoice::NameSays;
+    }
+    return box.clickedButton() == selected ? FormatChoice::Selected : FormatChoice::Cancel;
 }
 
 void QtWindowServices::showError(QWidget* parent, const QString& text) {

@@ -32,6 +32,18 @@ class WindowServices {
     virtual QString askSaveName(QWidget* parent, const QString& proposed,
                                 const QString& filter) = 0;
 
+    // A typed output name whose extension says another format than the one selected:
+    // which to write. The texts come in the window's language; the name's format is the
+    // default answer.
+    enum class FormatChoice { NameSays, Selected, Cancel };
+    struct FormatQuestion {
+        QString text;
+        QString nameSays;  // the buttons
+        QString selected;
+        QString cancel;
+    };
+    virtual FormatChoice askFormat(QWidget* parent, const FormatQuestion& question) = 0;
+
     // The error box over `parent`, captioned "OrviDide"; its text is shown as it is, never
     // taken as markup.
     virtual void showError(QWidget* parent, const QString& text) = 0;
@@ -56,6 +68,7 @@ class QtWindowServices : public WindowServices {
     bool execSaveDialog() override;
     QString saveFileName() const override { return saveName_; }
     QString askSaveName(QWidget* parent, const QString& proposed, const QString& filter) override;
+    FormatChoice askFormat(QWidget* parent, const FormatQuestion& question) override;
     void showError(QWidget* parent, const QString& text) override;
     void showAbout() override;
 

@@ -144,7 +144,12 @@ void Output::finish() {
 }
 
 void saveBytes(const fs::path& target, const fs::path& loggerFile, std::string_view bytes) {
-    Output out(target, loggerFile);
+    saveBytes(target, std::span<const fs::path>(&loggerFile, 1), bytes);
+}
+
+void saveBytes(const fs::path& target, std::span<const fs::path> loggerFiles,
+               std::string_view bytes) {
+    Output out(target, loggerFiles);
     out.file().writeBytes(bytes);
     out.finish();
 }

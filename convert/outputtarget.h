@@ -87,5 +87,8 @@ class WholeFileOutput {
 // and an existing file is replaced only when every byte is written and the file closed.
 void saveBytes(const std::filesystem::path& target, const std::filesystem::path& loggerFile,
                std::string_view bytes);
+// The same for the output of a series: never onto any of its files.
+void saveBytes(const std::filesystem::path& target,
+               std::span<const std::filesystem::path> loggerFiles, std::string_view bytes);
 
 }  // namespace convert

@@ -85,3 +85,28 @@ void appendRow(std::string& line, OutputFormat format, RowKind kind, const Cells
 }
 
 }  // namespace convert
+
+namespace convert {
+
+std::optional<OutputFormat> formatOfName(std::string_view fileName) {
+    const std::size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string ext(fileName.substr(dot + 1));
+    for (char& c : ext) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (ext == "csv") {
+        return OutputFormat::Csv;
+    }
+    if (ext == "htm" || ext == "html") {
+        return OutputFormat::Htm;
+    }
+    if (ext == "xlsx") {
+        return OutputFormat::Xlsx;
+    }
+    return std::nullopt;
+}
+
+}  // namespace convert

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ enum class OutputFormat {
 constexpr const char* outputExtension(OutputFormat format) {
     return format == OutputFormat::Htm ? ".htm" : format == OutputFormat::Xlsx ? ".xlsx" : ".csv";
 }
+
+// The format a file name's extension stands for (.csv, .htm, .html, .xlsx, in any case),
+// or none for any other name.
+std::optional<OutputFormat> formatOfName(std::string_view fileName);
 
 enum class RowKind {
     Number,   // first header row: the serial numbers

@@ -35,7 +35,7 @@ inline constexpr std::array<Caption, 10> kCaptions = {{
 // The texts of the chart window, of its button in the main window and the main window's
 // notes, by name, in the same order of languages. The check's report itself stays in the form the
 // command line prints.
-inline constexpr std::array<Caption, 41> kChartTexts = {{
+inline constexpr std::array<Caption, 45> kChartTexts = {{
     {"chart", {"Chart", "Diagramm", "Graphique", "Gráfico"}},
     {"reset", {"Reset zoom", "Zoom zurücksetzen", "Réinitialiser le zoom", "Restablecer zoom"}},
     {"png", {"Save PNG", "PNG speichern", "Enregistrer PNG", "Guardar PNG"}},
@@ -68,6 +68,20 @@ inline constexpr std::array<Caption, 41> kChartTexts = {{
     // The devices, which tell apart panes and readings of the same heading.
     {"baseDevice", {"base", "Basis", "base", "base"}},
     {"extensionDevice", {"extension", "Erweiterung", "extension", "extensión"}},
+    // What the join of a series did: the count row's tooltip in the main window.
+    {"joinFigures",
+     {"Joined %1 downloads: %2 records, %3 duplicates dropped, %4 conflicts",
+      "%1 Downloads verbunden: %2 Datensätze, %3 doppelte verworfen, %4 Konflikte",
+      "%1 téléchargements joints : %2 enregistrements, %3 doublons écartés, %4 conflits",
+      "%1 descargas unidas: %2 registros, %3 duplicados descartados, %4 conflictos"}},
+    // A typed output name whose extension says another format than the one selected.
+    {"formatQuestion",
+     {"The name %1 says %2, but %3 is selected. Which format shall be written?",
+      "Der Name %1 sagt %2, gewählt ist aber %3. Welches Format soll geschrieben werden?",
+      "Le nom %1 indique %2, mais %3 est choisi. Quel format faut-il écrire ?",
+      "El nombre %1 indica %2, pero está elegido %3. ¿Qué formato se debe escribir?"}},
+    {"writeFormat", {"Write %1", "%1 schreiben", "Écrire en %1", "Escribir %1"}},
+    {"cancel", {"Cancel", "Abbrechen", "Annuler", "Cancelar"}},
     // The main window's note beside the summary of a file that does not look like a
     // logger file.
     {"notLogger",

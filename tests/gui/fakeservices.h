@@ -55,11 +55,18 @@ class FakeServices : public WindowServices {
         exportFilters.append(filter);
         return exportAnswer;
     }
+    FormatChoice askFormat(QWidget*, const FormatQuestion& question) override {
+        formatQuestions.append(question.text);
+        return formatAnswer;
+    }
     void showError(QWidget*, const QString& text) override { errors.append(text); }
     void showAbout() override { ++aboutShown; }
 
     QStringList errors;
     QStringList proposals;
+    // A typed name of another format: the answer, and the questions asked.
+    FormatChoice formatAnswer = FormatChoice::NameSays;
+    QStringList formatQuestions;
     // The chart's exports: the name the next save dialog answers (empty: a cancel), and
     // what each dialog proposed.
     QString exportAnswer;
