@@ -424,6 +424,16 @@ std::vector<logger::TimeTick> ChartView::timeAxis(int plotWidth, const QFontMetr
             ticks = std::move(more);
         }
     }
+    if (readableTimes_ && calendar == logger::CalendarFormat::Iso) {
+        for (auto& tick : ticks) {
+            const std::string iso = logger::isoInstantText(tick.t);
+            const std::string date = iso.substr(0, iso.find(' '));
+            tick.label = tick.t % 1440 == 0 ? date : iso.substr(iso.find(' ') + 1);
+            if (!tick.date.empty()) {
+                tick.date = date;
+            }
+        }
+    }
     return ticks;
 }
 

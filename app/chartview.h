@@ -54,6 +54,9 @@ class ChartView : public QWidget {
     // The time axis carries at least this many labels where they fit (a printed page wants
     // more than a window's 90 pixels a label give).
     void setMinTimeLabels(int n) { minTimeLabels_ = n; }
+    // The time axis in ISO 8601 when the calendar is ISO ("2024-01-01", "08:00"), as a
+    // printed report shows its times, instead of the table's text.
+    void setReadableTimes(bool on) { readableTimes_ = on; }
     // The time axis's ticks at a plot width of `plotWidth` pixels; none without a placed
     // record, whose times would be made up.
     std::vector<logger::TimeTick> timeAxis(int plotWidth, const QFontMetrics& fm) const;
@@ -98,6 +101,7 @@ class ChartView : public QWidget {
     void drawLegend(QPainter& p, const QFontMetrics& fm, int w, int ly) const;
 
     int minTimeLabels_ = 0;
+    bool readableTimes_ = false;
 
     const logger::ChartData* data_ = nullptr;
     logger::TimeRange range_;

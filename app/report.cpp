@@ -213,6 +213,7 @@ void drawChart(QPainter& p, const ReportInput& in, QRectF where,
                   text("baseDevice", in.language), text("extensionDevice", in.language),
                   text("boundary", in.language));
     view.setMinTimeLabels(5);
+    view.setReadableTimes(true);
     const QSize size(static_cast<int>(where.width()), static_cast<int>(where.height()));
     view.resize(size);
     view.setData(in.data);

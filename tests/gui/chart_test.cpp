@@ -388,6 +388,9 @@ TEST(ReportCommand, WritesTheReportWithoutADisplay) {
     // A report is read, not parsed: the ISO calendar's times are ISO 8601's.
     EXPECT_NE(pdf.text.find("Period: 2024-01-01 00:00 – 2024-01-01 00:30"), std::string::npos)
         << pdf.text;
+    // Its time axis too: the day under the first time, no table text "2024-1-1".
+    EXPECT_NE(pdf.text.find("00:15"), std::string::npos) << pdf.text;
+    EXPECT_EQ(pdf.text.find("2024-1-1"), std::string::npos) << pdf.text;
 
     // Two downloads of one station are joined: the second repeats the first whole.
     fx::writeFile(dir / "b.log", logAt(range(0, 30)));
