@@ -363,18 +363,21 @@ class SheetWriter {
 
     // Text in a page header, where "&" starts a code; the format holds 255 characters.
     static std::string headerText(std::string_view utf8) {
+        std::string text = propertyText(utf8);
+        while (shownLength(text) > 120) {
+            while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) {
+                text.pop_back();
+            }
+            if (!text.empty()) {
+                text.pop_back();  // the character's first byte
+            }
+        }
         std::string out;
-        for (const char c : propertyText(utf8)) {
+        for (const char c : text) {
             if (c == '&') {
                 out += '&';
             }
             out += c;
-        }
-        while (shownLength(out) > 120) {
-            out.pop_back();
-            while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) {
-                out.pop_back();
-            }
         }
         return out;
     }
