@@ -153,11 +153,9 @@ void ChartView::render(QPainter& p, QSize size) {
     // Digits grouped the way that goes with the separator: "1,000.5", "1.000,5", else
     // with a narrow no-break space.
     groupStd_ = decimalStd_ == "." ? "," : decimalStd_ == "," ? "." : "\u202F";
-    const logger::CalendarFormat calendar = calendar_();
     const int plotBottom = size.height() - kAxis;
     const double paneHeight = static_cast<double>(plotBottom - kTop) / panes;
     const double start = range_.start();
-    const double end = range_.end();
     const double span = range_.span();
     const auto xOf = [&](double t) { return kLeft + (t - start) / span * w; };
     const QFontMetrics fm(p.font());
@@ -166,18 +164,39 @@ void ChartView::render(QPainter& p, QSize size) {
         reduce(w);
     }
 
-    // Gaps: shaded across every pane, behind the lines.
+    // Gaps: shaded across every pane, behind the lines. Gaps closer than a pixel are
+    // merged first: shaded one over the other they would add up to a darker colour than
+    // the legend's.
     p.setRenderHint(QPainter::Antialiasing, false);
-    for (const auto& g : data_->check.gaps) {
-        const double a = std::max<double>(xOf(g.from), kLeft);
-        const double b = std::min<double>(xOf(g.to), kLeft + w);
-        if (b > a) {
-            p.fillRect(QRectF(a, kTop, std::max(1.0, b - a), plotBottom - kTop), kGapShade);
+    {
+        double runFrom = 0;
+        double runTo = -1;
+        const auto flush = [&] {
+            if (runTo > runFrom) {
+                p.fillRect(QRectF(runFrom, kTop, runTo - runFrom, plotBottom - kTop), kGapShade);
+            }
+        };
+        std::vector<std::pair<double, double>> spans;
+        for (const auto& g : data_->check.gaps) {
+            const double a = std::max<double>(xOf(g.from), kLeft);
+            const double b = std::min<double>(xOf(g.to), kLeft + w);
+            if (b > a) {
+                spans.emplace_back(std::floor(a), std::max(std::floor(a) + 1, std::ceil(b)));
+            }
         }
+        std::sort(spans.begin(), spans.end());
+        for (const auto& [a, b] : spans) {
+            if (a > runTo) {
+                flush();
+                runFrom = a;
+            }
+            runTo = std::max(runTo, b);
+        }
+        flush();
     }
 
     // Time axis: ticks on calendar boundaries; at 0:00 the date, elsewhere the time.
-    for (const auto& tick : logger::timeTicks(start, end, std::max(2, w / 90), calendar)) {
+    for (const auto& tick : timeAxis(w, fm)) {
         const double x = xOf(tick.t);
         p.setPen(kGrid);
         p.drawLine(QPointF(x, kTop), QPointF(x, plotBottom));
@@ -200,6 +219,9 @@ void ChartView::render(QPainter& p, QSize size) {
         p.setPen(Qt::black);
         p.drawText(pane.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop, paneTitle(s));
         if (empty) {
+            // Inside each pane, so that the note never runs across a pane's border.
+            p.drawText(plot, Qt::AlignCenter,
+                       fm.elidedText(emptyText_, Qt::ElideRight, static_cast<int>(plot.width())));
             continue;
         }
         const auto& cols = columns_[static_cast<std::size_t>(i)];
@@ -325,25 +347,94 @@ void ChartView::render(QPainter& p, QSize size) {
         p.drawLine(QPointF(hx, kTop), QPointF(hx, plotBottom));
     }
 
-    // Legend of the two marks, and the note when nothing can be placed.
-    p.setPen(Qt::black);
-    const int ly = size.height() - fm.height() - 1;
-    p.fillRect(QRectF(kLeft + w - 200, ly + 2, 12, fm.height() - 4), kGapShade);
-    p.drawText(QPointF(kLeft + w - 184, ly + fm.ascent()), gapText_);
-    p.setPen(QPen(kBack, 1, Qt::DashLine));
-    p.drawLine(QPointF(kLeft + w - 100, ly + 1), QPointF(kLeft + w - 100, ly + fm.height() - 1));
-    p.setPen(Qt::black);
-    p.drawText(QPointF(kLeft + w - 92, ly + fm.ascent()), backText_);
-    if (data_->join) {
-        p.setPen(QPen(kBoundary, 1, Qt::DashDotLine));
-        p.drawLine(QPointF(kLeft + w - 340, ly + 1),
-                   QPointF(kLeft + w - 340, ly + fm.height() - 1));
+    drawLegend(p, fm, w, size.height() - fm.height() - 1);
+}
+
+ChartView::Legend ChartView::legend() const {
+    Legend l;
+    if (data_ == nullptr || data_->times.empty()) {
+        return l;
+    }
+    const double start = range_.start();
+    const double end = range_.end();
+    const auto inView = [&](double t) { return t >= start && t <= end; };
+    l.gap = std::any_of(data_->check.gaps.begin(), data_->check.gaps.end(),
+                        [&](const auto& g) { return g.to > start && g.from < end; });
+    l.back = std::any_of(data_->check.backs.begin(), data_->check.backs.end(),
+                         [&](const auto& b) { return inView(b.to); });
+    l.boundary = std::any_of(data_->boundaries.begin(), data_->boundaries.end(), inView);
+    return l;
+}
+
+// The legend, right-aligned under the plot: one entry per mark the chart shows.
+void ChartView::drawLegend(QPainter& p, const QFontMetrics& fm, int w, int ly) const {
+    const Legend l = legend();
+    double right = kLeft + w;
+    const auto entry = [&](const QString& text) {
+        const double x = right - fm.horizontalAdvance(text) - 16;
         p.setPen(Qt::black);
-        p.drawText(QPointF(kLeft + w - 332, ly + fm.ascent()), boundaryText_);
+        p.drawText(QPointF(x + 16, ly + fm.ascent()), text);
+        right = x - 16;
+        return x;
+    };
+    if (l.back) {
+        const double x = entry(backText_) + 6;
+        p.setPen(QPen(kBack, 1, Qt::DashLine));
+        p.drawLine(QPointF(x, ly + 1), QPointF(x, ly + fm.height() - 1));
     }
-    if (empty) {
-        p.drawText(QRectF(kLeft, kTop, w, plotBottom - kTop), Qt::AlignCenter, emptyText_);
+    if (l.gap) {
+        const double x = entry(gapText_);
+        p.fillRect(QRectF(x, ly + 2, 12, fm.height() - 4), kGapShade);
     }
+    if (l.boundary) {
+        const double x = entry(boundaryText_) + 6;
+        p.setPen(QPen(kBoundary, 1, Qt::DashDotLine));
+        p.drawLine(QPointF(x, ly + 1), QPointF(x, ly + fm.height() - 1));
+    }
+}
+
+std::vector<logger::TimeTick> ChartView::timeAxis(int plotWidth, const QFontMetrics& fm) const {
+    if (data_ == nullptr || data_->times.empty()) {
+        return {};
+    }
+    const logger::CalendarFormat calendar = calendar_();
+    const double start = range_.start();
+    const double end = range_.end();
+    // More ticks are asked for until there are enough, as long as their labels stay apart.
+    const auto apart = [&](const std::vector<logger::TimeTick>& ticks) {
+        for (std::size_t i = 1; i < ticks.size(); ++i) {
+            const double gap = (ticks[i].t - ticks[i - 1].t) * plotWidth / (end - start);
+            const int widest = std::max(fm.horizontalAdvance(utf8(ticks[i].label)),
+                                        fm.horizontalAdvance(utf8(ticks[i - 1].label)));
+            if (gap < widest + 4) {
+                return false;
+            }
+        }
+        return true;
+    };
+    int ask = std::max(2, plotWidth / 90);
+    std::vector<logger::TimeTick> ticks = logger::timeTicks(start, end, ask, calendar);
+    while (static_cast<int>(ticks.size()) < minTimeLabels_ && ask < plotWidth / 8) {
+        ++ask;
+        std::vector<logger::TimeTick> more = logger::timeTicks(start, end, ask, calendar);
+        if (more.size() > ticks.size()) {
+            if (!apart(more)) {
+                break;
+            }
+            ticks = std::move(more);
+        }
+    }
+    if (readableTimes_ && calendar == logger::CalendarFormat::Iso) {
+        for (auto& tick : ticks) {
+            const std::string iso = logger::isoInstantText(tick.t);
+            const std::string date = iso.substr(0, iso.find(' '));
+            tick.label = tick.t % 1440 == 0 ? date : iso.substr(iso.find(' ') + 1);
+            if (!tick.date.empty()) {
+                tick.date = date;
+            }
+        }
+    }
+    return ticks;
 }
 
 std::ptrdiff_t ChartView::recordAtX(double x) const {

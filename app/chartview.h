@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QLineF>
 #include <QPoint>
 #include <QRectF>
@@ -50,6 +51,23 @@ class ChartView : public QWidget {
     // Draws the whole chart at `size` (also for the picture exports).
     void render(QPainter& p, QSize size);
 
+    // The time axis carries at least this many labels where they fit (a printed page wants
+    // more than a window's 90 pixels a label give).
+    void setMinTimeLabels(int n) { minTimeLabels_ = n; }
+    // The time axis in ISO 8601 when the calendar is ISO ("2024-01-01", "08:00"), as a
+    // printed report shows its times, instead of the table's text.
+    void setReadableTimes(bool on) { readableTimes_ = on; }
+    // The time axis's ticks at a plot width of `plotWidth` pixels; none without a placed
+    // record, whose times would be made up.
+    std::vector<logger::TimeTick> timeAxis(int plotWidth, const QFontMetrics& fm) const;
+    // What the legend lists: only the marks drawn in the shown range.
+    struct Legend {
+        bool gap = false;
+        bool back = false;
+        bool boundary = false;
+    };
+    Legend legend() const;
+
     // The plot area's left edge and width at the current size.
     int plotLeft() const { return kLeft; }
     int plotWidth(int widgetWidth) const;
@@ -80,6 +98,10 @@ class ChartView : public QWidget {
     void reduce(int columns);
     double fractionOf(double x) const;
     QString readoutOf(std::ptrdiff_t record) const;
+    void drawLegend(QPainter& p, const QFontMetrics& fm, int w, int ly) const;
+
+    int minTimeLabels_ = 0;
+    bool readableTimes_ = false;
 
     const logger::ChartData* data_ = nullptr;
     logger::TimeRange range_;

@@ -221,14 +221,9 @@ QStringList ChartWindow::exportFiles() const {
 }
 
 QString ChartWindow::exportTitle() const {
-    // The period of the records in view, not of the room left around them.
-    double start = view_->rangeStart();
-    double end = view_->rangeEnd();
-    if (!data_->times.empty()) {
-        const auto [lo, hi] = std::minmax_element(data_->times.begin(), data_->times.end());
-        start = std::clamp(std::ceil(start), static_cast<double>(*lo), static_cast<double>(*hi));
-        end = std::clamp(std::floor(end), start, static_cast<double>(*hi));
-    }
+    // The period of the records in view, not of the room left around them, rounded as the
+    // report's page of the same range.
+    const auto [start, end] = shownPeriod(*data_, view_->rangeStart(), view_->rangeEnd());
     return reportTitle(*data_, exportFiles(), start, end, calendar_(), lang_);
 }
 

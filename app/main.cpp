@@ -31,6 +31,10 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         return runReportCommand(args);
     }
+    if (isHelpRequest(args)) {
+        std::fputs(windowUsage().c_str(), stdout);
+        return 0;
+    }
     if (!platform::os::displayAvailable()) {
         std::fputs(
             "quillognt: the window needs a display; without one, write a report with "

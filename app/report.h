@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QStringList>
 #include <optional>
 #include <string>
@@ -19,13 +20,26 @@ struct ReportInput {
     int language = 0;
     // The range the chart window shows, when it is narrower than the whole period.
     std::optional<std::pair<double, double>> zoom;
+    // The day the report is made, in its footer; today when not set.
+    QDate made;
 };
 
 // The report as an A4 PDF of vector graphics: on page 1 the title, the check's figures,
-// minimum, mean and maximum of every numeric column and the chart of the whole period;
-// then the zoomed chart, if any; then the list of gaps and steps back over as many pages
-// as it needs, every page numbered.
+// minimum, mean (for a volume counter the consumption) and maximum of every numeric column
+// and the chart of the whole period; then the zoomed chart, if any; then the tables of
+// gaps and steps back over as many pages as they need. Every page has a header (station,
+// period) and a footer (page N of M, the day the report was made).
 QByteArray reportPdf(const ReportInput& input);
+
+// The period of the records within the shown range [start, end] (minutes): the first and
+// the last whole minute that holds records, so a picture's title and a report's page say
+// the same.
+std::pair<double, double> shownPeriod(const logger::ChartData& data, double start, double end);
+
+// "first – last" of a period, in ISO 8601 in the ISO calendar; "no record with a valid
+// date and time" when the data has none, rather than a made-up period.
+QString periodText(const logger::ChartData& data, double start, double end,
+                   logger::CalendarFormat calendar, int language);
 
 // The title line of an exported picture or a report: the station's serial numbers, the
 // files and the period from `start` to `end` (minutes).

@@ -2,13 +2,16 @@
 
 #include <CLI/CLI.hpp>
 #include <QFileInfo>
+#include <algorithm>
 #include <exception>
 #include <iostream>
 
 #include "app/report.h"
+#include "cli/options.h"
 #include "convert/outputtarget.h"
 #include "logger/chartdata.h"
 #include "logger/join.h"
+#include "logger/timecheck.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
 
@@ -27,31 +30,53 @@ bool isReportCommand(const std::vector<std::string>& args) {
     return false;
 }
 
+bool isHelpRequest(const std::vector<std::string>& args) {
+    return std::any_of(args.begin() + std::min<std::size_t>(1, args.size()), args.end(),
+                       [](const std::string& a) { return a == "-h" || a == "--help"; });
+}
+
+std::string windowUsage() {
+    return "Usage: quillognt [FILE.log ...]\n"
+           "       quillognt --report OUT.pdf [-c standard|iso] [-d CHAR] FILE.log [FILE.log ...]\n"
+           "\n"
+           "Opens the window of QuilLogNT, which converts data logger files (.log) into tables "
+           "(.csv, .htm, .xlsx)\nand charts them. Files named here are opened as if chosen in "
+           "the Open dialog; several are\njoined into one series.\n"
+           "\n"
+           "  --report OUT.pdf  write the PDF report of the files' whole period, without a window "
+           "or a display\n"
+           "                    (quillognt --report --help lists its options)\n"
+           "  -h, --help        print this help and exit\n"
+           "\n"
+           "Converting from the command line: quillognt-convert --help\n";
+}
+
 int runReportCommand(const std::vector<std::string>& args) {
     CLI::App app{"Writes the PDF report of a logger file's whole period, without a window.",
                  kProgram};
     std::string output;
-    std::string calendar = "standard";
+    logger::CalendarFormat calendar = logger::CalendarFormat::Standard;
     std::string decimal;
     std::vector<std::string> inputs;
     app.add_option("--report", output, "the report to write (PDF)")->required();
-    app.add_option("-c,--calendar", calendar, "calendar format: day.month.year or year-month-day")
-        ->check(CLI::IsMember({"standard", "iso"}));
-    app.add_option("-d,--decimal-separator", decimal, "one character (default: the locale's)");
-    app.add_option("FILE.log", inputs, "logger file, or several downloads of one station to join")
-        ->required();
+    cli::addCalendarOption(app, calendar);
+    cli::addDecimalOption(app, decimal);
+    cli::addFileArguments(app, inputs, "logger file, or several downloads of one station to join");
+    // The help is the report's, whatever else the line holds: a missing file or report name
+    // is no reason to withhold it.
+    if (isHelpRequest(args)) {
+        std::cout << app.help();
+        return 0;
+    }
     std::vector<const char*> argv;
     for (const auto& a : args) {
         argv.push_back(a.c_str());
     }
-    try {
-        app.parse(static_cast<int>(argv.size()), argv.data());
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        std::cerr << kProgram << ": " << e.what()
-                  << "\nRun with --report --help for more information.\n";
-        return 2;
+    if (const auto status = cli::parseCommandLine(app, static_cast<int>(argv.size()), argv.data(),
+                                                  {kProgram,
+                                                   "Run with quillognt --report --help for more "
+                                                   "information."})) {
+        return *status;
     }
     try {
         // Several files are the downloads of one station, joined into one series.
@@ -68,6 +93,18 @@ int runReportCommand(const std::vector<std::string>& args) {
             logger::JoinedSeries series(files);
             data = logger::loadChart(series);
         }
+        // A file that is no logger file's is reported all the same, with the converter's
+        // warning on standard error, and the report says so on its first page.
+        for (const auto& path : paths) {
+            const logger::TimeValidity v =
+                logger::validityOf(paths.size() == 1 ? data.check : logger::checkFile(path));
+            if (!v.looksLikeLoggerFile()) {
+                std::cerr << kProgram << ": warning: \"" << platform::pathText(path)
+                          << "\" does not look like a logger file (" << v.withoutValidTime()
+                          << " of " << v.records()
+                          << " records have no valid date and time); reported all the same\n";
+            }
+        }
         ReportInput in;
         in.data = &data;
         if (data.join) {
@@ -77,8 +114,7 @@ int runReportCommand(const std::vector<std::string>& args) {
         } else {
             in.files = {QFileInfo(QString::fromStdString(inputs.front())).fileName()};
         }
-        in.calendar =
-            calendar == "iso" ? logger::CalendarFormat::Iso : logger::CalendarFormat::Standard;
+        in.calendar = calendar;
         in.decimalSeparator = decimal.empty() ? platform::os::userDecimalSeparator() : decimal;
         const QByteArray pdf = reportPdf(in);
         const auto target = platform::os::pathFromUtf8(output);

@@ -21,6 +21,7 @@
 
 #include "cli/check.h"
 #include "cli/join.h"
+#include "cli/options.h"
 #include "convert/conversion.h"
 #include "logger/layout.h"
 #include "logger/logreader.h"
@@ -33,14 +34,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kProgram = "quillognt-convert";
-
-std::size_t utf8Length(const std::string& s) {
-    std::size_t n = 0;
-    for (const char c : s) {
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }
-    return n;
-}
 
 // Progress on stderr, one line per file, redrawn when the figure changes; silent
 // when stderr is no terminal or --quiet was given.
@@ -152,9 +145,10 @@ void printSummary(std::ostream& out, const fs::path& input, const logger::ScanRe
         << '\n';
 }
 
+constexpr cli::Usage kUsage{kProgram, "Run with --help for more information."};
+
 int usageError(const std::string& message) {
-    std::cerr << kProgram << ": " << message << "\nRun with --help for more information.\n";
-    return 2;
+    return cli::usageError(kUsage, message);
 }
 
 // Fills `o` from the command line. Returns the exit status when the run ends here
@@ -174,21 +168,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
            "output format")
         ->check(CLI::IsMember({"csv", "htm", "xlsx"}))
         ->default_str("csv");
-    app.add_option_function<std::string>(
-           "-c,--calendar",
-           [&o](const std::string& s) {
-               o.calendar =
-                   s == "iso" ? logger::CalendarFormat::Iso : logger::CalendarFormat::Standard;
-           },
-           "calendar format: day.month.year or year-month-day")
-        ->check(CLI::IsMember({"standard", "iso"}))
-        ->default_str("standard");
-    app.add_option("-d,--decimal-separator", o.decimal, "one character (default: the locale's)")
-        ->check(CLI::Validator(
-            [](std::string& s) {
-                return utf8Length(s) == 1 ? std::string() : std::string("must be one character");
-            },
-            "CHAR"));
+    cli::addCalendarOption(app, o.calendar);
+    cli::addDecimalOption(app, o.decimal);
     auto* output = app.add_option("-o,--output", o.output,
                                   "output file, only with a single input; \"-\" writes to "
                                   "standard output");
@@ -210,24 +191,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
                    "number of cores)")
         ->check(CLI::Range(1u, 1024u));
     app.set_version_flag("-V,--version", std::string(kProgram) + " " + QUILLOGNT_VERSION);
-    app.add_option("FILE.log", o.inputs, "logger files")->required();
+    cli::addFileArguments(app, o.inputs, "logger files");
 
     const platform::os::Arguments args(argc, argv);
-    try {
-        app.parse(args.argc(), args.argv());
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::RequiredError& e) {
-        // An unknown option is the mistake to name, not the file that is then missing.
-        const auto unknown = app.remaining();
-        return usageError(unknown.empty() ? std::string(e.what())
-                                          : CLI::ExtrasError(unknown).what());
-    } catch (const CLI::ParseError& e) {
-        return usageError(e.what());
-    }
-    return std::nullopt;
+    return cli::parseCommandLine(app, args.argc(), args.argv(), kUsage);
 }
 
 void warnIfNoLoggerFile(std::ostream& err, const fs::path& input, bool looksLikeLoggerFile,

@@ -16,6 +16,7 @@
 #include "logger/bcd.h"
 #include "logger/columns.h"
 #include "logger/logreader.h"
+#include "logger/timecheck.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
 
@@ -204,6 +205,16 @@ class Book {
         return sheet;
     }
 
+    // A record's date or time cell that is no valid date or time: a red text on a pink
+    // fill, the colours spreadsheets give a "bad" cell, so its text is never read as one.
+    lxw_format* invalidFormat() {
+        lxw_format* f = format("");
+        format_set_font_color(f, 0x9C0006);
+        format_set_bg_color(f, 0xFFC7CE);
+        format_set_pattern(f, LXW_PATTERN_SOLID);
+        return f;
+    }
+
     lxw_format* format(const std::string& numberFormat, bool bold = false) {
         lxw_format* f = workbook_add_format(book_);
         if (f == nullptr) {
@@ -264,10 +275,18 @@ class SheetWriter {
     SheetWriter(Book& book, const ConvertJob& job, const logger::ColumnPlan& plan,
                 std::uint32_t sheetRows)
         : book_(book), job_(job), plan_(plan), sheetRows_(sheetRows) {
-        dateFormat_ = book_.format(job.calendar == logger::CalendarFormat::Standard ? "d.m.yyyy"
-                                                                                    : "yyyy-m-d");
-        timeFormat_ = book_.format("h:mm");
+        // In the ISO calendar a spreadsheet shows ISO 8601 itself; the CSV table keeps its
+        // unpadded text, which stored files and scripts read.
+        const bool iso = job.calendar == logger::CalendarFormat::Iso;
+        dateFormat_ = book_.format(iso ? "yyyy-mm-dd" : "d.m.yyyy");
+        timeFormat_ = book_.format(iso ? "hh:mm" : "h:mm");
         headingFormat_ = book_.format("", true);
+        invalidFormat_ = book_.invalidFormat();
+        for (std::size_t c = 0; c < kColumns; ++c) {
+            if (plan[c].kind != TableColumn::Kind::Empty) {
+                lastColumn_ = c;
+            }
+        }
         serialRow_ = plan.serialRow(job.baseSerial, job.extSerial);
         headingRow_ = plan.headingRow();
         for (std::size_t c = 0; c < kColumns; ++c) {
@@ -280,14 +299,16 @@ class SheetWriter {
         if (sheet_ == nullptr || row_ == sheetRows_) {
             startSheet();
         }
+        ++record_;
         for (std::size_t c = 0; c < kColumns; ++c) {
             cellOf(r, c);
         }
         ++row_;
     }
 
-    // The filter, the frozen header rows and the column widths of every sheet.
-    void finish(const std::string& title) {
+    // The filter, the frozen header rows and the column widths of every sheet; the page
+    // header names the station and `period`.
+    void finish(const std::string& title, const std::string& station, const std::string& period) {
         if (sheet_ == nullptr) {
             startSheet();
         }
@@ -301,6 +322,7 @@ class SheetWriter {
                                                      static_cast<lxw_col_t>(c), width, nullptr));
                 }
             }
+            printSetup(sheet, station, period);
         }
         std::string safeTitle = propertyText(title);
         lxw_doc_properties properties{};
@@ -324,7 +346,60 @@ class SheetWriter {
     void finishSheet() {
         worksheet_freeze_panes(sheet_, 2, 0);
         book_.check(worksheet_autofilter(sheet_, 1, 0, row_ > 2 ? row_ - 1 : 1,
-                                         static_cast<lxw_col_t>(kColumns - 1)));
+                                         static_cast<lxw_col_t>(lastColumn_)));
+    }
+
+    // A printed sheet is filed: across, every column on one page width, the header rows on
+    // every page, the station and period above and the page number below.
+    void printSetup(lxw_worksheet* sheet, const std::string& station, const std::string& period) {
+        worksheet_set_landscape(sheet);
+        worksheet_set_paper(sheet, 9);  // A4
+        worksheet_fit_to_pages(sheet, 1, 0);
+        book_.check(worksheet_repeat_rows(sheet, 0, 1));
+        const std::string header = "&L" + headerText(station) + "&R" + headerText(period);
+        book_.check(worksheet_set_header(sheet, header.c_str()));
+        book_.check(worksheet_set_footer(sheet, "&CPage &P of &N"));
+    }
+
+    // Text in a page header, where "&" starts a code; the format holds 255 characters.
+    static std::string headerText(std::string_view utf8) {
+        std::string text = propertyText(utf8);
+        while (shownLength(text) > 120) {
+            while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) {
+                text.pop_back();
+            }
+            if (!text.empty()) {
+                text.pop_back();  // the character's first byte
+            }
+        }
+        std::string out;
+        for (const char c : text) {
+            if (c == '&') {
+                out += '&';
+            }
+            out += c;
+        }
+        return out;
+    }
+
+    // A date or time cell that is no valid date or time keeps the table's text, marked, with
+    // the record's bytes in a note: "20.1.2024" from a day byte 0x1A is then never taken
+    // for a date. Notes are held in memory until the workbook is closed, so a file that is
+    // no logger file's gets them on its first records only.
+    void markInvalid(const LogRecord& r, std::size_t c) {
+        if (notes_ >= kMaxNotes) {
+            return;
+        }
+        ++notes_;
+        std::string note = c == 0 ? "No valid date. " : "No valid time. ";
+        note += "Record " + std::to_string(record_) + ", its 21 bytes (day, month, year, hour, " +
+                "minute first):";
+        for (const std::uint8_t b : r.bytes) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02X", b);
+            note += hex;
+        }
+        book_.check(worksheet_write_comment(sheet_, row_, static_cast<lxw_col_t>(c), note.c_str()));
     }
 
     void writeTextRow(lxw_row_t row, const std::array<std::string_view, kColumns>& cells,
@@ -387,6 +462,10 @@ class SheetWriter {
         }
         if (value) {
             writeNumber(c, *value, format);
+        } else if (column.kind == TableColumn::Kind::Date ||
+                   column.kind == TableColumn::Kind::Time) {
+            writeText(row_, c, text, invalidFormat_);
+            markInvalid(r, c);
         } else {
             writeText(row_, c, text, nullptr);
         }
@@ -411,6 +490,11 @@ class SheetWriter {
     lxw_format* dateFormat_ = nullptr;
     lxw_format* timeFormat_ = nullptr;
     lxw_format* headingFormat_ = nullptr;
+    lxw_format* invalidFormat_ = nullptr;
+    std::size_t lastColumn_ = 0;
+    static constexpr std::int64_t kMaxNotes = 10'000;
+    std::int64_t notes_ = 0;
+    std::int64_t record_ = 0;
     lxw_worksheet* sheet_ = nullptr;
     lxw_row_t row_ = 0;
     int part_ = 0;
@@ -420,6 +504,13 @@ class SheetWriter {
 std::string timeText(const LogRecord& r, logger::CalendarFormat calendar) {
     return logger::dateText(r.Day(), r.Month(), r.Year(), calendar) + " " +
            logger::timeText(r.Hour(), r.Minute());
+}
+
+// A record's date and time as the printed page shows them: ISO 8601 in the ISO calendar
+// when valid, as the date cells show it.
+std::string printedTimeText(const LogRecord& r, logger::CalendarFormat calendar) {
+    const std::optional<logger::Minutes> t = logger::recordInstant(r);
+    return t ? logger::readableInstantText(*t, calendar) : timeText(r, calendar);
 }
 
 }  // namespace
@@ -455,6 +546,7 @@ logger::TimeValidity writeWorkbook(const ConvertJob& job, const logger::LogHeade
     progress.setState(logger::ProgressState::Running);
     RowProgress rowProgress(progress, job.recordCount);
     std::string first;
+    std::string printedFirst;
     LogRecord last;
     logger::TimeValidity validity;
     while (const LogRecord* record = next()) {
@@ -462,20 +554,24 @@ logger::TimeValidity writeWorkbook(const ConvertJob& job, const logger::LogHeade
         validity.add(r);
         if (rowProgress.rows() == 0) {
             first = timeText(r, job.calendar);
+            printedFirst = printedTimeText(r, job.calendar);
         }
         last = r;
         writer.record(r);
         rowProgress.rowsWritten(1);
     }
 
-    std::string title = "Logger " + job.baseSerial;
+    std::string station = "Logger " + job.baseSerial;
     if (!job.extSerial.empty()) {
-        title += " / " + job.extSerial;
+        station += " / " + job.extSerial;
     }
+    std::string title = station;
+    std::string period;
     if (rowProgress.rows() > 0) {
         title += ", " + first + " \u2013 " + timeText(last, job.calendar);
+        period = printedFirst + " \u2013 " + printedTimeText(last, job.calendar);
     }
-    writer.finish(title);
+    writer.finish(title, station, period);
     book.close();
     progress.setState(logger::ProgressState::Finished);
     out.finish();

@@ -35,7 +35,7 @@ inline constexpr std::array<Caption, 10> kCaptions = {{
 // The texts of the chart window, of its button in the main window and the main window's
 // notes, by name, in the same order of languages. The check's report itself stays in the form the
 // command line prints.
-inline constexpr std::array<Caption, 45> kChartTexts = {{
+inline constexpr std::array<Caption, 53> kChartTexts = {{
     {"chart", {"Chart", "Diagramm", "Graphique", "Gráfico"}},
     {"reset", {"Reset zoom", "Zoom zurücksetzen", "Réinitialiser le zoom", "Restablecer zoom"}},
     {"png", {"Save PNG", "PNG speichern", "Enregistrer PNG", "Guardar PNG"}},
@@ -133,6 +133,26 @@ inline constexpr std::array<Caption, 45> kChartTexts = {{
     {"none", {"None", "Keine", "Aucun", "Ninguno"}},
     {"duplicates", {"Duplicates", "Doppelte", "Doublons", "Duplicados"}},
     {"conflicts", {"Conflicts", "Konflikte", "Conflits", "Conflictos"}},
+    {"noValidTime",
+     {"no record with a valid date and time", "kein Datensatz mit gültigem Datum und Uhrzeit",
+      "aucun enregistrement avec une date et une heure valides",
+      "ningún registro con fecha y hora válidas"}},
+    {"noGapsNoBacks",
+     {"No gaps and no steps back", "Keine Lücken und keine Zeitsprünge zurück",
+      "Aucune lacune et aucun retour en arrière", "Sin huecos ni saltos atrás"}},
+    {"from", {"From", "Von", "De", "Desde"}},
+    {"to", {"To", "Bis", "À", "Hasta"}},
+    {"consumption",
+     {"Consumption over the period", "Verbrauch im Zeitraum", "Consommation sur la période",
+      "Consumo en el período"}},
+    {"counterBack",
+     {"none: the counter goes back at %1", "keiner: der Zähler geht am %1 zurück",
+      "aucune : le compteur recule le %1", "ninguno: el contador retrocede el %1"}},
+    {"counterWrap",
+     {"none: the counter wraps around at %1", "keiner: der Zähler läuft am %1 über",
+      "aucune : le compteur repasse par zéro le %1", "ninguno: el contador da la vuelta el %1"}},
+    {"made",
+     {"Report made %1", "Bericht erstellt am %1", "Rapport établi le %1", "Informe hecho el %1"}},
 }};
 
 // The chart text of `key` in language `lang`; the key must be one of kChartTexts.

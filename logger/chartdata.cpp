@@ -41,6 +41,26 @@ SeriesSummary summarize(const Series& s) {
     return r;
 }
 
+CounterUse counterUse(const Series& s) {
+    CounterUse u;
+    if (s.numbers.empty()) {
+        return u;
+    }
+    // Eight decimal digits: a drop by more than half of them is the counter running over.
+    constexpr std::int64_t kHalfRange = 50'000'000;
+    for (std::size_t i = 1; i < s.numbers.size(); ++i) {
+        const std::int64_t drop = std::int64_t{s.numbers[i - 1]} - s.numbers[i];
+        if (drop > 0) {
+            u.kind = drop > kHalfRange ? CounterUse::Kind::Wrap : CounterUse::Kind::Back;
+            u.at = i;
+            return u;
+        }
+    }
+    u.kind = CounterUse::Kind::Consumption;
+    u.consumption = std::int64_t{s.numbers.back()} - s.numbers.front();
+    return u;
+}
+
 namespace {
 
 // Fills the chart from the records of one file or of a joined series.

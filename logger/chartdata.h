@@ -44,6 +44,18 @@ struct SeriesSummary {
 };
 SeriesSummary summarize(const Series& s);
 
+// What a volume counter's column says about the period: a running total has no useful
+// mean, but the consumption from its first to its last placed record. A counter that
+// steps back (replaced, reset) or wraps past its eight digits has no such figure; `at`
+// is then the first record after the step.
+struct CounterUse {
+    enum class Kind { None, Consumption, Back, Wrap };
+    Kind kind = Kind::None;  // None: no placed record
+    std::int64_t consumption = 0;
+    std::size_t at = 0;
+};
+CounterUse counterUse(const Series& s);
+
 // What the chart shows of one logger file: the placed records' times and one series per
 // numeric column of its table, and the check of the record times.
 struct ChartData {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <unordered_map>
 
 #include "logger/logreader.h"
@@ -68,6 +69,26 @@ std::string instantText(Minutes t, CalendarFormat calendar) {
     s += ' ';
     s += timeText(toBcd(minuteOfDay / 60), toBcd(minuteOfDay % 60));
     return s;
+}
+
+std::string isoInstantText(Minutes t) {
+    const chr::year_month_day date{kEpoch + chr::days{t / 1440}};
+    const int minuteOfDay = t % 1440;
+    char text[24];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  minuteOfDay / 60, minuteOfDay % 60);
+    return text;
+}
+
+std::string readableInstantText(Minutes t, CalendarFormat calendar) {
+    return calendar == CalendarFormat::Iso ? isoInstantText(t) : instantText(t, calendar);
+}
+
+TimeValidity validityOf(const TimeCheck& c) {
+    const auto invalid = static_cast<std::int64_t>(c.invalid.size());
+    const bool firstValid = c.invalid.empty() || c.invalid.front().record != 1;
+    return TimeValidity::counted(c.records, c.records - invalid, firstValid);
 }
 
 void RecordTimes::add(const LogRecord& r) {

@@ -45,6 +45,14 @@ class TimeValidity {
         records_ += later.records_;
         valid_ += later.valid_;
     }
+    // The figures of records counted elsewhere (by the check).
+    static TimeValidity counted(std::int64_t records, std::int64_t valid, bool firstValid) {
+        TimeValidity v;
+        v.records_ = records;
+        v.valid_ = valid;
+        v.firstValid_ = firstValid;
+        return v;
+    }
     std::int64_t records() const noexcept { return records_; }
     std::int64_t withoutValidTime() const noexcept { return records_ - valid_; }
     bool looksLikeLoggerFile() const noexcept {
@@ -59,6 +67,12 @@ class TimeValidity {
 
 // The date and time of a valid instant as the table writes them, joined by one space.
 std::string instantText(Minutes t, CalendarFormat calendar);
+// The same instant in ISO 8601 ("2024-01-01 08:05"), for what is read rather than parsed
+// as the table (the workbook's page header, the report); the table's own ISO text keeps
+// its unpadded digits, which stored files and scripts expect.
+std::string isoInstantText(Minutes t);
+// isoInstantText for the ISO calendar, else the table's text.
+std::string readableInstantText(Minutes t, CalendarFormat calendar);
 
 // A record that cannot be placed in time: its number in the file (R1 is 1) and its five
 // date and time bytes as they came.
@@ -106,6 +120,10 @@ struct TimeCheck {
     std::vector<Back> backs;
     std::vector<UnplacedRecord> invalid;
 };
+
+// The validity of the records the check saw, for the warning on a file that does not look
+// like a logger file.
+TimeValidity validityOf(const TimeCheck& c);
 
 TimeCheck checkTimes(std::span<const Minutes> valid, std::int64_t records,
                      std::vector<UnplacedRecord> invalid);

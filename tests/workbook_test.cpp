@@ -29,6 +29,9 @@ struct Sheet {
     std::string filter;
     std::map<std::string, std::string> widths;
     std::map<std::pair<int, int>, std::pair<char, std::string>> cells;  // (row, column)
+    std::map<std::string, std::string> print;  // "orientation", "fit", "rows", "header", ...
+    std::map<std::pair<int, int>, std::string> fills;  // "FILL FONT" colours
+    std::map<std::pair<int, int>, std::string> notes;
 };
 
 struct Book {
@@ -67,6 +70,20 @@ Book readBook(const fs::path& file, const std::string& dec, const fx::TempDir& d
             std::string column, width;
             w >> column >> width;
             book.sheets.back().widths[column] = width;
+        } else if (line.starts_with("print ")) {
+            const std::string rest = after(line, 6);
+            const auto space = rest.find(' ');
+            book.sheets.back().print[rest.substr(0, space)] =
+                space == std::string::npos ? std::string() : rest.substr(space + 1);
+        } else if (line.starts_with("fill ") || line.starts_with("note ")) {
+            std::istringstream c(after(line, 5));
+            int row = 0, column = 0;
+            c >> row >> column;
+            c.get();
+            std::string text;
+            std::getline(c, text);
+            auto& to = line[0] == 'f' ? book.sheets.back().fills : book.sheets.back().notes;
+            to[{row, column}] = text;
         } else if (line.starts_with("cell ")) {
             std::istringstream c(after(line, 5));
             int row = 0, column = 0;
@@ -150,6 +167,26 @@ std::string mixedLog() {
 constexpr char kDateKinds[] = {'d', 's', 's', 's', 'd', 'd', 'd'};
 constexpr char kTimeKinds[] = {'d', 'd', 'd', 's', 's', 'd', 'd'};
 
+// "2024-1-5" as "2024-01-05", "7:05" as "07:05".
+std::string isoPadded(const std::string& text) {
+    std::string out;
+    std::string digits;
+    const auto flush = [&] {
+        out += digits.size() == 1 ? "0" + digits : digits;
+        digits.clear();
+    };
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digits += c;
+        } else {
+            flush();
+            out += c;
+        }
+    }
+    flush();
+    return out;
+}
+
 bool readerMissing() {
     // The tests of a Windows build run under Wine, where the Linux reader is not at hand.
     return fx::kWindows || !fs::exists("/usr/bin/python3");
@@ -214,13 +251,16 @@ TEST_F(Workbook, CellsShowTheCsvTable) {
                 }
                 ASSERT_NE(at, s.cells.end()) << "row " << r << " column " << col;
                 ++cellsSeen;
-                EXPECT_EQ(at->second.second, want) << "row " << r << " column " << col;
                 // Readings are numbers; a date or time is one when the table's text is valid.
                 const bool mixed = c.log == std::string("a.log");
                 const char kind = col == 0 && mixed   ? kDateKinds[r]
                                   : col == 1 && mixed ? kTimeKinds[r]
                                   : col < 2           ? 'd'
                                                       : 'n';
+                // In the ISO calendar a real date or time shows as ISO 8601 does.
+                const bool iso = c.calendar == logger::CalendarFormat::Iso;
+                EXPECT_EQ(at->second.second, kind == 'd' && iso ? isoPadded(want) : want)
+                    << "row " << r << " column " << col;
                 EXPECT_EQ(at->second.first, kind)
                     << "row " << r << " column " << col << " " << want;
             }
@@ -241,7 +281,7 @@ TEST_F(Workbook, HeaderRowsSheetAndDocument) {
     const Sheet& s = book.sheets[0];
     EXPECT_EQ(s.name, "12345-67");
     EXPECT_EQ(s.freeze, "A3");
-    EXPECT_EQ(s.filter, "A2:H9");
+    EXPECT_EQ(s.filter, "A2:G9");  // the table's seven columns: the extension has no counter
     using Cell = std::pair<char, std::string>;
     const std::map<std::pair<int, int>, Cell> header = {
         {{1, 3}, {'s', "BaseNr."}},  {{1, 4}, {'s', "12345-67"}}, {{1, 6}, {'s', "ExtNr."}},
@@ -292,7 +332,8 @@ TEST_F(Workbook, MoreRowsThanASheetHolds) {
     const Book book = readBook(dir / "t.xlsx", ".", dir);
     ASSERT_EQ(book.sheets.size(), 3u);
     const std::vector<std::string> names = {"S_1_", "S_1_ (2)", "S_1_ (3)"};
-    const std::vector<std::string> filters = {"A2:H5", "A2:H5", "A2:H3"};
+    // The filter covers the table's four columns (no counter, no extension).
+    const std::vector<std::string> filters = {"A2:D5", "A2:D5", "A2:D3"};
     std::size_t next = 0;
     for (std::size_t i = 0; i < book.sheets.size(); ++i) {
         const Sheet& s = book.sheets[i];
@@ -422,4 +463,130 @@ TEST(WorkbookNames, TextEscapes) {
     EXPECT_EQ(workbookText(std::string("\x00\x01\r", 3)), "_x0000__x0001__x000D_");
     EXPECT_EQ(workbookText("_x00e9_ _x12_ _xZZZZ_"), "_x005F_x00e9_ _x12_ _xZZZZ_");
     EXPECT_EQ(workbookText("\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD"), "_xFFFE__xFFFF_\xEF\xBF\xBD");
+}
+
+// A printed sheet is filed: across, one page wide, the header rows on every page, the
+// station and period above, the page number below; the filter covers the table's columns
+// and no empty one beside them.
+TEST_F(Workbook, PrintsOnePageWideWithHeaderRowsAndStation) {
+    const std::vector<fx::Rec> two = {fx::recordAt(1, 8, 0), fx::recordAt(2, 9, 30)};
+    struct Case {
+        const char* name;
+        fx::Header header;
+        logger::CalendarFormat calendar;
+        const char* filter;
+        const char* pageHeader;  // left|centre|right
+    };
+    const Case cases[] = {
+        {"no extension, no counter",
+         {},
+         logger::CalendarFormat::Standard,
+         "A2:D4",
+         "Logger 12345-67|Page|1.1.2024 8:00 \u2013 2.1.2024 9:30"},
+        {"a flow meter",
+         {.baseType = 0x36},
+         logger::CalendarFormat::Iso,
+         "A2:E4",
+         "Logger 12345-67|Page|2024-01-01 08:00 \u2013 2024-01-02 09:30"},
+        {"an extension without counter",
+         {.extNr = "A&B", .extType = 0x41, .extScale = 1},
+         logger::CalendarFormat::Standard,
+         "A2:G4",
+         // "&" starts a code in a page header: "&&" is shown as one "&".
+         "Logger 12345-67 / A&&B|Page|1.1.2024 8:00 \u2013 2.1.2024 9:30"},
+        {"both with counters",
+         {.extNr = "23456-78", .baseType = 0x36, .extType = 0x46, .extScale = 1},
+         logger::CalendarFormat::Standard,
+         "A2:H4",
+         "Logger 12345-67 / 23456-78|Page|1.1.2024 8:00 \u2013 2.1.2024 9:30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx::writeFile(dir / "p.log", fx::logFile(c.header, two));
+        write(dir / "p.log", dir / "p.xlsx", OutputFormat::Xlsx, c.calendar);
+        const Book book = readBook(dir / "p.xlsx", ".", dir);
+        ASSERT_EQ(book.sheets.size(), 1u);
+        const Sheet& s = book.sheets[0];
+        EXPECT_EQ(s.filter, c.filter);
+        EXPECT_EQ(s.print.at("orientation"), "landscape");
+        EXPECT_EQ(s.print.at("fit"), "1 0");
+        EXPECT_EQ(s.print.at("rows"), "$1:$2");
+        // The header's left part names the station, its right part the period.
+        std::string header = s.print.at("header");
+        const std::string want = c.pageHeader;
+        EXPECT_EQ(header.substr(0, header.find('|')), want.substr(0, want.find('|')));
+        EXPECT_EQ(header.substr(header.rfind('|') + 1), want.substr(want.rfind('|') + 1));
+        EXPECT_EQ(s.print.at("footer"), "|Page &P of &N|");
+    }
+
+    // Every sheet of a table longer than a sheet prints the same way.
+    std::vector<fx::Rec> many;
+    for (int m = 0; m < 7; ++m) {
+        many.push_back(fx::recordAt(1, 0, m));
+    }
+    fx::writeFile(dir / "m.log", fx::logFile({}, many));
+    fx::RecordingView view;
+    const ConvertJob job = jobFor(dir / "m.log", dir / "m.xlsx", OutputFormat::Xlsx,
+                                  logger::CalendarFormat::Standard, ".");
+    logger::LogReader reader(dir / "m.log");
+    const logger::LogHeader header = reader.readHeader();
+    writeWorkbook(job, reader, header, view, 5);
+    const Book book = readBook(dir / "m.xlsx", ".", dir);
+    ASSERT_EQ(book.sheets.size(), 3u);
+    for (const Sheet& s : book.sheets) {
+        EXPECT_EQ(s.print.at("rows"), "$1:$2") << s.name;
+        EXPECT_EQ(s.print.at("fit"), "1 0") << s.name;
+        EXPECT_EQ(s.print.at("header").substr(0, 15), "Logger 12345-67") << s.name;
+    }
+}
+
+// A date or time cell that is no valid one keeps the table's text, in a style of its own
+// and with a note holding the record's bytes; valid cells carry neither.
+TEST_F(Workbook, CellsWithoutAValidDateOrTimeAreMarked) {
+    std::vector<fx::Rec> recs = {fx::recordAt(1, 8, 0)};
+    recs.push_back(fx::recordWithTime(0x1A, 0x01, 0x24, 0x08, 0x20));  // reads "20.1.2024"
+    recs.push_back(fx::recordWithTime(0x01, 0x02, 0x24, 0x24, 0x00));  // 24:00
+    recs.push_back(fx::recordWithTime(0x30, 0x02, 0x24, 0x3A, 0x00));  // both
+    fx::writeFile(dir / "x.log", fx::logFile({}, recs));
+    struct Case {
+        int row;
+        int column;
+        const char* text;
+        const char* note;  // nullptr: a valid cell, unmarked
+    };
+    const Case cases[] = {
+        {3, 1, "1.1.2024", nullptr},
+        {3, 2, "8:00", nullptr},
+        {4, 1, "20.1.2024",
+         "No valid date. Record 2, its 21 bytes (day, month, year, hour, "
+         "minute first): 1A 01 24 08 20"},
+        {4, 2, "8:20", nullptr},
+        {5, 1, "1.2.2024", nullptr},
+        {5, 2, "24:00",
+         "No valid time. Record 3, its 21 bytes (day, month, year, hour, "
+         "minute first): 01 02 24 24 00"},
+        {6, 1, "30.2.2024", "No valid date. Record 4"},
+        {6, 2, "40:00", "No valid time. Record 4"},
+    };
+    write(dir / "x.log", dir / "x.xlsx", OutputFormat::Xlsx);
+    const Book book = readBook(dir / "x.xlsx", ".", dir);
+    ASSERT_EQ(book.sheets.size(), 1u);
+    const Sheet& s = book.sheets[0];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        const std::pair<int, int> at{c.row, c.column};
+        ASSERT_TRUE(s.cells.contains(at));
+        EXPECT_EQ(s.cells.at(at).second, c.text);
+        if (c.note == nullptr) {
+            EXPECT_EQ(s.cells.at(at).first, 'd');
+            EXPECT_FALSE(s.fills.contains(at));
+            EXPECT_FALSE(s.notes.contains(at));
+            continue;
+        }
+        EXPECT_EQ(s.cells.at(at).first, 's');
+        EXPECT_EQ(s.fills.count(at) ? s.fills.at(at) : "", "FFC7CE 9C0006");
+        ASSERT_TRUE(s.notes.contains(at));
+        EXPECT_TRUE(s.notes.at(at).starts_with(c.note)) << s.notes.at(at);
+    }
+    EXPECT_EQ(s.notes.size(), 4u);
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <regex>
 #include <sstream>
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFontDatabase>
 #include <QImage>
@@ -278,6 +281,23 @@ struct PdfText {
     int pages = 0;
 };
 
+// The pattern of a gap or step-back table row for a check line "gap: A -> B (N missing)" or
+// "back: A -> B": the cells in order, apart.
+std::string tableRowOf(const std::string& checkLine) {
+    const auto colon = checkLine.find(": ");
+    const auto arrow = checkLine.find(" -> ");
+    const auto paren = checkLine.find(" (");
+    const auto escaped = [](std::string s) {
+        return std::regex_replace(s, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+    };
+    std::string row = escaped(checkLine.substr(colon + 2, arrow - colon - 2)) + " +" +
+                      escaped(checkLine.substr(arrow + 4, paren - arrow - 4));
+    if (paren != std::string::npos) {
+        row += " +" + checkLine.substr(paren + 2, checkLine.find(' ', paren + 2) - paren - 2);
+    }
+    return row;
+}
+
 PdfText readPdf(const fx::TempDir& dir, const std::string& name) {
     PdfText r;
     const CliRun text = runProgram("pdftotext", dir, {"-layout", name, "-"});
@@ -316,16 +336,18 @@ TEST_F(Chart, TheReportHoldsTitleFiguresAndEveryGap) {
                                  "Steps back in time: 1", "Minimum", "Mean", "Maximum"}) {
         EXPECT_NE(few.text.find(expected), std::string::npos) << expected << "\n" << few.text;
     }
-    // Every gap and step back of the check, as the check writes it.
+    // Every gap and step back of the check, a row of from, to (and records missing).
     std::istringstream check(w.reportText().toStdString());
     int listed = 0;
     for (std::string line; std::getline(check, line);) {
         if (line.find(" -> ") != std::string::npos) {
-            EXPECT_NE(few.text.find(line), std::string::npos) << line << "\n" << few.text;
+            EXPECT_TRUE(std::regex_search(few.text, std::regex(tableRowOf(line)))) << line << "\n"
+                                                                                   << few.text;
             ++listed;
         }
     }
     EXPECT_EQ(listed, 4);
+    EXPECT_EQ(few.text.find("gap: "), std::string::npos) << "rows, not the check's lines";
     EXPECT_EQ(few.pages, 2);
     EXPECT_NE(few.text.find("Page 2 of 2"), std::string::npos);
 
@@ -339,12 +361,10 @@ TEST_F(Chart, TheReportHoldsTitleFiguresAndEveryGap) {
     services.exportAnswer = q(dir / "many.pdf");
     w.exportPdf();
     const PdfText more = readPdf(dir, "many.pdf");
-    std::size_t gapLines = 0;
-    for (auto at = more.text.find("gap: "); at != std::string::npos;
-         at = more.text.find("gap: ", at + 1)) {
-        ++gapLines;
-    }
-    EXPECT_EQ(gapLines, 199u);
+    const std::regex gapRow(R"(\d+\.\d+\.\d+ \d+:\d\d +\d+\.\d+\.\d+ \d+:\d\d +5\b)");
+    const auto gapLines = std::distance(
+        std::sregex_iterator(more.text.begin(), more.text.end(), gapRow), std::sregex_iterator());
+    EXPECT_EQ(gapLines, 199);
     EXPECT_GE(more.pages, 5);
     EXPECT_NE(
         more.text.find("Page " + std::to_string(more.pages) + " of " + std::to_string(more.pages)),
@@ -365,8 +385,12 @@ TEST(ReportCommand, WritesTheReportWithoutADisplay) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "") << "a scheduled job mails whatever comes on standard error";
     const PdfText pdf = readPdf(dir, "a.pdf");
-    EXPECT_NE(pdf.text.find("Period: 2024-1-1 0:00 – 2024-1-1 0:30"), std::string::npos)
+    // A report is read, not parsed: the ISO calendar's times are ISO 8601's.
+    EXPECT_NE(pdf.text.find("Period: 2024-01-01 00:00 – 2024-01-01 00:30"), std::string::npos)
         << pdf.text;
+    // Its time axis too: the day under the first time, no table text "2024-1-1".
+    EXPECT_NE(pdf.text.find("00:15"), std::string::npos) << pdf.text;
+    EXPECT_EQ(pdf.text.find("2024-1-1"), std::string::npos) << pdf.text;
 
     // Two downloads of one station are joined: the second repeats the first whole.
     fx::writeFile(dir / "b.log", logAt(range(0, 30)));
@@ -573,4 +597,314 @@ TEST(ChartButton, HintAndChartTextsFollowTheLanguage) {
         EXPECT_EQ(chart->findChild<QPushButton*>("SavePng")->text(), QString::fromUtf8(png));
         EXPECT_TRUE(chart->windowTitle().startsWith(QString::fromUtf8(hint)));
     }
+}
+
+namespace {
+
+// A flow meter's records a minute apart from 1.1.2024 0:00, its counter at the given values.
+std::string flowLog(const std::vector<std::uint32_t>& counters) {
+    std::vector<fx::Rec> recs;
+    int m = 0;
+    for (std::uint32_t v : counters) {
+        fx::Rec r = fx::recordAt(1, m / 60, m % 60);
+        ++m;
+        for (auto& b : r.baseCount) {  // eight decimal digits, the lowest pair first
+            b = bcd(static_cast<int>(v % 100));
+            v /= 100;
+        }
+        recs.push_back(r);
+    }
+    return fx::logFile({.baseType = 0x36}, recs);
+}
+
+std::vector<std::string> pdfPages(const PdfText& pdf) {
+    std::vector<std::string> pages;
+    std::istringstream in(pdf.text);
+    for (std::string page; std::getline(in, page, '\f');) {
+        if (!page.empty()) {
+            pages.push_back(page);
+        }
+    }
+    return pages;
+}
+
+std::string todayText() {
+    return QDate::currentDate().toString(QStringLiteral("d.M.yyyy")).toStdString();
+}
+
+}  // namespace
+
+// What a technician files: every page with the station and period above and the page
+// number and the day it was made below; the figures of a clean file on one page; a volume
+// counter's consumption rather than a running total's mean.
+TEST_F(Chart, TheReportCarriesHeaderFooterAndConsumption) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "poppler's tools read the report on Linux";
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> counters;
+        const char* counterLine;
+    };
+    const Case cases[] = {
+        {"a counter that climbs", {1000, 1100, 1250, 1500}, "Consumption over the period: 500"},
+        {"a counter that stays", {7, 7, 7}, "Consumption over the period: 0"},
+        {"a counter set back",
+         {5000, 5100, 20, 40},
+         "Consumption over the period: none: the counter goes back at 1.1.2024 0:02"},
+        {"a counter past its eight digits",
+         {99999900, 99999990, 15, 30},
+         "Consumption over the period: none: the counter wraps around at 1.1.2024 0:02"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(flowLog(c.counters));
+        services.exportAnswer = q(dir / "r.pdf");
+        w.exportPdf();
+        ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join('\n').toStdString();
+        const PdfText pdf = readPdf(dir, "r.pdf");
+        EXPECT_NE(pdf.text.find(c.counterLine), std::string::npos) << pdf.text;
+        EXPECT_EQ(pdf.text.find("Mean: 1"), std::string::npos) << "no mean of a running total";
+        EXPECT_NE(pdf.text.find("Mean:"), std::string::npos) << "the readings keep theirs";
+        // No gaps: a line on page 1, no page of its own.
+        EXPECT_EQ(pdf.pages, 1);
+        EXPECT_NE(pdf.text.find("No gaps and no steps back"), std::string::npos);
+    }
+
+    // A file with gaps and a step back, zoomed: three pages, each with header and footer.
+    std::vector<int> minutes = range(0, 20);
+    for (const int m : range(60, 80)) {
+        minutes.push_back(m);
+    }
+    minutes.push_back(70);
+    open(logAt(minutes));
+    const double t0 = w.data()->times.front();
+    w.chart()->setRange(t0 + 10.6, t0 + 50.4);
+    services.exportAnswer = q(dir / "z.pdf");
+    w.exportPdf();
+    const PdfText pdf = readPdf(dir, "z.pdf");
+    const auto pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 3u) << pdf.text;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i + 1));
+        for (const std::string& expected :
+             {std::string("Station base 12345-67"), std::string("1.1.2024 0:00 – 1.1.2024 1:10"),
+              "Page " + std::to_string(i + 1) + " of 3", "Report made " + todayText()}) {
+            EXPECT_NE(pages[i].find(expected), std::string::npos) << expected << "\n" << pages[i];
+        }
+    }
+    EXPECT_EQ(pdf.text.find("No gaps and no steps back"), std::string::npos);
+    // The gap list is a table with its heading row.
+    EXPECT_TRUE(std::regex_search(pages[2], std::regex("From +To +Missing records"))) << pages[2];
+    EXPECT_TRUE(std::regex_search(pages[2], std::regex(R"(1\.1\.2024 0:20 +1\.1\.2024 1:00 +39)")))
+        << pages[2];
+    // The zoomed page's period is the one the picture's title gives for the same range.
+    const QString title = w.exportTitle();
+    const std::string period =
+        title.mid(title.lastIndexOf(QStringLiteral("  \u00B7  ")) + 5).toStdString();
+    EXPECT_EQ(period, "1.1.2024 0:11 – 1.1.2024 0:50");
+    EXPECT_NE(pages[1].find(period), std::string::npos) << pages[1];
+}
+
+// The legend names only the marks the chart shows; a dense run of gaps is shaded in the
+// legend's one colour, not darker where gaps crowd into a pixel.
+TEST_F(Chart, TheLegendListsWhatTheChartShows) {
+    struct Case {
+        const char* name;
+        std::vector<int> minutes;
+        std::optional<std::pair<double, double>> range;
+        bool gap, back;
+    };
+    std::vector<int> gapped = range(0, 20);
+    for (const int m : range(40, 60)) {
+        gapped.push_back(m);
+    }
+    std::vector<int> backed = range(0, 20);
+    backed.push_back(15);
+    const Case cases[] = {
+        {"no marks", range(0, 30), std::nullopt, false, false},
+        {"a gap", gapped, std::nullopt, true, false},
+        {"a gap out of view", gapped, std::make_pair(0.0, 15.0), false, false},
+        {"a step back", backed, std::nullopt, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(logAt(c.minutes));
+        if (c.range) {
+            w.chart()->setRange(c.range->first, c.range->second);
+        }
+        const ChartView::Legend l = w.chart()->legend();
+        EXPECT_EQ(l.gap, c.gap);
+        EXPECT_EQ(l.back, c.back);
+        EXPECT_FALSE(l.boundary);
+    }
+
+    std::vector<int> dense;  // 400 gaps of 5 minutes over some 800 pixels
+    for (int g = 0; g < 400; ++g) {
+        dense.push_back(g * 7);
+        dense.push_back(g * 7 + 1);
+    }
+    open(logAt(dense));
+    const QImage image = picture();
+    // Right under a pane's top edge, where no line runs: white under the legend's shade.
+    const QColor shade(0xF5, 0xB0, 0x41, 0x60);
+    const auto blend = [&](int channel) { return 255 + (channel - 255) * shade.alpha() / 255; };
+    const int y = 8;
+    int shaded = 0;
+    const QColor grid(0xE2, 0xE6, 0xEC);  // the time axis's grid lines
+    for (int x = image.width() / 3; x < image.width() - 20; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c == Qt::white || c == grid) {
+            continue;
+        }
+        ++shaded;
+        EXPECT_NEAR(c.blue(), blend(0x41), 3) << "x " << x;
+    }
+    EXPECT_GT(shaded, image.width() / 3);
+}
+
+// The time axis of a printed chart carries at least five labels across the page, for
+// spans from minutes to years.
+TEST(ChartAxis, APrintedAxisCarriesFiveLabels) {
+    const int spans[] = {30, 10 * 60, 60 * 60, 3 * 1440, 40 * 1440, 400 * 1440, 1200 * 1440};
+    for (const int span : spans) {
+        SCOPED_TRACE(span);
+        logger::ChartData data;
+        data.baseSerial = "1";
+        data.times = {100000, 100000 + span};
+        data.check.first = data.times.front();
+        data.check.last = data.times.back();
+        ChartView view;
+        view.setMinTimeLabels(5);
+        view.resize(515, 300);
+        view.setData(&data);
+        QFont font(QStringLiteral("DejaVu Sans"), 7);
+        const QFontMetrics fm(font);
+        const auto ticks = view.timeAxis(view.plotWidth(515), fm);
+        EXPECT_GE(ticks.size(), 5u);
+        for (std::size_t i = 1; i < ticks.size(); ++i) {
+            const double apart = (ticks[i].t - ticks[i - 1].t) * view.plotWidth(515) /
+                                 (view.rangeEnd() - view.rangeStart());
+            EXPECT_GE(apart, fm.horizontalAdvance(QString::fromStdString(ticks[i].label)) + 4)
+                << "labels overlap: " << ticks[i].label;
+        }
+    }
+}
+
+namespace {
+
+const std::string kNoDisplay =
+    "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR";
+
+// The converter's stderr with its name taken off the first line.
+std::string firstMessage(const std::string& err, const std::string& program) {
+    std::string line = err.substr(0, err.find('\n'));
+    return line.starts_with(program + ": ") ? line.substr(program.size() + 2) : "(" + line + ")";
+}
+
+}  // namespace
+
+// quillognt --report takes the calendar, the separator and the files as the converter does,
+// with the converter's message and exit status 2 for each mistake.
+TEST(ReportCommand, TakesItsOptionsAsTheConverterDoes) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "run without a display on Linux";
+    }
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", logAt(range(0, 30)));
+    const std::vector<std::vector<std::string>> mistakes = {
+        {"-d", "ab", "a.log"}, {"-d", ",,", "a.log"},     {"-d", "", "a.log"},
+        {"-d", "€€", "a.log"}, {"-c", "julian", "a.log"}, {"-c", "iso"},
+        {"--bogus", "a.log"},
+    };
+    for (const auto& args : mistakes) {
+        SCOPED_TRACE(args.front() + " " + args[1 % args.size()]);
+        std::vector<std::string> convert = {"-q", "-o", "x.csv"};
+        convert.insert(convert.end(), args.begin(), args.end());
+        const CliRun c = runProgram(QUILLOGNT_CONVERT_BIN, dir, convert);
+        std::vector<std::string> report = {"--report", "x.pdf"};
+        report.insert(report.end(), args.begin(), args.end());
+        const CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir, report, kNoDisplay);
+        EXPECT_EQ(c.status, 2) << c.err;
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(firstMessage(r.err, "quillognt"), firstMessage(c.err, "quillognt-convert"));
+        EXPECT_NE(r.err.find("--report --help"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "x.pdf"));
+    }
+    // One character of several bytes is one separator.
+    const CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir,
+                                {"--report", "x.pdf", "-d", "€", "a.log"}, kNoDisplay);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readPdf(dir, "x.pdf").text.find("7€000"), std::string::npos);
+}
+
+// Help is printed on the terminal, without a window or a display.
+TEST(ReportCommand, HelpForTheWindowAndForTheReport) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "run without a display on Linux";
+    }
+    fx::TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{"--help"}, {"Usage: quillognt [FILE.log ...]", "--report OUT.pdf", "quillognt-convert"}},
+        {{"-h"}, {"Usage: quillognt [FILE.log ...]"}},
+        {{"--report", "--help"},
+         {"--report", "-c,--calendar", "-d,--decimal-separator", "FILE.log"}},
+        {{"--report", "x.pdf", "-h"}, {"-c,--calendar", "-d,--decimal-separator"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir, c.args, kNoDisplay);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        for (const auto& e : c.expected) {
+            EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
+        }
+    }
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
+// A file that does not look like a logger file is reported with the converter's warning,
+// and its first page says so; without any valid date and time no period is made up.
+TEST(ReportCommand, AFileThatIsNoLoggerFileIsReportedWithAWarning) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "run without a display on Linux";
+    }
+    fx::TempDir dir;
+    std::vector<fx::Rec> recs;
+    for (int i = 0; i < 6; ++i) {
+        recs.push_back(fx::recordWithTime(0x01, 0x13, 0x24, 0x08, static_cast<std::uint8_t>(i)));
+    }
+    fx::writeFile(dir / "n.log", fx::logFile({}, recs));
+    const CliRun c = runProgram(QUILLOGNT_CONVERT_BIN, dir, {"-q", "-o", "n.csv", "n.log"});
+    const CliRun r =
+        runProgram(QUILLOGNT_WINDOW_BIN, dir, {"--report", "n.pdf", "n.log"}, kNoDisplay);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(r.err,
+              "quillognt: warning: \"n.log\" does not look like a logger file (6 of 6 records have "
+              "no valid date and time); reported all the same\n");
+    const std::string converted = firstMessage(c.err, "quillognt-convert");
+    EXPECT_EQ(firstMessage(r.err, "quillognt"),
+              converted.substr(0, converted.find("; ")) + "; reported all the same");
+    const PdfText pdf = readPdf(dir, "n.pdf");
+    const auto pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    // (The reader may give "fi" as one ligature.)
+    EXPECT_NE(pages[0].find("does not look like a logger"), std::string::npos) << pdf.text;
+    EXPECT_NE(pages[0].find("Period: no record with a valid date and time"), std::string::npos);
+    EXPECT_TRUE(
+        std::regex_search(pages[0], std::regex("n\\.log +· +no record with a valid date and time")))
+        << pdf.text;
+    EXPECT_EQ(pdf.text.find("2000"), std::string::npos) << "a made-up period\n" << pdf.text;
+    // The note stands in each of the two panes, not once across both.
+    std::size_t notes = 0;
+    for (auto at = pdf.text.find("No record with a valid time"); at != std::string::npos;
+         at = pdf.text.find("No record with a valid time", at + 1)) {
+        ++notes;
+    }
+    EXPECT_EQ(notes, 2u);
 }

@@ -2,7 +2,11 @@
 
     title TEXT / created ISO-DATE
     sheet NAME / freeze CELL / filter RANGE / width COLUMN WIDTH
+    print orientation ORIENTATION / print fit WIDTH HEIGHT / print rows ROWS
+    print header TEXT / print footer TEXT
     cell ROW COLUMN KIND TEXT
+    fill ROW COLUMN RGB FONT-RGB (a cell with a fill of its own)
+    note ROW COLUMN TEXT
 
 KIND is n (a number), d (a date or a time) or s (text). TEXT is the cell as its number
 format shows it, with the decimal separator given on the command line; text cells with
@@ -41,12 +45,18 @@ def shown(cell, dec):
             return "d", f"{v.day}.{v.month}.{v.year}"
         if f == "yyyy-m-d":
             return "d", f"{v.year}-{v.month}-{v.day}"
+        if f == "yyyy-mm-dd":
+            return "d", f"{v.year:04}-{v.month:02}-{v.day:02}"
+        if f == "hh:mm" and v.date() == datetime.date(1899, 12, 30):
+            return "d", f"{v.hour:02}:{v.minute:02}"
         if f == "h:mm" and v.date() == datetime.date(1899, 12, 30):
             return "d", f"{v.hour}:{v.minute:02}"
         return "d", "?format " + f
     if isinstance(v, datetime.time):
         if f == "h:mm":
             return "d", f"{v.hour}:{v.minute:02}"
+        if f == "hh:mm":
+            return "d", f"{v.hour:02}:{v.minute:02}"
         return "d", "?format " + f
     if isinstance(v, (int, float)):
         return "n", shown_number(v, f, dec)
@@ -68,12 +78,31 @@ def main():
         for letter, dim in sorted(sheet.column_dimensions.items()):
             if dim.customWidth:
                 out.write(f"width {letter} {dim.width:g}\n")
+        setup = sheet.page_setup
+        out.write(f"print orientation {setup.orientation}\n")
+        fit = sheet.sheet_properties.pageSetUpPr
+        if fit is not None and fit.fitToPage:
+            out.write(f"print fit {1 if setup.fitToWidth is None else setup.fitToWidth} "
+                      f"{1 if setup.fitToHeight is None else setup.fitToHeight}\n")
+        out.write(f"print rows {sheet.print_title_rows}\n")
+        header = sheet.oddHeader
+        out.write("print header " + "|".join(
+            part.text or "" for part in (header.left, header.center, header.right)) + "\n")
+        footer = sheet.oddFooter
+        out.write("print footer " + "|".join(
+            part.text or "" for part in (footer.left, footer.center, footer.right)) + "\n")
         for row in sheet.iter_rows():
             for cell in row:
                 if cell.value is None:
                     continue
                 kind, text = shown(cell, dec)
                 out.write(f"cell {cell.row} {cell.column} {kind} {text}\n")
+                if cell.fill.fill_type == "solid":
+                    out.write(f"fill {cell.row} {cell.column} {cell.fill.fgColor.rgb[-6:]} "
+                              f"{cell.font.color.rgb[-6:] if cell.font.color else '-'}\n")
+                if cell.comment is not None:
+                    text = cell.comment.text.replace("\n", " ")
+                    out.write(f"note {cell.row} {cell.column} {text}\n")
 
 
 if __name__ == "__main__":

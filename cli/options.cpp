@@ -1,0 +1,64 @@
+#include "cli/options.h"
+
+#include <iostream>
+
+namespace cli {
+
+std::size_t utf8Length(std::string_view s) {
+    std::size_t n = 0;
+    for (const char c : s) {
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }
+    return n;
+}
+
+void addCalendarOption(CLI::App& app, logger::CalendarFormat& calendar) {
+    app.add_option_function<std::string>(
+           "-c,--calendar",
+           [&calendar](const std::string& s) {
+               calendar =
+                   s == "iso" ? logger::CalendarFormat::Iso : logger::CalendarFormat::Standard;
+           },
+           "calendar format: day.month.year or year-month-day")
+        ->check(CLI::IsMember({"standard", "iso"}))
+        ->default_str("standard");
+}
+
+void addDecimalOption(CLI::App& app, std::string& decimal) {
+    app.add_option("-d,--decimal-separator", decimal, "one character (default: the locale's)")
+        ->check(CLI::Validator(
+            [](std::string& s) {
+                return utf8Length(s) == 1 ? std::string() : std::string("must be one character");
+            },
+            "CHAR"));
+}
+
+void addFileArguments(CLI::App& app, std::vector<std::string>& files, const std::string& help) {
+    app.add_option("FILE.log", files, help)->required();
+}
+
+int usageError(const Usage& usage, const std::string& message) {
+    std::cerr << usage.program << ": " << message << '\n' << usage.helpHint << '\n';
+    return 2;
+}
+
+std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* argv,
+                                    const Usage& usage) {
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::RequiredError& e) {
+        // An unknown option is the mistake to name, not the file that is then missing.
+        const auto unknown = app.remaining();
+        return usageError(
+            usage, unknown.empty() ? std::string(e.what()) : CLI::ExtrasError(unknown).what());
+    } catch (const CLI::ParseError& e) {
+        return usageError(usage, e.what());
+    }
+    return std::nullopt;
+}
+
+}  // namespace cli

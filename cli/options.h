@@ -1,0 +1,43 @@
+#pragma once
+
+// The options that quillognt-convert and quillognt --report share: the calendar, the
+// decimal separator and the files, each checked once, so both programs take and refuse
+// the same words with the same message.
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logger/decoders.h"
+
+namespace cli {
+
+// Characters of UTF-8 text, not bytes: "€" is one decimal separator.
+std::size_t utf8Length(std::string_view s);
+
+// -c,--calendar standard|iso.
+void addCalendarOption(CLI::App& app, logger::CalendarFormat& calendar);
+// -d,--decimal-separator CHAR: exactly one character; empty after parsing when not given.
+void addDecimalOption(CLI::App& app, std::string& decimal);
+// The files, at least one.
+void addFileArguments(CLI::App& app, std::vector<std::string>& files, const std::string& help);
+
+// How a program names itself in its messages and where it sends the user for help.
+struct Usage {
+    std::string_view program;   // "quillognt-convert"
+    std::string_view helpHint;  // "Run with --help for more information."
+};
+
+// Reports a mistake on standard error as both programs do; returns the exit status 2.
+int usageError(const Usage& usage, const std::string& message);
+
+// Parses the command line into the options `app` was given. Returns the exit status when
+// the run ends here: 0 after the help or the version, 2 after a mistake, which is reported
+// on standard error naming the first mistake (an unknown option before the file it then
+// seems to lack).
+std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* argv,
+                                    const Usage& usage);
+
+}  // namespace cli
