@@ -306,8 +306,7 @@ bool MainWindow::formatAgreesWithName(const QString& name) {
     auto said = convert::formatOfName(QFileInfo(name).fileName().toStdString());
     QAbstractButton* saidButton =
         said ? ui_->formatButtons->button(static_cast<int>(*said)) : nullptr;
-    // A format the window does not offer (no workbook library) is not a format it can follow.
-    if (!said || *said == selected || saidButton == nullptr || !saidButton->isVisible()) {
+    if (!said || *said == selected || saidButton == nullptr) {
         return true;
     }
     const auto formatName = [](convert::OutputFormat f) {

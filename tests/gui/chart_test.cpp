@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <optional>
 #include <regex>
@@ -545,12 +547,51 @@ TEST(ChartButton, AJoinedSeriesIsChartedWithTheJoinLinesFirst) {
                                                "\nread: 25\nduplicates: 0\nconflicts: 5\n"
                                                "records: 25\n"))
         << chart->reportText().toStdString();
-    EXPECT_TRUE(chart->reportText().contains("conflict: 1.1.2024 0:05 in " + b + " against " + a +
-                                             "\n"));
+    EXPECT_TRUE(
+        chart->reportText().contains("conflict: 1.1.2024 0:05 in " + b + " against " + a + "\n"));
     EXPECT_TRUE(chart->reportText().contains("gaps: 0\nmissing: 0\nback: 0\n"))
         << chart->reportText().toStdString();
     // The boundary of the second download sits at its first taken record.
     EXPECT_EQ(chart->data()->boundaries, (std::vector<logger::Minutes>{chart->data()->times[10]}));
+    chart->close();
+}
+
+// Every download of a joined series is protected from every export, and the window names
+// the series as the main window does.
+TEST(ChartButton, NoExportOfAJoinedSeriesIsWrittenOverAnyOfItsDownloads) {
+    FakeServices services;
+    MainWindow main(services);
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", logAt(range(0, 9)));
+    fx::writeFile(dir / "b.log", logAt(range(10, 19)));
+    fx::writeFile(dir / "c.log", logAt(range(20, 29)));
+    main.openFiles({q(dir / "c.log"), q(dir / "a.log"), q(dir / "b.log")});
+    QApplication::processEvents();
+    main.findChild<QToolButton*>("chartButton")->click();
+    auto* chart = chartWindow();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->windowTitle(),
+              "Chart [" + QDir::toNativeSeparators(q(dir / "a.log")) + " + 2]");
+    const std::vector<std::string> before = {
+        fx::readFile(dir / "a.log"), fx::readFile(dir / "b.log"), fx::readFile(dir / "c.log")};
+    const std::vector<std::function<void()>> exports = {
+        [chart] { chart->exportPng(); }, [chart] { chart->exportSvg(); },
+        [chart] { chart->exportReport(); }, [chart] { chart->exportPdf(); }};
+    for (const char* name : {"a.log", "b.log", "c.log"}) {
+        for (const auto& save : exports) {
+            services.errors.clear();
+            services.exportAnswer = q(dir / name);
+            save();
+            if (!services.exportProposals.isEmpty() || !services.errors.isEmpty()) {
+                ASSERT_EQ(services.errors.size(), 1) << name;
+                EXPECT_TRUE(services.errors[0].contains("logger file")) << name;
+            }
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{fx::readFile(dir / "a.log"), fx::readFile(dir / "b.log"),
+                                        fx::readFile(dir / "c.log")}),
+              before);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.log", "b.log", "c.log"}));
     chart->close();
 }
 

@@ -247,10 +247,11 @@ TEST_F(Window, SaveProposalAndFormatFollowTheFormatGroup) {
     EXPECT_TRUE(dir.entries() == std::vector<std::string>{"a.log"});
 
     select("htmButton");
-    services.pickSave(q(dir / "typed.csv"));
+    services.pickSave(q(dir / "typed.txt"));
     w.saveClicked();
     EXPECT_EQ(services.proposals.last(), q(dir / "OrviQuilCon_111_222.htm"));
-    EXPECT_EQ(fx::readFile(dir / "typed.csv").substr(0, 14), "<!doctype html");
+    EXPECT_EQ(fx::readFile(dir / "typed.txt").substr(0, 14), "<!doctype html");
+    EXPECT_TRUE(services.formatQuestions.isEmpty());
     auto* gauge = child<Gauge>(w, "gauge");
     EXPECT_EQ(gauge->progress(), 100);
     EXPECT_EQ(gauge->foreColor(), QColor(0, 0x80, 0));
@@ -265,6 +266,58 @@ TEST_F(Window, SaveProposalAndFormatFollowTheFormatGroup) {
         EXPECT_EQ(fx::readFile(dir / "book").substr(0, 4), std::string("PK\x03\x04"));
         EXPECT_EQ(gauge->progress(), 100);
         EXPECT_TRUE(services.errors.isEmpty());
+    }
+}
+
+// A typed name whose extension says another format than the selected one: the user says
+// which to write; the name's format is the default and the radio button follows it.
+TEST_F(Window, ATypedNameOfAnotherFormatIsAskedAbout) {
+    using Choice = WindowServices::FormatChoice;
+    fx::writeFile(dir / "a.log", logWith("111", "222", 2));
+    services.pickOpen(q(dir / "a.log"));
+    w.openClicked();
+    struct Case {
+        const char* selected;
+        const char* typed;
+        Choice answer;
+        const char* written;  // the start of the file written; nullptr: nothing
+        const char* selectedAfter;
+        bool asked;
+    };
+    const std::vector<Case> cases = {
+        {"csvButton", "mid.xlsx", Choice::NameSays, "PK\x03\x04", "xlsxButton", true},
+        {"csvButton", "mid.XLSX", Choice::Selected, ";;BaseNr.", "csvButton", true},
+        {"xlsxButton", "mid.csv", Choice::NameSays, ";;BaseNr.", "csvButton", true},
+        {"xlsxButton", "mid.csv", Choice::Cancel, nullptr, "xlsxButton", true},
+        {"csvButton", "mid.html", Choice::NameSays, "<!doctype html", "htmButton", true},
+        {"htmButton", "mid.htm", Choice::Cancel, "<!doctype html", "htmButton", false},
+        {"htmButton", "mid.dat", Choice::Cancel, "<!doctype html", "htmButton", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.selected) + " " + c.typed);
+        const bool workbook = std::string(c.selected) == "xlsxButton" ||
+                              (c.written != nullptr && c.written[0] == 'P');
+        if (workbook && !convert::workbookSupported()) {
+            continue;
+        }
+        std::filesystem::remove(dir / c.typed);
+        services.formatQuestions.clear();
+        services.formatAnswer = c.answer;
+        select(c.selected);
+        services.pickSave(q(dir / c.typed));
+        w.saveClicked();
+        EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join("\n").toStdString();
+        EXPECT_EQ(services.formatQuestions.size(), c.asked ? 1 : 0);
+        if (c.asked && !services.formatQuestions.isEmpty()) {
+            EXPECT_TRUE(services.formatQuestions[0].contains(QString::fromLatin1(c.typed)));
+        }
+        if (c.written == nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(dir / c.typed));
+        } else {
+            EXPECT_EQ(fx::readFile(dir / c.typed).substr(0, std::string(c.written).size()),
+                      c.written);
+        }
+        EXPECT_TRUE(child<QRadioButton>(w, c.selectedAfter)->isChecked());
     }
 }
 
@@ -420,6 +473,9 @@ TEST_F(Window, SeveralFilesFromTheCommandLineAreJoined) {
     EXPECT_EQ(child<QLabel>(w, "baseSerialValue")->text(), "12345-67");
     EXPECT_EQ(child<QLabel>(w, "startValue")->text(), "1.1.2024 0:00");
     EXPECT_EQ(child<QLabel>(w, "countValue")->text(), "6");
+    EXPECT_EQ(child<QLabel>(w, "countValue")->toolTip(),
+              "Joined 2 downloads: 6 records, 2 duplicates dropped, 0 conflicts");
+    EXPECT_TRUE(child<QLabel>(w, "conflictNote")->isHidden());
     EXPECT_TRUE(saveEnabled());
 
     // Save writes the joined table: the one table of a file holding the taken records.
@@ -454,6 +510,28 @@ TEST_F(Window, SeveralFilesFromTheCommandLineAreJoined) {
     EXPECT_TRUE(w.joinedFiles.isEmpty());
     EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "b.log") + "]");
     EXPECT_TRUE(services.errors.isEmpty());
+}
+
+// Conflicting records are flagged beside the count, in the window's language; one file
+// clears the flag and the figures.
+TEST_F(Window, AJoinWithConflictsIsFlaggedBesideTheCount) {
+    writeDownloads(dir);
+    fx::Rec changed = fx::recordAt(1, 0, 15);
+    changed.baseValue = 4321;
+    fx::writeFile(dir / "c.log", fx::logFile({}, {changed, fx::recordAt(1, 0, 30)}));
+    w.germanFlagClicked();
+    w.openFiles({q(dir / "a.log"), q(dir / "c.log")});
+    EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join("\n").toStdString();
+    auto* note = child<QLabel>(w, "conflictNote");
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->toolTip(),
+              "2 Downloads verbunden: 6 Datensätze, 0 doppelte verworfen, 1 Konflikte");
+    w.englishFlagClicked();
+    EXPECT_EQ(child<QLabel>(w, "countValue")->toolTip(),
+              "Joined 2 downloads: 6 records, 0 duplicates dropped, 1 conflicts");
+    w.openFiles({q(dir / "a.log")});
+    EXPECT_TRUE(note->isHidden());
+    EXPECT_TRUE(child<QLabel>(w, "countValue")->toolTip().isEmpty());
 }
 
 TEST_F(Window, SeveralFilesConfirmedInTheOpenDialogAreJoined) {
