@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace {
 
@@ -13,6 +14,7 @@ const QColor kLine{0x1F, 0x5F, 0xBF};
 const QColor kGapShade{0xF5, 0xB0, 0x41, 0x60};
 const QColor kBoundary{0x2E, 0x8B, 0x57};
 const QColor kBack{0xC0, 0x20, 0x20};
+const QColor kConflict{0x8E, 0x24, 0xAA};
 const QColor kGrid{0xE2, 0xE6, 0xEC};
 const QColor kFrame{0x80, 0x88, 0x94};
 
@@ -37,15 +39,19 @@ void ChartView::setData(const logger::ChartData* data) {
     if (data_ == nullptr) {
         range_ = {};
         nearest_ = {};
+        runBounds_.clear();
     } else {
         range_ = logger::TimeRange(data_->times, data_->check.interval);
         nearest_ = logger::NearestRecord(data_->times);
+        runBounds_ = logger::forwardRuns(data_->times);
     }
     update();
 }
 
 void ChartView::setTexts(const QString& gap, const QString& back, const QString& empty,
-                         const QString& base, const QString& extension, const QString& boundary) {
+                         const QString& base, const QString& extension, const QString& boundary,
+                         const QString& conflict) {
+    conflictText_ = conflict;
     boundaryText_ = boundary;
     gapText_ = gap;
     backText_ = back;
@@ -115,19 +121,43 @@ void ChartView::reduce(int columns) {
     reducedStart_ = range_.start();
     reducedEnd_ = range_.end();
     const logger::TimeView view{range_.start(), range_.span() / columns, columns};
-    logger::placeRecords(data_->times, view, slots_);
-    columns_.resize(data_->series.size());
-    for (std::size_t i = 0; i < data_->series.size(); ++i) {
-        logger::reduceSeries(slots_, data_->series[i].numbers, columns, columns_[i]);
-    }
-    logger::gapBreaks(data_->check.gaps, view, breaks_);
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-        if (slots_[i] == 0) {
-            leftTime_ = data_->times[i];
-        } else if (slots_[i] == columns + 1) {
-            rightTime_ = data_->times[i];
+    // Each stretch that runs forward in time is reduced on its own: after a step back of
+    // the clock the records of the two stretches share columns, and one stroke through
+    // both would paint a block between two lines.
+    runs_.resize(runBounds_.size());
+    const std::span<const logger::Minutes> times(data_->times);
+    for (std::size_t r = 0; r < runBounds_.size(); ++r) {
+        const auto [begin, end] = runBounds_[r];
+        ReducedRun& run = runs_[r];
+        logger::placeRecords(times.subspan(begin, end - begin), view, slots_);
+        run.firstSlot = 0;
+        int last = columns + 1;
+        if (runBounds_.size() > 1) {
+            // Only the columns a stretch reaches: many short stretches stay cheap.
+            run.firstSlot = columns + 2;
+            last = -1;
+            for (const std::int32_t slot : slots_) {
+                if (slot >= 0) {
+                    run.firstSlot = std::min(run.firstSlot, slot);
+                    last = std::max(last, slot);
+                }
+            }
+        }
+        run.series.resize(data_->series.size());
+        for (std::size_t i = 0; i < data_->series.size(); ++i) {
+            const std::span<const std::int32_t> numbers(data_->series[i].numbers);
+            logger::reduceSeries(slots_, numbers.subspan(begin, end - begin), run.firstSlot, last,
+                                 run.series[i]);
+        }
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            if (slots_[i] == 0) {
+                run.leftTime = times[begin + i];
+            } else if (slots_[i] == columns + 1) {
+                run.rightTime = times[begin + i];
+            }
         }
     }
+    logger::gapBreaks(data_->check.gaps, view, breaks_);
 }
 
 void ChartView::paintEvent(QPaintEvent*) {
@@ -224,14 +254,23 @@ void ChartView::render(QPainter& p, QSize size) {
                        fm.elidedText(emptyText_, Qt::ElideRight, static_cast<int>(plot.width())));
             continue;
         }
-        const auto& cols = columns_[static_cast<std::size_t>(i)];
-        // The vertical range of what is in view.
+        // The vertical range of what is in view, conflicting records included.
         std::int32_t lo = std::numeric_limits<std::int32_t>::max();
         std::int32_t hi = std::numeric_limits<std::int32_t>::min();
-        for (int c = 1; c <= w; ++c) {
-            if (cols[static_cast<std::size_t>(c)].has) {
-                lo = std::min(lo, cols[static_cast<std::size_t>(c)].lo);
-                hi = std::max(hi, cols[static_cast<std::size_t>(c)].hi);
+        for (const ReducedRun& run : runs_) {
+            const auto& cols = run.series[static_cast<std::size_t>(i)];
+            for (std::size_t k = 0; k < cols.size(); ++k) {
+                const int c = run.firstSlot + static_cast<int>(k);
+                if (c >= 1 && c <= w && cols[k].has) {
+                    lo = std::min(lo, cols[k].lo);
+                    hi = std::max(hi, cols[k].hi);
+                }
+            }
+        }
+        for (std::size_t k = 0; k < data_->conflictTimes.size(); ++k) {
+            if (data_->conflictTimes[k] >= start && data_->conflictTimes[k] <= range_.end()) {
+                lo = std::min(lo, s.conflictNumbers[k]);
+                hi = std::max(hi, s.conflictNumbers[k]);
             }
         }
         if (lo > hi) {
@@ -264,46 +303,12 @@ void ChartView::render(QPainter& p, QSize size) {
                        utf8(logger::axisNumberText(v, decimalStd_, groupStd_)));
         }
 
-        // One stroke per column, joined to the previous column unless a gap lies between.
-        // Plain one-pixel lines without antialiasing: the strokes sit on pixel columns.
         p.save();
         p.setClipRect(pane.adjusted(1, 1, -1, -1));
-        p.setPen(QPen(kLine, 0));
-        p.setRenderHint(QPainter::Antialiasing, false);
-        lines_.clear();
-        dots_.clear();
-        bool have = false;
-        bool broken = false;
-        QPointF prev;
-        for (std::size_t c = 0; c < cols.size(); ++c) {
-            broken = broken || breaks_[c] != 0;
-            const logger::Column& col = cols[c];
-            if (!col.has) {
-                continue;
-            }
-            double x = kLeft + (static_cast<double>(c) - 0.5);
-            if (c == 0) {
-                x = xOf(leftTime_);
-            } else if (c + 1 == cols.size()) {
-                x = xOf(rightTime_);
-            }
-            const QPointF first(x, yOf(col.first));
-            if (have && !broken) {
-                lines_.emplace_back(prev, first);
-            }
-            if (col.lo != col.hi) {
-                lines_.emplace_back(x, yOf(col.lo), x, yOf(col.hi));
-            } else if (!have || broken) {
-                dots_.emplace_back(x - 1, first.y() - 1, 3, 3);  // a point that starts a line
-            }
-            prev = QPointF(x, yOf(col.last));
-            have = true;
-            broken = false;
+        for (const ReducedRun& run : runs_) {
+            drawLines(p, run, static_cast<std::size_t>(i), w, xOf, yOf);
         }
-        p.drawLines(lines_.data(), static_cast<int>(lines_.size()));
-        p.setBrush(kLine);
-        p.drawRects(dots_.data(), static_cast<int>(dots_.size()));
-        p.setBrush(Qt::NoBrush);
+        drawConflicts(p, s, xOf, yOf);
         if (hover_ >= 0) {
             const double hx = xOf(data_->times[static_cast<std::size_t>(hover_)]);
             p.setRenderHint(QPainter::Antialiasing, true);
@@ -363,6 +368,7 @@ ChartView::Legend ChartView::legend() const {
     l.back = std::any_of(data_->check.backs.begin(), data_->check.backs.end(),
                          [&](const auto& b) { return inView(b.to); });
     l.boundary = std::any_of(data_->boundaries.begin(), data_->boundaries.end(), inView);
+    l.conflict = std::any_of(data_->conflictTimes.begin(), data_->conflictTimes.end(), inView);
     return l;
 }
 
@@ -385,6 +391,14 @@ void ChartView::drawLegend(QPainter& p, const QFontMetrics& fm, int w, int ly) c
     if (l.gap) {
         const double x = entry(gapText_);
         p.fillRect(QRectF(x, ly + 2, 12, fm.height() - 4), kGapShade);
+    }
+    if (l.conflict) {
+        const double x = entry(conflictText_) + 6;
+        const QPointF at(x, ly + fm.height() / 2.0);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(kConflict, 1.5));
+        p.drawLine(at + QPointF(-3, -3), at + QPointF(3, 3));
+        p.drawLine(at + QPointF(-3, 3), at + QPointF(3, -3));
     }
     if (l.boundary) {
         const double x = entry(boundaryText_) + 6;
@@ -435,6 +449,71 @@ std::vector<logger::TimeTick> ChartView::timeAxis(int plotWidth, const QFontMetr
         }
     }
     return ticks;
+}
+
+// One stroke per column, joined to the previous column unless a gap lies between. Plain
+// one-pixel lines without antialiasing: the strokes sit on pixel columns.
+void ChartView::drawLines(QPainter& p, const ReducedRun& run, std::size_t series, int w,
+                          const std::function<double(double)>& xOf,
+                          const std::function<double(std::int32_t)>& yOf) {
+    const auto& cols = run.series[series];
+    p.setPen(QPen(kLine, 0));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    lines_.clear();
+    dots_.clear();
+    bool have = false;
+    bool broken = false;
+    QPointF prev;
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+        const int c = run.firstSlot + static_cast<int>(k);
+        broken = broken || breaks_[static_cast<std::size_t>(c)] != 0;
+        const logger::Column& col = cols[k];
+        if (!col.has) {
+            continue;
+        }
+        double x = kLeft + (static_cast<double>(c) - 0.5);
+        if (c == 0) {
+            x = xOf(run.leftTime);
+        } else if (c == w + 1) {
+            x = xOf(run.rightTime);
+        }
+        const QPointF first(x, yOf(col.first));
+        if (have && !broken) {
+            lines_.emplace_back(prev, first);
+        }
+        if (col.lo != col.hi) {
+            lines_.emplace_back(x, yOf(col.lo), x, yOf(col.hi));
+        } else if (!have || broken) {
+            dots_.emplace_back(x - 1, first.y() - 1, 3, 3);  // a point that starts a line
+        }
+        prev = QPointF(x, yOf(col.last));
+        have = true;
+        broken = false;
+    }
+    p.drawLines(lines_.data(), static_cast<int>(lines_.size()));
+    p.setBrush(kLine);
+    p.drawRects(dots_.data(), static_cast<int>(dots_.size()));
+    p.setBrush(Qt::NoBrush);
+}
+
+// A join's conflicting records: marks of their own, joined to nothing.
+void ChartView::drawConflicts(QPainter& p, const logger::Series& s,
+                              const std::function<double(double)>& xOf,
+                              const std::function<double(std::int32_t)>& yOf) const {
+    if (data_->conflictTimes.empty()) {
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(kConflict, 1.5));
+    for (std::size_t k = 0; k < data_->conflictTimes.size(); ++k) {
+        const double t = data_->conflictTimes[k];
+        if (t < range_.start() || t > range_.end()) {
+            continue;
+        }
+        const QPointF at(xOf(t), yOf(s.conflictNumbers[k]));
+        p.drawLine(at + QPointF(-3, -3), at + QPointF(3, 3));
+        p.drawLine(at + QPointF(-3, 3), at + QPointF(3, -3));
+    }
 }
 
 std::ptrdiff_t ChartView::recordAtX(double x) const {

@@ -15,7 +15,8 @@
 // Draws a logger file's series as panes stacked on one time axis. Each repaint reduces
 // the records to one stroke per pixel column (its minimum to its maximum), so a repaint
 // costs the same at every zoom and no spike is lost. A gap breaks the lines and is
-// shaded; a step back or a repeated time gets a marker.
+// shaded; a step back or a repeated time gets a marker and breaks the line; a join's
+// conflicting records are marks of their own, off the line.
 class ChartView : public QWidget {
     Q_OBJECT
   public:
@@ -26,7 +27,8 @@ class ChartView : public QWidget {
     // The legend's and the empty chart's texts, and the names of the two devices, which
     // tell the panes and readings of equal headings ("°C") apart.
     void setTexts(const QString& gap, const QString& back, const QString& empty,
-                  const QString& base, const QString& extension, const QString& boundary);
+                  const QString& base, const QString& extension, const QString& boundary,
+                  const QString& conflict);
     // A pane's title: the table's heading, then the device and its serial number.
     QString paneTitle(const logger::Series& s) const;
     // A reading's name in the readout: the heading and the device.
@@ -65,6 +67,7 @@ class ChartView : public QWidget {
         bool gap = false;
         bool back = false;
         bool boundary = false;
+        bool conflict = false;
     };
     Legend legend() const;
 
@@ -95,7 +98,22 @@ class ChartView : public QWidget {
     static constexpr int kTop = 6;
     static constexpr int kAxis = 48;  // two lines of ticks, one of legend
 
+    // One stretch of the series that runs forward in time, reduced to the columns it
+    // reaches: slots firstSlot, firstSlot + 1, ... per series.
+    struct ReducedRun {
+        int firstSlot = 0;
+        logger::Minutes leftTime = 0;  // the records in the outer slots
+        logger::Minutes rightTime = 0;
+        std::vector<std::vector<logger::Column>> series;
+    };
+
     void reduce(int columns);
+    void drawLines(QPainter& p, const ReducedRun& run, std::size_t series, int w,
+                   const std::function<double(double)>& xOf,
+                   const std::function<double(std::int32_t)>& yOf);
+    void drawConflicts(QPainter& p, const logger::Series& s,
+                       const std::function<double(double)>& xOf,
+                       const std::function<double(std::int32_t)>& yOf) const;
     double fractionOf(double x) const;
     QString readoutOf(std::ptrdiff_t record) const;
     void drawLegend(QPainter& p, const QFontMetrics& fm, int w, int ly) const;
@@ -111,7 +129,7 @@ class ChartView : public QWidget {
     mutable QString decimalText_;  // as looked up at the last paint
     mutable std::string decimalStd_;
     mutable std::string groupStd_;
-    QString gapText_, backText_, emptyText_, boundaryText_;
+    QString gapText_, backText_, emptyText_, boundaryText_, conflictText_;
     std::function<logger::CalendarFormat()> calendar_;
     std::function<QString()> decimal_;
 
@@ -119,12 +137,11 @@ class ChartView : public QWidget {
     double reducedStart_ = 0, reducedEnd_ = 0;
     int reducedColumns_ = -1;
     std::vector<std::int32_t> slots_;
-    std::vector<std::vector<logger::Column>> columns_;
+    std::vector<std::pair<std::size_t, std::size_t>> runBounds_;  // logger::forwardRuns
+    std::vector<ReducedRun> runs_;
     std::vector<std::uint8_t> breaks_;
     std::vector<QLineF> lines_;  // scratch of one pane's strokes
     std::vector<QRectF> dots_;
-    logger::Minutes leftTime_ = 0;  // the records in the outer slots
-    logger::Minutes rightTime_ = 0;
 
     // Mouse: a dragged range (left) or a pan (right, middle); the readout's record.
     enum class Drag { None, Range, Pan } drag_ = Drag::None;

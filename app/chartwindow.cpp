@@ -122,7 +122,7 @@ void ChartWindow::setLanguage(int langIndex) {
     usage_->setText(text("usage"));
     checkTitle_->setText(text("check"));
     view_->setTexts(text("gap"), text("back"), text("empty"), text("baseDevice"),
-                    text("extensionDevice"), text("boundary"));
+                    text("extensionDevice"), text("boundary"), text("conflict"));
     setWindowTitle(
         file_.empty()
             ? text("chart")

@@ -211,7 +211,7 @@ void drawChart(QPainter& p, const ReportInput& in, QRectF where,
                     [&in] { return QString::fromStdString(in.decimalSeparator); });
     view.setTexts(text("gap", in.language), text("back", in.language), text("empty", in.language),
                   text("baseDevice", in.language), text("extensionDevice", in.language),
-                  text("boundary", in.language));
+                  text("boundary", in.language), text("conflict", in.language));
     view.setMinTimeLabels(5);
     view.setReadableTimes(true);
     const QSize size(static_cast<int>(where.width()), static_cast<int>(where.height()));

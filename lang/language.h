@@ -35,7 +35,7 @@ inline constexpr std::array<Caption, 10> kCaptions = {{
 // The texts of the chart window, of its button in the main window and the main window's
 // notes, by name, in the same order of languages. The check's report itself stays in the form the
 // command line prints.
-inline constexpr std::array<Caption, 53> kChartTexts = {{
+inline constexpr std::array<Caption, 54> kChartTexts = {{
     {"chart", {"Chart", "Diagramm", "Graphique", "Gráfico"}},
     {"reset", {"Reset zoom", "Zoom zurücksetzen", "Réinitialiser le zoom", "Restablecer zoom"}},
     {"png", {"Save PNG", "PNG speichern", "Enregistrer PNG", "Guardar PNG"}},
@@ -55,6 +55,8 @@ inline constexpr std::array<Caption, 53> kChartTexts = {{
     // The chart's mark where a later download of a joined series begins.
     {"boundary",
      {"Next download", "Nächster Download", "Téléchargement suivant", "Siguiente descarga"}},
+    // The chart's mark of a joined series' record whose time an earlier download had too.
+    {"conflict", {"Conflict", "Konflikt", "Conflit", "Conflicto"}},
     {"empty",
      {"No record with a valid time", "Kein Datensatz mit gültiger Zeit",
       "Aucun enregistrement avec une heure valide", "Ningún registro con hora válida"}},

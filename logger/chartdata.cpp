@@ -202,13 +202,30 @@ void placeRecords(std::span<const Minutes> times, const TimeView& view,
 
 void reduceSeries(std::span<const std::int32_t> slots, std::span<const std::int32_t> numbers,
                   int columns, std::vector<Column>& out) {
-    out.assign(static_cast<std::size_t>(columns) + 2, Column{});
+    reduceSeries(slots, numbers, 0, columns + 1, out);
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> forwardRuns(std::span<const Minutes> times) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    std::size_t begin = 0;
+    for (std::size_t i = 1; i <= times.size(); ++i) {
+        if (i == times.size() || times[i] < times[i - 1]) {
+            runs.emplace_back(begin, i);
+            begin = i;
+        }
+    }
+    return runs;
+}
+
+void reduceSeries(std::span<const std::int32_t> slots, std::span<const std::int32_t> numbers,
+                  int firstSlot, int lastSlot, std::vector<Column>& out) {
+    out.assign(static_cast<std::size_t>(std::max(lastSlot - firstSlot + 1, 0)), Column{});
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const std::int32_t slot = slots[i];
-        if (slot < 0) {
+        if (slot < firstSlot || slot > lastSlot) {
             continue;
         }
-        Column& c = out[static_cast<std::size_t>(slot)];
+        Column& c = out[static_cast<std::size_t>(slot - firstSlot)];
         const std::int32_t n = numbers[i];
         if (!c.has) {
             c = {n, n, n, n, true};

@@ -111,6 +111,13 @@ void placeRecords(std::span<const Minutes> times, const TimeView& view,
 
 void reduceSeries(std::span<const std::int32_t> slots, std::span<const std::int32_t> numbers,
                   int columns, std::vector<Column>& out);
+// The same for the slots firstSlot..lastSlot only: out[k] is slot firstSlot + k.
+void reduceSeries(std::span<const std::int32_t> slots, std::span<const std::int32_t> numbers,
+                  int firstSlot, int lastSlot, std::vector<Column>& out);
+
+// The stretches of a series that run forward in time: a record earlier than the one before
+// it (a step back of the clock) starts a new one. Each as [begin, end) of record indexes.
+std::vector<std::pair<std::size_t, std::size_t>> forwardRuns(std::span<const Minutes> times);
 
 // Per slot: true where a gap ends, so no line joins this slot to an earlier one.
 void gapBreaks(std::span<const TimeCheck::Gap> gaps, const TimeView& view,

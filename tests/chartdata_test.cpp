@@ -369,3 +369,35 @@ TEST(ChartTicks, TimeTicksOnCalendarBoundaries) {
             << span;
     }
 }
+
+TEST(ChartReduction, AStepBackStartsAForwardRun) {
+    using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
+    struct Case {
+        std::vector<logger::Minutes> times;
+        Runs runs;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}},
+        {{5}, {{0, 1}}},
+        {{1, 2, 2, 3}, {{0, 4}}},  // a repeated time is no step back of the line
+        {{1, 5, 3, 4, 0}, {{0, 2}, {2, 4}, {4, 5}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(logger::forwardRuns(c.times), c.runs) << testing::PrintToString(c.times);
+    }
+    // A run reduced to the columns it reaches holds what the whole reduction holds there.
+    const std::vector<std::int32_t> slots = {-1, 2, 3, 3, 5, -1};
+    const std::vector<std::int32_t> numbers = {9, 1, 4, 2, 7, 9};
+    std::vector<logger::Column> whole;
+    std::vector<logger::Column> part;
+    logger::reduceSeries(slots, numbers, 6, whole);
+    logger::reduceSeries(slots, numbers, 2, 5, part);
+    ASSERT_EQ(part.size(), 4u);
+    for (std::size_t k = 0; k < part.size(); ++k) {
+        EXPECT_EQ(part[k].has, whole[k + 2].has);
+        EXPECT_EQ(part[k].lo, whole[k + 2].lo);
+        EXPECT_EQ(part[k].hi, whole[k + 2].hi);
+        EXPECT_EQ(part[k].first, whole[k + 2].first);
+        EXPECT_EQ(part[k].last, whole[k + 2].last);
+    }
+}

@@ -162,6 +162,58 @@ TEST_F(Chart, AGapBreaksTheLineAndIsShaded) {
     EXPECT_GT(shade.red(), shade.blue() + 40) << shade.name().toStdString();
 }
 
+// A step back of the clock breaks the line as a gap does: each stretch is its own line, and
+// where the two overlap no column is painted solid between them.
+TEST_F(Chart, AStepBackBreaksTheLine) {
+    // Two days of one-minute records, the clock set back half an hour at noon; the readings
+    // before and after differ, and many records fall in each pixel column.
+    std::vector<fx::Rec> recs;
+    for (int i = 0; i < 2 * 1440; ++i) {
+        const int m = i < 720 ? i : i - 30;
+        recs.push_back(fx::recordAt(1 + m / 1440, m / 60 % 24, m % 60));
+        recs.back().baseValue = i < 720 ? 700 : 900;
+    }
+    open(fx::logFile({}, recs));
+    ASSERT_EQ(w.data()->check.backs.size(), 1u);
+    const QImage image = picture();
+    // Where both stretches have records: two flat lines, not a bar between them.
+    const int x = static_cast<int>(std::lround(w.chart()->xOfTime(w.data()->times[705])));
+    int painted = 0;
+    for (int y = 0; y < image.height() / 2; ++y) {
+        const QColor c = image.pixelColor(x, y);
+        painted += c.blue() > 150 && c.red() < 120 && c.green() < 150 ? 1 : 0;
+    }
+    EXPECT_GT(painted, 0);
+    EXPECT_LT(painted, 10);
+}
+
+// A join's conflicting records are drawn as marks of their own, named in the legend, and
+// make no step back.
+TEST_F(Chart, ConflictsAreMarksOfTheirOwn) {
+    fx::writeFile(dir / "a.log", logAt(range(0, 29)));
+    fx::writeFile(dir / "b.log", logAt(range(20, 49)));  // other readings from 0:20 on
+    w.setJoined({{dir / "a.log", "a.log"}, {dir / "b.log", "b.log"}});
+    w.resize(800, 600);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_NE(w.data(), nullptr);
+    EXPECT_EQ(w.data()->conflictTimes.size(), 10u);
+    EXPECT_TRUE(w.data()->check.backs.empty());
+    EXPECT_TRUE(w.chart()->legend().conflict);
+    EXPECT_FALSE(w.chart()->legend().back);
+    const QImage image = picture();
+    int marked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            marked += c.red() > 110 && c.blue() > 140 && c.green() < 90 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(marked, 10 * 2 * 4);  // ten marks in each of two panes, and the legend's
+    w.chart()->setRange(40, 49);    // none in view: no legend entry
+    EXPECT_FALSE(w.chart()->legend().conflict);
+}
+
 TEST_F(Chart, ReadoutAsTheTableWritesIt) {
     open(logAt({0, 1, 2, 65}));
     const double t0 = w.data()->times.front();
