@@ -142,17 +142,41 @@ struct ListItem {
     int table = -1;  // the index of the TableHead item a row belongs to
 };
 
+// How a conflicting record differs from the earlier download's record of its time, in the
+// table's cell texts: "pH 7,000 → 7,120; ...", or the note that the table shows no
+// difference (the records differ in bytes it does not write, or beyond its decimals).
+QString conflictValues(const logger::ChartData& d, const logger::JoinFigures::Conflict& k,
+                       const std::string& dec, int lang) {
+    QStringList differences;
+    for (const logger::Series& s : d.series) {
+        const std::string earlier = s.column.numberText(s.column.number(k.earlier), dec);
+        const std::string later = s.column.numberText(s.column.number(k.record), dec);
+        if (earlier != later) {
+            differences.append(utf8(s.title) + QLatin1Char(' ') + utf8(earlier) +
+                               QStringLiteral(" \u2192 ") + utf8(later));
+        }
+    }
+    return differences.isEmpty() ? text("beyondPrecision", lang)
+                                 : differences.join(QStringLiteral("; "));
+}
+
 std::vector<ListItem> listItems(const logger::ChartData& d, logger::CalendarFormat calendar,
-                                int lang) {
+                                const std::string& dec, int lang) {
     const logger::TimeCheck& c = d.check;
     std::vector<ListItem> items;
     items.push_back({ListItem::Kind::Heading, {text("gapList", lang)}});
-    if (d.join) {
+    if (d.join && !d.join->conflicts.empty()) {
+        items.push_back({ListItem::Kind::Heading, {text("conflicts", lang)}});
+        const int head = static_cast<int>(items.size());
+        items.push_back(
+            {ListItem::Kind::TableHead,
+             {text("when", lang), text("inAgainst", lang), text("conflictValues", lang)}});
         for (const auto& k : d.join->conflicts) {
-            items.push_back({ListItem::Kind::Text,
-                             {QStringLiteral("conflict: ") +
-                              utf8(logger::instantText(k.time, calendar)) + QStringLiteral(" in ") +
-                              utf8(k.name) + QStringLiteral(" against ") + utf8(k.earlierName)}});
+            items.push_back({ListItem::Kind::Row,
+                             {instant(k.time, calendar),
+                              utf8(k.name) + QStringLiteral(" / ") + utf8(k.earlierName),
+                              conflictValues(d, k, dec, lang)},
+                             head});
         }
     }
     if (!c.gaps.empty()) {
@@ -262,7 +286,7 @@ QByteArray reportPdf(const ReportInput& in) {
     const bool findings =
         !c.gaps.empty() || !c.backs.empty() || (d.join && !d.join->conflicts.empty());
     const std::vector<ListItem> list =
-        findings ? listItems(d, in.calendar, lang) : std::vector<ListItem>{};
+        findings ? listItems(d, in.calendar, in.decimalSeparator, lang) : std::vector<ListItem>{};
 
     QByteArray bytes;
     QBuffer buffer(&bytes);

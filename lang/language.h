@@ -35,7 +35,7 @@ inline constexpr std::array<Caption, 10> kCaptions = {{
 // The texts of the chart window, of its button in the main window and the main window's
 // notes, by name, in the same order of languages. The check's report itself stays in the form the
 // command line prints.
-inline constexpr std::array<Caption, 54> kChartTexts = {{
+inline constexpr std::array<Caption, 58> kChartTexts = {{
     {"chart", {"Chart", "Diagramm", "Graphique", "Gráfico"}},
     {"reset", {"Reset zoom", "Zoom zurücksetzen", "Réinitialiser le zoom", "Restablecer zoom"}},
     {"png", {"Save PNG", "PNG speichern", "Enregistrer PNG", "Guardar PNG"}},
@@ -135,6 +135,17 @@ inline constexpr std::array<Caption, 54> kChartTexts = {{
     {"none", {"None", "Keine", "Aucun", "Ninguno"}},
     {"duplicates", {"Duplicates", "Doppelte", "Doublons", "Duplicados"}},
     {"conflicts", {"Conflicts", "Konflikte", "Conflits", "Conflictos"}},
+    // The report's table of conflicting records.
+    {"when", {"Time", "Zeit", "Heure", "Hora"}},
+    {"inAgainst", {"In / against", "In / gegen", "Dans / contre", "En / frente a"}},
+    {"conflictValues",
+     {"Values (earlier \u2192 this)", "Werte (früher \u2192 dieser)",
+      "Valeurs (antérieur \u2192 celui-ci)", "Valores (anterior \u2192 este)"}},
+    {"beyondPrecision",
+     {"They differ only beyond the table's precision",
+      "Sie unterscheiden sich nur jenseits der Genauigkeit der Tabelle",
+      "Ils ne diffèrent qu'au-delà de la précision du tableau",
+      "Solo difieren más allá de la precisión de la tabla"}},
     {"noValidTime",
      {"no record with a valid date and time", "kein Datensatz mit gültigem Datum und Uhrzeit",
       "aucun enregistrement avec une date et une heure valides",

@@ -367,6 +367,44 @@ PdfText readPdf(const fx::TempDir& dir, const std::string& name) {
 
 }  // namespace
 
+// Each conflict of a join is listed in the report with both records' values as the table
+// writes them, or with the note that the table shows no difference; no gap or step back is
+// made of them.
+TEST_F(Chart, TheReportListsEachConflictWithBothValues) {
+    std::vector<fx::Rec> a;
+    std::vector<fx::Rec> b;
+    for (int m = 0; m < 30; ++m) {
+        a.push_back(fx::recordAt(1, 8, m));
+        b.push_back(fx::recordAt(1, 8, m + 10));
+    }
+    b[5].baseValue = 712;           // 8:15, another pH
+    b[7].baseCount = {1, 2, 3, 4};  // 8:17, bytes a pH table does not write
+    fx::writeFile(dir / "a.log", fx::logFile({}, a));
+    fx::writeFile(dir / "b.log", fx::logFile({}, b));
+    w.setJoined({{dir / "a.log", "a.log"}, {dir / "b.log", "b.log"}});
+    w.show();
+    QApplication::processEvents();
+    ASSERT_NE(w.data(), nullptr);
+    ASSERT_EQ(w.data()->join->conflicts.size(), 2u);
+    services.exportAnswer = q(dir / "conflicts.pdf");
+    w.exportPdf();
+    ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join("\n").toStdString();
+    const PdfText pdf = readPdf(dir, "conflicts.pdf");
+    const std::string dec = platform::os::userDecimalSeparator();
+    EXPECT_TRUE(
+        std::regex_search(pdf.text, std::regex("1\\.1\\.2024 8:15 +b\\.log / a\\.log +pH 7" + dec +
+                                               "000 \u2192 7" + dec + "120")))
+        << pdf.text;
+    EXPECT_TRUE(std::regex_search(
+        pdf.text,
+        // pdftotext may give the "ff" as its ligature.
+        std::regex(
+            "1\\.1\\.2024 8:17 +b\\.log / a\\.log +They di(ff|\uFB00)er only beyond the table")))
+        << pdf.text;
+    EXPECT_EQ(w.data()->check.gaps.size(), 0u);
+    EXPECT_EQ(w.data()->check.backs.size(), 0u);
+}
+
 TEST_F(Chart, TheReportHoldsTitleFiguresAndEveryGap) {
     // Three gaps and a step back, then the same with 200 gaps.
     std::vector<int> minutes = range(0, 20);
