@@ -24,6 +24,7 @@
 #include "app/windowservices.h"
 #include "convert/outputtarget.h"
 #include "lang/language.h"
+#include "logger/join.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
 
@@ -123,28 +124,15 @@ void ChartWindow::setLanguage(int langIndex) {
     checkTitle_->setText(text("check"));
     view_->setTexts(text("gap"), text("back"), text("empty"), text("baseDevice"),
                     text("extensionDevice"), text("boundary"), text("conflict"));
-    setWindowTitle(
-        file_.empty()
-            ? text("chart")
-            : text("chart") + QStringLiteral(" [") +
-                  seriesCaption(fromPath(file_),
-                                std::max<qsizetype>(static_cast<qsizetype>(joined_.size()), 1)) +
-                  QLatin1Char(']'));
+    setWindowTitle(series_.empty() ? text("chart")
+                                   : text("chart") + QStringLiteral(" [") +
+                                         seriesCaption(fromPath(series_.front().path),
+                                                       static_cast<qsizetype>(series_.size())) +
+                                         QLatin1Char(']'));
 }
 
-void ChartWindow::setFile(const std::filesystem::path& logFile) {
-    joined_.clear();
-    file_ = logFile;
-    stale_ = true;
-    setLanguage(lang_);
-    if (isVisible()) {
-        load();
-    }
-}
-
-void ChartWindow::setJoined(std::vector<logger::JoinFile> files) {
-    file_ = files.empty() ? std::filesystem::path() : files.front().path;
-    joined_ = std::move(files);
+void ChartWindow::setSeries(std::vector<logger::SourceFile> files) {
+    series_ = std::move(files);
     stale_ = true;
     setLanguage(lang_);
     if (isVisible()) {
@@ -170,13 +158,8 @@ void ChartWindow::showEvent(QShowEvent* event) {
 void ChartWindow::load() {
     stale_ = false;
     try {
-        std::unique_ptr<logger::ChartData> d;
-        if (joined_.size() > 1) {
-            logger::JoinedSeries series(joined_);
-            d = std::make_unique<logger::ChartData>(logger::loadChart(series));
-        } else {
-            d = std::make_unique<logger::ChartData>(logger::loadChart(file_));
-        }
+        const auto source = logger::openSeries(series_);
+        auto d = std::make_unique<logger::ChartData>(logger::loadChart(*source));
         view_->setData(nullptr);
         data_ = std::move(d);
     } catch (const std::exception& e) {
@@ -196,8 +179,8 @@ QString ChartWindow::reportText() const {
         return QString::fromStdString(
             logger::joinReport(*data_->join, data_->check, calendar_(), true));
     }
-    return QString::fromStdString(
-        logger::checkReport(platform::pathText(file_), data_->check, calendar_(), true));
+    return QString::fromStdString(logger::checkReport(platform::pathText(series_.front().path),
+                                                      data_->check, calendar_(), true));
 }
 
 void ChartWindow::calendarChanged() {
@@ -217,7 +200,7 @@ QStringList ChartWindow::exportFiles() const {
         }
         return names;
     }
-    return {QFileInfo(fromPath(file_)).fileName()};
+    return {QFileInfo(fromPath(series_.front().path)).fileName()};
 }
 
 QString ChartWindow::exportTitle() const {
@@ -269,7 +252,7 @@ void ChartWindow::save(const QString& suffix, const char* filterKey,
     if (!data_) {
         return;
     }
-    const QFileInfo log(fromPath(file_));
+    const QFileInfo log(fromPath(series_.front().path));
     const QString proposed = log.dir().filePath(log.completeBaseName() + suffix);
     const QString name = services_.askSaveName(this, proposed, text(filterKey));
     if (name.isEmpty()) {
@@ -279,11 +262,8 @@ void ChartWindow::save(const QString& suffix, const char* filterKey,
         const QByteArray b = bytes();
         // No export is ever written over any download of the series.
         std::vector<std::filesystem::path> series;
-        for (const auto& f : joined_) {
+        for (const auto& f : series_) {
             series.push_back(f.path);
-        }
-        if (series.empty()) {
-            series.push_back(file_);
         }
         convert::saveBytes(toPath(name), series,
                            std::string_view(b.constData(), static_cast<std::size_t>(b.size())));

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "logger/chartdata.h"
-#include "logger/join.h"
+#include "logger/recordsource.h"
 
 class ChartView;
 class WindowServices;
@@ -29,11 +29,9 @@ class ChartWindow : public QWidget {
                 WindowServices& services);
     ~ChartWindow() override;
 
-    // The file of the last completed scan; read at once while the window is shown,
-    // else when it is next shown.
-    void setFile(const std::filesystem::path& logFile);
-    // The same for several downloads joined into one series.
-    void setJoined(std::vector<logger::JoinFile> files);
+    // The series of the last completed scan (one file, or the downloads of a join); read
+    // at once while the window is shown, else when it is next shown.
+    void setSeries(std::vector<logger::SourceFile> files);
     // The calendar format was switched: the check text and the axis follow it.
     void calendarChanged();
     void showAndRaise();
@@ -72,8 +70,7 @@ class ChartWindow : public QWidget {
 
     std::function<logger::CalendarFormat()> calendar_;
     WindowServices& services_;
-    std::filesystem::path file_;
-    std::vector<logger::JoinFile> joined_;  // several: the chart shows their join
+    std::vector<logger::SourceFile> series_;
     bool stale_ = false;
     std::unique_ptr<logger::ChartData> data_;
     int lang_ = 0;

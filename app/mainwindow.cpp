@@ -25,6 +25,7 @@
 #include "convert/conversion.h"
 #include "lang/language.h"
 #include "logger/join.h"
+#include "logger/recordsource.h"
 #include "platform/platform.h"
 #include "ui_mainwindow.h"
 
@@ -39,8 +40,10 @@ void setTextColor(QWidget* w, const QColor& color) {
 }
 
 // The downloads of a join, named in its report as the window shows paths.
-std::vector<logger::JoinFile> joinFiles(const QStringList& paths) {
-    std::vector<logger::JoinFile> files;
+// The window's names of files as the core takes them: the name in the system's form, for
+// messages and reports.
+std::vector<logger::SourceFile> sourceFiles(const QStringList& paths) {
+    std::vector<logger::SourceFile> files;
     for (const QString& p : paths) {
         files.push_back({toPath(p), QDir::toNativeSeparators(p).toStdString()});
     }
@@ -93,14 +96,7 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
     connect(ui_->chartButton, &QToolButton::clicked, this, &MainWindow::chartClicked);
     connect(
         this, &MainWindow::scanCompleted, chart_.get(),
-        [this] {
-            if (joinedFiles.size() > 1) {
-                chart_->setJoined(joinFiles(joinedFiles));
-            } else {
-                chart_->setFile(toPath(logFile));
-            }
-        },
-        Qt::QueuedConnection);
+        [this] { chart_->setSeries(sourceFiles(seriesFiles_)); }, Qt::QueuedConnection);
 
     notLoggerNote_ = new QLabel(ui_->dataGroup);
     notLoggerNote_->setObjectName(QStringLiteral("notLoggerNote"));
@@ -189,11 +185,7 @@ void MainWindow::openClicked() {
         redrawAfterDialog();
         if (confirmed) {
             const QStringList names = services_.openFileNames();
-            if (names.size() > 1) {
-                scanJoined(names);
-            } else {
-                scanSummary(services_.openFileName());
-            }
+            scanSeries(names.size() > 1 ? names : QStringList{services_.openFileName()});
         }
         // A cancel shows the file of the last completed scan again, whatever name the
         // dialog kept.
@@ -204,7 +196,7 @@ void MainWindow::openClicked() {
 void MainWindow::openFile(const QString& name) {
     guarded([this, name] {
         services_.setOpenFileName(name);
-        scanSummary(name);
+        scanSeries({name});
         showOpenCaption();
     });
 }
@@ -214,8 +206,8 @@ void MainWindow::openFiles(const QStringList& names) {
         openFile(names.constFirst());
     } else if (names.size() > 1) {
         guarded([this, names] {
-            scanJoined(names);
-            services_.setOpenFileName(logFile);
+            scanSeries(names);
+            services_.setOpenFileName(logFile());
             showOpenCaption();
         });
     }
@@ -242,8 +234,7 @@ void MainWindow::showJoinFigures() {
 }
 
 void MainWindow::showOpenCaption() {
-    setWindowTitle(QStringLiteral("QuilLogNT [") +
-                   seriesCaption(logFile, std::max<qsizetype>(joinedFiles.size(), 1)) +
+    setWindowTitle(QStringLiteral("QuilLogNT [") + seriesCaption(logFile(), seriesFiles_.size()) +
                    QLatin1Char(']'));
 }
 
@@ -290,9 +281,9 @@ void MainWindow::saveClicked() {
             static_cast<convert::OutputFormat>(ui_->formatButtons->checkedId())));
         // Tables are kept beside their downloads: the name is proposed in the logger
         // file's folder.
-        services_.setSaveFileName(QFileInfo(logFile).dir().filePath(
-            QStringLiteral("OrviQuilCon_") + QString::fromStdString(scanned.baseSerial) +
-            QLatin1Char('_') + QString::fromStdString(scanned.extSerial) + extension));
+        services_.setSaveFileName(QFileInfo(logFile()).dir().filePath(
+            QStringLiteral("OrviQuilCon_") + QString::fromStdString(scanned_.baseSerial) +
+            QLatin1Char('_') + QString::fromStdString(scanned_.extSerial) + extension));
         const bool confirmed = services_.execSaveDialog();
         redrawAfterDialog();
         if (confirmed && formatAgreesWithName(services_.saveFileName())) {
@@ -352,61 +343,43 @@ logger::CalendarFormat MainWindow::calendar() const {
                                                   : logger::CalendarFormat::Iso;
 }
 
-void MainWindow::scanSummary(const QString& path) {
-    const logger::ScanResult r = logger::scanSummary(toPath(path), calendar(), *this);
-    // The file, its serial numbers and its count are one unit that only a scan which ran
-    // to its end replaces: Save always converts the file whose summary was completed.
-    logFile = path;
-    joinedFiles.clear();
-    scanned = r;
-    notLoggerNote_->setVisible(!r.looksLikeLoggerFile);
-    joinFigures_.reset();
-    showJoinFigures();
-    emit scanCompleted();
-}
-
-void MainWindow::scanJoined(const QStringList& paths) {
-    logger::JoinedSeries series(joinFiles(paths));
-    const logger::ScanResult r = logger::scanJoined(series, calendar(), *this);
-    // As for one file: the unit changes only after the join ran to its end.
+void MainWindow::scanSeries(const QStringList& paths) {
+    const auto source = logger::openSeries(sourceFiles(paths), logger::serialsShownIn(*this));
+    const logger::ScanResult r = logger::scanSummary(*source, calendar(), *this);
+    // The files in series order, in the window's own form of their names.
     QStringList order;
-    for (const auto& f : series.files()) {
-        order.append(QString::fromStdString(f.name));
-    }
-    // The names were made native for the report; the window keeps its own form.
-    joinedFiles.clear();
-    for (const QString& name : order) {
+    for (const auto& f : source->files()) {
         for (const QString& p : paths) {
-            if (QDir::toNativeSeparators(p) == name) {
-                joinedFiles.append(p);
+            if (QDir::toNativeSeparators(p).toStdString() == f.name) {
+                order.append(p);
                 break;
             }
         }
     }
-    logFile = joinedFiles.constFirst();
-    scanned = r;
-    notLoggerNote_->setVisible(!r.looksLikeLoggerFile);
-    joinFigures_ = logger::joinFigures(series);
+    setCurrentSeries(order, r, source->joinFigures());
+}
+
+void MainWindow::setCurrentSeries(const QStringList& files, const logger::ScanResult& scanned,
+                                  std::optional<logger::JoinFigures> join) {
+    // The files, their serial numbers and their count are one unit that only a scan which
+    // ran to its end replaces: Save always converts the series whose summary was completed.
+    seriesFiles_ = files;
+    scanned_ = scanned;
+    joinFigures_ = std::move(join);
+    notLoggerNote_->setVisible(!scanned_.looksLikeLoggerFile);
     showJoinFigures();
     emit scanCompleted();
 }
 
 void MainWindow::convertFile(const QString& output) {
     const convert::ConvertJob job =
-        convert::jobAfterScan(scanned, toPath(logFile), toPath(output),
+        convert::jobAfterScan(scanned_, toPath(logFile()), toPath(output),
                               static_cast<convert::OutputFormat>(ui_->formatButtons->checkedId()),
                               calendar(), platform::os::userDecimalSeparator());
-    std::vector<logger::JoinFile> files;
-    if (joinedFiles.size() > 1) {
-        files = joinFiles(joinedFiles);
-    }
+    const std::vector<logger::SourceFile> files = sourceFiles(seriesFiles_);
     runWhilePainting([&job, &files](logger::Progress& progress) {
-        if (!files.empty()) {
-            logger::JoinedSeries series(files);
-            convert::convertJoined(job, series, progress);
-            return;
-        }
-        convert::convertFile(job, progress);
+        const auto source = logger::openSeries(files);
+        convert::convertSeries(job, *source, progress);
     });
 }
 

@@ -13,7 +13,7 @@ class QMimeData;
 #include <optional>
 
 #include "logger/decoders.h"
-#include "logger/join.h"
+#include "logger/recordsource.h"
 #include "logger/scan.h"
 
 namespace Ui {
@@ -31,12 +31,11 @@ class MainWindow : public QWidget, public logger::ScanView {
     explicit MainWindow(WindowServices& services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // State between two clicks.
-    QString logFile;
-    // Several downloads joined into one series: all of them in join order (logFile is
-    // the first); empty for one file.
-    QStringList joinedFiles;
-    logger::ScanResult scanned;  // of logFile
+    // The current series: its files in series order (one, or the downloads of a join),
+    // the first of them, and its summary.
+    const QStringList& seriesFiles() const { return seriesFiles_; }
+    QString logFile() const { return seriesFiles_.value(0); }
+    const logger::ScanResult& scanned() const { return scanned_; }
     std::int32_t languageIndex = 0;
 
     void startInSystemLanguage(std::string_view languageCode);
@@ -50,10 +49,10 @@ class MainWindow : public QWidget, public logger::ScanView {
     void spanishFlagClicked();
     void applyCaptions();
 
-    void scanSummary(const QString& path);
-    // Joins the downloads and shows the series' summary; a failed join leaves the file
-    // or series loaded before.
-    void scanJoined(const QStringList& paths);
+    // Reads the series of the files (one file, or downloads to join) and shows its summary;
+    // only a scan that ran to its end makes it the current series, so a failed one leaves
+    // the series loaded before.
+    void scanSeries(const QStringList& paths);
     void convertFile(const QString& output);
 
     // Scans a file named on the command line or dropped on the window, as if it had been
@@ -122,5 +121,11 @@ class MainWindow : public QWidget, public logger::ScanView {
     // Beside the summary while the scanned file does not look like a logger file.
     QLabel* notLoggerNote_ = nullptr;
     QLabel* conflictNote_ = nullptr;
+
+    // The one place the current series is set.
+    void setCurrentSeries(const QStringList& files, const logger::ScanResult& scanned,
+                          std::optional<logger::JoinFigures> join);
+    QStringList seriesFiles_;
+    logger::ScanResult scanned_;
     std::optional<logger::JoinFigures> joinFigures_;  // none for one file
 };

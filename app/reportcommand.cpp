@@ -81,23 +81,23 @@ int runReportCommand(const std::vector<std::string>& args) {
     try {
         // Several files are the downloads of one station, joined into one series.
         std::vector<std::filesystem::path> paths;
-        std::vector<logger::JoinFile> files;
+        std::vector<logger::SourceFile> files;
         for (const auto& name : inputs) {
             paths.push_back(platform::os::pathFromUtf8(name));
             files.push_back({paths.back(), name});
         }
         logger::ChartData data;
-        if (paths.size() == 1) {
-            data = logger::loadChart(paths.front());
-        } else {
-            logger::JoinedSeries series(files);
-            data = logger::loadChart(series);
+        {
+            const auto source = logger::openSeries(files);
+            data = logger::loadChart(*source);
         }
         // A file that is no logger file's is reported all the same, with the converter's
         // warning on standard error, and the report says so on its first page.
         for (const auto& path : paths) {
             const logger::TimeValidity v =
-                logger::validityOf(paths.size() == 1 ? data.check : logger::checkFile(path));
+                logger::validityOf(paths.size() == 1 ? data.check
+                                                     : logger::checkRecords(*logger::openSeries(
+                                                           {{path, platform::pathText(path)}})));
             if (!v.looksLikeLoggerFile()) {
                 std::cerr << kProgram << ": warning: \"" << platform::pathText(path)
                           << "\" does not look like a logger file (" << v.withoutValidTime()
@@ -118,14 +118,7 @@ int runReportCommand(const std::vector<std::string>& args) {
         in.decimalSeparator = decimal.empty() ? platform::os::userDecimalSeparator() : decimal;
         const QByteArray pdf = reportPdf(in);
         const auto target = platform::os::pathFromUtf8(output);
-        std::error_code ec;
-        for (const auto& p : paths) {
-            if (std::filesystem::exists(target, ec) && std::filesystem::equivalent(target, p, ec)) {
-                throw platform::IoError("Cannot write", target,
-                                        "this is one of the logger files being reported");
-            }
-        }
-        convert::saveBytes(target, paths.front(),
+        convert::saveBytes(target, paths,
                            std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
     } catch (const std::exception& e) {
         std::cerr << kProgram << ": " << e.what() << '\n';

@@ -133,9 +133,9 @@ constexpr std::uint64_t kDownloads = 10;
 constexpr std::uint64_t kPerDownload = 100'000;
 constexpr std::uint64_t kJoined = (kDownloads + 1) * kPerDownload / 2;
 
-const std::vector<logger::JoinFile>& downloads() {
-    static const std::vector<logger::JoinFile> files = [] {
-        std::vector<logger::JoinFile> f;
+const std::vector<logger::SourceFile>& downloads() {
+    static const std::vector<logger::SourceFile> files = [] {
+        std::vector<logger::SourceFile> f;
         for (std::uint64_t k = 0; k < kDownloads; ++k) {
             const std::string name = "quillognt-bench-download-" + std::to_string(k) + ".log";
             const fs::path p = fs::temp_directory_path() / name;
@@ -158,7 +158,7 @@ void BM_joinCsv(benchmark::State& state) {
                                                         out, convert::OutputFormat::Csv,
                                                         logger::CalendarFormat::Standard, ".");
         job.recordCount = static_cast<std::int32_t>(series.sizeBound());
-        convert::convertJoined(job, series, view);
+        convert::convertSeries(job, series, view);
         if (series.taken() != static_cast<std::int64_t>(kJoined)) {
             state.SkipWithError("wrong count");
         }

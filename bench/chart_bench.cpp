@@ -8,6 +8,7 @@
 
 #include "genlog_lib.h"
 #include "logger/chartdata.h"
+#include "logger/recordsource.h"
 #include "logger/timecheck.h"
 
 namespace fs = std::filesystem;
@@ -19,7 +20,8 @@ const fs::path& gappedLog() {
 }
 
 const logger::ChartData& chartData() {
-    static const logger::ChartData d = logger::loadChart(gappedLog());
+    static const logger::ChartData d =
+        logger::loadChart(*logger::openSeries({{gappedLog(), "gapped.log"}}));
     return d;
 }
 
@@ -32,18 +34,19 @@ void BM_checkTimes(benchmark::State& state) {
 }
 BENCHMARK(BM_checkTimes)->Unit(benchmark::kMillisecond);
 
-void BM_checkFile(benchmark::State& state) {
+void BM_checkRecords(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(logger::checkFile(gappedLog()).missing);
+        benchmark::DoNotOptimize(
+            logger::checkRecords(*logger::openSeries({{gappedLog(), "gapped.log"}})).missing);
     }
     state.SetItemsProcessed(state.iterations() * 1'000'000);
 }
-BENCHMARK(BM_checkFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_checkRecords)->Unit(benchmark::kMillisecond);
 
 void BM_loadChart(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const auto d = logger::loadChart(gappedLog());
+        const auto d = logger::loadChart(*logger::openSeries({{gappedLog(), "gapped.log"}}));
         bytes = d.bytesHeld();
         benchmark::DoNotOptimize(bytes);
     }

@@ -35,7 +35,7 @@ ChartWindow* newWindow() {
     auto* w = new ChartWindow(
         nullptr, [] { return logger::CalendarFormat::Standard; }, services);
     w->resize(1024, 700);
-    w->setFile(gappedLog());
+    w->setSeries({{gappedLog(), "gapped.log"}});
     return w;
 }
 

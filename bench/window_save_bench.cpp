@@ -11,7 +11,7 @@
 #include "app/windowservices.h"
 #include "convert/conversion.h"
 #include "genlog_lib.h"
-#include "logger/logreader.h"
+#include "logger/recordsource.h"
 
 namespace fs = std::filesystem;
 
@@ -69,13 +69,12 @@ void BM_commandLineConversion(benchmark::State& state) {
     const fs::path log = bigLog();
     logger::Progress quiet;
     for (auto _ : state) {
-        logger::LogReader reader(log);
-        const logger::LogHeader header = reader.readHeader();
-        logger::ScanResult summary = logger::headerSummary(header);
+        logger::LogFileSource source({log, "big.log"});
+        logger::ScanResult summary = logger::headerSummary(source.header());
         summary.recordCount = static_cast<std::int32_t>(kRecords);
         const convert::ConvertJob job = convert::jobAfterScan(
             summary, log, out, convert::OutputFormat::Csv, logger::CalendarFormat::Standard, ".");
-        convert::convertFile(job, reader, header, quiet);
+        convert::convertSeries(job, source, quiet);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kRecords));
     fs::remove(out);

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "logger/recordsource.h"
 #include "logger/timecheck.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
@@ -14,7 +15,8 @@ int checkFiles(const std::vector<std::string>& files, logger::CalendarFormat cal
     for (const auto& file : files) {
         try {
             const std::filesystem::path path = platform::os::pathFromUtf8(file);
-            const logger::TimeCheck c = logger::checkFile(path);
+            logger::LogFileSource source({path, file});
+            const logger::TimeCheck c = logger::checkRecords(source);
             out << logger::checkReport(platform::pathText(path), c, calendar, false);
         } catch (const std::exception& e) {
             out.flush();

@@ -15,7 +15,7 @@ constexpr const char* kProgram = "quillognt-convert";
 
 int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) {
     try {
-        std::vector<logger::JoinFile> files;
+        std::vector<logger::SourceFile> files;
         for (const auto& name : request.inputs) {
             files.push_back({platform::os::pathFromUtf8(name), name});
         }
@@ -25,13 +25,12 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
                 << "\" given again; it is read once\n";
         }
         if (request.check) {
-            const logger::TimeCheck c = logger::checkJoined(series);
-            out << logger::joinReport(logger::joinFigures(series), c, request.calendar);
+            const logger::TimeCheck c = logger::checkRecords(series);
+            out << logger::joinReport(*series.joinFigures(), c, request.calendar);
         } else if (request.summary) {
             logger::ScanView view;
-            const logger::ScanResult r = logger::scanJoined(series, request.calendar, view);
-            out << logger::joinLines(logger::joinFigures(series)) << "base: " << r.baseSerial
-                << '\n'
+            const logger::ScanResult r = logger::scanSummary(series, request.calendar, view);
+            out << logger::joinLines(*series.joinFigures()) << "base: " << r.baseSerial << '\n'
                 << "extension: " << r.extSerial << '\n'
                 << "start: " << r.start << '\n'
                 << "records: " << r.recordCount << "\n\n";
@@ -42,10 +41,10 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
                                       request.format, request.calendar, request.decimal);
             job.recordCount = static_cast<std::int32_t>(series.sizeBound());
             logger::Progress silent;
-            convert::convertJoined(job, series, silent);
+            convert::convertSeries(job, series, silent);
             // Dropped and conflicting records are findings, like a file that is no logger
             // file: said even with --quiet.
-            const logger::JoinFigures f = logger::joinFigures(series);
+            const logger::JoinFigures f = *series.joinFigures();
             err << "joined " << f.names.size() << " downloads: " << f.taken() << " records, "
                 << f.duplicates << " duplicates dropped, " << f.conflicts.size() << " conflicts"
                 << (f.conflicts.empty() ? "" : " (--check lists them)") << '\n';

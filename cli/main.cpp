@@ -24,7 +24,7 @@
 #include "cli/options.h"
 #include "convert/conversion.h"
 #include "logger/layout.h"
-#include "logger/logreader.h"
+#include "logger/recordsource.h"
 #include "logger/scan.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
@@ -120,20 +120,6 @@ void refuseInputAsOutput(const fs::path& out, const std::vector<std::string>& in
                                     "this is one of the logger files being converted");
         }
     }
-}
-
-// The records a file of this size holds at most, for the progress figure only: a size
-// that cannot be read leaves it 0 and the figure full, and the conversion's own reads
-// report whatever is wrong with the file.
-std::int32_t recordsBySize(const fs::path& input) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(input, ec);
-    if (ec || size <= logger::kHeaderSize) {
-        return 0;
-    }
-    return static_cast<std::int32_t>(
-        std::min<std::uintmax_t>((size - logger::kHeaderSize) / logger::kRecordSize,
-                                 std::numeric_limits<std::int32_t>::max()));
 }
 
 void printSummary(std::ostream& out, const fs::path& input, const logger::ScanResult& r) {
@@ -257,19 +243,19 @@ FileReport processFile(const Batch& b, std::size_t index, bool showProgress, boo
             printSummary(out, input, scan);
             warnIfNoLoggerFile(err, input, scan.looksLikeLoggerFile, "");
         } else {
-            // One pass: the serial numbers come from the header the conversion reads.
-            logger::LogReader reader(input);
-            const logger::LogHeader header = reader.readHeader();
-            logger::ScanResult summary = logger::headerSummary(header);
-            summary.recordCount = recordsBySize(input);
+            // One pass: the serial numbers come from the header the conversion reads, the
+            // progress figure's count from the file's size.
+            logger::LogFileSource source({input, inputText});
+            logger::ScanResult summary = logger::headerSummary(source.header());
+            summary.recordCount = static_cast<std::int32_t>(std::min<std::int64_t>(
+                source.sizeBound(), std::numeric_limits<std::int32_t>::max()));
             convert::ConvertJob job = convert::jobAfterScan(summary, input, outputFor(o, input),
                                                             o.format, o.calendar, b.decimal);
             job.threads = rowThreads;
             if (o.output != "-") {
                 refuseInputAsOutput(job.output, b.inputs);
             }
-            const logger::TimeValidity validity =
-                convert::convertFile(job, reader, header, progress);
+            const logger::TimeValidity validity = convert::convertSeries(job, source, progress);
             warnIfNoLoggerFile(err, input, validity.looksLikeLoggerFile(),
                                " (" + std::to_string(validity.withoutValidTime()) + " of " +
                                    std::to_string(validity.records()) +

@@ -10,9 +10,9 @@
 #include "convert/rowblocks.h"
 #include "convert/workbook.h"
 #include "logger/columns.h"
-#include "logger/join.h"
-#include "logger/logreader.h"
+#include "logger/recordsource.h"
 #include "platform/codepage.h"
+#include "platform/ioerror.h"
 #include "platform/textfile.h"
 
 namespace convert {
@@ -97,13 +97,10 @@ class RowFormatter {
 };
 
 // Everything after the page frame: the header rows, one row per data record, and the
-// closing lines of a page. Progress as the window shows it. The records come from one
-// file's reader or from a joined series: anything with next() and record().
-template <class RecordSource>
-logger::TimeValidity writeTable(const ConvertJob& job, RecordSource& reader,
-                                const logger::LogHeader& header, TextFile& out,
+// closing lines of a page. Progress as the window shows it.
+logger::TimeValidity writeTable(const ConvertJob& job, logger::RecordSource& source, TextFile& out,
                                 logger::Progress& progress) {
-    const logger::ColumnPlan plan(header, !job.extSerial.empty());
+    const logger::ColumnPlan plan(source.header(), !job.extSerial.empty());
     progress.setState(ProgressState::Running);
 
     std::string line;
@@ -116,15 +113,9 @@ logger::TimeValidity writeTable(const ConvertJob& job, RecordSource& reader,
     logger::TimeValidity validity;
     runBlocks(
         rowThreads(job.recordCount, job.threads),
-        [&reader, perBlock](RowBlock& block) {
+        [&source, perBlock](RowBlock& block) {
             block.records.reserve(perBlock);
-            while (block.records.size() < perBlock) {
-                if (!reader.next()) {
-                    return false;
-                }
-                block.records.push_back(reader.record());
-            }
-            return true;
+            return source.nextBlock(block.records, perBlock) == perBlock;
         },
         [&formatter](RowBlock& block) { formatter.format(block); },
         [&](RowBlock& block) {
@@ -147,17 +138,14 @@ std::string pageHeading() {
     return heading;
 }
 
-template <class RecordSource>
-logger::TimeValidity writeOutput(const ConvertJob& job, RecordSource& source,
-                                 const logger::LogHeader& header,
-                                 std::span<const std::filesystem::path> inputs,
-                                 logger::Progress& progress) {
-    Output out(job.output, inputs);
+logger::TimeValidity writeText(const ConvertJob& job, logger::RecordSource& source,
+                               logger::Progress& progress) {
+    Output out(job.output, sourcePaths(source));
     if (job.format == OutputFormat::Htm) {
         writeHtmlHead(out.file());
         writeHtmlTableStart(out.file(), pageHeading(), "");
     }
-    const logger::TimeValidity validity = writeTable(job, source, header, out.file(), progress);
+    const logger::TimeValidity validity = writeTable(job, source, out.file(), progress);
     source.close();
     out.finish();
     return validity;
@@ -189,37 +177,25 @@ ConvertJob jobAfterScan(const logger::ScanResult& scan, const std::filesystem::p
             .decimalSeparator = std::move(decimalSeparator)};
 }
 
-logger::TimeValidity convertFile(const ConvertJob& job, logger::Progress& progress) {
-    logger::LogReader reader(job.logFile);
-    const logger::LogHeader header = reader.readHeader();
-    return convertFile(job, reader, header, progress);
-}
-
-logger::TimeValidity convertFile(const ConvertJob& job, logger::LogReader& reader,
-                                 const logger::LogHeader& header, logger::Progress& progress) {
-    if (job.format == OutputFormat::Xlsx) {
-        const logger::TimeValidity validity = writeWorkbook(job, reader, header, progress);
-        reader.close();
-        return validity;
+std::vector<std::filesystem::path> sourcePaths(const logger::RecordSource& source) {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& f : source.files()) {
+        paths.push_back(f.path);
     }
-    return writeOutput(job, reader, header, std::span<const std::filesystem::path>(&job.logFile, 1),
-                       progress);
+    return paths;
 }
 
-logger::TimeValidity convertJoined(const ConvertJob& job, logger::JoinedSeries& series,
+logger::TimeValidity convertSeries(const ConvertJob& job, logger::RecordSource& source,
                                    logger::Progress& progress) {
-    std::vector<std::filesystem::path> inputs;
-    for (const auto& f : series.files()) {
-        inputs.push_back(f.path);
-    }
     if (job.format == OutputFormat::Xlsx) {
-        const logger::TimeValidity validity = writeWorkbook(
-            job, series.header(),
-            [&series]() { return series.next() ? &series.record() : nullptr; }, inputs, progress);
-        series.close();
-        return validity;
+        return writeWorkbook(job, source, progress);
     }
-    return writeOutput(job, series, series.header(), inputs, progress);
+    return writeText(job, source, progress);
+}
+
+logger::TimeValidity convertFile(const ConvertJob& job, logger::Progress& progress) {
+    logger::LogFileSource source({job.logFile, platform::pathText(job.logFile)});
+    return convertSeries(job, source, progress);
 }
 
 }  // namespace convert

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "convert/rows.h"
 #include "logger/decoders.h"
@@ -11,9 +12,7 @@
 #include "logger/timecheck.h"
 
 namespace logger {
-class LogReader;
-class JoinedSeries;
-struct LogHeader;
+class RecordSource;
 }  // namespace logger
 
 namespace convert {
@@ -58,22 +57,18 @@ class RowProgress {
 
 inline constexpr const char* kPageHeading = "OrviQuil Logger Converter V3.5";
 
-// Converts the logger file into the table, one pass, each row written as soon as it is
-// built; a output of "-" writes it to standard output. Throws IoError naming the file
-// and the cause; the logger file is never written, and after a failure an existing
-// output file is as it was and no temporary file is left. Returns whether the records
-// read looked like a logger file's.
+// Converts a series into the table in the job's format (CSV, page or workbook), one pass,
+// each row written as soon as it is built; an output of "-" writes it to standard output.
+// Throws IoError naming the file and the cause; no file of the series is ever written,
+// and after a failure an existing output file is as it was and no temporary file is left.
+// Returns whether the records read looked like a logger file's.
+logger::TimeValidity convertSeries(const ConvertJob& job, logger::RecordSource& source,
+                                   logger::Progress& progress);
+
+// The same for the single logger file job.logFile.
 logger::TimeValidity convertFile(const ConvertJob& job, logger::Progress& progress);
 
-// The same on a file already open whose header has been read, for a caller that takes
-// the serial numbers from that header and so reads the file only once.
-logger::TimeValidity convertFile(const ConvertJob& job, logger::LogReader& reader,
-                                 const logger::LogHeader& header, logger::Progress& progress);
-
-// The same for a joined series, read from its start: the table of its taken records
-// under the first file's header. The output is refused when it is any of the files;
-// job.logFile is not used.
-logger::TimeValidity convertJoined(const ConvertJob& job, logger::JoinedSeries& series,
-                                   logger::Progress& progress);
+// The paths of a series' files, which no output may be written over.
+std::vector<std::filesystem::path> sourcePaths(const logger::RecordSource& source);
 
 }  // namespace convert

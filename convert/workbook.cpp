@@ -16,6 +16,7 @@
 #include "logger/bcd.h"
 #include "logger/columns.h"
 #include "logger/logreader.h"
+#include "logger/recordsource.h"
 #include "logger/timecheck.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
@@ -519,18 +520,10 @@ bool workbookSupported() {
     return true;
 }
 
-logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::LogReader& reader,
-                                   const logger::LogHeader& header, logger::Progress& progress,
-                                   std::uint32_t sheetRows) {
-    return writeWorkbook(
-        job, header, [&reader]() { return reader.next() ? &reader.record() : nullptr; },
-        std::span<const std::filesystem::path>(&job.logFile, 1), progress, sheetRows);
-}
-
-logger::TimeValidity writeWorkbook(const ConvertJob& job, const logger::LogHeader& header,
-                                   const NextRecord& next,
-                                   std::span<const std::filesystem::path> inputs,
+logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource& source,
                                    logger::Progress& progress, std::uint32_t sheetRows) {
+    const logger::LogHeader& header = source.header();
+    const std::vector<fs::path> inputs = sourcePaths(source);
     if (sheetRows < 3 || sheetRows > kSheetRows) {
         throw std::invalid_argument("a worksheet holds 3 to 1048576 rows");
     }
@@ -549,8 +542,8 @@ logger::TimeValidity writeWorkbook(const ConvertJob& job, const logger::LogHeade
     std::string printedFirst;
     LogRecord last;
     logger::TimeValidity validity;
-    while (const LogRecord* record = next()) {
-        const LogRecord& r = *record;
+    while (source.next()) {
+        const LogRecord& r = source.record();
         validity.add(r);
         if (rowProgress.rows() == 0) {
             first = timeText(r, job.calendar);
@@ -560,6 +553,7 @@ logger::TimeValidity writeWorkbook(const ConvertJob& job, const logger::LogHeade
         writer.record(r);
         rowProgress.rowsWritten(1);
     }
+    source.close();
 
     std::string station = "Logger " + job.baseSerial;
     if (!job.extSerial.empty()) {

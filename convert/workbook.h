@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/conversion.h"  // ConvertJob, and LogReader and LogHeader declared
+#include "convert/conversion.h"  // ConvertJob, and RecordSource declared
 
 namespace convert {
 
@@ -23,17 +23,9 @@ bool workbookSupported();
 // readings as numbers whose number formats show the table's text, and any cell that is no
 // valid date, time or number as the table's text. A table longer than `sheetRows` goes on
 // in further sheets, each repeating the two header rows. The same file gives the same
-// bytes on every run. Output safety, errors and the result as convertFile.
-logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::LogReader& reader,
-                                   const logger::LogHeader& header, logger::Progress& progress,
-                                   std::uint32_t sheetRows = kSheetRows);
-
-// The same for records from any source (a joined series): `next` gives the next record,
-// nullptr at the end; the output is never any of `inputs`.
-using NextRecord = std::function<const logger::LogRecord*()>;
-logger::TimeValidity writeWorkbook(const ConvertJob& job, const logger::LogHeader& header,
-                                   const NextRecord& next,
-                                   std::span<const std::filesystem::path> inputs,
+// bytes on every run. The records come from any series; output safety, errors and the
+// result as convertSeries.
+logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource& source,
                                    logger::Progress& progress,
                                    std::uint32_t sheetRows = kSheetRows);
 

@@ -17,6 +17,7 @@
 #include "convert/workbook.h"
 #include "logger/chartdata.h"
 #include "logger/join.h"
+#include "logger/recordsource.h"
 #include "logger/scan.h"
 #include "platform/ioerror.h"
 
@@ -101,7 +102,7 @@ void write(const fs::path& p, const std::uint8_t* data, std::size_t size) {
 // The record-time check and the chart of the file: counts that add up, a reduction that
 // stays inside its columns.
 void checkTimesAndChart(const fs::path& log, std::int32_t records) {
-    const logger::TimeCheck c = logger::checkFile(log);
+    const logger::TimeCheck c = logger::checkRecords(*logger::openSeries({{log, "in.log"}}));
     check(c.records == records, "the check counts other records than the scan");
     std::int64_t missing = 0;
     for (const auto& g : c.gaps) {
@@ -109,7 +110,7 @@ void checkTimesAndChart(const fs::path& log, std::int32_t records) {
         missing += g.missing;
     }
     check(missing == c.missing, "the gaps' missing records do not add up");
-    const logger::ChartData d = logger::loadChart(log);
+    const logger::ChartData d = logger::loadChart(*logger::openSeries({{log, "in.log"}}));
     check(static_cast<std::int64_t>(d.times.size() + d.check.invalid.size()) == records,
           "placed and unplaced records do not add up");
     if (d.times.empty()) {
@@ -145,7 +146,7 @@ void checkJoin(const std::uint8_t* data, std::size_t size) {
     second.insert(second.end(), data + cut, data + size);
     write(b, second.data(), second.size());
     logger::JoinedSeries series({{a, "a.log"}, {b, "b.log"}});
-    const logger::TimeCheck c = logger::checkJoined(series);
+    const logger::TimeCheck c = logger::checkRecords(series);
     check(series.taken() == series.read() - series.duplicates(), "taken is not read - duplicates");
     check(c.records == series.taken(), "the joined check counts other records");
     check(static_cast<std::int64_t>(series.conflicts().size()) <= series.taken(),
@@ -154,7 +155,7 @@ void checkJoin(const std::uint8_t* data, std::size_t size) {
     logger::JoinedSeries again({{b, "b.log"}, {a, "a.log"}});
     const fs::path out = workDir() / "joined.csv";
     logger::Progress silent;
-    convert::convertJoined(
+    convert::convertSeries(
         convert::jobAfterScan(logger::headerSummary(again.header()), {}, out,
                               convert::OutputFormat::Csv, logger::CalendarFormat::Standard, "."),
         again, silent);

@@ -5,8 +5,6 @@
 #include <limits>
 #include <system_error>
 
-#include "logger/join.h"
-#include "logger/logreader.h"
 #include "logger/serial.h"
 
 namespace logger {
@@ -61,11 +59,10 @@ CounterUse counterUse(const Series& s) {
     return u;
 }
 
-namespace {
-
-// Fills the chart from the records of one file or of a joined series.
-template <class RecordSource>
-ChartData fillChart(const LogHeader& h, RecordSource& source, std::size_t room) {
+ChartData loadChart(RecordSource& source) {
+    const LogHeader& h = source.header();
+    // Room for every record the files can hold, so nothing is moved while it fills.
+    const auto room = static_cast<std::size_t>(std::max<std::int64_t>(source.sizeBound(), 0));
     ChartData d;
     d.baseSerial = serialNumber(h.BaseSerialText());
     d.extSerial = serialNumber(h.ExtSerialText());
@@ -82,7 +79,6 @@ ChartData fillChart(const LogHeader& h, RecordSource& source, std::size_t room) 
         }
     }
 
-    // Room for every record the file can hold, so nothing is moved while it fills.
     d.times.reserve(room);
     for (auto& s : d.series) {
         s.numbers.reserve(room);
@@ -96,25 +92,21 @@ ChartData fillChart(const LogHeader& h, RecordSource& source, std::size_t room) 
     while (source.next()) {
         const LogRecord& r = source.record();
         ++records;
-        if constexpr (requires { source.file(); }) {
-            if (source.file() != file) {
-                file = source.file();
-                boundaryDue = true;
-            }
+        if (source.file() != file) {
+            file = source.file();
+            boundaryDue = true;
         }
         const auto t = recordInstant(r);
         if (!t) {
             invalid.push_back(unplaced(records, r));
             continue;
         }
-        if constexpr (requires { source.conflict(); }) {
-            if (source.conflict()) {
-                d.conflictTimes.push_back(*t);
-                for (auto& s : d.series) {
-                    s.conflictNumbers.push_back(s.column.number(r));
-                }
-                continue;
+        if (source.conflict()) {
+            d.conflictTimes.push_back(*t);
+            for (auto& s : d.series) {
+                s.conflictNumbers.push_back(s.column.number(r));
             }
+            continue;
         }
         if (boundaryDue) {
             d.boundaries.push_back(*t);
@@ -133,26 +125,7 @@ ChartData fillChart(const LogHeader& h, RecordSource& source, std::size_t room) 
         }
     }
     d.check = checkTimes(d.times, records, std::move(invalid));
-    return d;
-}
-
-}  // namespace
-
-ChartData loadChart(const std::filesystem::path& path) {
-    LogReader reader(path);
-    const LogHeader h = reader.readHeader();
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    const std::size_t room =
-        ec || size < kHeaderSize ? 0 : static_cast<std::size_t>((size - kHeaderSize) / kRecordSize);
-    return fillChart(h, reader, room);
-}
-
-ChartData loadChart(JoinedSeries& series) {
-    ChartData d =
-        fillChart(series.header(), series,
-                  static_cast<std::size_t>(std::max<std::int64_t>(series.sizeBound(), 0)));
-    d.join = joinFigures(series);
+    d.join = source.joinFigures();
     return d;
 }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "logger/columns.h"
-#include "logger/join.h"
 #include "logger/progress.h"
+#include "logger/recordsource.h"
 #include "logger/timecheck.h"
 
 namespace logger {
@@ -77,10 +77,8 @@ struct ChartData {
     std::size_t bytesHeld() const;
 };
 
-// Reads the logger file once. Throws IoError as every reader.
-ChartData loadChart(const std::filesystem::path& path);
-// Reads a joined series from its start to its end.
-ChartData loadChart(JoinedSeries& series);
+// Reads the series once, from its start to its end. Throws IoError as every reader.
+ChartData loadChart(RecordSource& source);
 
 // The time window a chart draws: `columns` pixel columns, the first starting at `start`.
 struct TimeView {

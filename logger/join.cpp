@@ -23,15 +23,6 @@ namespace {
 constexpr const char* kJoinAction = "Cannot join";
 constexpr std::size_t kMaxDownloads = 65535;
 
-std::int64_t recordsBySize(const std::filesystem::path& path) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size <= kHeaderSize) {
-        return 0;
-    }
-    return static_cast<std::int64_t>((size - kHeaderSize) / kRecordSize);
-}
-
 }  // namespace
 
 // The taken records of the earlier downloads, whole, each as 21 bytes with its date and
@@ -393,7 +384,7 @@ std::string stationDifference(const LogHeader& a, const std::string& aName, cons
     return {};
 }
 
-JoinedSeries::JoinedSeries(std::vector<JoinFile> files) : index_(std::make_unique<Index>()) {
+JoinedSeries::JoinedSeries(std::vector<SourceFile> files) : index_(std::make_unique<Index>()) {
     // Each file's header and its first valid time: a short forward read of each.
     struct Found {
         std::optional<Minutes> first;
@@ -442,7 +433,7 @@ JoinedSeries::JoinedSeries(std::vector<JoinFile> files) : index_(std::make_uniqu
     }
 }
 
-std::vector<JoinFile> JoinedSeries::withoutRepeats(std::vector<JoinFile> files) {
+std::vector<SourceFile> JoinedSeries::withoutRepeats(std::vector<SourceFile> files) {
     // Only files of one size can be one file: few pairs are asked about.
     std::vector<std::pair<std::uintmax_t, std::size_t>> bySize;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -469,7 +460,7 @@ std::vector<JoinFile> JoinedSeries::withoutRepeats(std::vector<JoinFile> files) 
             }
         }
     }
-    std::vector<JoinFile> kept;
+    std::vector<SourceFile> kept;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (repeat[i]) {
             repeats_.push_back({files[i].name, files[sameAs[i]].name});
@@ -558,7 +549,8 @@ std::size_t JoinedSeries::bytesHeld() const {
     return index_->bytes() + conflicts_.capacity() * sizeof(JoinConflict);
 }
 
-JoinFigures joinFigures(const JoinedSeries& series) {
+std::optional<JoinFigures> JoinedSeries::joinFigures() const {
+    const JoinedSeries& series = *this;
     JoinFigures f;
     for (const auto& file : series.files()) {
         f.names.push_back(file.name);
@@ -596,54 +588,6 @@ std::string joinReport(const JoinFigures& join, const TimeCheck& c, CalendarForm
                      k.earlierName + '\n';
     }
     return joinLines(join) + checkLines(c, calendar, listInvalid, conflicts);
-}
-
-ScanResult scanJoined(JoinedSeries& series, CalendarFormat calendar, ScanView& view) {
-    ScanResult result = headerSummary(series.header());
-    view.showBaseSerial(result.baseSerial);
-    view.showExtSerial(result.extSerial);
-    view.setState(ProgressState::Running);
-    const std::int64_t bound = series.sizeBound();
-    TimeValidity validity;
-    int shown = -1;
-    while (series.next()) {
-        const LogRecord& r = series.record();
-        if (series.taken() == 1) {
-            result.start = dateText(r.Day(), r.Month(), r.Year(), calendar) + ' ' +
-                           timeText(r.Hour(), r.Minute());
-            view.showStart(result.start);
-        }
-        validity.add(r);
-        const int percent =
-            bound > 0 ? static_cast<int>(std::min<std::int64_t>(series.read() * 100 / bound, 100))
-                      : 100;
-        if (percent != shown) {
-            view.setPercent(percent);
-            shown = percent;
-        }
-    }
-    series.close();
-    result.recordCount = static_cast<std::int32_t>(
-        std::min<std::int64_t>(series.taken(), std::numeric_limits<std::int32_t>::max()));
-    result.looksLikeLoggerFile = validity.looksLikeLoggerFile();
-    view.showCount(std::to_string(result.recordCount));
-    view.setPercent(100);
-    view.setState(ProgressState::Finished);
-    view.showCompleted();
-    return result;
-}
-
-TimeCheck checkJoined(JoinedSeries& series) {
-    RecordTimes times;
-    while (series.next()) {
-        if (series.conflict()) {
-            times.skip();
-        } else {
-            times.add(series.record());
-        }
-    }
-    series.close();
-    return checkTimes(times);
 }
 
 }  // namespace logger

@@ -9,19 +9,13 @@
 #include <vector>
 
 #include "logger/layout.h"
+#include "logger/recordsource.h"
 #include "logger/scan.h"
 #include "logger/timecheck.h"
 
 namespace logger {
 
 class LogReader;
-
-// One download of a join: the file and its name as the user gave it, for the report and
-// the messages.
-struct JoinFile {
-    std::filesystem::path path;
-    std::string name;
-};
 
 // A taken record whose valid time a record taken from an earlier download already had,
 // with other bytes: kept in the table, reported with the later download, and left out of
@@ -54,27 +48,27 @@ struct JoinConflict {
 // records are appended as they come and merged in when it ends; where they fall among the
 // earlier ones, the smaller side is held aside meanwhile, at most half of the records: 21
 // bytes a record, 32 at the most while a download is merged in, plus one block.
-class JoinedSeries {
+class JoinedSeries final : public RecordSource {
   public:
-    explicit JoinedSeries(std::vector<JoinFile> files);
+    explicit JoinedSeries(std::vector<SourceFile> files);
     ~JoinedSeries();
     JoinedSeries(const JoinedSeries&) = delete;
     JoinedSeries& operator=(const JoinedSeries&) = delete;
 
     // The first file's header (all are of one station).
-    const LogHeader& header() const noexcept { return header_; }
+    const LogHeader& header() const noexcept override { return header_; }
     // The files in join order.
-    const std::vector<JoinFile>& files() const noexcept { return files_; }
+    const std::vector<SourceFile>& files() const noexcept override { return files_; }
 
     // The next taken record; false at the end of the last file.
-    bool next();
-    const LogRecord& record() const noexcept { return record_; }
+    bool next() override;
+    const LogRecord& record() const noexcept override { return record_; }
     // The file (index into files()) of the current record, and whether it is a conflict.
-    std::size_t file() const noexcept { return file_; }
-    bool conflict() const noexcept { return conflict_; }
-    void close();
+    std::size_t file() const noexcept override { return file_; }
+    bool conflict() const noexcept override { return conflict_; }
+    void close() override;
 
-    std::int64_t read() const noexcept { return read_; }
+    std::int64_t read() const noexcept override { return read_; }
     std::int64_t duplicates() const noexcept { return duplicates_; }
     std::int64_t taken() const noexcept { return read_ - duplicates_; }
     const std::vector<JoinConflict>& conflicts() const noexcept { return conflicts_; }
@@ -84,7 +78,8 @@ class JoinedSeries {
         return repeats_;
     }
     // The records the files can hold by their sizes, for a progress figure.
-    std::int64_t sizeBound() const noexcept { return sizeBound_; }
+    std::int64_t sizeBound() const noexcept override { return sizeBound_; }
+    std::optional<JoinFigures> joinFigures() const override;
 
     // Bytes the join holds beside the records it hands out, for the memory figure.
     std::size_t bytesHeld() const;
@@ -92,11 +87,11 @@ class JoinedSeries {
   private:
     class Index;
 
-    std::vector<JoinFile> withoutRepeats(std::vector<JoinFile> files);
+    std::vector<SourceFile> withoutRepeats(std::vector<SourceFile> files);
     void openNext();
     void finishFile();
 
-    std::vector<JoinFile> files_;
+    std::vector<SourceFile> files_;
     std::vector<std::pair<std::string, std::string>> repeats_;
     LogHeader header_{};
     std::int64_t sizeBound_ = 0;
@@ -115,25 +110,6 @@ class JoinedSeries {
 // as "extension device 20345-68, not 20345-67 as in a.log".
 std::string stationDifference(const LogHeader& a, const std::string& aName, const LogHeader& b);
 
-// What a join found, for the report: the names in join order, the counts, and each
-// conflict with the names of its download and of the first download with that time.
-struct JoinFigures {
-    struct Conflict {
-        Minutes time = 0;
-        std::string name;
-        std::string earlierName;
-        LogRecord record;
-        LogRecord earlier;
-    };
-    std::vector<std::string> names;
-    std::int64_t read = 0;
-    std::int64_t duplicates = 0;
-    std::vector<Conflict> conflicts;
-
-    std::int64_t taken() const noexcept { return read - duplicates; }
-};
-JoinFigures joinFigures(const JoinedSeries& series);
-
 // The lines a join adds in front of the record-time check: files, read, duplicates,
 // conflicts.
 std::string joinLines(const JoinFigures& join);
@@ -142,13 +118,5 @@ std::string joinLines(const JoinFigures& join);
 // gap and back lines.
 std::string joinReport(const JoinFigures& join, const TimeCheck& c, CalendarFormat calendar,
                        bool listInvalid = false);
-
-// Runs the whole join once, as the summary scan does for one file: the serial numbers,
-// the first taken record's date and time, the taken count. The series is read to its end.
-ScanResult scanJoined(JoinedSeries& series, CalendarFormat calendar, ScanView& view);
-
-// Runs the whole join and checks the taken records' times, conflicting records left out of
-// the time sequence (they still count as records).
-TimeCheck checkJoined(JoinedSeries& series);
 
 }  // namespace logger

@@ -1,16 +1,27 @@
 #include "logger/scan.h"
 
 #include <limits>
+#include <optional>
 
 #include "logger/logreader.h"
+#include "logger/recordsource.h"
 #include "logger/serial.h"
 #include "logger/timecheck.h"
+#include "platform/ioerror.h"
 
 namespace logger {
 
 ScanResult scanSummary(const std::filesystem::path& path, CalendarFormat calendar, ScanView& view) {
-    LogReader reader(path);
-    return scanSummary(reader, calendar, view);
+    const auto source = openSeries({{path, platform::pathText(path)}}, serialsShownIn(view));
+    return scanSummary(*source, calendar, view);
+}
+
+std::function<void(const LogHeader&)> serialsShownIn(ScanView& view) {
+    return [&view](const LogHeader& serials) {
+        const ScanResult shown = headerSummary(serials);
+        view.showBaseSerial(shown.baseSerial);
+        view.showExtSerial(shown.extSerial);
+    };
 }
 
 ScanResult headerSummary(const LogHeader& header) {
@@ -18,44 +29,43 @@ ScanResult headerSummary(const LogHeader& header) {
             .extSerial = serialNumber(header.ExtSerialText())};
 }
 
-ScanResult scanSummary(LogReader& reader, CalendarFormat calendar, ScanView& view) {
-    LogHeader header;
-    reader.readSerialPart(header);
-    ScanResult result = headerSummary(header);
+ScanResult scanSummary(RecordSource& source, CalendarFormat calendar, ScanView& view) {
+    ScanResult result = headerSummary(source.header());
     view.showBaseSerial(result.baseSerial);
     view.showExtSerial(result.extSerial);
-    reader.readRestOfHeader(header);
 
-    bool more = reader.next();
-    const LogRecord& r = reader.record();
-    result.start = dateText(r.Day(), r.Month(), r.Year(), calendar);
-    result.start += ' ';
-    result.start += timeText(r.Hour(), r.Minute());
+    bool more = source.next();
+    const std::optional<LogRecord> first =
+        more ? std::optional<LogRecord>(source.record()) : source.incompleteFirst();
+    if (first) {
+        result.start = dateText(first->Day(), first->Month(), first->Year(), calendar);
+        result.start += ' ';
+        result.start += timeText(first->Hour(), first->Minute());
+    }
     view.showStart(result.start);
     view.setState(ProgressState::Running);
 
     std::int64_t count = 0;
-    std::int64_t shown = -1;
+    int shown = -1;
     TimeValidity validity;
     while (more) {
-        validity.add(reader.record());
+        validity.add(source.record());
         // The next record is read before this one is counted and shown, so a read that
         // fails leaves the gauge at the figure of the records before it.
-        more = reader.next();
+        more = source.next();
         if (count < std::numeric_limits<std::int32_t>::max()) {
             ++count;
         }
-        // One percent for every 20 records; the gauge is full from 2000 on.
-        const std::int64_t percent = std::min<std::int64_t>(count / 20, 100);
+        const int percent = source.scanPercent(count);
         if (percent != shown) {
-            view.setPercent(static_cast<int>(percent));
+            view.setPercent(percent);
             shown = percent;
         }
     }
     result.recordCount = static_cast<std::int32_t>(count);
     result.looksLikeLoggerFile = validity.looksLikeLoggerFile();
     view.showCount(std::to_string(result.recordCount));
-    reader.close();
+    source.close();
     view.setPercent(100);
     view.setState(ProgressState::Finished);
     view.showCompleted();

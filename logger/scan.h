@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "logger/decoders.h"
@@ -43,8 +44,13 @@ struct LogHeader;
 // records, and stay empty.
 ScanResult headerSummary(const LogHeader& header);
 
-class LogReader;
-// The same scan on a reader that is already open (a test hands in one whose reads fail).
-ScanResult scanSummary(LogReader& reader, CalendarFormat calendar, ScanView& view);
+class RecordSource;
+// Shows the serial numbers of a header in the view, for openSeries to call before the rest
+// of a single file's header is read.
+std::function<void(const LogHeader&)> serialsShownIn(ScanView& view);
+// The same scan of any series, one forward pass: the serial numbers of its header, the
+// start of its first record, its count. A single file opened by scanSummary(path) shows its
+// serial numbers before the rest of its header is read.
+ScanResult scanSummary(RecordSource& source, CalendarFormat calendar, ScanView& view);
 
 }  // namespace logger

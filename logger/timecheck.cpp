@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <unordered_map>
 
-#include "logger/logreader.h"
+#include "logger/recordsource.h"
 
 namespace logger {
 
@@ -151,14 +151,16 @@ TimeCheck checkTimes(const RecordTimes& times) {
     return checkTimes(times.valid, times.records, times.invalid);
 }
 
-TimeCheck checkFile(const std::filesystem::path& path) {
-    LogReader reader(path);
-    reader.readHeader();
+TimeCheck checkRecords(RecordSource& source) {
     RecordTimes times;
-    while (reader.next()) {
-        times.add(reader.record());
+    while (source.next()) {
+        if (source.conflict()) {
+            times.skip();
+        } else {
+            times.add(source.record());
+        }
     }
-    reader.close();
+    source.close();
     return checkTimes(times);
 }
 

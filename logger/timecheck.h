@@ -129,8 +129,10 @@ TimeCheck checkTimes(std::span<const Minutes> valid, std::int64_t records,
                      std::vector<UnplacedRecord> invalid);
 TimeCheck checkTimes(const RecordTimes& times);
 
-// Reads the logger file once and checks its record times. Throws IoError as every reader.
-TimeCheck checkFile(const std::filesystem::path& path);
+class RecordSource;
+// Reads the series once and checks its record times; a join's conflicting records are left
+// out of the time sequence (they still count as records). Throws IoError as every reader.
+TimeCheck checkRecords(RecordSource& source);
 
 // The report as key: value lines, a blank line after the block: file, records, first,
 // last, interval, gaps, missing, back, invalid, then one "gap:" line per gap and one

@@ -64,7 +64,7 @@ TEST(ChartData, PanesAreTheTablesNumericColumns) {
     };
     for (const auto& c : cases) {
         fx::writeFile(dir / "c.log", fx::logFile(c.header, {at(1, 0, 0)}));
-        const auto d = logger::loadChart(dir / "c.log");
+        const auto d = logger::loadChart(*fx::source(dir / "c.log"));
         std::vector<std::string> titles;
         for (const auto& s : d.series) {
             titles.push_back(s.title);
@@ -88,7 +88,7 @@ TEST(ChartData, NumbersAndTextsAsTheTableWritesThem) {
     r.extCount = {0x78, 0x56, 0x34, 0x12};
     fx::Rec bad = raw(0x01, 0x13, 0x24, 0, 0);
     fx::writeFile(dir / "v.log", fx::logFile(h, {r, bad, at(1, 0, 1)}));
-    const auto d = logger::loadChart(dir / "v.log");
+    const auto d = logger::loadChart(*fx::source(dir / "v.log"));
     ASSERT_EQ(d.times.size(), 2u);  // the record of month 13 is not placed
     EXPECT_EQ(d.check.invalid.size(), 1u);
     ASSERT_EQ(d.series.size(), 5u);
@@ -182,7 +182,7 @@ TEST(ColumnPlan, ChartTitlesAreTheTablesHeadingsOfItsNumericColumns) {
             }
         }
         std::vector<std::string> titles;
-        for (const auto& s : logger::loadChart(dir / "c.log").series) {
+        for (const auto& s : logger::loadChart(*fx::source(dir / "c.log")).series) {
             titles.push_back(s.title);
         }
         EXPECT_EQ(titles, expected);

@@ -33,8 +33,8 @@ struct Download {
     fx::Header header{};
 };
 
-std::vector<logger::JoinFile> write(const fx::TempDir& dir, const std::vector<Download>& set) {
-    std::vector<logger::JoinFile> files;
+std::vector<logger::SourceFile> write(const fx::TempDir& dir, const std::vector<Download>& set) {
+    std::vector<logger::SourceFile> files;
     for (const auto& d : set) {
         fx::writeFile(dir / d.name, fx::logFile(d.header, d.records));
         files.push_back({dir / d.name, d.name});
@@ -58,21 +58,21 @@ std::string singleFileTable(const fx::TempDir& dir, const std::vector<fx::Rec>& 
     return tableOf(dir / "expected.out", format);
 }
 
-std::string joinedTable(const fx::TempDir& dir, const std::vector<logger::JoinFile>& files,
+std::string joinedTable(const fx::TempDir& dir, const std::vector<logger::SourceFile>& files,
                         convert::OutputFormat format) {
     logger::JoinedSeries series(files);
     logger::ScanResult summary = logger::headerSummary(series.header());
     fx::RecordingView view;
-    convert::convertJoined(convert::jobAfterScan(summary, {}, dir / "joined.out", format,
+    convert::convertSeries(convert::jobAfterScan(summary, {}, dir / "joined.out", format,
                                                  CalendarFormat::Standard, ","),
                            series, view);
     return tableOf(dir / "joined.out", format);
 }
 
-std::string joinedBlock(const std::vector<logger::JoinFile>& files) {
+std::string joinedBlock(const std::vector<logger::SourceFile>& files) {
     logger::JoinedSeries series(files);
-    const logger::TimeCheck c = logger::checkJoined(series);
-    return logger::joinReport(logger::joinFigures(series), c, CalendarFormat::Standard);
+    const logger::TimeCheck c = logger::checkRecords(series);
+    return logger::joinReport(*series.joinFigures(), c, CalendarFormat::Standard);
 }
 
 }  // namespace
@@ -265,7 +265,7 @@ TEST(Join, ManyOverlappingDownloadsTakeEveryRecordOnce) {
     const auto files = write(dir, set);
     logger::JoinedSeries series(files);
     fx::RecordingView view;
-    const logger::ScanResult r = logger::scanJoined(series, CalendarFormat::Standard, view);
+    const logger::ScanResult r = logger::scanSummary(series, CalendarFormat::Standard, view);
     EXPECT_EQ(r.recordCount, 9000);
     EXPECT_EQ(r.start, "1.1.2024 0:00");
     EXPECT_EQ(series.read(), 15000);
@@ -285,7 +285,7 @@ TEST(Join, OutputThatIsOneOfTheFilesIsRefused) {
     logger::JoinedSeries series(files);
     fx::RecordingView view;
     EXPECT_THROW(
-        convert::convertJoined(
+        convert::convertSeries(
             convert::jobAfterScan(logger::headerSummary(series.header()), {}, dir / "b.log",
                                   convert::OutputFormat::Csv, CalendarFormat::Standard, ","),
             series, view),

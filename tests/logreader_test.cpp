@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "logger/logreader.h"
+#include "logger/recordsource.h"
 #include "logger/scan.h"
 #include "logger/serial.h"
 #include "platform/ioerror.h"
@@ -300,9 +301,11 @@ TEST(Scan, ReadFailingDuringTheCountLeavesThePreviousFigure) {
     FailingSource source = failingAfter(60, 40);
     std::FILE* f = openFailing(source);
     ASSERT_NE(f, nullptr);
-    LogReader r(f, "failing.log");
     fx::RecordingView view;
-    EXPECT_THROW(logger::scanSummary(r, logger::CalendarFormat::Standard, view), platform::IoError);
+    logger::LogFileSource series(std::make_unique<LogReader>(f, "failing.log"),
+                                 logger::serialsShownIn(view));
+    EXPECT_THROW(logger::scanSummary(series, logger::CalendarFormat::Standard, view),
+                 platform::IoError);
     ASSERT_FALSE(view.progress.empty());
     EXPECT_EQ(view.progress.back(), 1);
     EXPECT_EQ(view.states.back(), logger::ProgressState::Running);

@@ -21,7 +21,8 @@ const auto raw = &fx::recordWithTime;
 std::string report(const fx::TempDir& dir, const std::vector<fx::Rec>& recs,
                    CalendarFormat calendar = CalendarFormat::Standard) {
     fx::writeFile(dir / "t.log", fx::logFile({}, recs));
-    return logger::checkReport("t.log", logger::checkFile(dir / "t.log"), calendar, true);
+    return logger::checkReport("t.log", logger::checkRecords(*fx::source(dir / "t.log")), calendar,
+                               true);
 }
 
 }  // namespace
@@ -150,7 +151,7 @@ TEST(TimeCheck, ValidInstantsAreTheCalendarsOwn) {
 
 TEST(TimeCheck, UnreadableFileThrows) {
     fx::TempDir dir;
-    EXPECT_THROW(logger::checkFile(dir / "missing.log"), platform::IoError);
+    EXPECT_THROW(logger::checkRecords(*fx::source(dir / "missing.log")), platform::IoError);
     fx::writeFile(dir / "short.log", std::string(57, 'x'));
-    EXPECT_THROW(logger::checkFile(dir / "short.log"), platform::IoError);
+    EXPECT_THROW(logger::checkRecords(*fx::source(dir / "short.log")), platform::IoError);
 }

@@ -12,6 +12,7 @@
 #include "convert/conversion.h"
 #include "convert/workbook.h"
 #include "logger/logreader.h"
+#include "logger/recordsource.h"
 #include "logger/scan.h"
 #include "platform/ioerror.h"
 #include "support/fixtures.h"
@@ -324,10 +325,9 @@ TEST_F(Workbook, MoreRowsThanASheetHolds) {
 
     const ConvertJob job = jobFor(dir / "a.log", dir / "t.xlsx", OutputFormat::Xlsx,
                                   logger::CalendarFormat::Standard, ".");
-    logger::LogReader reader(job.logFile);
-    const logger::LogHeader header = reader.readHeader();
+    logger::LogFileSource source({job.logFile, "a.log"});
     fx::RecordingView view;
-    writeWorkbook(job, reader, header, view, 5);  // two header rows and three records a sheet
+    writeWorkbook(job, source, view, 5);  // two header rows and three records a sheet
 
     const Book book = readBook(dir / "t.xlsx", ".", dir);
     ASSERT_EQ(book.sheets.size(), 3u);
@@ -423,11 +423,11 @@ TEST_F(WorkbookFile, StoppedPartWayLeavesNothingOpen) {
     const std::size_t before = openFiles();
     const ConvertJob job = jobFor(dir / "a.log", dir / "a.xlsx", OutputFormat::Xlsx,
                                   logger::CalendarFormat::Standard, ".");
-    logger::LogReader reader(job.logFile);
-    const logger::LogHeader header = reader.readHeader();
-    Stop stop;
-    EXPECT_THROW(writeWorkbook(job, reader, header, stop, 12), std::runtime_error);
-    reader.close();
+    {
+        logger::LogFileSource source({job.logFile, "a.log"});
+        Stop stop;
+        EXPECT_THROW(writeWorkbook(job, source, stop, 12), std::runtime_error);
+    }
     EXPECT_EQ(openFiles(), before);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.log"});
 }
@@ -528,9 +528,8 @@ TEST_F(Workbook, PrintsOnePageWideWithHeaderRowsAndStation) {
     fx::RecordingView view;
     const ConvertJob job = jobFor(dir / "m.log", dir / "m.xlsx", OutputFormat::Xlsx,
                                   logger::CalendarFormat::Standard, ".");
-    logger::LogReader reader(dir / "m.log");
-    const logger::LogHeader header = reader.readHeader();
-    writeWorkbook(job, reader, header, view, 5);
+    logger::LogFileSource source({dir / "m.log", "m.log"});
+    writeWorkbook(job, source, view, 5);
     const Book book = readBook(dir / "m.xlsx", ".", dir);
     ASSERT_EQ(book.sheets.size(), 3u);
     for (const Sheet& s : book.sheets) {

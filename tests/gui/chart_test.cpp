@@ -91,7 +91,7 @@ struct Chart : ::testing::Test {
 
     void open(const std::string& bytes) {
         fx::writeFile(dir / "s.log", bytes);
-        w.setFile(dir / "s.log");
+        w.setSeries({{dir / "s.log", "s.log"}});
         w.resize(800, 600);
         w.show();
         w.layout()->activate();
@@ -192,7 +192,7 @@ TEST_F(Chart, AStepBackBreaksTheLine) {
 TEST_F(Chart, ConflictsAreMarksOfTheirOwn) {
     fx::writeFile(dir / "a.log", logAt(range(0, 29)));
     fx::writeFile(dir / "b.log", logAt(range(20, 49)));  // other readings from 0:20 on
-    w.setJoined({{dir / "a.log", "a.log"}, {dir / "b.log", "b.log"}});
+    w.setSeries({{dir / "a.log", "a.log"}, {dir / "b.log", "b.log"}});
     w.resize(800, 600);
     w.show();
     QApplication::processEvents();
@@ -381,7 +381,7 @@ TEST_F(Chart, TheReportListsEachConflictWithBothValues) {
     b[7].baseCount = {1, 2, 3, 4};  // 8:17, bytes a pH table does not write
     fx::writeFile(dir / "a.log", fx::logFile({}, a));
     fx::writeFile(dir / "b.log", fx::logFile({}, b));
-    w.setJoined({{dir / "a.log", "a.log"}, {dir / "b.log", "b.log"}});
+    w.setSeries({{dir / "a.log", "a.log"}, {dir / "b.log", "b.log"}});
     w.show();
     QApplication::processEvents();
     ASSERT_NE(w.data(), nullptr);
@@ -539,7 +539,7 @@ TEST(ChartErrorBox, AMarkupLookingFileNameIsShownAsItIs) {
     fx::TempDir dir;
     ChartWindow w{nullptr, [] { return logger::CalendarFormat::Standard; }, services};
     fx::writeFile(dir / "s.log", logAt(range(0, 5)));
-    w.setFile(dir / "s.log");
+    w.setSeries({{dir / "s.log", "s.log"}});
     w.show();
     services.answer = q(dir / "<b>x<" / "b>.png");  // a folder that does not exist
     QString text;
@@ -560,7 +560,7 @@ TEST(ChartErrorBox, AMarkupLookingFileNameIsShownAsItIs) {
 }
 
 TEST_F(Chart, AFileThatCannotBeReadIsReported) {
-    w.setFile(dir / "gone.log");
+    w.setSeries({{dir / "gone.log", "gone.log"}});
     w.show();
     ASSERT_EQ(services.errors.size(), 1);
     EXPECT_TRUE(services.errors[0].contains("gone.log"));

@@ -173,7 +173,7 @@ TEST_F(Window, ScanFillsTheSummary) {
     services.pickOpen(q(dir / "a.log"));
     w.openClicked();
     EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "a.log") + "]");
-    EXPECT_EQ(w.logFile, q(dir / "a.log"));
+    EXPECT_EQ(w.logFile(), q(dir / "a.log"));
     EXPECT_EQ(child<QLabel>(w, "baseSerialValue")->text(), "12345-67");
     EXPECT_EQ(child<QLabel>(w, "extSerialValue")->text(), "23456-78");
     EXPECT_EQ(child<QLabel>(w, "startValue")->text(), "5.3.2023 7:05");
@@ -185,7 +185,7 @@ TEST_F(Window, ScanFillsTheSummary) {
     EXPECT_EQ(gauge->progress(), 100);
     EXPECT_EQ(gauge->foreColor(), QColor(0, 0x80, 0));
     EXPECT_TRUE(saveEnabled());
-    EXPECT_EQ(w.scanned.recordCount, 2500);
+    EXPECT_EQ(w.scanned().recordCount, 2500);
 
     // The calendar is read when a date is made, not afterwards.
     select("isoCalendarButton");
@@ -197,7 +197,7 @@ TEST_F(Window, ScanFillsTheSummary) {
     // A cancel keeps the file the dialog holds.
     services.cancelOpen();
     w.openClicked();
-    EXPECT_EQ(w.logFile, q(dir / "a.log"));
+    EXPECT_EQ(w.logFile(), q(dir / "a.log"));
 }
 
 TEST_F(Window, FailedScanKeepsTheGoodFileForSave) {
@@ -213,7 +213,7 @@ TEST_F(Window, FailedScanKeepsTheGoodFileForSave) {
     EXPECT_TRUE(services.errors[0].contains("bad.log")) << services.errors[0].toStdString();
     EXPECT_TRUE(services.errors[0].contains("is 40 bytes: too short for a logger file"))
         << services.errors[0].toStdString();
-    EXPECT_EQ(w.logFile, q(dir / "good.log"));
+    EXPECT_EQ(w.logFile(), q(dir / "good.log"));
     EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "good.log") + "]");
     EXPECT_TRUE(saveEnabled());
     // The labels show what was read of the failed file; the state stays on the good one.
@@ -224,9 +224,9 @@ TEST_F(Window, FailedScanKeepsTheGoodFileForSave) {
     }
     EXPECT_EQ(child<QLabel>(w, "startValue")->text(), "5.3.2023 7:05");
     EXPECT_EQ(child<QLabel>(w, "countValue")->text(), "3");
-    EXPECT_EQ(w.scanned.baseSerial, "GOOD-1");
-    EXPECT_EQ(w.scanned.extSerial, "");
-    EXPECT_EQ(w.scanned.recordCount, 3);
+    EXPECT_EQ(w.scanned().baseSerial, "GOOD-1");
+    EXPECT_EQ(w.scanned().extSerial, "");
+    EXPECT_EQ(w.scanned().recordCount, 3);
 
     services.pickSave(q(dir / "out.csv"));
     w.saveClicked();
@@ -385,7 +385,7 @@ TEST_F(Window, CancelAfterAFailedScanKeepsTheCompletedFile) {
     // file while the numbers are still those of the good one.
     services.cancelOpen();
     w.openClicked();
-    EXPECT_EQ(w.logFile, q(dir / "good.log"));
+    EXPECT_EQ(w.logFile(), q(dir / "good.log"));
     EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "good.log") + "]");
 
     services.pickSave(q(dir / "out.csv"));
@@ -402,7 +402,7 @@ TEST_F(Window, CancelAfterAFailedFirstScanShowsNoFile) {
     w.openClicked();
     services.cancelOpen();
     w.openClicked();
-    EXPECT_EQ(w.logFile, "");
+    EXPECT_EQ(w.logFile(), "");
     EXPECT_EQ(w.windowTitle(), "QuilLogNT []");
     EXPECT_FALSE(saveEnabled());
 }
@@ -432,7 +432,7 @@ TEST_F(Window, TextsFromTheFileAndThePathAreShownAsTheyAre) {
 TEST_F(Window, AFileFromTheCommandLineIsScannedAsIfConfirmed) {
     fx::writeFile(dir / "a.log", logWith("777", "", 4));
     w.openFile(q(dir / "a.log"));
-    EXPECT_EQ(w.logFile, q(dir / "a.log"));
+    EXPECT_EQ(w.logFile(), q(dir / "a.log"));
     EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "a.log") + "]");
     EXPECT_EQ(child<QLabel>(w, "countValue")->text(), "4");
     EXPECT_TRUE(saveEnabled());
@@ -442,7 +442,7 @@ TEST_F(Window, AFileFromTheCommandLineIsScannedAsIfConfirmed) {
     w.openFile(q(dir / "missing.log"));
     ASSERT_EQ(services.errors.size(), 1);
     EXPECT_TRUE(services.errors[0].contains("missing.log"));
-    EXPECT_EQ(w.logFile, q(dir / "a.log"));
+    EXPECT_EQ(w.logFile(), q(dir / "a.log"));
 }
 
 namespace {
@@ -467,8 +467,8 @@ TEST_F(Window, SeveralFilesFromTheCommandLineAreJoined) {
     writeDownloads(dir);
     w.openFiles({q(dir / "b.log"), q(dir / "a.log")});
     EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join("\n").toStdString();
-    EXPECT_EQ(w.logFile, q(dir / "a.log"));
-    EXPECT_EQ(w.joinedFiles, (QStringList{q(dir / "a.log"), q(dir / "b.log")}));
+    EXPECT_EQ(w.logFile(), q(dir / "a.log"));
+    EXPECT_EQ(w.seriesFiles(), (QStringList{q(dir / "a.log"), q(dir / "b.log")}));
     EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "a.log") + " + 1]");
     EXPECT_EQ(child<QLabel>(w, "baseSerialValue")->text(), "12345-67");
     EXPECT_EQ(child<QLabel>(w, "startValue")->text(), "1.1.2024 0:00");
@@ -484,7 +484,7 @@ TEST_F(Window, SeveralFilesFromTheCommandLineAreJoined) {
     EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join("\n").toStdString();
     services.pickSave(q(dir / "single.csv"));
     w.openFile(q(dir / "joined.log"));
-    EXPECT_TRUE(w.joinedFiles.isEmpty());
+    EXPECT_EQ(w.seriesFiles().size(), 1);
     w.saveClicked();
     EXPECT_EQ(fx::readFile(dir / "joined.csv"), fx::readFile(dir / "single.csv"));
 
@@ -493,7 +493,7 @@ TEST_F(Window, SeveralFilesFromTheCommandLineAreJoined) {
     ASSERT_EQ(services.errors.size(), 1);
     EXPECT_TRUE(services.errors[0].contains("base device 99999-99, not 12345-67 as in"))
         << services.errors[0].toStdString();
-    EXPECT_EQ(w.logFile, q(dir / "joined.log"));
+    EXPECT_EQ(w.logFile(), q(dir / "joined.log"));
     EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "joined.log") + "]");
     EXPECT_EQ(child<QLabel>(w, "countValue")->text(), "6");
 
@@ -501,13 +501,13 @@ TEST_F(Window, SeveralFilesFromTheCommandLineAreJoined) {
     w.openFiles({q(dir / "a.log"), q(dir / "missing.log")});
     ASSERT_EQ(services.errors.size(), 1);
     EXPECT_TRUE(services.errors[0].contains("missing.log"));
-    EXPECT_EQ(w.logFile, q(dir / "joined.log"));
+    EXPECT_EQ(w.logFile(), q(dir / "joined.log"));
 
     // One file behaves as it always did.
     services.errors.clear();
     w.openFiles({q(dir / "b.log")});
-    EXPECT_EQ(w.logFile, q(dir / "b.log"));
-    EXPECT_TRUE(w.joinedFiles.isEmpty());
+    EXPECT_EQ(w.logFile(), q(dir / "b.log"));
+    EXPECT_EQ(w.seriesFiles().size(), 1);
     EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "b.log") + "]");
     EXPECT_TRUE(services.errors.isEmpty());
 }
@@ -539,7 +539,7 @@ TEST_F(Window, SeveralFilesConfirmedInTheOpenDialogAreJoined) {
     services.pickOpenSeveral({q(dir / "b.log"), q(dir / "a.log")});
     w.openClicked();
     EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join("\n").toStdString();
-    EXPECT_EQ(w.joinedFiles, (QStringList{q(dir / "a.log"), q(dir / "b.log")}));
+    EXPECT_EQ(w.seriesFiles(), (QStringList{q(dir / "a.log"), q(dir / "b.log")}));
     EXPECT_EQ(child<QLabel>(w, "countValue")->text(), "6");
     EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "a.log") + " + 1]");
 
@@ -547,7 +547,7 @@ TEST_F(Window, SeveralFilesConfirmedInTheOpenDialogAreJoined) {
     services.cancelOpen();
     w.openClicked();
     EXPECT_EQ(w.windowTitle(), "QuilLogNT [" + shown(dir / "a.log") + " + 1]");
-    EXPECT_EQ(w.joinedFiles.size(), 2);
+    EXPECT_EQ(w.seriesFiles().size(), 2);
 }
 
 TEST_F(Window, AFileThatIsNoLoggerFileIsFlaggedBesideTheSummary) {
@@ -624,14 +624,14 @@ TEST_F(Window, DroppedLogFilesAreTakenSeveralJoined) {
 
     EXPECT_TRUE(drag(w, urls({file("b.LOG")})));
     EXPECT_EQ(child<QLabel>(w, "baseSerialValue")->text(), "DROP-2");
-    EXPECT_EQ(w.logFile, q(dir / "b.LOG"));
+    EXPECT_EQ(w.logFile(), q(dir / "b.LOG"));
     EXPECT_EQ(services.openFileName(), q(dir / "b.LOG"));
     EXPECT_TRUE(saveEnabled());
 
     fx::writeFile(dir / "c.log", logWith("DROP-2", "", 5));
     EXPECT_TRUE(drag(w, urls({file("c.log"), file("b.LOG")})));
     EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join("\n").toStdString();
-    EXPECT_EQ(w.joinedFiles, (QStringList{q(dir / "c.log"), q(dir / "b.LOG")}));
+    EXPECT_EQ(w.seriesFiles(), (QStringList{q(dir / "c.log"), q(dir / "b.LOG")}));
     // The three records of b repeat c's: five records taken.
     EXPECT_EQ(child<QLabel>(w, "countValue")->text(), "5");
 }
@@ -830,13 +830,13 @@ TEST(WindowsFileDialogs, TakeTheTypedNameAsItIs) {
     services.setWindows(&window, &about);
     window.show();
     ASSERT_TRUE(typeInto(L"", (dir / "station").wstring(), [&] { window.openClicked(); }));
-    EXPECT_EQ(window.logFile, q(dir / "station"));
-    EXPECT_EQ(window.scanned.recordCount, 3);
+    EXPECT_EQ(window.logFile(), q(dir / "station"));
+    EXPECT_EQ(window.scanned().recordCount, 3);
 
     // Shown again, the Open dialog is in the file's folder with its name in the name box:
     // accepted as it stands, it opens the same file.
     ASSERT_TRUE(typeInto(L"station", L"station", [&] { window.openClicked(); }));
-    EXPECT_EQ(window.logFile, q(dir / "station"));
+    EXPECT_EQ(window.logFile(), q(dir / "station"));
 
     // The Save dialog proposes its name in the logger file's folder: a bare name lands there.
     ASSERT_TRUE(typeInto(L"OrviQuilCon_1_2.csv", L"beside.csv", [&] { window.saveClicked(); }));

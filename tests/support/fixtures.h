@@ -8,6 +8,7 @@
 
 #include "convert/conversion.h"
 #include "logger/encode.h"
+#include "logger/recordsource.h"
 #include "logger/scan.h"
 #include "platform/platform.h"
 
@@ -44,6 +45,10 @@ std::string zeros(std::size_t n);
 std::string logFile(const Header& h, const std::vector<Rec>& records);
 
 void writeFile(const std::filesystem::path& p, const std::string& bytes);
+// A pass over one logger file, named by its file name.
+inline std::unique_ptr<logger::RecordSource> source(const std::filesystem::path& p) {
+    return logger::openSeries({{p, p.filename().string()}});
+}
 std::string readFile(const std::filesystem::path& p);
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
