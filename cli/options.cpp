@@ -1,16 +1,10 @@
 #include "cli/options.h"
 
+#include "platform/codepage.h"
+
 #include <iostream>
 
 namespace cli {
-
-std::size_t utf8Length(std::string_view s) {
-    std::size_t n = 0;
-    for (const char c : s) {
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }
-    return n;
-}
 
 void addCalendarOption(CLI::App& app, logger::CalendarFormat& calendar) {
     app.add_option_function<std::string>(
@@ -28,7 +22,8 @@ void addDecimalOption(CLI::App& app, std::string& decimal) {
     app.add_option("-d,--decimal-separator", decimal, "one character (default: the locale's)")
         ->check(CLI::Validator(
             [](std::string& s) {
-                return utf8Length(s) == 1 ? std::string() : std::string("must be one character");
+                return platform::utf8Length(s) == 1 ? std::string()
+                                                    : std::string("must be one character");
             },
             "CHAR"));
 }

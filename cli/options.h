@@ -14,9 +14,6 @@
 
 namespace cli {
 
-// Characters of UTF-8 text, not bytes: "€" is one decimal separator.
-std::size_t utf8Length(std::string_view s);
-
 // -c,--calendar standard|iso.
 void addCalendarOption(CLI::App& app, logger::CalendarFormat& calendar);
 // -d,--decimal-separator CHAR: exactly one character; empty after parsing when not given.

@@ -18,6 +18,7 @@
 #include "logger/logreader.h"
 #include "logger/recordsource.h"
 #include "logger/timecheck.h"
+#include "platform/codepage.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
 
@@ -36,65 +37,19 @@ constexpr std::time_t kCreated = 946'684'800;
 
 constexpr std::size_t kColumns = logger::ColumnPlan::kColumns;
 
-constexpr bool isDecimalBcd(std::uint8_t b) {
-    return (b >> 4) < 10 && (b & 0x0F) < 10;
-}
+// A spreadsheet counts days from 1899-12-30; 1 January 2000 is its day 36526.
+constexpr double kSerialOf2000 = 36526;
 
-constexpr bool isLeap(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-constexpr int daysInMonth(int y, int m) {
-    constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : kDays[static_cast<std::size_t>(m - 1)];
-}
-
-// Days since 1970-01-01 of a date of the Gregorian calendar.
-constexpr std::int64_t daysFromCivil(int y, int m, int d) {
-    y -= m <= 2 ? 1 : 0;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return std::int64_t{era} * 146097 + doe - 719468;
-}
-
-// A spreadsheet counts days from 1899-12-30 (for every date from March 1900 on).
-constexpr std::int64_t kSerialEpoch = daysFromCivil(1899, 12, 30);
-
-// The date cell's day number, or none when the table's text is no valid date: a digit
-// that is not decimal, a month or a day that does not exist.
+// The date cell's day number, or none when the table's text is no valid date.
 std::optional<double> dateSerial(const LogRecord& r) {
-    if (!isDecimalBcd(r.Day()) || !isDecimalBcd(r.Month()) || !isDecimalBcd(r.Year())) {
-        return std::nullopt;
-    }
-    const int day = logger::bcdToInt(r.Day());
-    const int month = logger::bcdToInt(r.Month());
-    const int year = 2000 + logger::bcdToInt(r.Year());
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) {
-        return std::nullopt;
-    }
-    return static_cast<double>(daysFromCivil(year, month, day) - kSerialEpoch);
+    const auto day = logger::recordDay(r);
+    return day ? std::optional<double>(kSerialOf2000 + *day) : std::nullopt;
 }
 
 // The time cell's fraction of a day, or none when the table's text is no valid time.
 std::optional<double> timeSerial(const LogRecord& r) {
-    if (!isDecimalBcd(r.Hour()) || !isDecimalBcd(r.Minute())) {
-        return std::nullopt;
-    }
-    const int hour = logger::bcdToInt(r.Hour());
-    const int minute = logger::bcdToInt(r.Minute());
-    if (hour > 23 || minute > 59) {
-        return std::nullopt;
-    }
-    return (hour * 60 + minute) / 1440.0;
-}
-
-// Characters a workbook cell shows; column widths count these.
-std::size_t shownLength(std::string_view utf8) {
-    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    const auto minute = logger::recordMinuteOfDay(r);
+    return minute ? std::optional<double>(*minute / 1440.0) : std::nullopt;
 }
 
 // Document properties are plain XML text with no escape of their own: what it cannot
@@ -291,7 +246,8 @@ class SheetWriter {
         serialRow_ = plan.serialRow(job.baseSerial, job.extSerial);
         headingRow_ = plan.headingRow();
         for (std::size_t c = 0; c < kColumns; ++c) {
-            width_[c] = std::max(shownLength(serialRow_[c]), shownLength(headingRow_[c]));
+            width_[c] =
+                std::max(platform::utf8Length(serialRow_[c]), platform::utf8Length(headingRow_[c]));
         }
         cell_.resize(logger::kMaxField + 2 * std::max<std::size_t>(job.decimalSeparator.size(), 1));
     }
@@ -365,7 +321,7 @@ class SheetWriter {
     // Text in a page header, where "&" starts a code; the format holds 255 characters.
     static std::string headerText(std::string_view utf8) {
         std::string text = propertyText(utf8);
-        while (shownLength(text) > 120) {
+        while (platform::utf8Length(text) > 120) {
             while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) {
                 text.pop_back();
             }
@@ -374,11 +330,19 @@ class SheetWriter {
             }
         }
         std::string out;
-        for (const char c : text) {
-            if (c == '&') {
-                out += '&';
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            out += text[i];
+            if (text[i] != '&') {
+                continue;
             }
-            out += c;
+            out += '&';
+            // The library takes "&G" and "&[Picture]" for pictures wherever they stand, an
+            // escaped ampersand's second half included, and then refuses the header: an
+            // invisible zero-width space keeps such a serial number from reading as one.
+            const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+            if (next == 'G' || next == 'g' || next == '[') {
+                out += "\u200B";
+            }
         }
         return out;
     }
@@ -434,7 +398,7 @@ class SheetWriter {
         char* const p = cell_.data();
         std::string_view text{
             p, static_cast<std::size_t>(plan_.putCell(p, c, r, job_.calendar, ".") - p)};
-        note(c, shownLength(text));
+        note(c, platform::utf8Length(text));
         std::optional<double> value;
         lxw_format* format = nullptr;
         switch (column.kind) {
@@ -502,16 +466,11 @@ class SheetWriter {
     std::string cell_;
 };
 
-std::string timeText(const LogRecord& r, logger::CalendarFormat calendar) {
-    return logger::dateText(r.Day(), r.Month(), r.Year(), calendar) + " " +
-           logger::timeText(r.Hour(), r.Minute());
-}
-
 // A record's date and time as the printed page shows them: ISO 8601 in the ISO calendar
 // when valid, as the date cells show it.
 std::string printedTimeText(const LogRecord& r, logger::CalendarFormat calendar) {
     const std::optional<logger::Minutes> t = logger::recordInstant(r);
-    return t ? logger::readableInstantText(*t, calendar) : timeText(r, calendar);
+    return t ? logger::readableInstantText(*t, calendar) : logger::recordTimeText(r, calendar);
 }
 
 }  // namespace
@@ -546,7 +505,7 @@ logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource& 
         const LogRecord& r = source.record();
         validity.add(r);
         if (rowProgress.rows() == 0) {
-            first = timeText(r, job.calendar);
+            first = logger::recordTimeText(r, job.calendar);
             printedFirst = printedTimeText(r, job.calendar);
         }
         last = r;
@@ -562,7 +521,7 @@ logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource& 
     std::string title = station;
     std::string period;
     if (rowProgress.rows() > 0) {
-        title += ", " + first + " \u2013 " + timeText(last, job.calendar);
+        title += ", " + first + " \u2013 " + logger::recordTimeText(last, job.calendar);
         period = printedFirst + " \u2013 " + printedTimeText(last, job.calendar);
     }
     writer.finish(title, station, period);

@@ -38,9 +38,7 @@ ScanResult scanSummary(RecordSource& source, CalendarFormat calendar, ScanView& 
     const std::optional<LogRecord> first =
         more ? std::optional<LogRecord>(source.record()) : source.incompleteFirst();
     if (first) {
-        result.start = dateText(first->Day(), first->Month(), first->Year(), calendar);
-        result.start += ' ';
-        result.start += timeText(first->Hour(), first->Minute());
+        result.start = recordTimeText(*first, calendar);
     }
     view.showStart(result.start);
     view.setState(ProgressState::Running);

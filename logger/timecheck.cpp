@@ -32,14 +32,11 @@ UnplacedRecord unplaced(std::int64_t record, const LogRecord& r) {
     return {record, {r.Day(), r.Month(), r.Year(), r.Hour(), r.Minute()}};
 }
 
-bool hasValidInstant(const LogRecord& r) {
+bool hasValidDate(const LogRecord& r) {
     const int day = decimalBcd(r.Day());
     const int month = decimalBcd(r.Month());
     const int year = decimalBcd(r.Year());
-    const int hour = decimalBcd(r.Hour());
-    const int minute = decimalBcd(r.Minute());
-    if (day < 1 || month < 1 || month > 12 || year < 0 || hour < 0 || hour > 23 || minute < 0 ||
-        minute > 59) {
+    if (day < 1 || month < 1 || month > 12 || year < 0) {
         return false;
     }
     constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -48,15 +45,44 @@ bool hasValidInstant(const LogRecord& r) {
     return day <= kDays[month - 1] + (leapDay ? 1 : 0);
 }
 
-std::optional<Minutes> recordInstant(const LogRecord& r) {
-    if (!hasValidInstant(r)) {
+bool hasValidTime(const LogRecord& r) {
+    const int hour = decimalBcd(r.Hour());
+    const int minute = decimalBcd(r.Minute());
+    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
+}
+
+bool hasValidInstant(const LogRecord& r) {
+    return hasValidTime(r) && hasValidDate(r);
+}
+
+std::optional<std::int32_t> recordDay(const LogRecord& r) {
+    if (!hasValidDate(r)) {
         return std::nullopt;
     }
     const chr::year_month_day date{chr::year{2000 + decimalBcd(r.Year())},
                                    chr::month{static_cast<unsigned>(decimalBcd(r.Month()))},
                                    chr::day{static_cast<unsigned>(decimalBcd(r.Day()))}};
-    const auto days = (chr::sys_days{date} - kEpoch).count();
-    return static_cast<Minutes>(days * 1440 + decimalBcd(r.Hour()) * 60 + decimalBcd(r.Minute()));
+    return static_cast<std::int32_t>((chr::sys_days{date} - kEpoch).count());
+}
+
+std::optional<std::int32_t> recordMinuteOfDay(const LogRecord& r) {
+    if (!hasValidTime(r)) {
+        return std::nullopt;
+    }
+    return decimalBcd(r.Hour()) * 60 + decimalBcd(r.Minute());
+}
+
+std::optional<Minutes> recordInstant(const LogRecord& r) {
+    const auto day = recordDay(r);
+    const auto minute = recordMinuteOfDay(r);
+    if (!day || !minute) {
+        return std::nullopt;
+    }
+    return static_cast<Minutes>(*day * 1440 + *minute);
+}
+
+std::string recordTimeText(const LogRecord& r, CalendarFormat calendar) {
+    return dateText(r.Day(), r.Month(), r.Year(), calendar) + ' ' + timeText(r.Hour(), r.Minute());
 }
 
 std::string instantText(Minutes t, CalendarFormat calendar) {

@@ -19,8 +19,16 @@ using Minutes = std::int32_t;
 // The instant of a record, or nothing when its five date and time bytes are no valid
 // calendar instant: a half that is no decimal digit, month 13, 30 February, hour 24, ...
 std::optional<Minutes> recordInstant(const LogRecord& r);
-// Whether recordInstant has an instant for the record, without working it out.
+// Whether recordInstant has an instant for the record, without working it out: its date
+// and its time bytes are each valid. The one rule every reader of record times uses.
 bool hasValidInstant(const LogRecord& r);
+bool hasValidDate(const LogRecord& r);
+bool hasValidTime(const LogRecord& r);
+// A valid date as days since 1 January 2000, a valid time as the minute of its day.
+std::optional<std::int32_t> recordDay(const LogRecord& r);
+std::optional<std::int32_t> recordMinuteOfDay(const LogRecord& r);
+// A record's date and time as the table writes them, joined by one space, valid or not.
+std::string recordTimeText(const LogRecord& r, CalendarFormat calendar);
 
 // Whether a file read as a logger file looks like one. The logger writes no signature,
 // so any file of a header's length reads as a logger file; a text renamed ".log" then

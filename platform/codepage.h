@@ -13,6 +13,15 @@ namespace platform {
 // Bytes of the code page to UTF-8.
 std::string ansiToUtf8(std::string_view bytes);
 
+// The characters of UTF-8 text: the bytes that start one.
+constexpr std::size_t utf8Length(std::string_view utf8) {
+    std::size_t n = 0;
+    for (const char c : utf8) {
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return n;
+}
+
 // Appends the UTF-8 text to `out` in the code page; a character the code page lacks,
 // and any malformed UTF-8 sequence, becomes "?".
 void appendUtf8AsAnsi(std::string& out, std::string_view utf8);
