@@ -125,7 +125,7 @@ fuzz:
 	@QUILLOGNT_FUZZ_DEPS=1 tools/install-deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DQUILLOGNT_FUZZ=ON -DQUILLOGNT_GUI=OFF -DQUILLOGNT_BENCH=OFF -DQUILLOGNT_TESTS=OFF
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_logfile quillognt-genlog
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers quillognt-genlog
 	fuzz/run.sh $(BUILD_FUZZ) $(SECONDS)
 
 install: build

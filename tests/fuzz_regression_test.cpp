@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "convert/conversion.h"
+#include "convert/workbook.h"
 #include "logger/scan.h"
 #include "support/fixtures.h"
 
@@ -21,7 +23,12 @@ TEST(FuzzRegressions, EveryStoredInputConvertsCleanly) {
             fx::RecordingView view;
             const auto scan = logger::scanSummary(log, calendar, view);
             for (const char* dec : {".", ","}) {
-                for (const auto format : {convert::OutputFormat::Csv, convert::OutputFormat::Htm}) {
+                std::vector<convert::OutputFormat> formats = {convert::OutputFormat::Csv,
+                                                              convert::OutputFormat::Htm};
+                if (convert::workbookSupported()) {
+                    formats.push_back(convert::OutputFormat::Xlsx);
+                }
+                for (const auto format : formats) {
                     const auto job =
                         convert::jobAfterScan(scan, log, dir / "out", format, calendar, dec);
                     ASSERT_NO_THROW(convert::convertFile(job, view)) << log;

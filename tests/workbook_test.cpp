@@ -364,6 +364,19 @@ TEST_F(Workbook, SerialNumbersOfAnyCharacter) {
     EXPECT_EQ(book.sheets[0].name, "A__x0041___°");
 }
 
+// Serial numbers stand in the printed page header too, where "&" starts a code and the
+// library takes "&G" and "&[Picture]" for pictures: the workbook is written all the same.
+TEST_F(Workbook, SerialNumbersThatLookLikePageHeaderCodes) {
+    for (const std::string serial : {"A&G", "&[Picture]", "x&g&&[y", "&"}) {
+        SCOPED_TRACE(serial);
+        fx::writeFile(dir / "a.log", fx::logFile({.baseNr = serial}, {fx::recordAt(1, 0, 0)}));
+        write(dir / "a.log", dir / "a.xlsx", OutputFormat::Xlsx);
+        const Book book = readBook(dir / "a.xlsx", ".", dir);
+        ASSERT_EQ(book.sheets.size(), 1u);
+        EXPECT_EQ(book.sheets[0].cells.at({1, 4}).second, serial);
+    }
+}
+
 // A window toolkit sets the user's locale, where numbers are written "1,5": the workbook's
 // numbers and widths stay as the format demands.
 TEST_F(Workbook, UserLocaleDoesNotReachTheFile) {

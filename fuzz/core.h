@@ -1,0 +1,52 @@
+// Every call a fuzz target makes into the core's readers, in one place, so that a change of
+// the core's names is an edit here rather than in each target.
+#pragma once
+
+#include <filesystem>
+
+#include "convert/conversion.h"
+#include "logger/chartdata.h"
+#include "logger/join.h"
+#include "logger/recordsource.h"
+#include "logger/scan.h"
+#include "logger/timecheck.h"
+
+namespace fz {
+
+inline logger::ScanResult scanOne(const std::filesystem::path& log, logger::CalendarFormat calendar,
+                                  logger::ScanView& view) {
+    return logger::scanSummary(log, calendar, view);
+}
+
+inline void convertOne(const convert::ConvertJob& job, logger::Progress& progress) {
+    convert::convertFile(job, progress);
+}
+
+inline logger::TimeCheck checkOne(const std::filesystem::path& log) {
+    return logger::checkRecords(*logger::openSeries({{log, log.filename().string()}}));
+}
+
+inline logger::ChartData chartOne(const std::filesystem::path& log) {
+    return logger::loadChart(*logger::openSeries({{log, log.filename().string()}}));
+}
+
+using Joined = logger::JoinedSeries;
+
+// Two downloads joined in the order given, each named by its file name.
+inline Joined joinOf(const std::filesystem::path& first, const std::filesystem::path& second) {
+    return Joined({{first, first.filename().string()}, {second, second.filename().string()}});
+}
+
+inline logger::TimeCheck checkSeries(Joined& series) {
+    return logger::checkRecords(series);
+}
+
+// The job converts the whole series; the header alone gives its serial numbers.
+inline void convertSeries(Joined& series, const std::filesystem::path& out,
+                          convert::OutputFormat format, logger::Progress& progress) {
+    convert::convertSeries(convert::jobAfterScan(logger::headerSummary(series.header()), {}, out,
+                                                 format, logger::CalendarFormat::Standard, "."),
+                           series, progress);
+}
+
+}  // namespace fz
