@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/rows.h"
-#include "logger/decoders.h"
+#include "convert/job.h"
 #include "logger/progress.h"
-#include "logger/scan.h"
 #include "logger/timecheck.h"
 
 namespace logger {
@@ -16,44 +14,6 @@ class RecordSource;
 }  // namespace logger
 
 namespace convert {
-
-// Everything one conversion run needs; the serial numbers and the count come from the
-// last summary scan of the same file.
-struct ConvertJob {
-    std::filesystem::path logFile{};
-    std::filesystem::path output{};
-    std::string baseSerial{};
-    std::string extSerial{};  // empty: the extension columns stay empty
-    std::int32_t recordCount = 0;
-    OutputFormat format = OutputFormat::Csv;
-    logger::CalendarFormat calendar = logger::CalendarFormat::Standard;
-    std::string decimalSeparator = ".";
-    // Threads that format the rows; 0: one per core. Small files take one whatever this says.
-    unsigned threads = 0;
-};
-
-// The job that converts the file of `scan` the way the user chose.
-ConvertJob jobAfterScan(const logger::ScanResult& scan, const std::filesystem::path& logFile,
-                        const std::filesystem::path& output, OutputFormat format,
-                        logger::CalendarFormat calendar, std::string decimalSeparator);
-
-// The gauge of a conversion: the share of the scan's count written so far, reported only
-// when the shown percent changes.
-class RowProgress {
-  public:
-    RowProgress(logger::Progress& progress, std::int32_t recordCount)
-        : progress_(progress), recordCount_(recordCount) {
-        progress_.setPercent(0);
-    }
-    void rowsWritten(std::int64_t rows);
-    std::int64_t rows() const noexcept { return rows_; }
-
-  private:
-    logger::Progress& progress_;
-    std::int32_t recordCount_;
-    std::int64_t rows_ = 0;
-    int shown_ = 0;
-};
 
 inline constexpr const char* kPageHeading = "OrviQuil Logger Converter V3.5";
 
@@ -67,8 +27,5 @@ logger::TimeValidity convertSeries(const ConvertJob& job, logger::RecordSource& 
 
 // The same for the single logger file job.logFile.
 logger::TimeValidity convertFile(const ConvertJob& job, logger::Progress& progress);
-
-// The paths of a series' files, which no output may be written over.
-std::vector<std::filesystem::path> sourcePaths(const logger::RecordSource& source);
 
 }  // namespace convert

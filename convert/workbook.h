@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "convert/conversion.h"  // ConvertJob, and RecordSource declared
+#include "convert/job.h"
+#include "logger/timecheck.h"
 
 namespace convert {
 
