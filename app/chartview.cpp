@@ -172,7 +172,6 @@ void ChartView::paintEvent(QPaintEvent*) {
 
 void ChartView::render(QPainter& p, QSize size) {
     p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    const int w = std::max(1, size.width() - kLeft - kRight);
     const int panes = data_ == nullptr ? 0 : static_cast<int>(data_->series.size());
     if (panes == 0) {
         return;
@@ -183,176 +182,182 @@ void ChartView::render(QPainter& p, QSize size) {
     // Digits grouped the way that goes with the separator: "1,000.5", "1.000,5", else
     // with a narrow no-break space.
     groupStd_ = decimalStd_ == "." ? "," : decimalStd_ == "," ? "." : "\u202F";
-    const int plotBottom = size.height() - kAxis;
-    const double paneHeight = static_cast<double>(plotBottom - kTop) / panes;
-    const double start = range_.start();
-    const double span = range_.span();
-    const auto xOf = [&](double t) { return kLeft + (t - start) / span * w; };
-    const QFontMetrics fm(p.font());
-    const bool empty = data_->times.empty();
-    if (!empty) {
-        reduce(w);
+    const Frame f{.w = std::max(1, size.width() - kLeft - kRight),
+                  .plotBottom = size.height() - kAxis,
+                  .paneHeight = static_cast<double>(size.height() - kAxis - kTop) / panes,
+                  .start = range_.start(),
+                  .span = range_.span(),
+                  .fm = QFontMetrics(p.font())};
+    if (!data_->times.empty()) {
+        reduce(f.w);
     }
+    drawGaps(p, f);
+    drawTimeAxis(p, f);
+    for (int i = 0; i < panes; ++i) {
+        drawPane(p, f, static_cast<std::size_t>(i));
+    }
+    drawBoundaries(p, f);
+    drawBacks(p, f);
+    drawHoverLine(p, f);
+    drawLegend(p, f.fm, f.w, size.height() - f.fm.height() - 1);
+}
 
-    // Gaps: shaded across every pane, behind the lines. Gaps closer than a pixel are
-    // merged first: shaded one over the other they would add up to a darker colour than
-    // the legend's.
+// Gaps: shaded across every pane, behind the lines. Gaps closer than a pixel are merged
+// first: shaded one over the other they would add up to a darker colour than the legend's.
+void ChartView::drawGaps(QPainter& p, const Frame& f) const {
     p.setRenderHint(QPainter::Antialiasing, false);
-    {
-        double runFrom = 0;
-        double runTo = -1;
-        const auto flush = [&] {
-            if (runTo > runFrom) {
-                p.fillRect(QRectF(runFrom, kTop, runTo - runFrom, plotBottom - kTop), kGapShade);
-            }
-        };
-        std::vector<std::pair<double, double>> spans;
-        for (const auto& g : data_->check.gaps) {
-            const double a = std::max<double>(xOf(g.from), kLeft);
-            const double b = std::min<double>(xOf(g.to), kLeft + w);
-            if (b > a) {
-                spans.emplace_back(std::floor(a), std::max(std::floor(a) + 1, std::ceil(b)));
-            }
+    double runFrom = 0;
+    double runTo = -1;
+    const auto flush = [&] {
+        if (runTo > runFrom) {
+            p.fillRect(QRectF(runFrom, kTop, runTo - runFrom, f.plotBottom - kTop), kGapShade);
         }
-        std::sort(spans.begin(), spans.end());
-        for (const auto& [a, b] : spans) {
-            if (a > runTo) {
-                flush();
-                runFrom = a;
-            }
-            runTo = std::max(runTo, b);
+    };
+    std::vector<std::pair<double, double>> spans;
+    for (const auto& g : data_->check.gaps) {
+        const double a = std::max<double>(f.xOf(g.from), kLeft);
+        const double b = std::min<double>(f.xOf(g.to), kLeft + f.w);
+        if (b > a) {
+            spans.emplace_back(std::floor(a), std::max(std::floor(a) + 1, std::ceil(b)));
         }
-        flush();
     }
+    std::sort(spans.begin(), spans.end());
+    for (const auto& [a, b] : spans) {
+        if (a > runTo) {
+            flush();
+            runFrom = a;
+        }
+        runTo = std::max(runTo, b);
+    }
+    flush();
+}
 
-    // Time axis: ticks on calendar boundaries; at 0:00 the date, elsewhere the time.
-    for (const auto& tick : timeAxis(w, fm)) {
-        const double x = xOf(tick.t);
+// Ticks on calendar boundaries; at 0:00 the date, elsewhere the time.
+void ChartView::drawTimeAxis(QPainter& p, const Frame& f) const {
+    for (const auto& tick : timeAxis(f.w, f.fm)) {
+        const double x = f.xOf(tick.t);
         p.setPen(kGrid);
-        p.drawLine(QPointF(x, kTop), QPointF(x, plotBottom));
+        p.drawLine(QPointF(x, kTop), QPointF(x, f.plotBottom));
         p.setPen(Qt::black);
-        p.drawLine(QPointF(x, plotBottom), QPointF(x, plotBottom + 3));
-        p.drawText(QRectF(x - 60, plotBottom + 3, 120, fm.height()), Qt::AlignHCenter,
+        p.drawLine(QPointF(x, f.plotBottom), QPointF(x, f.plotBottom + 3));
+        p.drawText(QRectF(x - 60, f.plotBottom + 3, 120, f.fm.height()), Qt::AlignHCenter,
                    utf8(tick.label));
         if (!tick.date.empty()) {
-            p.drawText(QRectF(x - 60, plotBottom + 3 + fm.height(), 120, fm.height()),
+            p.drawText(QRectF(x - 60, f.plotBottom + 3 + f.fm.height(), 120, f.fm.height()),
                        Qt::AlignHCenter, utf8(tick.date));
         }
     }
+}
 
-    for (int i = 0; i < panes; ++i) {
-        const logger::Series& s = data_->series[static_cast<std::size_t>(i)];
-        const QRectF pane(kLeft, kTop + i * paneHeight, w, paneHeight - 4);
-        const QRectF plot = pane.adjusted(0, fm.height() + 2, 0, -2);
-        p.setPen(kFrame);
-        p.drawRect(pane);
+// One pane: frame and title, its value axis over what is in view, the lines of each
+// stretch, the conflicting records and the hovered record.
+void ChartView::drawPane(QPainter& p, const Frame& f, std::size_t i) {
+    const logger::Series& s = data_->series[i];
+    const QRectF pane(kLeft, kTop + static_cast<double>(i) * f.paneHeight, f.w, f.paneHeight - 4);
+    const QRectF plot = pane.adjusted(0, f.fm.height() + 2, 0, -2);
+    p.setPen(kFrame);
+    p.drawRect(pane);
+    p.setPen(Qt::black);
+    p.drawText(pane.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop, paneTitle(s));
+    if (data_->times.empty()) {
+        // Inside each pane, so that the note never runs across a pane's border.
+        p.drawText(plot, Qt::AlignCenter,
+                   f.fm.elidedText(emptyText_, Qt::ElideRight, static_cast<int>(plot.width())));
+        return;
+    }
+    // The vertical range of what is in view, conflicting records included.
+    std::int32_t lo = std::numeric_limits<std::int32_t>::max();
+    std::int32_t hi = std::numeric_limits<std::int32_t>::min();
+    for (const ReducedRun& run : runs_) {
+        const auto& cols = run.series[i];
+        for (std::size_t k = 0; k < cols.size(); ++k) {
+            const int c = run.firstSlot + static_cast<int>(k);
+            if (c >= 1 && c <= f.w && cols[k].has) {
+                lo = std::min(lo, cols[k].lo);
+                hi = std::max(hi, cols[k].hi);
+            }
+        }
+    }
+    for (std::size_t k = 0; k < data_->conflictTimes.size(); ++k) {
+        if (data_->conflictTimes[k] >= f.start && data_->conflictTimes[k] <= range_.end()) {
+            lo = std::min(lo, s.conflictNumbers[k]);
+            hi = std::max(hi, s.conflictNumbers[k]);
+        }
+    }
+    if (lo > hi) {
+        return;
+    }
+    const logger::ValueRange v = logger::paneRange(lo, hi, s.factor);
+    const auto yOfValue = [&](double value) {
+        return plot.bottom() - (value - v.lo) / (v.hi - v.lo) * plot.height();
+    };
+    const auto yOf = [&](std::int32_t n) { return yOfValue(n * s.factor); };
+    // Value axis.
+    const int room = std::max(1, static_cast<int>(plot.height() / (f.fm.height() + 2)));
+    for (const double t : logger::valueTicks(v.lo, v.hi, std::min(6, room))) {
+        const double y = yOfValue(t);
+        p.setPen(kGrid);
+        p.drawLine(QPointF(kLeft + 1, y), QPointF(kLeft + f.w - 1, y));
         p.setPen(Qt::black);
-        p.drawText(pane.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop, paneTitle(s));
-        if (empty) {
-            // Inside each pane, so that the note never runs across a pane's border.
-            p.drawText(plot, Qt::AlignCenter,
-                       fm.elidedText(emptyText_, Qt::ElideRight, static_cast<int>(plot.width())));
-            continue;
-        }
-        // The vertical range of what is in view, conflicting records included.
-        std::int32_t lo = std::numeric_limits<std::int32_t>::max();
-        std::int32_t hi = std::numeric_limits<std::int32_t>::min();
-        for (const ReducedRun& run : runs_) {
-            const auto& cols = run.series[static_cast<std::size_t>(i)];
-            for (std::size_t k = 0; k < cols.size(); ++k) {
-                const int c = run.firstSlot + static_cast<int>(k);
-                if (c >= 1 && c <= w && cols[k].has) {
-                    lo = std::min(lo, cols[k].lo);
-                    hi = std::max(hi, cols[k].hi);
-                }
-            }
-        }
-        for (std::size_t k = 0; k < data_->conflictTimes.size(); ++k) {
-            if (data_->conflictTimes[k] >= start && data_->conflictTimes[k] <= range_.end()) {
-                lo = std::min(lo, s.conflictNumbers[k]);
-                hi = std::max(hi, s.conflictNumbers[k]);
-            }
-        }
-        if (lo > hi) {
-            continue;
-        }
-        double vlo = lo * s.factor;
-        double vhi = hi * s.factor;
-        if (vlo > vhi) {
-            std::swap(vlo, vhi);
-        }
-        if (vhi - vlo < 1e-9) {
-            vlo -= 1;
-            vhi += 1;
-        }
-        const double pad = (vhi - vlo) * 0.05;
-        vlo -= pad;
-        vhi += pad;
-        const auto yOf = [&](std::int32_t n) {
-            return plot.bottom() - (n * s.factor - vlo) / (vhi - vlo) * plot.height();
-        };
-        // Value axis.
-        const int room = std::max(1, static_cast<int>(plot.height() / (fm.height() + 2)));
-        for (const double v : logger::valueTicks(vlo, vhi, std::min(6, room))) {
-            const double y = plot.bottom() - (v - vlo) / (vhi - vlo) * plot.height();
-            p.setPen(kGrid);
-            p.drawLine(QPointF(kLeft + 1, y), QPointF(kLeft + w - 1, y));
-            p.setPen(Qt::black);
-            p.drawText(QRectF(0, y - fm.height() / 2.0, kLeft - 4, fm.height()),
-                       Qt::AlignRight | Qt::AlignVCenter,
-                       utf8(logger::axisNumberText(v, decimalStd_, groupStd_)));
-        }
-
-        p.save();
-        p.setClipRect(pane.adjusted(1, 1, -1, -1));
-        for (const ReducedRun& run : runs_) {
-            drawLines(p, run, static_cast<std::size_t>(i), w, xOf, yOf);
-        }
-        drawConflicts(p, s, xOf, yOf);
-        if (hover_ >= 0) {
-            const double hx = xOf(data_->times[static_cast<std::size_t>(hover_)]);
-            p.setRenderHint(QPainter::Antialiasing, true);
-            p.setBrush(kLine);
-            p.drawEllipse(QPointF(hx, yOf(s.numbers[static_cast<std::size_t>(hover_)])), 3, 3);
-            p.setBrush(Qt::NoBrush);
-        }
-        p.restore();
+        p.drawText(QRectF(0, y - f.fm.height() / 2.0, kLeft - 4, f.fm.height()),
+                   Qt::AlignRight | Qt::AlignVCenter,
+                   utf8(logger::axisNumberText(t, decimalStd_, groupStd_)));
     }
 
-    // Where a later download of a joined series begins: a dash-dotted line.
+    p.save();
+    p.setClipRect(pane.adjusted(1, 1, -1, -1));
+    const auto xOf = [&f](double t) { return f.xOf(t); };
+    for (const ReducedRun& run : runs_) {
+        drawLines(p, run, i, f.w, xOf, yOf);
+    }
+    drawConflicts(p, s, xOf, yOf);
+    if (hover_ >= 0) {
+        const double hx = f.xOf(data_->times[static_cast<std::size_t>(hover_)]);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setBrush(kLine);
+        p.drawEllipse(QPointF(hx, yOf(s.numbers[static_cast<std::size_t>(hover_)])), 3, 3);
+        p.setBrush(Qt::NoBrush);
+    }
+    p.restore();
+}
+
+// Where a later download of a joined series begins: a dash-dotted line.
+void ChartView::drawBoundaries(QPainter& p, const Frame& f) const {
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(kBoundary, 1, Qt::DashDotLine));
     for (const logger::Minutes t : data_->boundaries) {
-        const double x = xOf(t);
-        if (x >= kLeft && x <= kLeft + w) {
-            p.drawLine(QPointF(x, kTop), QPointF(x, plotBottom));
+        const double x = f.xOf(t);
+        if (x >= kLeft && x <= kLeft + f.w) {
+            p.drawLine(QPointF(x, kTop), QPointF(x, f.plotBottom));
         }
     }
+}
 
-    // Steps back and repeated times: a dashed line through the panes, a mark on the axis.
+// Steps back and repeated times: a dashed line through the panes, a mark on the axis.
+void ChartView::drawBacks(QPainter& p, const Frame& f) const {
     p.setRenderHint(QPainter::Antialiasing, true);
     for (const auto& b : data_->check.backs) {
-        const double x = xOf(b.to);
-        if (x < kLeft || x > kLeft + w) {
+        const double x = f.xOf(b.to);
+        if (x < kLeft || x > kLeft + f.w) {
             continue;
         }
         p.setPen(QPen(kBack, 1, Qt::DashLine));
-        p.drawLine(QPointF(x, kTop), QPointF(x, plotBottom));
+        p.drawLine(QPointF(x, kTop), QPointF(x, f.plotBottom));
         p.setPen(Qt::NoPen);
         p.setBrush(kBack);
         const QPointF tri[] = {
-            {x, plotBottom - 1.0}, {x - 5, plotBottom + 7.0}, {x + 5, plotBottom + 7.0}};
+            {x, f.plotBottom - 1.0}, {x - 5, f.plotBottom + 7.0}, {x + 5, f.plotBottom + 7.0}};
         p.drawPolygon(tri, 3);
         p.setBrush(Qt::NoBrush);
     }
+}
 
+void ChartView::drawHoverLine(QPainter& p, const Frame& f) const {
     if (hover_ >= 0) {
-        const double hx = xOf(data_->times[static_cast<std::size_t>(hover_)]);
+        const double hx = f.xOf(data_->times[static_cast<std::size_t>(hover_)]);
         p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1, Qt::DotLine));
-        p.drawLine(QPointF(hx, kTop), QPointF(hx, plotBottom));
+        p.drawLine(QPointF(hx, kTop), QPointF(hx, f.plotBottom));
     }
-
-    drawLegend(p, fm, w, size.height() - fm.height() - 1);
 }
 
 ChartView::Legend ChartView::legend() const {

@@ -107,7 +107,24 @@ class ChartView : public QWidget {
         std::vector<std::vector<logger::Column>> series;
     };
 
+    // The geometry of one rendering, shared by its steps.
+    struct Frame {
+        int w = 1;  // plot width
+        int plotBottom = 0;
+        double paneHeight = 0;
+        double start = 0;  // the shown range
+        double span = 1;
+        QFontMetrics fm;
+        double xOf(double t) const { return kLeft + (t - start) / span * w; }
+    };
+
     void reduce(int columns);
+    void drawGaps(QPainter& p, const Frame& f) const;
+    void drawTimeAxis(QPainter& p, const Frame& f) const;
+    void drawPane(QPainter& p, const Frame& f, std::size_t series);
+    void drawBoundaries(QPainter& p, const Frame& f) const;
+    void drawBacks(QPainter& p, const Frame& f) const;
+    void drawHoverLine(QPainter& p, const Frame& f) const;
     void drawLines(QPainter& p, const ReducedRun& run, std::size_t series, int w,
                    const std::function<double(double)>& xOf,
                    const std::function<double(std::int32_t)>& yOf);

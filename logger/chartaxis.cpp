@@ -260,4 +260,18 @@ std::vector<TimeTick> timeTicks(double start, double end, int maxTicks, Calendar
     return ticks;
 }
 
+ValueRange paneRange(std::int32_t lo, std::int32_t hi, double factor) {
+    double vlo = lo * factor;
+    double vhi = hi * factor;
+    if (vlo > vhi) {
+        std::swap(vlo, vhi);
+    }
+    if (vhi - vlo < 1e-9) {
+        vlo -= 1;
+        vhi += 1;
+    }
+    const double pad = (vhi - vlo) * 0.05;
+    return {vlo - pad, vhi + pad};
+}
+
 }  // namespace logger

@@ -74,6 +74,14 @@ class NearestRecord {
 // times a power of ten apart), fewer only when the axis is too short for three.
 std::vector<double> valueTicks(double lo, double hi, int maxTicks = 6);
 
+// The value range a pane shows for stored numbers lo..hi worth `factor` each: 5 % of room
+// above and below, and a flat range widened by one unit each way so it does not collapse.
+struct ValueRange {
+    double lo = 0;
+    double hi = 1;
+};
+ValueRange paneRange(std::int32_t lo, std::int32_t hi, double factor);
+
 // A value-axis label: up to six significant digits, the user's decimal separator, and
 // from 10,000 on the digits grouped in threes with `group`.
 std::string axisNumberText(double v, std::string_view decimalSeparator, std::string_view group);

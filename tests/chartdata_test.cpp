@@ -401,3 +401,20 @@ TEST(ChartReduction, AStepBackStartsAForwardRun) {
         EXPECT_EQ(part[k].last, whole[k + 2].last);
     }
 }
+
+TEST(ChartTicks, APaneShowsItsRangeWithRoom) {
+    struct Case {
+        std::int32_t lo, hi;
+        double factor, wantLo, wantHi;
+    };
+    const std::vector<Case> cases = {
+        {700, 800, 0.01, 6.95, 8.05},  // 5 % room above and below
+        {231, 231, 0.1, 22.0, 24.2},   // flat: one unit each way, then the room
+        {-50, 50, 1.0, -55.0, 55.0},
+    };
+    for (const auto& c : cases) {
+        const logger::ValueRange r = logger::paneRange(c.lo, c.hi, c.factor);
+        EXPECT_NEAR(r.lo, c.wantLo, 1e-9) << c.lo << ".." << c.hi;
+        EXPECT_NEAR(r.hi, c.wantHi, 1e-9) << c.lo << ".." << c.hi;
+    }
+}
