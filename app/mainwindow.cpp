@@ -109,7 +109,7 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
     // Beside it, while the joined series holds conflicting records.
     conflictNote_ = new QLabel(ui_->dataGroup);
     conflictNote_->setObjectName(QStringLiteral("conflictNote"));
-    conflictNote_->setGeometry(201, 78, 16, 16);
+    conflictNote_->setGeometry(165, 78, 16, 16);
     conflictNote_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
     conflictNote_->hide();
 

@@ -524,6 +524,11 @@ TEST_F(Window, AJoinWithConflictsIsFlaggedBesideTheCount) {
     EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join("\n").toStdString();
     auto* note = child<QLabel>(w, "conflictNote");
     EXPECT_FALSE(note->isHidden());
+    // Inside its group, beside the count and clear of the other note.
+    const QRect inGroup = note->parentWidget()->rect();
+    EXPECT_TRUE(inGroup.contains(note->geometry())) << note->x();
+    EXPECT_FALSE(note->geometry().intersects(child<QLabel>(w, "notLoggerNote")->geometry()));
+    EXPECT_GT(note->x(), child<QLabel>(w, "countValue")->geometry().right());
     EXPECT_EQ(note->toolTip(),
               "2 Downloads verbunden: 6 Datensätze, 0 doppelte verworfen, 1 Konflikte");
     w.englishFlagClicked();
