@@ -54,7 +54,8 @@ class RowFormatter {
 
     void format(RowBlock& block) const {
         DataRowBuilder builder(format_);
-        std::string row(DataRowBuilder::kPieces + 8 * (logger::kMaxField + 2 * dec_.size()) +
+        std::string row(DataRowBuilder::kPieces +
+                            logger::ColumnPlan::kColumns * (logger::kMaxField + 2 * dec_.size()) +
                             platform::kLineEnd.size(),
                         '\0');
         std::string line;

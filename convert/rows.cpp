@@ -6,8 +6,8 @@ namespace convert {
 
 namespace {
 
-constexpr std::string_view kColor[8] = {"#663333", "#663333", "#336633", "#336633",
-                                        "#336633", "#333366", "#333366", "#333366"};
+constexpr std::string_view kColor[logger::ColumnPlan::kColumns] = {
+    "#663333", "#663333", "#336633", "#336633", "#336633", "#333366", "#333366", "#333366"};
 
 constexpr std::size_t dataPieces() {
     std::size_t n = std::string_view("</tr>").size();

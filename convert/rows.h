@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "logger/columns.h"
+
 namespace convert {
 
 enum class OutputFormat {
@@ -30,7 +32,7 @@ enum class RowKind {
 };
 
 // The eight cell texts of one row; they only need to live while the row is written.
-using Cells = std::array<std::string_view, 8>;
+using Cells = std::array<std::string_view, logger::ColumnPlan::kColumns>;
 
 // Appends one row as a line without its line end.
 //  csv: the eight cells joined by ";". A cell holding ";", a double quote, CR or LF is put
@@ -42,7 +44,7 @@ void appendRow(std::string& line, OutputFormat format, RowKind kind, const Cells
 namespace rowpieces {
 
 // The data-row pieces of a page before each cell; every data cell closes with kDataAfter.
-inline constexpr std::string_view kDataBefore[8] = {
+inline constexpr std::string_view kDataBefore[logger::ColumnPlan::kColumns] = {
     "<tr><td><font color=\"#663333\">", "<td><font color=\"#663333\">",
     "<td><font color=\"#336633\">",     "<td><font color=\"#336633\">",
     "<td><font color=\"#336633\">",     "<td><font color=\"#333366\">",
