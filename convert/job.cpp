@@ -10,11 +10,7 @@ void RowProgress::rowsWritten(std::int64_t rows) {
     rows_ += rows;
     // A count of 0 while rows come means the file changed since the scan: full.
     const std::int64_t figure = recordCount_ > 0 ? rows_ * 100 / recordCount_ : std::int64_t{100};
-    const int percent = static_cast<int>(std::min<std::int64_t>(figure, 100));
-    if (percent != shown_) {
-        progress_.setPercent(percent);
-        shown_ = percent;
-    }
+    gauge_.show(static_cast<int>(std::min<std::int64_t>(figure, 100)));
 }
 
 ConvertJob jobAfterScan(const logger::ScanResult& scan, const std::filesystem::path& logFile,

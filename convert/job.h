@@ -44,17 +44,16 @@ ConvertJob jobAfterScan(const logger::ScanResult& scan, const std::filesystem::p
 class RowProgress {
   public:
     RowProgress(logger::Progress& progress, std::int32_t recordCount)
-        : progress_(progress), recordCount_(recordCount) {
-        progress_.setPercent(0);
+        : gauge_(progress, 0), recordCount_(recordCount) {
+        progress.setPercent(0);
     }
     void rowsWritten(std::int64_t rows);
     std::int64_t rows() const noexcept { return rows_; }
 
   private:
-    logger::Progress& progress_;
+    logger::PercentShown gauge_;
     std::int32_t recordCount_;
     std::int64_t rows_ = 0;
-    int shown_ = 0;
 };
 
 // The paths of a series' files, which no output may be written over.

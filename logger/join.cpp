@@ -218,7 +218,7 @@ class JoinedSeries::Index {
 
     Entry& at(std::size_t i) { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
 
-    // The first earlier record not less than `e`: galloping from the last answer, so a
+    // The first earlier record not less than `k`: galloping from the last answer, so a
     // look-up near it costs a few comparisons.
     std::size_t lowerBound(const Key& k) {
         const std::size_t n = earlier_;

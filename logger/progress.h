@@ -17,4 +17,21 @@ class Progress {
     virtual void setPercent(int) {}
 };
 
+// Hands a figure on only when the shown percent changes: a gauge repaints for each one.
+class PercentShown {
+  public:
+    explicit PercentShown(Progress& progress, int shown = -1)
+        : progress_(progress), shown_(shown) {}
+    void show(int percent) {
+        if (percent != shown_) {
+            progress_.setPercent(percent);
+            shown_ = percent;
+        }
+    }
+
+  private:
+    Progress& progress_;
+    int shown_;
+};
+
 }  // namespace logger

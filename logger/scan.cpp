@@ -44,7 +44,7 @@ ScanResult scanSummary(RecordSource& source, CalendarFormat calendar, ScanView& 
     view.setState(ProgressState::Running);
 
     std::int64_t count = 0;
-    int shown = -1;
+    PercentShown gauge(view);
     TimeValidity validity;
     while (more) {
         validity.add(source.record());
@@ -54,11 +54,7 @@ ScanResult scanSummary(RecordSource& source, CalendarFormat calendar, ScanView& 
         if (count < std::numeric_limits<std::int32_t>::max()) {
             ++count;
         }
-        const int percent = source.scanPercent(count);
-        if (percent != shown) {
-            view.setPercent(percent);
-            shown = percent;
-        }
+        gauge.show(source.scanPercent(count));
     }
     result.recordCount = static_cast<std::int32_t>(count);
     result.looksLikeLoggerFile = validity.looksLikeLoggerFile();
