@@ -433,9 +433,12 @@ TEST_F(WorkbookFile, StoppedPartWayLeavesNothingOpen) {
         }
         return n;
     };
-    const std::size_t before = openFiles();
     const ConvertJob job = jobFor(dir / "a.log", dir / "a.xlsx", OutputFormat::Xlsx,
                                   logger::CalendarFormat::Standard, ".");
+    // The system may keep files of its own open from the first use of a call on (Wine does
+    // for the file-size query): one pass over the file before counting.
+    logger::LogFileSource({job.logFile, "a.log"}).close();
+    const std::size_t before = openFiles();
     {
         logger::LogFileSource source({job.logFile, "a.log"});
         Stop stop;
