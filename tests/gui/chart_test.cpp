@@ -389,6 +389,11 @@ TEST_F(Chart, TheReportListsEachConflictWithBothValues) {
     services.exportAnswer = q(dir / "conflicts.pdf");
     w.exportPdf();
     ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join("\n").toStdString();
+    EXPECT_EQ(w.data()->check.gaps.size(), 0u);
+    EXPECT_EQ(w.data()->check.backs.size(), 0u);
+    if (!kPosixShell) {
+        GTEST_SKIP() << "written on Windows too; poppler's tools read the report on Linux";
+    }
     const PdfText pdf = readPdf(dir, "conflicts.pdf");
     const std::string dec = platform::os::userDecimalSeparator();
     EXPECT_TRUE(
@@ -401,8 +406,6 @@ TEST_F(Chart, TheReportListsEachConflictWithBothValues) {
         std::regex(
             "1\\.1\\.2024 8:17 +b\\.log / a\\.log +They di(ff|\uFB00)er only beyond the table")))
         << pdf.text;
-    EXPECT_EQ(w.data()->check.gaps.size(), 0u);
-    EXPECT_EQ(w.data()->check.backs.size(), 0u);
 }
 
 TEST_F(Chart, TheReportHoldsTitleFiguresAndEveryGap) {
@@ -671,8 +674,10 @@ TEST(ChartButton, NoExportOfAJoinedSeriesIsWrittenOverAnyOfItsDownloads) {
         for (const auto& save : exports) {
             services.errors.clear();
             services.exportAnswer = q(dir / name);
+            const qsizetype asked = services.exportProposals.size();
             save();
-            if (!services.exportProposals.isEmpty() || !services.errors.isEmpty()) {
+            // A build without SVG export shows no dialog for it.
+            if (services.exportProposals.size() > asked) {
                 ASSERT_EQ(services.errors.size(), 1) << name;
                 EXPECT_TRUE(services.errors[0].contains("logger file")) << name;
             }
@@ -897,6 +902,9 @@ TEST_F(Chart, TheLegendListsWhatTheChartShows) {
 // The time axis of a printed chart carries at least five labels across the page, for
 // spans from minutes to years.
 TEST(ChartAxis, APrintedAxisCarriesFiveLabels) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "measured with DejaVu's metrics, which a Windows system lacks";
+    }
     const int spans[] = {30, 10 * 60, 60 * 60, 3 * 1440, 40 * 1440, 400 * 1440, 1200 * 1440};
     for (const int span : spans) {
         SCOPED_TRACE(span);
