@@ -163,7 +163,10 @@ QByteArray reportPdf(const ReportInput& in) {
     const QFont title(QStringLiteral("DejaVu Sans"), 14, QFont::Bold);
     const QFont heading(QStringLiteral("DejaVu Sans"), 10, QFont::Bold);
     const QFont body(QStringLiteral("DejaVu Sans"), 9);
-    const QFont mono(QStringLiteral("DejaVu Sans Mono"), 8);
+    // Where there is no DejaVu (Windows), the gap list keeps its columns in the system's
+    // own fixed-width font.
+    QFont mono(QStringLiteral("DejaVu Sans Mono"), 8);
+    mono.setStyleHint(QFont::TypeWriter);
     const double lineHeight = QFontMetricsF(mono, &writer).height();
     const double pageBody = writer.height() - 2 * kMargin;
     const int listPerPage = std::max(1, static_cast<int>((pageBody - 40) / lineHeight));
