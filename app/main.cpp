@@ -16,9 +16,10 @@ int main(int argc, char** argv) {
     const platform::os::Arguments arguments(argc, argv);
     std::vector<std::string> args(arguments.argv(), arguments.argv() + arguments.argc());
     if (isReportCommand(args)) {
-        // A report needs no display: it is drawn offscreen, as scheduled jobs run.
+        // A report needs no display, as scheduled jobs run; it is drawn without a window,
+        // with the fonts the system has.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+            qputenv("QT_QPA_PLATFORM", platform::os::windowSystemWithoutWindow());
         }
         // Standard error carries the report's own errors only: a scheduled job mails what
         // it finds there, and the toolkit's notes on its set-up (no runtime folder, ...)

@@ -3,3 +3,7 @@
 SystemDialogResult showSystemSaveDialog(const SystemSaveDialog&, QString&) {
     return SystemDialogResult::NotOffered;
 }
+
+SystemDialogResult showSystemOpenDialog(const SystemOpenDialog&, QStringList&) {
+    return SystemDialogResult::NotOffered;
+}

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include "app/aboutbox.h"
 #include "app/systemsavedialog.h"
@@ -16,6 +17,15 @@ namespace {
 // The Save dialog's one filter, for Qt's dialog and for the system's own.
 constexpr const char* kSaveFilter = "Output File (*.htm *.csv *.xlsx)";
 constexpr const char* kSavePatterns = "*.htm;*.csv;*.xlsx";
+constexpr const char* kOpenFilter = "Logger File (*.log)";
+constexpr const char* kOpenPatterns = "*.log";
+
+// Where the first Open of a run starts: where the user keeps files, not the folder the
+// program was started in (the program's own, from a shortcut or an unpacked zip).
+QString documentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
 
 // Several files can be chosen to be joined; one name that does not exist may still be
 // typed, and the scan reports what it cannot open, as for any single file.
@@ -41,18 +51,30 @@ QtWindowServices::~QtWindowServices() = default;
 void QtWindowServices::setWindows(QWidget* mainWindow, AboutBox* aboutBox) {
     main_ = mainWindow;
     about_ = aboutBox;
+}
 
-    open_ = new OpenDialog(main_);
-    open_->setNameFilter(QStringLiteral("Logger File (*.log)"));
-    open_->setAcceptMode(QFileDialog::AcceptOpen);
-    open_->setFileMode(QFileDialog::ExistingFiles);
+// Qt's file dialogs are made only where they are shown: one that exists writes its last
+// folder into the user's settings when it goes, even if it was never shown.
+QFileDialog* QtWindowServices::openDialog() {
+    if (open_ == nullptr) {
+        open_ = new OpenDialog(main_);
+        open_->setNameFilter(QString::fromLatin1(kOpenFilter));
+        open_->setAcceptMode(QFileDialog::AcceptOpen);
+        open_->setFileMode(QFileDialog::ExistingFiles);
+    }
+    return open_;
+}
 
-    save_ = new QFileDialog(main_);
-    save_->setNameFilter(QString::fromLatin1(kSaveFilter));
-    save_->setAcceptMode(QFileDialog::AcceptSave);
-    save_->setFileMode(QFileDialog::AnyFile);
-    // No default suffix: a name is taken as typed. Replacing a file is asked first.
-    save_->setOption(QFileDialog::DontConfirmOverwrite, false);
+QFileDialog* QtWindowServices::saveDialog() {
+    if (save_ == nullptr) {
+        save_ = new QFileDialog(main_);
+        save_->setNameFilter(QString::fromLatin1(kSaveFilter));
+        save_->setAcceptMode(QFileDialog::AcceptSave);
+        save_->setFileMode(QFileDialog::AnyFile);
+        // No default suffix: a name is taken as typed. Replacing a file is asked first.
+        save_->setOption(QFileDialog::DontConfirmOverwrite, false);
+    }
+    return save_;
 }
 
 namespace {
@@ -87,8 +109,28 @@ bool run(QFileDialog* dialog, QString& name, QStringList* names = nullptr) {
 }  // namespace
 
 bool QtWindowServices::execOpenDialog() {
+    const QFileInfo last(openName_);
+    const QString folder = openName_.isEmpty() ? documentsFolder() : last.absolutePath();
+    QStringList chosen;
+    switch (
+        showSystemOpenDialog({main_, folder, openName_.isEmpty() ? QString() : last.fileName(),
+                              QString::fromLatin1(kOpenFilter), QString::fromLatin1(kOpenPatterns)},
+                             chosen)) {
+        case SystemDialogResult::NotOffered:
+            break;
+        case SystemDialogResult::Cancelled:
+            return false;
+        case SystemDialogResult::Confirmed:
+            openName_ = chosen.constFirst();
+            openNames_ = chosen;
+            return true;
+    }
+    QFileDialog* dialog = openDialog();
+    if (openName_.isEmpty()) {
+        dialog->setDirectory(folder);
+    }
     openNames_ = QStringList{openName_};
-    return run(open_, openName_, &openNames_);
+    return run(dialog, openName_, &openNames_);
 }
 
 bool QtWindowServices::execSaveDialog() {
@@ -99,7 +141,7 @@ bool QtWindowServices::execSaveDialog() {
         {main_, saveName_, QString::fromLatin1(kSaveFilter), QString::fromLatin1(kSavePatterns)},
         chosen)) {
         case SystemDialogResult::NotOffered:
-            return run(save_, saveName_);
+            return run(saveDialog(), saveName_);
         case SystemDialogResult::Cancelled:
             return false;
         case SystemDialogResult::Confirmed:
@@ -111,7 +153,21 @@ bool QtWindowServices::execSaveDialog() {
 
 QString QtWindowServices::askSaveName(QWidget* parent, const QString& proposed,
                                       const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, QString(), proposed, filter);
+    // "PNG picture (*.png)": the system's dialog takes the patterns apart from the name.
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const QString patterns = open < 0 ? QStringLiteral("*.*")
+                                      : filter.mid(open + 1).chopped(1).trimmed().replace(
+                                            QLatin1Char(' '), QLatin1Char(';'));
+    QString chosen;
+    switch (showSystemSaveDialog({parent, proposed, filter, patterns}, chosen)) {
+        case SystemDialogResult::NotOffered:
+            return QFileDialog::getSaveFileName(parent, QString(), proposed, filter);
+        case SystemDialogResult::Cancelled:
+            return {};
+        case SystemDialogResult::Confirmed:
+            return chosen;
+    }
+    return {};
 }
 
 WindowServices::FormatChoice QtWindowServices::askFormat(QWidget* parent,

@@ -72,9 +72,10 @@ class QtWindowServices : public WindowServices {
     void showError(QWidget* parent, const QString& text) override;
     void showAbout() override;
 
-    // The real dialogs, for tests that check how they are set up.
-    QFileDialog* openDialog() const { return open_; }
-    QFileDialog* saveDialog() const { return save_; }
+    // Qt's dialogs, where the system's own are not shown; for tests that check how they
+    // are set up. Made at the first call.
+    QFileDialog* openDialog();
+    QFileDialog* saveDialog();
 
   private:
     QWidget* main_ = nullptr;

@@ -194,15 +194,9 @@ void warnIfNoLoggerFile(std::ostream& err, const fs::path& input, bool looksLike
 // A folder for the outputs that does not exist yet is made, with its parents.
 void makeOutputFolder(const std::string& folder) {
     const fs::path path = toPath(folder);
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        return;
+    if (platform::os::makeFolders(path)) {
+        std::cerr << kProgram << ": created the folder \"" << platform::pathText(path) << "\"\n";
     }
-    if (!fs::create_directories(path, ec) || ec) {
-        throw platform::IoError("Cannot create the folder", path,
-                                ec ? platform::os::errorText(ec.value()) : "it exists as a file");
-    }
-    std::cerr << kProgram << ": created the folder \"" << platform::pathText(path) << "\"\n";
 }
 
 // The inputs of one run and what every file is converted with.

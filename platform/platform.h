@@ -58,9 +58,16 @@ class Arguments {
 // The file arguments a user meant: on Windows, where programs and not shells expand
 // wildcards, a name holding * or ? stands for the files of its folder that match it, in
 // name order, written with the folder part as given; a pattern that matches nothing
-// throws IoError naming it. Elsewhere the shell has expanded them, and every name is
-// taken as it is.
+// throws IoError naming it, and so does a * or ? in a folder part of the name, which no
+// folder's name can hold. Elsewhere the shell has expanded them, and every name is taken
+// as it is.
 std::vector<std::string> expandFileArguments(const std::vector<std::string>& names);
+
+// Makes the folder and any folders above it that are missing; true when it made one.
+// Throws IoError ("Cannot create the folder") with the cause a user can act on: the file
+// that stands where a folder should be, the drive or folder that does not exist (in the
+// system's own words on Windows, in the user's language), the system's words otherwise.
+bool makeFolders(const std::filesystem::path& folder);
 
 // The system's words for an errno value of the file step that just failed: on Windows
 // the system's own message, in the user's language, where the C runtime kept the
@@ -97,6 +104,11 @@ bool isSpecialFile(const std::filesystem::path& path);
 // Whether a window can be shown: always on Windows; elsewhere when an X or Wayland
 // display is named, or Qt is told which platform to use (QT_QPA_PLATFORM).
 bool displayAvailable();
+
+// The toolkit's window system for drawing without showing a window (a report from the
+// command line): on Windows the system's own ("windows"), which needs no visible window
+// and draws with the fonts the system has; elsewhere "offscreen", which needs no display.
+const char* windowSystemWithoutWindow();
 
 // Whether the stream is an interactive terminal or console.
 bool isTerminal(std::FILE* stream);

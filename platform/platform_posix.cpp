@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/codepage.h"
+#include "platform/ioerror.h"
 #include "platform/platform.h"
 
 namespace platform::os {
@@ -46,6 +47,37 @@ std::string systemLocaleName() {
         }
     }
     return {};
+}
+
+const char* windowSystemWithoutWindow() {
+    return "offscreen";
+}
+
+bool makeFolders(const std::filesystem::path& folder) {
+    bool made = false;
+    std::filesystem::path step;
+    for (const auto& part : folder) {
+        step /= part;
+        if (!step.has_relative_path()) {
+            continue;  // the root is no folder to make
+        }
+        struct stat st {};
+        if (::stat(step.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) {
+                continue;
+            }
+            // The library's "Not a directory" would not say which file is in the way.
+            throw IoError("Cannot create the folder", folder,
+                          step == folder ? "a file of that name is in the way"
+                                         : "the file \"" + pathText(step) + "\" is in the way");
+        }
+        if (errno == ENOENT && ::mkdir(step.c_str(), 0777) == 0) {
+            made = true;
+        } else if (errno != EEXIST) {  // EEXIST: made by someone else in the meantime
+            throw IoError::fromErrno("Cannot create the folder", folder, errnoOrEio());
+        }
+    }
+    return made;
 }
 
 bool displayAvailable() {

@@ -45,6 +45,27 @@ std::string fromWide(std::wstring_view w, UINT codePage) {
     return s;
 }
 
+// The system's own message for a system error code, in the user's language; empty when
+// the system has none.
+std::string systemMessage(unsigned long code) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message;
+    if (n != 0 && text != nullptr) {
+        std::wstring_view w(text, n);
+        while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L' ')) {
+            w.remove_suffix(1);
+        }
+        message = fromWide(w, CP_UTF8);
+    }
+    if (text != nullptr) {
+        LocalFree(text);
+    }
+    return message;
+}
+
 }  // namespace
 
 std::string userDecimalSeparator() {
@@ -105,6 +126,13 @@ bool matches(std::wstring_view pattern, std::wstring_view name) {
 std::vector<std::string> expandOne(const std::string& name) {
     const std::size_t cut = name.find_last_of("\\/:");
     const std::string folder = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
+    // The system's own prefixes of long and device paths hold a "?" that is no wildcard.
+    const std::size_t prefix =
+        folder.starts_with("\\\\?\\") || folder.starts_with("\\\\.\\") ? 4 : 0;
+    if (folder.find_first_of("*?", prefix) != std::string::npos) {
+        throw IoError("Cannot open", pathFromUtf8(name),
+                      "* and ? are wildcards in the file name only, not in the folders before it");
+    }
     const std::wstring pattern = toWide(name.substr(folder.size()), CP_UTF8);
     if (pattern.find_first_of(L"*?") == std::wstring::npos) {
         return {name};
@@ -175,6 +203,12 @@ bool displayAvailable() {
     return true;
 }
 
+const char* windowSystemWithoutWindow() {
+    // The offscreen one looks for a fonts folder that a Windows download has not got, and
+    // a report drawn so shows every letter as a box.
+    return "windows";
+}
+
 std::vector<std::string> expandFileArguments(const std::vector<std::string>& names) {
     std::vector<std::string> all;
     for (const auto& name : names) {
@@ -190,26 +224,56 @@ std::string errorText(int errnum) {
     // this failure's only when the two agree.
     const unsigned long code = _doserrno;
     if (code != 0 && errnoOf(code) == errnum) {
-        wchar_t* text = nullptr;
-        const DWORD n =
-            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                               FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-        if (n != 0 && text != nullptr) {
-            std::wstring_view w(text, n);
-            while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L' ')) {
-                w.remove_suffix(1);
-            }
-            std::string message = fromWide(w, CP_UTF8);
-            LocalFree(text);
-            if (!message.empty()) {
-                return message;
-            }
-        } else if (text != nullptr) {
-            LocalFree(text);
+        std::string message = systemMessage(code);
+        if (!message.empty()) {
+            return message;
         }
     }
     return std::generic_category().message(errnum);
+}
+
+bool makeFolders(const std::filesystem::path& folder) {
+    const auto fail = [&](std::string cause) {
+        return IoError("Cannot create the folder", folder, std::move(cause));
+    };
+    const auto systemWords = [](unsigned long code) {
+        std::string words = systemMessage(code);
+        return words.empty() ? "system error " + std::to_string(code) : words;
+    };
+    // The C runtime's and the library's own wording ("File name too long" for a drive
+    // that does not exist) never reaches the user: each step is the system's.
+    const std::filesystem::path drive = folder.root_name();
+    if (const std::wstring& d = drive.native();
+        d.size() == 2 && d[1] == L':' && GetDriveTypeW((d + L"\\").c_str()) == DRIVE_NO_ROOT_DIR) {
+        throw fail(systemWords(ERROR_INVALID_DRIVE));
+    }
+    bool made = false;
+    std::filesystem::path step;
+    for (const auto& part : folder) {
+        step /= part;
+        if (!step.has_relative_path()) {
+            continue;  // the drive and the root are no folders to make
+        }
+        const DWORD attributes = GetFileAttributesW(step.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                continue;
+            }
+            throw fail(step == folder ? "a file of that name is in the way"
+                                      : "the file \"" + pathText(step) + "\" is in the way");
+        }
+        if (CreateDirectoryW(step.c_str(), nullptr) == FALSE) {
+            const DWORD code = GetLastError();
+            const DWORD now = GetFileAttributesW(step.c_str());
+            if (code == ERROR_ALREADY_EXISTS && now != INVALID_FILE_ATTRIBUTES &&
+                (now & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                continue;  // made by someone else in the meantime
+            }
+            throw fail(systemWords(code));
+        }
+        made = true;
+    }
+    return made;
 }
 
 std::string withSystemLineEnds(std::string_view text) {

@@ -137,6 +137,35 @@ TEST_F(BadInput, OutputFolderMissingIsMadeAndSaid) {
     EXPECT_NE(taken.err.find("Cannot create the folder"), std::string::npos) << taken.err;
 }
 
+// A folder that cannot be made names what is in the way, never the library's "Not a
+// directory" or, for a drive that does not exist, "File name too long".
+TEST_F(BadInput, OutputFolderThatCannotBeMadeSaysWhy) {
+    fx::writeFile(dir / "in.log", goodLog(2));
+    fx::writeFile(dir / "station1.log", goodLog(2));
+    const char* sep = fx::kWindows ? "\\" : "/";
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"station1.log", "\"station1.log\": a file of that name is in the way"},
+        {"station1.log/sub",
+         std::string("\"station1.log") + sep + "sub\": the file \"station1.log\" is in the way"},
+        {"a/station1.log/b", std::string("\"a") + sep + "station1.log" + sep + "b\": the file \"a" +
+                                 sep + "station1.log\" is in the way"},
+    };
+    fs::create_directory(dir / "a");
+    fx::writeFile(dir / "a" / "station1.log", "x");
+    if (const auto drive = fx::missingDrive()) {
+        cases.emplace_back(*drive + ":\\Berichte",
+                           "\"" + *drive + ":\\Berichte\": " + fx::missingDriveWords());
+    }
+    for (const auto& [folder, said] : cases) {
+        const CliRun r = run(dir, {"-q", "-O", folder, "in.log"});
+        EXPECT_EQ(r.status, 1) << folder;
+        EXPECT_EQ(r.err, "quillognt-convert: Cannot create the folder " + said + fx::kEol)
+            << folder;
+        EXPECT_EQ(r.out, "") << folder;
+    }
+    EXPECT_FALSE(fs::exists(dir / "in.csv"));
+}
+
 TEST_F(BadInput, OutputFolderNotWritable) {
     if (fx::kWindows) {
         GTEST_SKIP() << "Windows keeps write access in access-control lists, not in mode bits";

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "clirun.h"
@@ -283,6 +284,21 @@ TEST(Cli, WildcardsOnWindows) {
     EXPECT_EQ(none.err.substr(0, none.err.find_first_of("\r\n")),
               "quillognt-convert: Cannot find \"*.dat\": no file matches this name");
     EXPECT_TRUE(fs::exists(dir / "out" / "b.csv")) << "the other files are converted";
+
+    // A wildcard in a folder part is named as such, never read as an invalid argument;
+    // the "?" of the system's long-path prefix is none.
+    const std::string absolute = platform::pathText(fs::absolute(dir / "in" / "b.log"));
+    const std::pair<std::string, int> folders[] = {
+        {"i*\\b.log", 1}, {"i?\\*.log", 1}, {"in\\..\\i?\\b.log", 1}, {"\\\\?\\" + absolute, 0}};
+    for (const auto& [name, status] : folders) {
+        const CliRun f = run(dir, {"-q", "-O", "out", name});
+        EXPECT_EQ(f.status, status) << name << "\n" << f.err;
+        if (status != 0) {
+            EXPECT_EQ(f.err, "quillognt-convert: Cannot open \"" + name +
+                                 "\": * and ? are wildcards in the file name only, not in the "
+                                 "folders before it\r\n");
+        }
+    }
 }
 
 TEST(Genlog, UsageErrorsWriteNothing) {
@@ -420,4 +436,41 @@ TEST(Cli, ABatchNeverReplacesATableItWrote) {
             << m;
         EXPECT_NE(fx::readFile(dir / "out" / ("t." + ext)), "there before") << m;
     }
+}
+
+// Typed in a console, `probe` is the console companion probe.com, which runs the window
+// program probe.exe as a console program runs: the console waits for it, shows what it
+// writes, and %ERRORLEVEL% is its exit status. Without it cmd.exe would start the window
+// program, go on at once with status 0 and show nothing.
+TEST(ConsoleCompanion, RunsTheWindowProgramAsAConsoleProgram) {
+#if defined(QUILLOGNT_CONSOLE_PROBE_BIN) && defined(QUILLOGNT_CONSOLE_COMPANION_BIN)
+    fx::TempDir dir;
+    fs::copy_file(platform::os::pathFromUtf8(programPath(QUILLOGNT_CONSOLE_PROBE_BIN)),
+                  dir / "probe.exe");
+    fs::copy_file(platform::os::pathFromUtf8(programPath(QUILLOGNT_CONSOLE_COMPANION_BIN)),
+                  dir / "probe.com");
+    const std::string err = "probe: on standard error\r\n";
+    const std::tuple<std::vector<std::string>, int, std::string> cases[] = {
+        {{"3"}, 3, "[3]\r\n"},
+        {{"0", "--report", "Q:\\a b\\r.pdf", "Ωmega.log", "say \"hi\""},
+         0,
+         "[0]\r\n[--report]\r\n[Q:\\a b\\r.pdf]\r\n[Ωmega.log]\r\n[say \"hi\"]\r\n"},
+        {{"1", "--help"}, 1, "[1]\r\n[--help]\r\n"},
+    };
+    for (const auto& [args, status, out] : cases) {
+        const CliRun r = runProgram("probe", dir, args);
+        EXPECT_EQ(r.status, status) << args.back();
+        EXPECT_EQ(r.out, out);
+        EXPECT_EQ(r.err, err);
+    }
+
+    // Without its window program beside it, the companion says so and fails.
+    fs::remove(dir / "probe.exe");
+    const CliRun missing = runProgram("probe", dir, {"0"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err.rfind("probe: Cannot start \"", 0), 0u) << missing.err;
+    EXPECT_NE(missing.err.find("probe.exe\": "), std::string::npos) << missing.err;
+#else
+    GTEST_SKIP() << "only Windows starts window programs apart from the console";
+#endif
 }

@@ -57,11 +57,16 @@ BrandingText "${APP} ${VERSION}"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
 
+!insertmacro MUI_PAGE_WELCOME
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_NOAUTOCLOSE
+; Both ticked; a silent setup shows no page, so it starts nothing.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION RunProgram
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -203,6 +208,12 @@ Section /o "$(SecDesktopName)" SecDesktop
 SectionEnd
 
 Var GivenFolder
+
+; Started in its folder, as the shortcuts start it.
+Function RunProgram
+    SetOutPath "$INSTDIR"
+    Exec '"$INSTDIR\${WINDOW_EXE}"'
+FunctionEnd
 
 Function .onInit
     ; Only a 32-bit setup could ever say this; kept so a build for x86 says it clearly.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -339,12 +342,20 @@ TEST_F(RealDialogs, TheRealFileDialogsAreSetUpAsDesigned) {
     const QString chosen = q(dir / "station.log");
     fx::writeFile(dir / "station.log", fx::logFile({}, {fx::Rec{}}));
     QStringList offered;
+    QString firstFolder;
     QTimer::singleShot(0, [&] {
+        firstFolder = open->directory().absolutePath();
         open->selectFile(chosen);
         static_cast<QDialog*>(open)->accept();
     });
     ASSERT_TRUE(services.execOpenDialog());
     EXPECT_EQ(services.openFileName(), chosen);
+    // The first showing of a run starts where the user keeps files, not in the folder the
+    // program was started in (from a shortcut or an unpacked zip, its own).
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(firstFolder,
+              QFileInfo(documents).isDir() ? QDir(documents).absolutePath() : QDir::homePath());
+    EXPECT_NE(firstFolder, QDir::currentPath());
     // The next showing opens in the file's folder, wherever the program started.
     QString folder;
     QTimer::singleShot(0, [&] {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -10,6 +12,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionGroupBox>
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
@@ -115,8 +118,8 @@ TEST_F(Window, ControlsAsDesigned) {
         {"conversionCaption", "mainWindow", {256, 224, 57, 17}, "Conversion", true},
         {"formatGroup", "mainWindow", {136, 208, 97, 80}, "Output Format", false},
         {"csvButton", "formatGroup", {8, 18, 84, 18}, "csv", false},
-        {"htmButton", "formatGroup", {8, 40, 84, 18}, "htm", false},
-        {"xlsxButton", "formatGroup", {8, 58, 84, 18}, "xlsx", false},
+        {"htmButton", "formatGroup", {8, 37, 84, 18}, "htm", false},
+        {"xlsxButton", "formatGroup", {8, 56, 84, 18}, "xlsx", false},
         {"closeButton", "mainWindow", {232, 60, 100, 28}, "Close", false},
     };
     for (const auto& c : controls) {
@@ -157,6 +160,42 @@ TEST_F(Window, ControlsAsDesigned) {
     EXPECT_EQ(child(w, "htmButton")->nextInFocusChain(), child(w, "xlsxButton"));
     EXPECT_EQ(child(w, "xlsxButton")->nextInFocusChain(), child(w, "closeButton"));
     EXPECT_EQ(child(w, "aboutButton")->focusPolicy(), Qt::NoFocus);
+}
+
+// The radio buttons of a group are evenly spaced and stand clear of its frame, in every
+// language: at least as far from the lower edge as the first one is from the title, and
+// the group within the window's panel.
+TEST_F(Window, RadioButtonsStandClearOfTheirGroupsEdges) {
+    for (const auto& flag : {&MainWindow::englishFlagClicked, &MainWindow::germanFlagClicked,
+                             &MainWindow::frenchFlagClicked, &MainWindow::spanishFlagClicked}) {
+        (w.*flag)();
+        for (const char* name : {"calendarGroup", "formatGroup"}) {
+            auto* group = child<QGroupBox>(w, name);
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+            const QRect inside = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                                QStyle::SC_GroupBoxContents, group);
+            auto radios = group->findChildren<QRadioButton*>();
+            std::sort(radios.begin(), radios.end(),
+                      [](auto* a, auto* b) { return a->y() < b->y(); });
+            ASSERT_GE(radios.size(), 2);
+            const int step = radios[1]->y() - radios[0]->y();
+            for (qsizetype i = 1; i < radios.size(); ++i) {
+                EXPECT_EQ(radios[i]->y() - radios[i - 1]->y(), step)
+                    << radios[i]->objectName().toStdString() << " is not evenly spaced";
+                EXPECT_GT(radios[i]->y(), radios[i - 1]->geometry().bottom());
+            }
+            const int top = radios.front()->y() - inside.top();
+            const int bottom = inside.bottom() - radios.back()->geometry().bottom();
+            EXPECT_GE(bottom, top)
+                << radios.back()->objectName().toStdString() << " is nearer the lower edge of "
+                << name << " than the first button the title, in language " << w.languageIndex;
+            EXPECT_LE(group->geometry().bottom(), child(w, "frameBevel")->geometry().bottom())
+                << name << " crosses the window's bevel";
+        }
+    }
 }
 
 TEST_F(Window, CancelledFirstOpenChangesOnlyTheCaption) {

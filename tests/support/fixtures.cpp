@@ -1,6 +1,7 @@
 #include "support/fixtures.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -134,6 +135,27 @@ bool runningAsRoot() {
 #else
     return ::geteuid() == 0;
 #endif
+}
+
+std::optional<std::string> missingDrive() {
+    if (!kWindows) {
+        return std::nullopt;
+    }
+    for (const char letter : std::string("QRSTUVWXY")) {
+        std::error_code ec;
+        const std::string drive(1, letter);
+        if (!fs::exists(platform::os::pathFromUtf8(drive + ":\\"), ec)) {
+            return drive;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string missingDriveWords() {
+    // Windows hands the environment over in its ANSI code page.
+    const char* words = std::getenv("QUILLOGNT_EXPECT_NO_DRIVE");
+    return words != nullptr && *words != '\0' ? platform::os::systemAnsiToUtf8(words)
+                                              : "Invalid drive.";
 }
 
 fs::path u8path(const std::string& utf8) {

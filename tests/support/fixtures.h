@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,14 @@ class TempDir {
 };
 
 bool runningAsRoot();
+
+// A drive letter that names no drive on this Windows ("Q"); none elsewhere.
+std::optional<std::string> missingDrive();
+// The system's words for a drive that does not exist, as the user's Windows says them:
+// QUILLOGNT_EXPECT_NO_DRIVE where CTest runs a test under another language, else the
+// English of the Windows the tests run on: Wine's ("The system cannot find the drive
+// specified." on a Windows of Microsoft's).
+std::string missingDriveWords();
 
 // Per-platform expectations: where the system's own words or conversions differ.
 #ifdef _WIN32
