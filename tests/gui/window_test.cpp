@@ -837,13 +837,20 @@ TEST(WindowsFileDialogs, TakeTheTypedNameAsItIs) {
     }
     fx::TempDir dir;
     fx::writeFile(dir / "a.log", logWith("1", "2", 3));
+    // A name whose extension says the other format is asked about (tested with the
+    // substitute services); here the user takes the name's format.
+    struct Services : QtWindowServices {
+        FormatChoice askFormat(QWidget*, const FormatQuestion&) override {
+            return FormatChoice::NameSays;
+        }
+    };
     const std::tuple<const char*, const char*, bool> cases[] = {
         {"csvButton", "out.csv", false}, {"csvButton", "out", false},
-        {"csvButton", "out.htm", false}, {"htmButton", "out.csv", true},
+        {"csvButton", "out.htm", true},  {"htmButton", "out.csv", false},
         {"htmButton", "out", true},      {"htmButton", "out.htm", true},
     };
     for (const auto& [format, name, html] : cases) {
-        QtWindowServices services;
+        Services services;
         MainWindow window(services);
         AboutBox about(&window, [](const QUrl&) {});
         services.setWindows(&window, &about);
@@ -853,10 +860,12 @@ TEST(WindowsFileDialogs, TakeTheTypedNameAsItIs) {
 
         const std::filesystem::path sub = dir / (std::string(format) + "-" + name);
         std::filesystem::create_directory(sub);
-        ASSERT_TRUE(typeInto(html ? L"OrviQuilCon_1_2.htm" : L"OrviQuilCon_1_2.csv",
+        // The proposal follows the selected format.
+        const bool htmSelected = std::string(format) == "htmButton";
+        ASSERT_TRUE(typeInto(htmSelected ? L"OrviQuilCon_1_2.htm" : L"OrviQuilCon_1_2.csv",
                              (sub / name).wstring(), [&] { window.saveClicked(); }))
             << name;
-        // The file is written under exactly the typed name, in the selected format.
+        // The file is written under exactly the typed name, in the format chosen.
         std::vector<std::string> entries;
         for (const auto& e : std::filesystem::directory_iterator(sub)) {
             entries.push_back(e.path().filename().string());
