@@ -3,13 +3,16 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "convert/conversion.h"
+#include "fuzz/support.h"
 #include "logger/chartdata.h"
 #include "logger/join.h"
 #include "logger/recordsource.h"
 #include "logger/scan.h"
 #include "logger/timecheck.h"
+#include "platform/ioerror.h"
 
 namespace fz {
 
@@ -47,6 +50,27 @@ inline void convertSeries(Joined& series, const std::filesystem::path& out,
     convert::convertSeries(convert::jobAfterScan(logger::headerSummary(series.header()), {}, out,
                                                  format, logger::CalendarFormat::Standard, "."),
                            series, progress);
+}
+
+// The input written as the target's logger file and scanned in the variant its length
+// picks; none when it is too short for a header, and only then.
+struct ScannedInput {
+    logger::ScanResult scan;
+    Variant variant;
+};
+inline std::optional<ScannedInput> scanInput(const std::filesystem::path& log,
+                                             const std::uint8_t* data, std::size_t size,
+                                             CheckedView& view) {
+    writeFile(log, data, size);
+    const Variant variant = variantOf(size);
+    try {
+        ScannedInput in{scanOne(log, variant.calendar, view), variant};
+        check(size >= 58, "a scan passed on a cut header");
+        return in;
+    } catch (const platform::IoError&) {
+        check(size < 58, "a scan failed on a complete header");
+        return std::nullopt;
+    }
 }
 
 }  // namespace fz

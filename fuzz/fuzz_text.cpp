@@ -36,19 +36,15 @@ void checkPage(const std::string& htm, std::int32_t records) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fs::path log = workDir() / "in.log";
     static const fs::path out = workDir() / "out";
-    writeFile(log, data, size);
-    const auto [calendar, dec] = variantOf(size);
     CheckedView view;
-    logger::ScanResult scan;
-    try {
-        scan = scanOne(log, calendar, view);
-    } catch (const platform::IoError&) {
-        check(size < 58, "a scan failed on a complete header");
+    const auto in = scanInput(log, data, size, view);
+    if (!in) {
         return 0;
     }
-    check(size >= 58, "a scan passed on a cut header");
+    const logger::ScanResult& scan = in->scan;
     convert::ConvertJob job =
-        convert::jobAfterScan(scan, log, out, convert::OutputFormat::Csv, calendar, dec);
+        convert::jobAfterScan(scan, log, out, convert::OutputFormat::Csv, in->variant.calendar,
+                              in->variant.decimalSeparator);
     convertOne(job, view);
     checkCsv(slurp(out), scan.recordCount);
 

@@ -17,16 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static const fs::path log = workDir() / "in.log";
     static const fs::path out = workDir() / "out.xlsx";
-    writeFile(log, data, size);
-    const auto [calendar, dec] = variantOf(size);
     CheckedView view;
-    logger::ScanResult scan;
-    try {
-        scan = scanOne(log, calendar, view);
-    } catch (const platform::IoError&) {
+    const auto in = scanInput(log, data, size, view);
+    if (!in) {
         return 0;
     }
-    convertOne(convert::jobAfterScan(scan, log, out, convert::OutputFormat::Xlsx, calendar, dec),
+    convertOne(convert::jobAfterScan(in->scan, log, out, convert::OutputFormat::Xlsx,
+                                     in->variant.calendar, in->variant.decimalSeparator),
                view);
     check(slurp(out).starts_with("PK\x03\x04"), "a workbook that is no zip file");
     for (const auto& e : fs::directory_iterator(workDir())) {
