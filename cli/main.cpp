@@ -144,16 +144,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
         "Converts data logger files (.log) into a semicolon-separated table (.csv), "
         "an HTML page (.htm) or a workbook (.xlsx).",
         kProgram};
-    app.add_option_function<std::string>(
-           "-f,--format",
-           [&o](const std::string& s) {
-               o.format = s == "htm"    ? convert::OutputFormat::Htm
-                          : s == "xlsx" ? convert::OutputFormat::Xlsx
-                                        : convert::OutputFormat::Csv;
-           },
-           "output format")
-        ->check(CLI::IsMember({"csv", "htm", "xlsx"}))
-        ->default_str("csv");
+    cli::addFormatOption(app, o.format);
     cli::addCalendarOption(app, o.calendar);
     cli::addDecimalOption(app, o.decimal);
     auto* output = app.add_option("-o,--output", o.output,

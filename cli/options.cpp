@@ -6,6 +6,19 @@
 
 namespace cli {
 
+void addFormatOption(CLI::App& app, convert::OutputFormat& format) {
+    app.add_option_function<std::string>(
+           "-f,--format",
+           [&format](const std::string& s) {
+               format = s == "htm"    ? convert::OutputFormat::Htm
+                        : s == "xlsx" ? convert::OutputFormat::Xlsx
+                                      : convert::OutputFormat::Csv;
+           },
+           "output format")
+        ->check(CLI::IsMember({"csv", "htm", "xlsx"}))
+        ->default_str("csv");
+}
+
 void addCalendarOption(CLI::App& app, logger::CalendarFormat& calendar) {
     app.add_option_function<std::string>(
            "-c,--calendar",

@@ -10,10 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/rows.h"
 #include "logger/decoders.h"
 
 namespace cli {
 
+// -f,--format csv|htm|xlsx.
+void addFormatOption(CLI::App& app, convert::OutputFormat& format);
 // -c,--calendar standard|iso.
 void addCalendarOption(CLI::App& app, logger::CalendarFormat& calendar);
 // -d,--decimal-separator CHAR: exactly one character; empty after parsing when not given.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,6 +141,13 @@ class ClassicNumbers {
     [[maybe_unused]] int previousMode_ = 0;
     std::string previousName_{};
 };
+
+// An environment variable's value as UTF-8; none where it is not set or empty.
+std::optional<std::string> environment(const char* name);
+
+// The folder where this user's program data lives (created by whoever writes there):
+// $XDG_DATA_HOME/quillognt or ~/.local/share/quillognt; %LOCALAPPDATA%\QuilLogNT.
+std::filesystem::path userDataFolder();
 
 // Sets the console up for the program's UTF-8 messages while it lives, and puts the
 // console back as it was when it ends.

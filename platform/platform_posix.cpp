@@ -202,4 +202,20 @@ ClassicNumbers::~ClassicNumbers() {
     }
 }
 
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+std::filesystem::path userDataFolder() {
+    if (const auto data = environment("XDG_DATA_HOME")) {
+        return std::filesystem::path(*data) / "quillognt";
+    }
+    const auto home = environment("HOME");
+    return std::filesystem::path(home ? *home : ".") / ".local" / "share" / "quillognt";
+}
+
 }  // namespace platform::os

@@ -5,6 +5,7 @@
 #include <windows.h>
 // after windows.h
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <locale.h>
 
@@ -447,6 +448,29 @@ ClassicNumbers::ClassicNumbers() : previousMode_(_configthreadlocale(_ENABLE_PER
 ClassicNumbers::~ClassicNumbers() {
     std::setlocale(LC_NUMERIC, previousName_.c_str());
     _configthreadlocale(previousMode_);
+}
+
+std::optional<std::string> environment(const char* name) {
+    const std::wstring wide = toWide(name, CP_UTF8);
+    const wchar_t* value = _wgetenv(wide.c_str());
+    if (!value || *value == L'\0') {
+        return std::nullopt;
+    }
+    return fromWide(value, CP_UTF8);
+}
+
+std::filesystem::path userDataFolder() {
+    PWSTR folder = nullptr;
+    std::filesystem::path local;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder))) {
+        local = std::filesystem::path(folder);
+    } else if (const auto env = environment("LOCALAPPDATA")) {
+        local = pathFromUtf8(*env);
+    } else {
+        local = std::filesystem::path(L".");
+    }
+    CoTaskMemFree(folder);
+    return local / L"QuilLogNT";
 }
 
 }  // namespace platform::os

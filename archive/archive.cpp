@@ -1,0 +1,28 @@
+#include "archive/archive.h"
+
+#include "archive/sqlitearchive.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
+
+namespace archive {
+
+std::unique_ptr<Archive> openArchive(const std::string& location, bool create) {
+    const std::filesystem::path path = platform::os::pathFromUtf8(location);
+    if (create && !path.parent_path().empty()) {
+        platform::os::makeFolders(path.parent_path());
+    }
+    return openSqliteArchive(path, create);
+}
+
+std::string defaultArchiveLocation() {
+    if (const auto named = platform::os::environment("QUILLOGNT_ARCHIVE")) {
+        return *named;
+    }
+    return platform::pathText(platform::os::userDataFolder() / "archive.sqlite");
+}
+
+std::string seriesLabel(const SeriesInfo& s) {
+    return s.station;
+}
+
+}  // namespace archive

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "logger/layout.h"
+#include "logger/recordsource.h"
+#include "logger/timecheck.h"
+
+namespace archive {
+
+// A stretch of a series by its records' valid times: from inclusive, to exclusive; an
+// open end where not given.
+struct Period {
+    std::optional<logger::Minutes> from;
+    std::optional<logger::Minutes> to;
+    bool whole() const noexcept { return !from && !to; }
+    bool contains(logger::Minutes t) const noexcept {
+        return (!from || t >= *from) && (!to || t < *to);
+    }
+};
+
+// One series: the downloads of one station in one configuration (serial numbers, device
+// types and scales), which a join accepts together.
+struct SeriesInfo {
+    std::int64_t id = 0;
+    std::string station;    // the base device's serial text
+    std::string extension;  // the extension's, empty without one
+    logger::LogHeader header;
+    std::int64_t records = 0;  // in the series: neither duplicates nor left out
+    std::optional<logger::Minutes> first;
+    std::optional<logger::Minutes> last;
+    std::int64_t downloads = 0;
+    std::int64_t conflicts = 0;
+};
+
+// One line of the import log.
+struct ImportEntry {
+    std::string name;  // the file's name as it was given
+    std::int64_t size = 0;
+    std::string sha256;
+    std::string importedAt;  // UTC, ISO 8601
+    std::int64_t read = 0;
+    std::int64_t added = 0;
+    std::int64_t duplicates = 0;
+    std::int64_t conflicts = 0;
+    std::string sameAs;  // for a download imported before: the name it has in the archive
+};
+
+// What one import did.
+struct ImportResult {
+    std::string station;  // the series' station, as `stations` lists it
+    ImportEntry entry;
+    bool repeated() const noexcept { return !entry.sameAs.empty(); }
+};
+
+// The station archive: every download of every station, kept once, each series handed out
+// as a record source whose records are exactly those a join of its downloads takes, in the
+// same order. Behind it an engine (SQLite, a server).
+class Archive {
+  public:
+    virtual ~Archive() = default;
+
+    // Imports one logger file in one transaction: all of it or nothing. A file of bytes
+    // imported before adds nothing and is noted in the log. Throws IoError naming the file
+    // or the archive.
+    virtual ImportResult importFile(const logger::SourceFile& file) = 0;
+
+    // Every series, by station, then by the first import of each.
+    virtual std::vector<SeriesInfo> series() = 0;
+    // A series' import log, oldest first.
+    virtual std::vector<ImportEntry> importLog(std::int64_t series) = 0;
+    // A pass over a series, or over the records of a period with a valid time in it.
+    virtual std::unique_ptr<logger::RecordSource> openSeries(std::int64_t series,
+                                                             const Period& period) = 0;
+    // Records of the series without a valid time: a period leaves them out.
+    virtual std::int64_t recordsWithoutTime(std::int64_t series) = 0;
+
+    // A consistent copy of the whole archive, taken while others may write to it.
+    virtual void backup(const std::filesystem::path& target) = 0;
+
+    // The archive's location as the user gave it, for messages.
+    virtual std::string location() const = 0;
+};
+
+// Opens the archive at `location` (a file: SQLite), creating it when `create` says so and
+// it is not there. Throws IoError: no such archive, not an archive, of a newer version.
+std::unique_ptr<Archive> openArchive(const std::string& location, bool create);
+
+// Where the archive is when none is named: the QUILLOGNT_ARCHIVE variable, else the user's
+// data folder.
+std::string defaultArchiveLocation();
+
+// The series label `stations` shows and messages use: the station's serial text.
+std::string seriesLabel(const SeriesInfo& s);
+
+}  // namespace archive

@@ -1,0 +1,52 @@
+#include "archive/merge.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+
+#include "logger/timecheck.h"
+
+namespace archive {
+
+void settleGroup(std::span<GroupMember> group) {
+    std::sort(group.begin(), group.end(), [](const GroupMember& a, const GroupMember& b) {
+        return a.order != b.order ? a.order < b.order : a.place.position < b.place.position;
+    });
+    if (group.empty()) {
+        return;
+    }
+    const std::size_t firstOrder = group.front().order;
+    // The first download's records of this time, least bytes first: the join looks up the
+    // earlier record in its index, which is in byte order.
+    const GroupMember* earliest = &group.front();
+    for (const GroupMember& m : group) {
+        if (m.order != firstOrder) {
+            break;
+        }
+        if (m.record.bytes < earliest->record.bytes) {
+            earliest = &m;
+        }
+    }
+    const RecordPlace earlierPlace = earliest->place;
+    // The bytes of the members of downloads before the current one: a clock stuck on one
+    // minute makes a whole download one group, so the look-up must not be a scan.
+    std::set<std::array<std::uint8_t, logger::kRecordSize>> earlierBytes;
+    std::size_t before = 0;  // members [0, before) are of earlier downloads
+    for (GroupMember& m : group) {
+        for (; group[before].order < m.order; ++before) {
+            earlierBytes.insert(group[before].record.bytes);
+        }
+        if (earlierBytes.contains(m.record.bytes)) {
+            m.state = State::Duplicate;
+            m.earlier.reset();
+        } else if (before > 0 && logger::hasValidInstant(m.record)) {
+            m.state = State::Conflict;
+            m.earlier = earlierPlace;
+        } else {
+            m.state = State::Taken;
+            m.earlier.reset();
+        }
+    }
+}
+
+}  // namespace archive

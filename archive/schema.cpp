@@ -1,0 +1,170 @@
+#include "archive/schema.h"
+
+#include <initializer_list>
+#include <string_view>
+
+namespace archive {
+
+namespace {
+
+// Pieces joined by appending: chains of + on short strings trip a false warning of GCC 12.
+std::string cat(std::initializer_list<std::string_view> parts) {
+    std::string s;
+    for (const auto part : parts) {
+        s += part;
+    }
+    return s;
+}
+
+// A record's byte at 1-based position n as a number: SQL has no direct way from a blob's
+// byte to its value, but hex() and instr() get there in every SQLite.
+std::string byteAt(int n) {
+    const std::string h = cat({"hex(substr(r.bytes, ", std::to_string(n), ", 1))"});
+    return cat({"((instr('0123456789ABCDEF', substr(", h, ", 1, 1)) - 1) * 16 + ",
+                "instr('0123456789ABCDEF', substr(", h, ", 2, 1)) - 1)"});
+}
+
+std::string word(int n) {
+    return cat({"(", byteAt(n), " + 256 * ", byteAt(n + 1), ")"});
+}
+
+std::string signedWord(int n) {
+    const std::string w = word(n);
+    return cat({"(CASE WHEN ", w, " >= 32768 THEN ", w, " - 65536 ELSE ", w, " END)"});
+}
+
+// Eight packed-BCD digits, lowest pair first, from 1-based position n.
+std::string counter(int n) {
+    const auto digits = [](int at) {
+        return cat({"hex(substr(r.bytes, ", std::to_string(at), ", 1))"});
+    };
+    return cat({"CAST(", digits(n + 3), " || ", digits(n + 2), " || ", digits(n + 1), " || ",
+                digits(n), " AS INTEGER)"});
+}
+
+// One device's reading, temperature and counter as numbers, by the series' unit table.
+std::string device(const std::string& d, int count, int value, int temp, const std::string& when) {
+    const std::string type = cat({"(s.", d, "_type & 15)"});
+    const std::string w = word(value);
+    // Redox readings above 32768 are negative.
+    const std::string reading = cat(
+        {"(CASE WHEN ", type, " = 4 AND ", w, " > 32768 THEN ", w, " - 65536 ELSE ", w, " END)"});
+    return cat({"CASE WHEN ",
+                when,
+                " THEN ",
+                reading,
+                " * 1.0 / s.",
+                d,
+                "_divider END AS ",
+                d,
+                "_reading,\n  CASE WHEN ",
+                when,
+                " THEN s.",
+                d,
+                "_unit END AS ",
+                d,
+                "_unit,\n  CASE WHEN ",
+                when,
+                " THEN ",
+                signedWord(temp),
+                " / 10.0 END AS ",
+                d,
+                "_temperature,\n  CASE WHEN ",
+                when,
+                " AND ",
+                type,
+                " = 6 THEN ",
+                counter(count),
+                " END AS ",
+                d,
+                "_counter"});
+}
+
+}  // namespace
+
+std::string schemaSql() {
+    // The logger's own date and time, as text that SQLite's date functions read; a record
+    // whose bytes are no valid instant shows none.
+    const std::string loggerTime =
+        "'20' || hex(substr(r.bytes, 3, 1)) || '-' || hex(substr(r.bytes, 2, 1)) || '-' || "
+        "hex(substr(r.bytes, 1, 1)) || ' ' || hex(substr(r.bytes, 4, 1)) || ':' || "
+        "hex(substr(r.bytes, 5, 1))";
+    return cat({R"sql(
+CREATE TABLE series (
+    id INTEGER PRIMARY KEY,
+    identity BLOB NOT NULL UNIQUE,   -- serial number fields, device types and scales
+    station TEXT NOT NULL,           -- the base device's serial number
+    extension TEXT NOT NULL,         -- the extension's, '' without one
+    header BLOB NOT NULL,            -- the 58-byte header of its first download
+    base_type INTEGER NOT NULL, base_scale INTEGER NOT NULL,
+    base_unit TEXT NOT NULL, base_divider INTEGER NOT NULL,
+    ext_type INTEGER NOT NULL, ext_scale INTEGER NOT NULL,
+    ext_unit TEXT NOT NULL, ext_divider INTEGER NOT NULL,
+    records INTEGER NOT NULL DEFAULT 0,    -- in the series: taken and conflicts
+    conflicts INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE download (
+    id INTEGER PRIMARY KEY,
+    series INTEGER NOT NULL REFERENCES series(id),
+    name TEXT NOT NULL,              -- the file's name as it was given
+    size INTEGER NOT NULL,
+    sha256 TEXT NOT NULL UNIQUE,
+    imported_at TEXT NOT NULL,       -- UTC, ISO 8601
+    records INTEGER NOT NULL,
+    first_valid INTEGER,             -- minutes since 2000-01-01 00:00 of its first valid time
+    min_valid INTEGER,
+    max_valid INTEGER,
+    without_time INTEGER NOT NULL    -- records without a valid time
+);
+CREATE INDEX download_by_series ON download(series, first_valid);
+-- Every record of every download, its 21 bytes as the logger wrote them, and the join's
+-- verdict: 0 taken, 1 duplicate of a record of a download earlier in join order, 2 conflict
+-- (taken, but an earlier download had its time: earlier_* is that time's first record).
+CREATE TABLE record (
+    download INTEGER NOT NULL REFERENCES download(id),
+    position INTEGER NOT NULL,       -- from 0, in the file's order
+    bytes BLOB NOT NULL,
+    state INTEGER NOT NULL,
+    earlier_download INTEGER,
+    earlier_position INTEGER,
+    PRIMARY KEY (download, position)
+) WITHOUT ROWID;
+CREATE TABLE import_log (
+    id INTEGER PRIMARY KEY,
+    series INTEGER NOT NULL REFERENCES series(id),
+    download INTEGER NOT NULL REFERENCES download(id),
+    name TEXT NOT NULL,
+    size INTEGER NOT NULL,
+    sha256 TEXT NOT NULL,
+    imported_at TEXT NOT NULL,
+    read INTEGER NOT NULL,
+    added INTEGER NOT NULL,
+    duplicates INTEGER NOT NULL,
+    conflicts INTEGER NOT NULL,
+    same_as TEXT                     -- a repeated download: the name it has in the archive
+);
+CREATE INDEX import_log_by_series ON import_log(series, id);
+-- The downloads of each series in join order: by first valid time, those without one last,
+-- ties by import.
+CREATE VIEW download_order AS
+SELECT d.*, row_number() OVER (PARTITION BY d.series
+                               ORDER BY d.first_valid IS NULL, d.first_valid, d.id) AS join_order
+FROM download d;
+-- Every stored record decoded; the series is the records whose state is not 'duplicate',
+-- ordered by join_order, then position.
+CREATE VIEW record_value AS
+SELECT o.series, s.station, o.join_order, r.download, r.position,
+  CASE r.state WHEN 0 THEN 'taken' WHEN 1 THEN 'duplicate' ELSE 'conflict' END AS state,
+  CASE WHEN datetime(r.logger_time) = r.logger_time || ':00' THEN r.logger_time END AS time,
+  )sql",
+                device("base", 6, 10, 12, "s.base_type & 15 <> 0"), ",\n  ",
+                device("ext", 14, 18, 20, "s.extension <> ''"), R"sql(,
+  r.bytes
+FROM (SELECT r.*, )sql",
+                loggerTime, R"sql( AS logger_time FROM record r) r
+JOIN download_order o ON o.id = r.download
+JOIN series s ON s.id = o.series;
+)sql"});
+}
+
+}  // namespace archive

@@ -1,0 +1,95 @@
+#include "archive/seriessource.h"
+
+#include <algorithm>
+
+namespace archive {
+
+bool joinsBefore(const StoredDownload& a, const StoredDownload& b) {
+    if (a.first.has_value() != b.first.has_value()) {
+        return a.first.has_value();
+    }
+    if (a.first && *a.first != *b.first) {
+        return *a.first < *b.first;
+    }
+    return a.id < b.id;
+}
+
+ArchiveSeriesSource::ArchiveSeriesSource(const logger::LogHeader& header,
+                                         std::vector<StoredDownload> downloads,
+                                         const Period& period,
+                                         const std::filesystem::path& archivePath,
+                                         std::unique_ptr<StoredRecords> records)
+    : header_(header), period_(period), records_(std::move(records)) {
+    std::sort(downloads.begin(), downloads.end(), joinsBefore);
+    // A record with a valid time in the period can only equal or meet records of the
+    // downloads whose valid times reach into it: the others are not read at all.
+    for (auto& d : downloads) {
+        if (period.whole() || d.overlaps(period)) {
+            files_.push_back({archivePath, d.name});
+            sizeBound_ += d.records;
+            downloads_.push_back(std::move(d));
+        }
+    }
+}
+
+bool ArchiveSeriesSource::next() {
+    for (;;) {
+        if (download_ >= downloads_.size()) {
+            return false;
+        }
+        if (!opened_) {
+            records_->openDownload(downloads_[download_].id);
+            opened_ = true;
+        }
+        if (!records_->next(current_)) {
+            ++download_;
+            opened_ = false;
+            continue;
+        }
+        std::optional<logger::Minutes> time;
+        if (!period_.whole()) {
+            time = logger::recordInstant(current_.record);
+            if (!time || !period_.contains(*time)) {
+                continue;
+            }
+        }
+        ++read_;
+        if (current_.state == State::Duplicate) {
+            ++duplicates_;
+            continue;
+        }
+        if (current_.state == State::Conflict && current_.earlier) {
+            if (!time) {
+                time = logger::recordInstant(current_.record);
+            }
+            conflicts_.push_back({.time = time.value_or(0),
+                                  .download = download_,
+                                  .earlier = *current_.earlier,
+                                  .record = current_.record});
+        }
+        return true;
+    }
+}
+
+std::optional<logger::JoinFigures> ArchiveSeriesSource::joinFigures() const {
+    logger::JoinFigures f;
+    for (const auto& d : downloads_) {
+        f.names.push_back(d.name);
+    }
+    f.read = read_;
+    f.duplicates = duplicates_;
+    for (const Conflict& k : conflicts_) {
+        // The earlier record's download is earlier in join order, so in this pass too.
+        const auto earlier = std::find_if(downloads_.begin(), downloads_.end(), [&](const auto& d) {
+            return d.id == k.earlier.download;
+        });
+        f.conflicts.push_back({.time = k.time,
+                               .name = downloads_[k.download].name,
+                               .earlierName = earlier != downloads_.end() ? earlier->name : "",
+                               .record = k.record,
+                               .earlier = records_->recordAt(k.earlier)});
+    }
+    return f;
+}
+
+}  // namespace archive

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive/merge.h"
+#include "logger/recordsource.h"
+
+namespace archive {
+
+// A download as the archive keeps it.
+struct StoredDownload {
+    std::int64_t id = 0;
+    std::string name;
+    std::int64_t records = 0;
+    std::optional<logger::Minutes> first;     // its first valid time: its place in join order
+    std::optional<logger::Minutes> minValid;  // its earliest and latest valid times
+    std::optional<logger::Minutes> maxValid;
+    std::int64_t withoutTime = 0;  // records without a valid time
+
+    // Whether it may hold a record with a valid time in the period.
+    bool overlaps(const Period& p) const noexcept {
+        return minValid && (!p.to || *minValid < *p.to) && (!p.from || *maxValid >= *p.from);
+    }
+};
+
+// Join order: by first valid time, downloads without one last, ties by import.
+bool joinsBefore(const StoredDownload& a, const StoredDownload& b);
+
+// One stored record as an engine reads it back.
+struct StoredRecord {
+    std::int64_t position = 0;
+    logger::LogRecord record;
+    State state = State::Taken;
+    std::optional<RecordPlace> earlier;
+};
+
+// What an engine does for a pass: hands out one download's records in their order, and
+// looks up a single record (a conflict's earlier one).
+class StoredRecords {
+  public:
+    virtual ~StoredRecords() = default;
+    virtual void openDownload(std::int64_t download) = 0;
+    virtual bool next(StoredRecord& out) = 0;
+    virtual logger::LogRecord recordAt(const RecordPlace& place) = 0;
+};
+
+// A series of the archive as a record source: its downloads in join order, each one's
+// records in their order, duplicates left out, conflicts marked; over a period only the
+// records with a valid time in it, from the downloads that may hold one. The records and
+// figures are those a join of the same downloads gives.
+class ArchiveSeriesSource final : public logger::RecordSource {
+  public:
+    // `downloads` in any order; `archivePath` is protected from every output (empty for a
+    // server).
+    ArchiveSeriesSource(const logger::LogHeader& header, std::vector<StoredDownload> downloads,
+                        const Period& period, const std::filesystem::path& archivePath,
+                        std::unique_ptr<StoredRecords> records);
+
+    const logger::LogHeader& header() const noexcept override { return header_; }
+    const std::vector<logger::SourceFile>& files() const noexcept override { return files_; }
+    bool next() override;
+    const logger::LogRecord& record() const noexcept override { return current_.record; }
+    std::size_t file() const noexcept override { return download_; }
+    bool conflict() const noexcept override { return current_.state == State::Conflict; }
+    std::int64_t read() const noexcept override { return read_; }
+    std::int64_t sizeBound() const noexcept override { return sizeBound_; }
+    std::optional<logger::JoinFigures> joinFigures() const override;
+    void close() override {}
+
+  private:
+    logger::LogHeader header_;
+    std::vector<StoredDownload> downloads_;
+    std::vector<logger::SourceFile> files_;
+    Period period_;
+    std::unique_ptr<StoredRecords> records_;
+    std::size_t download_ = 0;
+    bool opened_ = false;
+    StoredRecord current_;
+    std::int64_t read_ = 0;
+    std::int64_t duplicates_ = 0;
+    std::int64_t sizeBound_ = 0;
+    struct Conflict {
+        logger::Minutes time;
+        std::size_t download;
+        RecordPlace earlier;
+        logger::LogRecord record;
+    };
+    std::vector<Conflict> conflicts_;
+};
+
+}  // namespace archive

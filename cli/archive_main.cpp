@@ -1,0 +1,239 @@
+// quillognt-archive: imports logger files into the station archive and writes tables and
+// checks of its series, with the same bytes as quillognt-convert --join.
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "archive/archive.h"
+#include "cli/archiveoptions.h"
+#include "cli/options.h"
+#include "convert/conversion.h"
+#include "logger/join.h"
+#include "logger/scan.h"
+#include "logger/timecheck.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr const char* kProgram = "quillognt-archive";
+constexpr cli::Usage kUsage{kProgram, "Run with --help for more information."};
+
+struct Options {
+    std::string db;
+    logger::CalendarFormat calendar = logger::CalendarFormat::Standard;
+    std::string decimal;
+    convert::OutputFormat format = convert::OutputFormat::Csv;
+    std::string output;
+    std::vector<std::string> files;
+    cli::SeriesChoice choice;
+};
+
+void fail(const std::exception& e) {
+    std::cout.flush();
+    std::cerr << kProgram << ": " << e.what() << '\n';
+}
+
+int finish(int status) {
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << kProgram << ": cannot write to standard output\n";
+        return 1;
+    }
+    return status;
+}
+
+std::string timeOrNone(const std::optional<logger::Minutes>& t, logger::CalendarFormat c) {
+    return t ? logger::instantText(*t, c) : std::string();
+}
+
+int importFiles(const Options& o) {
+    int failures = 0;
+    std::vector<std::string> inputs;
+    for (const auto& name : o.files) {
+        try {
+            for (auto& file : platform::os::expandFileArguments({name})) {
+                inputs.push_back(std::move(file));
+            }
+        } catch (const std::exception& e) {
+            fail(e);
+            ++failures;
+        }
+    }
+    std::unique_ptr<archive::Archive> a;
+    try {
+        a = archive::openArchive(cli::archiveLocation(o.db), true);
+    } catch (const std::exception& e) {
+        fail(e);
+        return 1;
+    }
+    for (const auto& name : inputs) {
+        try {
+            const archive::ImportResult r = a->importFile({platform::os::pathFromUtf8(name), name});
+            const archive::ImportEntry& e = r.entry;
+            if (r.repeated()) {
+                std::cout << '"' << name << "\" is already in the archive as \"" << e.sameAs
+                          << "\" (" << r.station << "): nothing added\n";
+            } else {
+                std::cout << "imported \"" << name << "\" into " << r.station << ": " << e.read
+                          << " read, " << e.added << " new, " << e.duplicates << " duplicates, "
+                          << e.conflicts << " conflicts\n";
+            }
+            std::cout.flush();
+        } catch (const std::exception& e) {
+            fail(e);
+            ++failures;
+        }
+    }
+    return finish(failures == 0 ? 0 : 1);
+}
+
+int listStations(const Options& o) {
+    const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
+    for (const archive::SeriesInfo& s : a->series()) {
+        std::cout << "station: " << s.station << '\n'
+                  << "extension: " << s.extension << '\n'
+                  << "records: " << s.records << '\n'
+                  << "first: " << timeOrNone(s.first, o.calendar) << '\n'
+                  << "last: " << timeOrNone(s.last, o.calendar) << '\n'
+                  << "downloads: " << s.downloads << '\n'
+                  << "conflicts: " << s.conflicts << "\n\n";
+    }
+    return finish(0);
+}
+
+int listDownloads(const Options& o) {
+    const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
+    const archive::SeriesInfo s = cli::pickSeries(*a, o.choice);
+    for (const archive::ImportEntry& e : a->importLog(s.id)) {
+        std::cout << "imported: " << e.importedAt << '\n'
+                  << "file: " << e.name << '\n'
+                  << "size: " << e.size << '\n'
+                  << "sha256: " << e.sha256 << '\n'
+                  << "read: " << e.read << '\n'
+                  << "new: " << e.added << '\n'
+                  << "duplicates: " << e.duplicates << '\n'
+                  << "conflicts: " << e.conflicts << '\n';
+        if (!e.sameAs.empty()) {
+            std::cout << "same as: " << e.sameAs << '\n';
+        }
+        std::cout << '\n';
+    }
+    return finish(0);
+}
+
+// Opens the chosen series over its period; warns of the records a period leaves out.
+std::unique_ptr<logger::RecordSource> openChosen(archive::Archive& a, const Options& o) {
+    const archive::Period period = cli::periodOf(o.choice);
+    const archive::SeriesInfo s = cli::pickSeries(a, o.choice);
+    if (!period.whole()) {
+        if (const std::int64_t left = a.recordsWithoutTime(s.id); left > 0) {
+            std::cerr << kProgram << ": warning: " << left
+                      << " records without a valid date and time are left out of the period\n";
+        }
+    }
+    return a.openSeries(s.id, period);
+}
+
+int exportSeries(const Options& o) {
+    const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
+    const auto source = openChosen(*a, o);
+    const std::string decimal =
+        o.decimal.empty() ? platform::os::userDecimalSeparator() : o.decimal;
+    convert::ConvertJob job =
+        convert::jobAfterScan(logger::headerSummary(source->header()), {},
+                              platform::os::pathFromUtf8(o.output), o.format, o.calendar, decimal);
+    job.recordCount = static_cast<std::int32_t>(source->sizeBound());
+    logger::Progress silent;
+    convert::convertSeries(job, *source, silent);
+    const logger::JoinFigures f = *source->joinFigures();
+    std::cerr << "exported " << o.choice.station << ": " << f.taken() << " records from "
+              << f.names.size() << " downloads, " << f.conflicts.size() << " conflicts"
+              << (f.conflicts.empty() ? "" : " (check lists them)") << '\n';
+    return finish(0);
+}
+
+int checkSeries(const Options& o) {
+    const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
+    const auto source = openChosen(*a, o);
+    const logger::TimeCheck c = logger::checkRecords(*source);
+    std::cout << logger::joinReport(*source->joinFigures(), c, o.calendar);
+    return finish(0);
+}
+
+int backupArchive(const Options& o) {
+    const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
+    a->backup(platform::os::pathFromUtf8(o.output));
+    return finish(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const platform::os::ConsoleSetup console;
+    Options o;
+    CLI::App app{
+        "Keeps every download of every station in one archive, and writes tables and "
+        "checks of its series.",
+        kProgram};
+    app.require_subcommand(1);
+    app.add_option("--db", o.db,
+                   "the archive file (default: $QUILLOGNT_ARCHIVE, else archive.sqlite in the "
+                   "user's data folder)");
+    app.set_version_flag("-V,--version", std::string(kProgram) + " " + QUILLOGNT_VERSION);
+
+    auto* import = app.add_subcommand("import", "import logger files into the archive");
+    cli::addFileArguments(*import, o.files, "logger files");
+    auto* stations = app.add_subcommand("stations", "list the archive's series");
+    cli::addCalendarOption(*stations, o.calendar);
+    auto* downloads = app.add_subcommand("downloads", "the import log of one station");
+    cli::addSeriesOptions(*downloads, o.choice);
+    auto* exporting = app.add_subcommand("export", "write a station's series as a table");
+    cli::addSeriesOptions(*exporting, o.choice);
+    cli::addFormatOption(*exporting, o.format);
+    cli::addCalendarOption(*exporting, o.calendar);
+    cli::addDecimalOption(*exporting, o.decimal);
+    exporting->add_option("-o,--output", o.output, "output file; \"-\" writes to standard output")
+        ->required();
+    auto* check = app.add_subcommand("check", "check the record times of a station's series");
+    cli::addSeriesOptions(*check, o.choice);
+    cli::addCalendarOption(*check, o.calendar);
+    auto* backup = app.add_subcommand("backup", "write a consistent copy of the archive");
+    backup->add_option("OUT.sqlite", o.output, "the copy, a new file")->required();
+
+    const platform::os::Arguments args(argc, argv);
+    if (const auto status = cli::parseCommandLine(app, args.argc(), args.argv(), kUsage)) {
+        return *status;
+    }
+    try {
+        if (import->parsed()) {
+            return importFiles(o);
+        }
+        // A malformed period is a mistake on the command line, found before any work.
+        if (exporting->parsed() || check->parsed()) {
+            cli::periodOf(o.choice);
+        }
+        if (stations->parsed()) {
+            return listStations(o);
+        }
+        if (downloads->parsed()) {
+            return listDownloads(o);
+        }
+        if (exporting->parsed()) {
+            return exportSeries(o);
+        }
+        if (check->parsed()) {
+            return checkSeries(o);
+        }
+        return backupArchive(o);
+    } catch (const CLI::ValidationError& e) {
+        return cli::usageError(kUsage, e.what());
+    } catch (const std::exception& e) {
+        fail(e);
+        return 1;
+    }
+}

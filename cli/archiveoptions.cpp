@@ -1,0 +1,110 @@
+#include "cli/archiveoptions.h"
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+#include "logger/serial.h"
+
+namespace cli {
+
+void addSeriesOptions(CLI::App& app, SeriesChoice& choice) {
+    app.add_option("STATION", choice.station, "the base device's serial number")->required();
+    app.add_option("--series", choice.series,
+                   "which of the station's series, where it has several (see the error that "
+                   "lists them)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--from", choice.from,
+                   "first instant of the period, inclusive: YYYY-MM-DD or \"YYYY-MM-DD HH:MM\"");
+    app.add_option("--to", choice.to,
+                   "end of the period, exclusive: YYYY-MM-DD or \"YYYY-MM-DD HH:MM\"");
+}
+
+std::optional<logger::Minutes> archiveDate(const std::string& text) {
+    int y = 0;
+    unsigned m = 0;
+    unsigned d = 0;
+    int hour = 0;
+    int minute = 0;
+    int used = 0;
+    const bool dateOnly = text.size() == 10 &&
+                          std::sscanf(text.c_str(), "%4d-%2u-%2u%n", &y, &m, &d, &used) == 3 &&
+                          used == 10;
+    const bool withTime = text.size() == 16 &&
+                          std::sscanf(text.c_str(), "%4d-%2u-%2u %2d:%2d%n", &y, &m, &d, &hour,
+                                      &minute, &used) == 5 &&
+                          used == 16;
+    if (!dateOnly && !withTime) {
+        return std::nullopt;
+    }
+    using namespace std::chrono;
+    const year_month_day date{year{y}, month{m}, day{d}};
+    if (!date.ok() || hour > 23 || minute > 59 || hour < 0 || minute < 0) {
+        return std::nullopt;
+    }
+    const auto days = (sys_days(date) - sys_days(year{2000} / January / 1)).count();
+    return static_cast<logger::Minutes>(days * 1440 + hour * 60 + minute);
+}
+
+archive::Period periodOf(const SeriesChoice& choice) {
+    archive::Period p;
+    for (const auto& [text, name, end] :
+         {std::tuple{&choice.from, "--from", &p.from}, std::tuple{&choice.to, "--to", &p.to}}) {
+        if (text->empty()) {
+            continue;
+        }
+        *end = archiveDate(*text);
+        if (!*end) {
+            throw CLI::ValidationError(name, "\"" + *text +
+                                                 "\" is no date: write YYYY-MM-DD or "
+                                                 "\"YYYY-MM-DD HH:MM\"");
+        }
+    }
+    if (p.from && p.to && *p.to <= *p.from) {
+        throw CLI::ValidationError("--to", "the period ends before it starts");
+    }
+    return p;
+}
+
+archive::SeriesInfo pickSeries(archive::Archive& archive, const SeriesChoice& choice) {
+    std::vector<archive::SeriesInfo> found;
+    for (auto& s : archive.series()) {
+        if (s.station == choice.station) {
+            found.push_back(std::move(s));
+        }
+    }
+    if (found.empty()) {
+        throw std::runtime_error("the archive \"" + archive.location() + "\" holds no station \"" +
+                                 choice.station + "\"");
+    }
+    if (choice.series > 0) {
+        if (static_cast<std::size_t>(choice.series) > found.size()) {
+            throw std::runtime_error("station \"" + choice.station + "\" has " +
+                                     std::to_string(found.size()) + " series, no series " +
+                                     std::to_string(choice.series));
+        }
+        return found[static_cast<std::size_t>(choice.series - 1)];
+    }
+    if (found.size() == 1) {
+        return found.front();
+    }
+    std::string list;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const auto& h = found[i].header;
+        list += "\n  --series " + std::to_string(i + 1) + ": extension " +
+                (found[i].extension.empty() ? std::string("none") : found[i].extension) +
+                ", base type byte " + std::to_string(h.BaseType()) + " scale byte " +
+                std::to_string(h.BaseScale()) + ", extension type byte " +
+                std::to_string(h.ExtType()) + " scale byte " + std::to_string(h.ExtScale()) + ", " +
+                std::to_string(found[i].downloads) + " downloads";
+    }
+    throw std::runtime_error("station \"" + choice.station + "\" has " +
+                             std::to_string(found.size()) +
+                             " series (other devices or scales); pick one:" + list);
+}
+
+std::string archiveLocation(const std::string& given) {
+    return given.empty() ? archive::defaultArchiveLocation() : given;
+}
+
+}  // namespace cli

@@ -1,0 +1,41 @@
+#pragma once
+
+// What quillognt-archive and quillognt --report --archive share: the archive's location,
+// a station and its series, a period.
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "archive/archive.h"
+
+namespace cli {
+
+// A station of the archive as the user names it.
+struct SeriesChoice {
+    std::string station;
+    std::int64_t series = 0;  // --series N, from 1; 0: the station's only series
+    std::string from;         // --from / --to as given, empty when not
+    std::string to;
+};
+
+// --series N, --from DATE, --to DATE.
+void addSeriesOptions(CLI::App& app, SeriesChoice& choice);
+
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM" as minutes since 2000-01-01 00:00; none when the
+// text is not such a date.
+std::optional<logger::Minutes> archiveDate(const std::string& text);
+
+// The period of --from and --to. Throws CLI::ValidationError naming a malformed date or a
+// period that ends before it starts.
+archive::Period periodOf(const SeriesChoice& choice);
+
+// The series the choice names. Throws std::runtime_error when the archive has no such
+// station, or has several series of it and no --series picks one (listing them).
+archive::SeriesInfo pickSeries(archive::Archive& archive, const SeriesChoice& choice);
+
+// The archive to use: --db as given, else QUILLOGNT_ARCHIVE, else the user's data folder.
+std::string archiveLocation(const std::string& given);
+
+}  // namespace cli
