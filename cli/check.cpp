@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "cli/batch.h"
 #include "logger/recordsource.h"
 #include "logger/timecheck.h"
 #include "platform/ioerror.h"
@@ -20,11 +21,11 @@ int checkFiles(const std::vector<std::string>& files, logger::CalendarFormat cal
             out << logger::checkReport(platform::pathText(path), c, calendar, false);
         } catch (const std::exception& e) {
             out.flush();
-            err << "quillognt-convert: " << e.what() << '\n';
+            err << errorLine("quillognt-convert", e.what());
             ++failures;
         }
     }
-    return failures == 0 ? 0 : 1;
+    return exitStatus(failures);
 }
 
 }  // namespace cli

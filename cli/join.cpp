@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "cli/batch.h"
 #include "convert/conversion.h"
 #include "logger/join.h"
 #include "platform/ioerror.h"
@@ -49,11 +50,11 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
                 << f.duplicates << " duplicates dropped, " << f.conflicts.size() << " conflicts"
                 << (f.conflicts.empty() ? "" : " (--check lists them)") << '\n';
         }
-        return 0;
+        return kExitSuccess;
     } catch (const std::exception& e) {
         out.flush();
-        err << kProgram << ": " << e.what() << '\n';
-        return 1;
+        err << errorLine(kProgram, e.what());
+        return kExitFailure;
     }
 }
 

@@ -3,15 +3,11 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -19,9 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "cli/batch.h"
 #include "cli/check.h"
 #include "cli/join.h"
 #include "cli/options.h"
+#include "cli/progressline.h"
 #include "convert/conversion.h"
 #include "logger/layout.h"
 #include "logger/recordsource.h"
@@ -34,50 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kProgram = "quillognt-convert";
-
-// Progress on stderr, one line per file, redrawn when the figure changes; silent
-// when stderr is no terminal or --quiet was given.
-class TerminalProgress : public logger::ScanView {
-  public:
-    TerminalProgress(bool enabled, std::string label, const char* step)
-        : enabled_(enabled), label_(std::move(label)), step_(step) {}
-    void setPercent(int percent) override {
-        percent_ = percent;
-        if (enabled_) {
-            std::fprintf(stderr, "\r%s", line().c_str());
-            std::fflush(stderr);
-            dirty_ = true;
-        }
-    }
-    void setState(logger::ProgressState state) override {
-        // The count behind a conversion's figure is the file size's estimate, which a
-        // file ending in zero records exceeds.
-        if (state == logger::ProgressState::Finished && percent_ != 100) {
-            setPercent(100);
-        }
-    }
-    // The line the figure ended on, for a run whose figure was not shown as it went (a
-    // file converted beside others): empty when no figure was reached.
-    std::string lastLine() const { return percent_ < 0 ? std::string() : line() + "\n"; }
-    ~TerminalProgress() override {
-        if (dirty_) {
-            std::fputc('\n', stderr);
-        }
-    }
-
-  private:
-    std::string line() const {
-        char figure[8];
-        std::snprintf(figure, sizeof figure, "%3d%%", percent_);
-        return label_ + " " + step_ + ": " + figure;
-    }
-
-    bool enabled_;
-    std::string label_;
-    const char* step_;
-    int percent_ = -1;
-    bool dirty_ = false;
-};
 
 // The command line, checked and typed.
 struct Options {
@@ -199,29 +153,20 @@ struct Batch {
     const std::vector<std::string>& clashes;
 };
 
-// What converting or summarizing one file prints, held until the files before it have
-// printed theirs.
-struct FileReport {
-    std::string progressLine;  // stderr, first: where the figure ended, when not drawn live
-    std::string out;
-    std::string err;
-    bool failed = false;
-};
-
 // Converts or summarizes one file. `live`: the progress figure is drawn as it goes, as
 // only one file at a time may do.
-FileReport processFile(const Batch& b, std::size_t index, bool showProgress, bool live,
-                       unsigned rowThreads) {
+cli::ItemReport processFile(const Batch& b, std::size_t index, bool showProgress, bool live,
+                            unsigned rowThreads) {
     const Options& o = b.options;
     const std::string& inputText = b.inputs[index];
     if (!b.clashes[index].empty()) {
         return {.progressLine = {}, .out = {}, .err = b.clashes[index], .failed = true};
     }
     const fs::path input = toPath(inputText);
-    FileReport report;
+    cli::ItemReport report;
     std::ostringstream out;
     std::ostringstream err;
-    TerminalProgress progress(showProgress && live, inputText, o.summary ? "scan" : "convert");
+    cli::ProgressLine progress(showProgress && live, inputText, o.summary ? "scan" : "convert");
     try {
         if (o.summary) {
             const logger::ScanResult scan = logger::scanSummary(input, o.calendar, progress);
@@ -247,7 +192,7 @@ FileReport processFile(const Batch& b, std::size_t index, bool showProgress, boo
                                    " records have no valid date and time); converted all the same");
         }
     } catch (const std::exception& e) {
-        err << kProgram << ": " << e.what() << '\n';
+        err << cli::errorLine(kProgram, e.what());
         report.failed = true;
     }
     if (showProgress && !live) {
@@ -256,15 +201,6 @@ FileReport processFile(const Batch& b, std::size_t index, bool showProgress, boo
     report.out = std::move(out).str();
     report.err = std::move(err).str();
     return report;
-}
-
-// Prints a file's report in the order a run of its own prints it; returns 1 for a failure.
-int printReport(const FileReport& r) {
-    std::cerr << r.progressLine;
-    std::cout << r.out;
-    std::cout.flush();
-    std::cerr << r.err;
-    return r.failed ? 1 : 0;
 }
 
 // Inputs whose table would replace one the run writes for an earlier input: the message
@@ -286,43 +222,6 @@ std::vector<std::string> outputClashes(const Options& o, const std::vector<std::
     return clashes;
 }
 
-// Converts the inputs on `threads` threads, each file on one; the reports are printed in
-// the order of the inputs, each as soon as those before it are. Returns the failures.
-int convertAtOnce(const Batch& b, std::size_t threads, bool showProgress) {
-    const std::size_t n = b.inputs.size();
-    std::vector<std::optional<FileReport>> reports(n);
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::atomic<std::size_t> next{0};
-    int failures = 0;
-    {
-        std::vector<std::jthread> pool;
-        for (std::size_t t = 0; t < threads; ++t) {
-            pool.emplace_back([&] {
-                for (std::size_t i = next++; i < n; i = next++) {
-                    FileReport r = processFile(b, i, showProgress, false, 1);
-                    {
-                        const std::lock_guard lock(mutex);
-                        reports[i] = std::move(r);
-                    }
-                    ready.notify_one();
-                }
-            });
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            FileReport r;
-            {
-                std::unique_lock lock(mutex);
-                ready.wait(lock, [&] { return reports[i].has_value(); });
-                r = std::move(*reports[i]);
-                reports[i].reset();
-            }
-            failures += printReport(r);
-        }
-    }
-    return failures;
-}
-
 int run(const Options& o) {
     // A file size limit then shows as a write error naming the file, and the partial
     // temporary file is removed, instead of the process being killed on the spot.
@@ -336,7 +235,7 @@ int run(const Options& o) {
                 inputs.push_back(std::move(file));
             }
         } catch (const std::exception& e) {
-            std::cerr << kProgram << ": " << e.what() << '\n';
+            std::cerr << cli::errorLine(kProgram, e.what());
             ++failures;
         }
     }
@@ -345,7 +244,7 @@ int run(const Options& o) {
             return usageError("--join needs --output, --check or --summary");
         }
         if (failures > 0) {
-            return 1;
+            return cli::kExitFailure;
         }
         const std::string decimal =
             o.decimal.empty() ? platform::os::userDecimalSeparator() : o.decimal;
@@ -358,7 +257,7 @@ int run(const Options& o) {
                                            .decimal = decimal},
                                           std::cout, std::cerr);
         std::cout.flush();
-        return std::cout && status == 0 ? 0 : 1;
+        return std::cout && status == 0 ? cli::kExitSuccess : cli::kExitFailure;
     }
     if (!o.output.empty() && inputs.size() > 1) {
         return usageError(CLI::ValidationError("--output", "takes a single input file").what());
@@ -367,19 +266,19 @@ int run(const Options& o) {
     if (o.check) {
         const int status = cli::checkFiles(inputs, o.calendar, std::cout, std::cerr);
         std::cout.flush();
-        return std::cout && status == 0 && failures == 0 ? 0 : 1;
+        return std::cout && status == 0 && failures == 0 ? cli::kExitSuccess : cli::kExitFailure;
     }
     if (!o.outputDir.empty() && !o.summary) {
         try {
             makeOutputFolder(o.outputDir);
         } catch (const std::exception& e) {
-            std::cerr << kProgram << ": " << e.what() << '\n';
-            return 1;
+            std::cerr << cli::errorLine(kProgram, e.what());
+            return cli::kExitFailure;
         }
     }
     const std::string decimal =
         o.decimal.empty() ? platform::os::userDecimalSeparator() : o.decimal;
-    const bool showProgress = !o.quiet && platform::os::isTerminal(stderr);
+    const bool showProgress = cli::progressWanted(o.quiet);
     // A table the run wrote is never replaced by the run itself: the later input fails.
     const std::vector<std::string> clashes = o.summary || o.output == "-"
                                                  ? std::vector<std::string>(inputs.size())
@@ -388,21 +287,18 @@ int run(const Options& o) {
 
     const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
     const unsigned jobs = o.jobs == 0 ? cores : o.jobs;
-    if (jobs == 1 || inputs.size() < 2) {
-        // One file at a time; a single file's rows on as many threads as -j says.
-        const unsigned rowThreads = inputs.size() < 2 ? jobs : 1;
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            failures += printReport(processFile(batch, i, showProgress, true, rowThreads));
-        }
-    } else {
-        failures += convertAtOnce(batch, std::min<std::size_t>(jobs, inputs.size()), showProgress);
-    }
+    // Files on as many threads as -j says, each on one; a single file's rows on them instead.
+    const unsigned rowThreads = inputs.size() < 2 ? jobs : 1;
+    failures += cli::runBatch(inputs.size(), std::min<std::size_t>(jobs, inputs.size()),
+                              [&](std::size_t i, bool alone) {
+                                  return processFile(batch, i, showProgress, alone, rowThreads);
+                              });
     std::cout.flush();
     if (!std::cout) {
-        std::cerr << kProgram << ": cannot write to standard output\n";
-        return 1;
+        std::cerr << cli::errorLine(kProgram, "cannot write to standard output");
+        return cli::kExitFailure;
     }
-    return failures == 0 ? 0 : 1;
+    return cli::exitStatus(failures);
 }
 
 }  // namespace

@@ -41,13 +41,14 @@ struct JoinConflict {
 //  - A taken record of a later file whose valid time a record of an earlier file had is a
 //    conflict: kept, and listed.
 //
-// Memory: each taken record once, whole, in 21 bytes (the last download's not at all), in
-// blocks of 1024 records; no file is read twice. The earlier downloads' records are kept in
-// the order of their date and time bytes, and each look-up starts where the last one ended:
-// a download running forward in time costs a few comparisons a record. A download's taken
-// records are appended as they come and merged in when it ends; where they fall among the
-// earlier ones, the smaller side is held aside meanwhile, at most half of the records: 21
-// bytes a record, 32 at the most while a download is merged in, plus one block.
+// Memory: each taken record once, whole, in 23 bytes with the number of its download (the
+// last download's not at all), in blocks of 1024 records; no file is read twice. The
+// earlier downloads' records are kept in the order of their date and time bytes, and each
+// look-up starts where the last one ended: a download running forward in time costs a few
+// comparisons a record. A download's taken records are appended as they come and merged in
+// when it ends; where they fall among the earlier ones, the smaller side is held aside
+// meanwhile, at most half of the records: 23 bytes a record, 35 at the most while a
+// download is merged in, plus one block.
 class JoinedSeries final : public RecordSource {
   public:
     explicit JoinedSeries(std::vector<SourceFile> files);

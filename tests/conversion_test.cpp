@@ -1,18 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 
 #include "convert/conversion.h"
-#include "convert/outputtarget.h"
 #include "logger/scan.h"
 #include "platform/ioerror.h"
 #include "support/fixtures.h"
-
-#ifndef _WIN32
-#include <sys/resource.h>
-#include <sys/stat.h>
-#endif
 
 using namespace convert;
 namespace fs = std::filesystem;
@@ -24,18 +17,6 @@ const std::string kFrame = fx::kHtmlHead +
                            "<table border=2><caption>\r\n"
                            "<tt><b></b></tt></caption>\r\n";
 const std::string kClose = "</table>\r\n</body>\r\n</html>\r\n";
-
-// pH base device, no extension, two records.
-std::string phLog() {
-    fx::Rec a;
-    a.baseValue = 700;
-    a.baseTemp = 231;
-    fx::Rec b;
-    b.day = 0x31, b.month = 0x12, b.year = 0x24, b.hour = 0x23, b.minute = 0x59;
-    b.baseValue = 1234;
-    b.baseTemp = -10;
-    return fx::logFile({}, {a, b});
-}
 
 // Flow base (0x36) and an extension whose type 0x46 counts as flow by its low bits.
 fx::Header flowHeader() {
@@ -75,22 +56,11 @@ Converted convertFile(const fs::path& log, const fs::path& out, OutputFormat for
     return c;
 }
 
-ConvertJob jobFor(const fs::path& log, const fs::path& out,
-                  OutputFormat format = OutputFormat::Csv) {
-    return ConvertJob{.logFile = log,
-                      .output = out,
-                      .baseSerial = "12345-67",
-                      .recordCount = 2,
-                      .format = format,
-                      .calendar = logger::CalendarFormat::Standard,
-                      .decimalSeparator = "."};
-}
-
 }  // namespace
 
 TEST(Conversion, CsvGolden) {
     fx::TempDir dir;
-    fx::writeFile(dir / "ph.log", phLog());
+    fx::writeFile(dir / "ph.log", fx::phLog());
     const auto c = convertFile(dir / "ph.log", dir / "out.csv", OutputFormat::Csv);
     EXPECT_EQ(c.bytes,
               ";;BaseNr.;12345-67;;;;\r\n"
@@ -159,7 +129,7 @@ TEST(Conversion, ExtensionTypeWithoutExtensionNumberLeavesColumnsEmpty) {
 
 TEST(Conversion, HtmlGolden) {
     fx::TempDir dir;
-    fx::writeFile(dir / "ph.log", phLog());
+    fx::writeFile(dir / "ph.log", fx::phLog());
     const auto c = convertFile(dir / "ph.log", dir / "out.htm", OutputFormat::Htm);
     const std::string expected =
         kFrame +
@@ -233,7 +203,7 @@ TEST(Conversion, CsvCellsWithSeparatorsOrQuotesAreQuoted) {
     EXPECT_EQ(c.bytes.substr(0, c.bytes.find("\r\n")), ";;BaseNr.;\"12;34\";;ExtNr.;\"a\"\"b\";");
 
     // A semicolon as decimal separator quotes every number that holds it.
-    fx::writeFile(dir / "ph.log", phLog());
+    fx::writeFile(dir / "ph.log", fx::phLog());
     const auto d = convertFile(dir / "ph.log", dir / "out.csv", OutputFormat::Csv,
                                logger::CalendarFormat::Standard, ";");
     EXPECT_NE(d.bytes.find("5.3.2023;7:05;\"7;000\";\"23;1\";;;;\r\n"), std::string::npos);
@@ -254,9 +224,9 @@ TEST(Conversion, HtmlEscapesEveryText) {
 
 TEST(Conversion, ProgressWhenTheFileChangedSinceTheScan) {
     fx::TempDir dir;
-    fx::writeFile(dir / "ph.log", phLog());
+    fx::writeFile(dir / "ph.log", fx::phLog());
     for (const int count : {0, 1}) {  // 0: no division; 1: the figure passes 100
-        ConvertJob job = jobFor(dir / "ph.log", dir / "out.csv");
+        ConvertJob job = fx::phJob(dir / "ph.log", dir / "out.csv");
         job.recordCount = count;
         fx::RecordingView view;
         convertFile(job, view);
@@ -274,7 +244,7 @@ TEST(Conversion, MissingOrShortLoggerFileIsAnErrorBeforeAnyOutput) {
         for (const auto format : {OutputFormat::Csv, OutputFormat::Htm}) {
             fx::RecordingView view;
             try {
-                convertFile(jobFor(dir / name, dir / "keep.csv", format), view);
+                convertFile(fx::phJob(dir / name, dir / "keep.csv", format), view);
                 FAIL() << name;
             } catch (const platform::IoError& e) {
                 EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
@@ -284,157 +254,4 @@ TEST(Conversion, MissingOrShortLoggerFileIsAnErrorBeforeAnyOutput) {
         }
     }
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"keep.csv", "short.log"}));
-}
-
-TEST(Conversion, NeverWritesTheLoggerFile) {
-    fx::TempDir dir;
-    const std::string bytes = phLog();
-    fx::writeFile(dir / "ph.log", bytes);
-    fs::create_hard_link(dir / "ph.log", dir / "hard.csv");
-    fs::create_directory(dir / "sub");
-    std::vector<fs::path> outs = {dir / "ph.log", dir / "hard.csv", dir / "sub" / ".." / "ph.log"};
-    std::vector<std::string> entries = {"hard.csv", "ph.log", "sub"};
-    // Windows grants symbolic links only with a privilege, which Wine does not have.
-    if (!fx::kWindows) {
-        fs::create_symlink(dir / "ph.log", dir / "soft.csv");
-        outs.push_back(dir / "soft.csv");
-        entries = {"hard.csv", "ph.log", "soft.csv", "sub"};
-    }
-    for (const fs::path& out : outs) {
-        for (const auto format : {OutputFormat::Csv, OutputFormat::Htm}) {
-            fx::RecordingView view;
-            try {
-                convertFile(jobFor(dir / "ph.log", out, format), view);
-                FAIL() << out;
-            } catch (const platform::IoError& e) {
-                EXPECT_NE(std::string(e.what()).find("logger file"), std::string::npos) << e.what();
-            }
-            EXPECT_EQ(fx::readFile(dir / "ph.log"), bytes);
-        }
-    }
-    EXPECT_EQ(dir.entries(), entries);
-}
-
-TEST(Conversion, ReplacesAnExistingFileWholeAndFollowsLinks) {
-    if (fx::kWindows) {
-        GTEST_SKIP() << "Windows grants symbolic links only with a privilege";
-    }
-    fx::TempDir dir;
-    fx::writeFile(dir / "ph.log", phLog());
-    fx::writeFile(dir / "real.csv", std::string(100000, 'x'));
-    fs::create_symlink("real.csv", dir / "link.csv");
-    fx::RecordingView view;
-    convertFile(jobFor(dir / "ph.log", dir / "link.csv"), view);
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "link.csv")));
-    EXPECT_EQ(fx::readFile(dir / "real.csv").substr(0, 9), ";;BaseNr.");
-    EXPECT_EQ(fx::readFile(dir / "real.csv").size(), fx::readFile(dir / "link.csv").size());
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link.csv", "ph.log", "real.csv"}));
-}
-
-#ifndef _WIN32
-TEST(Conversion, NewFileGetsPlainCreatePermissions) {
-    fx::TempDir dir;
-    fx::writeFile(dir / "ph.log", phLog());
-    const mode_t old = ::umask(022);
-    fx::RecordingView view;
-    convertFile(jobFor(dir / "ph.log", dir / "out.csv"), view);
-    ::umask(old);
-    struct stat st {};
-    ASSERT_EQ(::stat((dir / "out.csv").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
-}
-
-#endif
-
-TEST(Conversion, DeviceIsWrittenDirectly) {
-    fx::TempDir dir;
-    fx::writeFile(dir / "ph.log", phLog());
-    fx::RecordingView view;
-    for (const auto format : {OutputFormat::Csv, OutputFormat::Htm}) {
-        EXPECT_NO_THROW(convertFile(jobFor(dir / "ph.log", fx::kNullDevice, format), view));
-    }
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"ph.log"});
-    if (fx::kWindows) {
-        return;  // under Wine the host's /dev would show through drive Z:
-    }
-    EXPECT_TRUE(fs::is_character_file(fx::kNullDevice));
-    if (fs::exists("/dev/full")) {
-        try {
-            convertFile(jobFor(dir / "ph.log", "/dev/full"), view);
-            FAIL();
-        } catch (const platform::IoError& e) {
-            EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos);
-            EXPECT_NE(std::string(e.what()).find("No space left"), std::string::npos) << e.what();
-        }
-    }
-}
-
-#ifndef _WIN32
-TEST(Conversion, WriteFailurePartWayLeavesTheOldFileAndNoTemporary) {
-    fx::TempDir dir;
-    std::vector<fx::Rec> recs(30000);
-    for (auto& r : recs) {
-        r.baseValue = 1234;
-    }
-    fx::writeFile(dir / "big.log", fx::logFile({}, recs));
-    fx::writeFile(dir / "out.csv", "the old table\r\n");
-
-    // The system refuses writes past 64 KiB, as a full disk would part-way.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    for (const auto format : {OutputFormat::Csv, OutputFormat::Htm}) {
-        fx::RecordingView view;
-        try {
-            convertFile(jobFor(dir / "big.log", dir / "out.csv", format), view);
-            ADD_FAILURE() << "no error";
-        } catch (const platform::IoError& e) {
-            EXPECT_NE(std::string(e.what()).find("out.csv\""), std::string::npos) << e.what();
-            EXPECT_EQ(std::string(e.what()).find(".tmp"), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
-        }
-        EXPECT_EQ(view.states.back(), logger::ProgressState::Running);
-    }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(fx::readFile(dir / "out.csv"), "the old table\r\n");
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"big.log", "out.csv"}));
-}
-
-TEST(Conversion, OutputFolderMissingOrNotWritable) {
-    fx::TempDir dir;
-    fx::writeFile(dir / "ph.log", phLog());
-    fx::RecordingView view;
-    EXPECT_THROW(convertFile(jobFor(dir / "ph.log", dir / "nowhere" / "out.csv"), view),
-                 platform::IoError);
-    if (fx::runningAsRoot()) {
-        GTEST_SKIP() << "root writes into folders without write permission";
-    }
-    fs::create_directory(dir / "ro");
-    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-    try {
-        convertFile(jobFor(dir / "ph.log", dir / "ro" / "out.csv"), view);
-        FAIL();
-    } catch (const platform::IoError& e) {
-        EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();
-    }
-}
-#endif
-
-TEST(SaveBytes, WritesTheWholeFileAndNeverTheLoggerFile) {
-    fx::TempDir dir;
-    fx::writeFile(dir / "in.log", fx::logFile({}, {fx::Rec{}}));
-    const std::string bytes("\x89PNG\r\n\x1a\n\0\1", 10);
-    convert::saveBytes(dir / "out.png", dir / "in.log", bytes);
-    EXPECT_EQ(fx::readFile(dir / "out.png"), bytes);
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.log", "out.png"}));
-
-    const std::string before = fx::readFile(dir / "in.log");
-    EXPECT_THROW(convert::saveBytes(dir / "in.log", dir / "in.log", bytes), platform::IoError);
-    EXPECT_EQ(fx::readFile(dir / "in.log"), before);
-    EXPECT_THROW(convert::saveBytes(dir / "nofolder" / "x.png", dir / "in.log", bytes),
-                 platform::IoError);
 }

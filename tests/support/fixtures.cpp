@@ -78,6 +78,28 @@ std::string logFile(const Header& h, const std::vector<Rec>& records) {
     return b;
 }
 
+std::string phLog() {
+    Rec a;
+    a.baseValue = 700;
+    a.baseTemp = 231;
+    Rec b;
+    b.day = 0x31, b.month = 0x12, b.year = 0x24, b.hour = 0x23, b.minute = 0x59;
+    b.baseValue = 1234;
+    b.baseTemp = -10;
+    return logFile({}, {a, b});
+}
+
+convert::ConvertJob phJob(const std::filesystem::path& log, const std::filesystem::path& out,
+                          convert::OutputFormat format) {
+    return convert::ConvertJob{.logFile = log,
+                               .output = out,
+                               .baseSerial = "12345-67",
+                               .recordCount = 2,
+                               .format = format,
+                               .calendar = logger::CalendarFormat::Standard,
+                               .decimalSeparator = "."};
+}
+
 void writeFile(const fs::path& p, const std::string& bytes) {
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

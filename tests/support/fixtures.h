@@ -45,6 +45,13 @@ std::string record(const Rec& r = {});
 std::string zeros(std::size_t n);
 std::string logFile(const Header& h, const std::vector<Rec>& records);
 
+// A pH base device, no extension, two records: the small file the conversion's and the
+// output file's tests write.
+std::string phLog();
+// The job a scan of phLog() gives, for `log` into `out`.
+convert::ConvertJob phJob(const std::filesystem::path& log, const std::filesystem::path& out,
+                          convert::OutputFormat format = convert::OutputFormat::Csv);
+
 void writeFile(const std::filesystem::path& p, const std::string& bytes);
 // A pass over one logger file, named by its file name.
 inline std::unique_ptr<logger::RecordSource> source(const std::filesystem::path& p) {
