@@ -107,6 +107,7 @@ CREATE TABLE download (
     id INTEGER PRIMARY KEY,
     series INTEGER NOT NULL REFERENCES series(id),
     name TEXT NOT NULL,              -- the file's name as it was given
+    path TEXT NOT NULL,              -- where it was imported from, absolute
     size INTEGER NOT NULL,
     sha256 TEXT NOT NULL UNIQUE,
     imported_at TEXT NOT NULL,       -- UTC, ISO 8601

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/ioerror.h"
+#include "platform/platform.h"
+
 namespace archive {
 
 bool joinsBefore(const StoredDownload& a, const StoredDownload& b) {
@@ -25,10 +28,13 @@ ArchiveSeriesSource::ArchiveSeriesSource(const logger::LogHeader& header,
     // downloads whose valid times reach into it: the others are not read at all.
     for (auto& d : downloads) {
         if (period.whole() || d.overlaps(period)) {
-            files_.push_back({archivePath, d.name});
+            files_.push_back({platform::os::pathFromUtf8(d.path), d.name});
             sizeBound_ += d.records;
             downloads_.push_back(std::move(d));
         }
+    }
+    if (!archivePath.empty()) {
+        files_.push_back({archivePath, platform::pathText(archivePath.filename())});
     }
 }
 

@@ -16,6 +16,7 @@ namespace archive {
 struct StoredDownload {
     std::int64_t id = 0;
     std::string name;
+    std::string path;  // where it was imported from, absolute: never written over
     std::int64_t records = 0;
     std::optional<logger::Minutes> first;     // its first valid time: its place in join order
     std::optional<logger::Minutes> minValid;  // its earliest and latest valid times
@@ -55,8 +56,8 @@ class StoredRecords {
 // figures are those a join of the same downloads gives.
 class ArchiveSeriesSource final : public logger::RecordSource {
   public:
-    // `downloads` in any order; `archivePath` is protected from every output (empty for a
-    // server).
+    // `downloads` in any order. The files they were imported from and `archivePath` (empty
+    // for a server) are protected from every output: files() lists them, the archive last.
     ArchiveSeriesSource(const logger::LogHeader& header, std::vector<StoredDownload> downloads,
                         const Period& period, const std::filesystem::path& archivePath,
                         std::unique_ptr<StoredRecords> records);

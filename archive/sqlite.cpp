@@ -83,8 +83,9 @@ Statement& Statement::bind(int i, std::int64_t v) {
 }
 
 Statement& Statement::bind(int i, std::string_view text) {
-    if (sqlite3_bind_text64(stmt_, i, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
-        SQLITE_OK) {
+    // An empty view may have no data at all, which SQLite would take for NULL.
+    if (sqlite3_bind_text64(stmt_, i, text.empty() ? "" : text.data(), text.size(),
+                            SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK) {
         db_.fail("Cannot use the archive");
     }
     return *this;

@@ -148,9 +148,16 @@ SqliteArchive::SqliteArchive(const std::filesystem::path& path, bool create)
 void SqliteArchive::prepare(bool create) {
     // Reading the header is the first read of the file: one that is no SQLite database
     // fails here, before anything is written to it.
-    const std::int64_t version = db_.integer("PRAGMA user_version");
-    const std::int64_t application = db_.integer("PRAGMA application_id");
-    const std::int64_t objects = db_.integer("SELECT count(*) FROM sqlite_master");
+    // One statement, one snapshot: another program may be making the archive meanwhile.
+    Statement q(db_,
+                "SELECT (SELECT user_version FROM pragma_user_version), "
+                "(SELECT application_id FROM pragma_application_id), "
+                "(SELECT count(*) FROM sqlite_master)");
+    q.step();
+    const std::int64_t version = q.integer(0);
+    const std::int64_t application = q.integer(1);
+    const std::int64_t objects = q.integer(2);
+    q.reset();
     if (version > kSchemaVersion) {
         throw IoError::about(path_, "is an archive of a newer version (" + std::to_string(version) +
                                         ") than this program reads (" +
@@ -182,18 +189,19 @@ void SqliteArchive::prepare(bool create) {
 
 std::vector<StoredDownload> SqliteArchive::downloadsOf(std::int64_t series) {
     Statement q(db_,
-                "SELECT id, name, records, first_valid, min_valid, max_valid, without_time "
-                "FROM download WHERE series = ?");
+                "SELECT id, name, path, records, first_valid, min_valid, max_valid, "
+                "without_time FROM download WHERE series = ?");
     q.bind(1, series);
     std::vector<StoredDownload> out;
     while (q.step()) {
         out.push_back({.id = q.integer(0),
                        .name = q.text(1),
-                       .records = q.integer(2),
-                       .first = minutes(q.optionalInteger(3)),
-                       .minValid = minutes(q.optionalInteger(4)),
-                       .maxValid = minutes(q.optionalInteger(5)),
-                       .withoutTime = q.integer(6)});
+                       .path = q.text(2),
+                       .records = q.integer(3),
+                       .first = minutes(q.optionalInteger(4)),
+                       .minValid = minutes(q.optionalInteger(5)),
+                       .maxValid = minutes(q.optionalInteger(6)),
+                       .withoutTime = q.integer(7)});
     }
     return out;
 }
@@ -274,19 +282,22 @@ ImportResult SqliteArchive::importFile(const logger::SourceFile& file) {
     }
 
     const std::int64_t series = seriesFor(facts.header);
+    const std::string absolutePath = platform::pathText(std::filesystem::absolute(file.path, ec));
     std::vector<StoredDownload> downloads = downloadsOf(series);
     {
         Statement add(db_,
-                      "INSERT INTO download (series, name, size, sha256, imported_at, records, "
-                      "first_valid, min_valid, max_valid, without_time) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        add.bind(1, series).bind(2, file.name).bind(3, facts.size).bind(4, facts.sha256);
-        add.bind(5, result.entry.importedAt).bind(6, facts.records).bind(7, facts.first);
-        add.bind(8, facts.minValid).bind(9, facts.maxValid).bind(10, facts.withoutTime);
+                      "INSERT INTO download (series, name, path, size, sha256, imported_at, "
+                      "records, first_valid, min_valid, max_valid, without_time) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        add.bind(1, series).bind(2, file.name).bind(3, absolutePath).bind(4, facts.size);
+        add.bind(5, facts.sha256).bind(6, result.entry.importedAt).bind(7, facts.records);
+        add.bind(8, facts.first).bind(9, facts.minValid).bind(10, facts.maxValid);
+        add.bind(11, facts.withoutTime);
         add.run();
     }
     const StoredDownload added{.id = db_.lastInsertId(),
                                .name = file.name,
+                               .path = absolutePath,
                                .records = facts.records,
                                .first = facts.first,
                                .minValid = facts.minValid,

@@ -10,6 +10,7 @@
 
 #include "archive/archive.h"
 #include "cli/archiveoptions.h"
+#include "cli/batch.h"
 #include "cli/options.h"
 #include "convert/conversion.h"
 #include "logger/join.h"
@@ -35,7 +36,7 @@ struct Options {
 
 void fail(const std::exception& e) {
     std::cout.flush();
-    std::cerr << kProgram << ": " << e.what() << '\n';
+    std::cerr << cli::errorLine(kProgram, e.what());
 }
 
 int finish(int status) {
@@ -89,7 +90,7 @@ int importFiles(const Options& o) {
             ++failures;
         }
     }
-    return finish(failures == 0 ? 0 : 1);
+    return finish(cli::exitStatus(failures));
 }
 
 int listStations(const Options& o) {
@@ -209,6 +210,9 @@ int main(int argc, char** argv) {
     if (const auto status = cli::parseCommandLine(app, args.argc(), args.argv(), kUsage)) {
         return *status;
     }
+    // A file size limit then fails the import as a full disk does, instead of ending the
+    // process on the spot.
+    platform::os::fileSizeLimitAsWriteError();
     try {
         if (import->parsed()) {
             return importFiles(o);

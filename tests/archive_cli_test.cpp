@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "clirun.h"
+#include "support/fixtures.h"
+
+namespace {
+
+const auto at = &fx::recordAt;
+
+std::string unixLines(std::string text) {
+    for (std::size_t p = text.find("\r\n"); p != std::string::npos; p = text.find("\r\n", p)) {
+        text.erase(p, 1);
+    }
+    return text;
+}
+
+CliRun archiveRun(const fx::TempDir& dir, std::vector<std::string> args,
+                  const std::string& shellPrefix = "") {
+    args.insert(args.begin(), {"--db", "station.sqlite"});
+    return runProgram(QUILLOGNT_ARCHIVE_BIN, dir, args, shellPrefix);
+}
+
+// One value of a query on the archive, read by SQLite itself.
+std::string ask(const fs::path& db, const std::string& sql) {
+    sqlite3* h = nullptr;
+    std::string value = "(no answer)";
+    if (sqlite3_open_v2(platform::pathText(db).c_str(), &h, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(h, sql.c_str(), -1, &q, nullptr) == SQLITE_OK &&
+            sqlite3_step(q) == SQLITE_ROW) {
+            const auto* text = sqlite3_column_text(q, 0);
+            value = text ? reinterpret_cast<const char*>(text) : "";
+        } else {
+            value = sqlite3_errmsg(h);
+        }
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(h);
+    return value;
+}
+
+// Three downloads of one station: b repeats the end of a, c holds one reading that differs
+// from a's at the same time.
+void writeStation(const fx::TempDir& dir) {
+    fx::writeFile(dir / "a.log",
+                  fx::logFile({}, {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15)}));
+    fx::Rec changed = at(1, 0, 15);
+    changed.baseValue = 900;
+    fx::writeFile(dir / "c.log", fx::logFile({}, {at(1, 0, 10), changed, at(1, 1, 0)}));
+    fx::writeFile(dir / "b.log", fx::logFile({}, {at(1, 0, 5), at(1, 0, 10)}));
+}
+
+}  // namespace
+
+TEST(CliArchive, ImportsListsChecksAndExportsAsTheJoin) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    const CliRun imported = archiveRun(dir, {"import", "c.log", "b.log", "a.log", "b.log"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(unixLines(imported.out),
+              "imported \"c.log\" into 12345-67: 3 read, 3 new, 0 duplicates, 0 conflicts\n"
+              "imported \"b.log\" into 12345-67: 2 read, 1 new, 1 duplicates, 0 conflicts\n"
+              "imported \"a.log\" into 12345-67: 4 read, 2 new, 2 duplicates, 1 conflicts\n"
+              "\"b.log\" is already in the archive as \"b.log\" (12345-67): nothing added\n");
+
+    const CliRun stations = archiveRun(dir, {"stations"});
+    ASSERT_EQ(stations.status, 0) << stations.err;
+    EXPECT_EQ(unixLines(stations.out),
+              "station: 12345-67\nextension: \nrecords: 6\nfirst: 1.1.2024 0:00\n"
+              "last: 1.1.2024 1:00\ndownloads: 3\nconflicts: 1\n\n");
+
+    const CliRun check = archiveRun(dir, {"check", "12345-67"});
+    const CliRun joinCheck = run(dir, {"--join", "--check", "a.log", "b.log", "c.log"});
+    ASSERT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.out, joinCheck.out);
+
+    for (const std::string format : {"csv", "htm", "xlsx"}) {
+        const CliRun exported =
+            archiveRun(dir, {"export", "12345-67", "-f", format, "-o", "archive." + format});
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        const CliRun joined =
+            run(dir, {"--join", "-f", format, "-o", "join." + format, "c.log", "a.log", "b.log"});
+        ASSERT_EQ(joined.status, 0) << joined.err;
+        EXPECT_EQ(fx::readFile(dir / ("archive." + format)), fx::readFile(dir / ("join." + format)))
+            << format;
+    }
+    // Everyone else reads it without this program.
+    EXPECT_EQ(ask(dir / "station.sqlite",
+                  "SELECT group_concat(time || ' ' || base_reading, '; ') FROM (SELECT * FROM "
+                  "record_value WHERE state <> 'duplicate' ORDER BY join_order, position)"),
+              "2024-01-01 00:00 7.0; 2024-01-01 00:05 7.0; 2024-01-01 00:10 7.0; "
+              "2024-01-01 00:15 7.0; 2024-01-01 00:15 9.0; 2024-01-01 01:00 7.0");
+    EXPECT_EQ(ask(dir / "station.sqlite", "PRAGMA integrity_check"), "ok");
+}
+
+// A period: the records with a valid time inside, a warning for those without one.
+TEST(CliArchive, APeriodIsItsRecordsAndNamesThoseLeftOut) {
+    const fx::TempDir dir;
+    fx::writeFile(dir / "a.log",
+                  fx::logFile({}, {at(1, 0, 0), at(1, 23, 55), at(2, 0, 0),
+                                   fx::recordWithTime(0x00, 0x13, 0x24, 0, 0), at(3, 0, 0)}));
+    ASSERT_EQ(archiveRun(dir, {"import", "a.log"}).status, 0);
+    const CliRun day = archiveRun(dir, {"export", "12345-67", "--from", "2024-01-01 23:55", "--to",
+                                        "2024-01-03", "-c", "iso", "-o", "-"});
+    ASSERT_EQ(day.status, 0) << day.err;
+    EXPECT_NE(day.out.find("2024-1-1;23:55;"), std::string::npos) << day.out;
+    EXPECT_NE(day.out.find("2024-1-2;0:00;"), std::string::npos) << day.out;
+    EXPECT_EQ(day.out.find("2024-1-3"), std::string::npos) << day.out;
+    EXPECT_NE(day.err.find("warning: 1 records without a valid date and time are left out"),
+              std::string::npos)
+        << day.err;
+}
+
+TEST(CliArchive, MistakesAndMissingStationsAreSaid) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    fx::writeFile(dir / "scaled.log", fx::logFile({.baseScale = 1}, {at(2, 0, 0)}));
+    struct Mistake {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    };
+    for (const Mistake& m : std::vector<Mistake>{
+             {{}, 2, "A subcommand is required"},
+             {{"stations"}, 1, "is no archive: there is no such file"},
+             {{"import", "a.log", "scaled.log", "missing.log"}, 1, "missing.log"},
+             {{"export", "12345-67", "-o", "x.csv", "--from", "2024-02-30"}, 2, "is no date"},
+             {{"export", "12345-67", "-o", "x.csv", "--from", "2024-02-02", "--to", "2024-02-01"},
+              2,
+              "ends before it starts"},
+             {{"check", "99999-99"}, 1, "holds no station \"99999-99\""},
+             {{"check", "12345-67"}, 1, "has 2 series (other devices or scales); pick one"},
+             {{"check", "12345-67", "--series", "3"}, 1, "no series 3"},
+             {{"export", "12345-67", "--series", "1", "-o", "a.log"}, 1, "a.log"},
+         }) {
+        const CliRun r = archiveRun(dir, m.args);
+        EXPECT_EQ(r.status, m.status) << m.says << ": " << r.err;
+        EXPECT_NE(r.err.find(m.says), std::string::npos) << r.err;
+    }
+    // The one import that failed left the others in.
+    const CliRun picked = archiveRun(dir, {"check", "12345-67", "--series", "2"});
+    EXPECT_EQ(picked.status, 0) << picked.err;
+    EXPECT_NE(picked.out.find("files: scaled.log\n"), std::string::npos) << picked.out;
+    EXPECT_EQ(fx::readFile(dir / "a.log"),
+              fx::logFile({}, {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15)}));
+}
+
+// An archive of a later version, or one whose copy is asked for onto an existing file, is
+// refused; a backup is a sound archive of its own.
+TEST(CliArchive, NewerArchivesAreRefusedAndBackupsAreWhole) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    ASSERT_EQ(archiveRun(dir, {"import", "a.log", "b.log"}).status, 0);
+    const CliRun backup = archiveRun(dir, {"backup", "copy.sqlite"});
+    ASSERT_EQ(backup.status, 0) << backup.err;
+    EXPECT_EQ(ask(dir / "copy.sqlite", "SELECT records FROM series"), "4");
+    EXPECT_EQ(archiveRun(dir, {"backup", "copy.sqlite"}).status, 1);
+
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(platform::pathText(dir / "station.sqlite").c_str(), &h), SQLITE_OK);
+    sqlite3_exec(h, "PRAGMA user_version = 7", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+    const std::string before = fx::readFile(dir / "station.sqlite");
+    const CliRun newer = archiveRun(dir, {"import", "c.log"});
+    EXPECT_EQ(newer.status, 1);
+    EXPECT_NE(newer.err.find("is an archive of a newer version (7) than this program reads (1)"),
+              std::string::npos)
+        << newer.err;
+    EXPECT_EQ(fx::readFile(dir / "station.sqlite"), before);
+}
+
+#ifndef _WIN32
+
+namespace {
+
+// A download big enough that an import takes a while.
+void writeBig(const fx::TempDir& dir, const std::string& name, const std::string& records) {
+    const std::string cmd = "'" QUILLOGNT_GENLOG_BIN "' '" + platform::pathText(dir / name) + "' " +
+                            records + " >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+}
+
+// A shell line in the test's folder, for programs that run beside each other.
+int shell(const fx::TempDir& dir, const std::string& line) {
+    const std::string cmd = "cd '" + platform::pathText(dir.path()) + "' && (" + line + ")";
+    return std::system(cmd.c_str());
+}
+
+const std::string kArchive = "'" QUILLOGNT_ARCHIVE_BIN "' --db station.sqlite";
+
+std::string stationRecords(const fx::TempDir& dir) {
+    return ask(dir / "station.sqlite", "SELECT coalesce(sum(records), 0) FROM series");
+}
+
+}  // namespace
+
+// Killed at any moment, an import leaves all of its download or none of it, and a sound
+// archive; the next import of the same file completes it.
+TEST(CliArchive, AKilledImportLeavesAllOrNothing) {
+    const fx::TempDir dir;
+    writeBig(dir, "big.log", "200000");
+    writeStation(dir);
+    ASSERT_EQ(archiveRun(dir, {"import", "a.log"}).status, 0);
+    for (const char* delay : {"0.05", "0.15", "0.3", "0.6"}) {
+        shell(dir, kArchive + " import big.log >/dev/null 2>&1 & pid=$!; sleep " + delay +
+                       "; kill -9 $pid; wait");
+        const std::string records = stationRecords(dir);
+        EXPECT_TRUE(records == "4" || records == "200004") << delay << " s: " << records;
+        EXPECT_EQ(ask(dir / "station.sqlite", "PRAGMA integrity_check"), "ok") << delay;
+        EXPECT_EQ(ask(dir / "station.sqlite", "SELECT count(*) FROM download"),
+                  records == "4" ? "1" : "2");
+        if (records != "4") {
+            break;
+        }
+    }
+    ASSERT_EQ(archiveRun(dir, {"import", "big.log"}).status, 0);
+    EXPECT_EQ(stationRecords(dir), "200004");
+}
+
+// Imports at once from several programs give the union, as one join of everything.
+TEST(CliArchive, ImportsAtOnceGiveTheUnion) {
+    const fx::TempDir dir;
+    writeBig(dir, "all.log", "4000");
+    const std::string all = fx::readFile(dir / "all.log");
+    const std::string head = all.substr(0, 58);
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; ++i) {
+        names.push_back("part" + std::to_string(i) + ".log");
+        fx::writeFile(dir / names.back(),
+                      head + all.substr(58 + static_cast<std::size_t>(i) * 500 * 21, 1000 * 21));
+    }
+    std::string line = kArchive + " import part0.log";
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        // Each a program of its own, started together.
+        line += " & " + kArchive + " import " + names[i];
+    }
+    ASSERT_EQ(shell(dir, "(" + line + "; wait) >/dev/null 2>errors.txt"), 0);
+    EXPECT_EQ(fx::readFile(dir / "errors.txt"), "");
+    EXPECT_EQ(stationRecords(dir), "3500");
+    ASSERT_EQ(archiveRun(dir, {"export", "10234-56", "-o", "archive.csv"}).status, 0);
+    std::vector<std::string> join{"--join", "-o", "join.csv"};
+    join.insert(join.end(), names.begin(), names.end());
+    ASSERT_EQ(run(dir, join).status, 0);
+    EXPECT_EQ(fx::readFile(dir / "archive.csv"), fx::readFile(dir / "join.csv"));
+}
+
+// A full disk (here: the process's file size limit) or an archive that may not be written
+// fails the import and leaves the archive as it was.
+TEST(CliArchive, AFullDiskOrAnArchiveNotWritableChangesNothing) {
+    const fx::TempDir dir;
+    writeBig(dir, "big.log", "100000");
+    writeStation(dir);
+    ASSERT_EQ(archiveRun(dir, {"import", "a.log"}).status, 0);
+    const CliRun full = archiveRun(dir, {"import", "big.log"}, "ulimit -f 2000 &&");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("station.sqlite"), std::string::npos) << full.err;
+    EXPECT_EQ(stationRecords(dir), "4");
+    EXPECT_EQ(ask(dir / "station.sqlite", "PRAGMA integrity_check"), "ok");
+
+    if (fx::runningAsRoot()) {
+        GTEST_SKIP() << "root writes whatever the permissions say";
+    }
+    fs::permissions(dir / "station.sqlite", fs::perms::owner_read | fs::perms::group_read);
+    const CliRun readOnly = archiveRun(dir, {"import", "b.log"});
+    EXPECT_EQ(readOnly.status, 1);
+    EXPECT_NE(readOnly.err.find("readonly"), std::string::npos) << readOnly.err;
+    EXPECT_EQ(stationRecords(dir), "4");
+}
+
+#endif

@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive/importfacts.h"
+#include "archive/merge.h"
+#include "convert/conversion.h"
+#include "convert/workbook.h"
+#include "logger/join.h"
+#include "logger/scan.h"
+#include "platform/ioerror.h"
+#include "support/fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+const auto at = &fx::recordAt;
+
+struct Download {
+    std::string name;
+    fx::Header header;
+    std::vector<fx::Rec> records;
+};
+
+struct ImportCase {
+    const char* name;
+    std::vector<Download> downloads;
+};
+
+fx::Rec with(fx::Rec r, std::uint16_t value) {
+    r.baseValue = value;
+    return r;
+}
+
+std::vector<fx::Rec> minutes(int day, int hour, int from, int to, int step = 5) {
+    std::vector<fx::Rec> out;
+    for (int m = from; m < to; m += step) {
+        out.push_back(at(day, hour, m));
+    }
+    return out;
+}
+
+std::vector<fx::Rec> operator+(std::vector<fx::Rec> a, const std::vector<fx::Rec>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const fx::Header kOtherScale{.baseNr = "12345-67", .baseScale = 1};
+const fx::Rec kNoTime = fx::recordWithTime(0x00, 0x13, 0x24, 0x07, 0x00);
+const fx::Rec kOtherNoTime = fx::recordWithTime(0x31, 0x02, 0x24, 0x25, 0x00);
+
+// Sets of downloads of one station, each imported in every order.
+const std::vector<ImportCase> kImportCases = {
+    {"overlapping by half",
+     {{"a.log", {}, minutes(1, 0, 0, 40)}, {"b.log", {}, minutes(1, 0, 20, 60)}}},
+    {"one download repeated whole under another name",
+     {{"a.log", {}, minutes(1, 0, 0, 30)},
+      {"copy.log", {}, minutes(1, 0, 0, 30)},
+      {"b.log", {}, minutes(1, 0, 25, 50)}}},
+    {"a conflict inside the overlap",
+     {{"a.log", {}, minutes(1, 0, 0, 30)},
+      {"b.log",
+       {},
+       minutes(1, 0, 10, 20) + std::vector{with(at(1, 0, 20), 901)} + minutes(1, 0, 25, 45)},
+      {"c.log", {}, std::vector{with(at(1, 0, 20), 902)} + minutes(1, 0, 40, 50)}}},
+    {"a clock set back inside a download",
+     {{"a.log", {}, minutes(1, 0, 0, 30) + minutes(1, 0, 10, 20)},
+      {"b.log", {}, minutes(1, 0, 10, 40)}}},
+    {"another configuration of the same serial number",
+     {{"a.log", {}, minutes(1, 0, 0, 30)},
+      {"scaled.log", kOtherScale, minutes(1, 0, 0, 30)},
+      {"b.log", {}, minutes(1, 0, 20, 45)},
+      {"scaled2.log", kOtherScale, minutes(1, 0, 25, 50)}}},
+    {"records without a valid time, and a download without any",
+     {{"a.log", {}, std::vector{kNoTime} + minutes(1, 0, 0, 20) + std::vector{kOtherNoTime}},
+      {"none.log", {}, {kNoTime, kNoTime, kOtherNoTime}},
+      {"b.log", {}, minutes(1, 0, 10, 30) + std::vector{kNoTime}}}},
+    {"equal first times: import order decides",
+     {{"a.log", {}, minutes(1, 0, 0, 20)},
+      {"b.log",
+       {},
+       std::vector{at(1, 0, 0)} + std::vector{with(at(1, 0, 5), 903)} + minutes(1, 0, 20, 30)}}},
+    {"a stuck clock: one minute throughout",
+     {{"a.log", {}, {with(at(1, 0, 0), 1), with(at(1, 0, 0), 2), with(at(1, 0, 0), 3)}},
+      {"b.log", {}, {with(at(1, 0, 0), 2), with(at(1, 0, 0), 4), with(at(1, 0, 0), 4)}}}},
+};
+
+// What a pass hands out, record by record, and what it found.
+struct Pass {
+    std::vector<std::string> rows;  // record bytes, its file's name, conflict or not
+    std::vector<std::string> names;
+    std::int64_t read = 0;
+    std::int64_t duplicates = 0;
+    std::vector<std::string> conflicts;
+    friend bool operator==(const Pass&, const Pass&) = default;
+};
+
+void PrintTo(const Pass& p, std::ostream* os) {
+    *os << p.rows.size() << " rows, files";
+    for (const auto& n : p.names) {
+        *os << ' ' << n;
+    }
+    *os << ", read " << p.read << ", duplicates " << p.duplicates << ", conflicts";
+    for (const auto& c : p.conflicts) {
+        *os << ' ' << c;
+    }
+}
+
+std::string hex(const logger::LogRecord& r) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string s;
+    for (const auto b : r.bytes) {
+        s += kHex[b >> 4];
+        s += kHex[b & 15];
+    }
+    return s;
+}
+
+Pass passOf(logger::RecordSource& source, const archive::Period& period = {}) {
+    Pass p;
+    while (source.next()) {
+        const auto t = logger::recordInstant(source.record());
+        if (!period.whole() && (!t || !period.contains(*t))) {
+            continue;
+        }
+        p.rows.push_back(hex(source.record()) + " " + source.files()[source.file()].name +
+                         (source.conflict() ? " conflict" : ""));
+    }
+    const auto f = source.joinFigures();
+    EXPECT_TRUE(f.has_value());
+    if (f) {
+        p.names = f->names;
+        p.read = f->read;
+        p.duplicates = f->duplicates;
+        for (const auto& k : f->conflicts) {
+            p.conflicts.push_back(std::to_string(k.time) + " " + k.name + " against " +
+                                  k.earlierName + " " + hex(k.record) + " " + hex(k.earlier));
+        }
+    }
+    source.close();
+    return p;
+}
+
+std::vector<std::uint8_t> identityOf(const fx::Header& h) {
+    logger::LogHeader header;
+    const std::string bytes = fx::header(h);
+    std::copy(bytes.begin(), bytes.end(), header.bytes.begin());
+    return archive::seriesIdentity(header);
+}
+
+// The downloads of one configuration in import order, without those whose bytes an earlier
+// one had: what the archive keeps of a series.
+std::vector<logger::SourceFile> keptOf(const fx::TempDir& dir, const std::vector<Download>& order,
+                                       const fx::Header& config) {
+    std::vector<logger::SourceFile> files;
+    std::vector<std::string> seen;
+    for (const Download& d : order) {
+        const std::string bytes = fx::logFile(d.header, d.records);
+        if (identityOf(d.header) != identityOf(config) ||
+            std::find(seen.begin(), seen.end(), bytes) != seen.end()) {
+            continue;
+        }
+        seen.push_back(bytes);
+        files.push_back({dir / d.name, d.name});
+    }
+    return files;
+}
+
+std::string tableOf(logger::RecordSource& source, const fs::path& out, convert::OutputFormat format,
+                    logger::CalendarFormat calendar) {
+    convert::ConvertJob job = convert::jobAfterScan(logger::headerSummary(source.header()), {}, out,
+                                                    format, calendar, ",");
+    job.recordCount = static_cast<std::int32_t>(source.sizeBound());
+    logger::Progress silent;
+    convert::convertSeries(job, source, silent);
+    source.close();
+    return fx::readFile(out);
+}
+
+class ArchiveImport : public ::testing::TestWithParam<ImportCase> {};
+
+}  // namespace
+
+// Whatever order the downloads come in, each series of the archive is the join of its
+// downloads: the same records in the same order from the same downloads, the same
+// conflicts against the same earlier downloads, the same figures.
+TEST_P(ArchiveImport, EveryImportOrderGivesTheJoin) {
+    const ImportCase& c = GetParam();
+    const fx::TempDir dir;
+    for (const Download& d : c.downloads) {
+        fx::writeFile(dir / d.name, fx::logFile(d.header, d.records));
+    }
+    std::vector<std::size_t> order(c.downloads.size());
+    std::iota(order.begin(), order.end(), 0);
+    int run = 0;
+    do {
+        std::vector<Download> imported;
+        for (const std::size_t i : order) {
+            imported.push_back(c.downloads[i]);
+        }
+        const fs::path db = dir / ("archive" + std::to_string(++run) + ".sqlite");
+        auto a = archive::openArchive(platform::pathText(db), true);
+        for (const Download& d : imported) {
+            a->importFile({dir / d.name, d.name});
+        }
+        for (const archive::SeriesInfo& s : a->series()) {
+            fx::Header config;
+            for (const Download& d : c.downloads) {
+                if (identityOf(d.header) == archive::seriesIdentity(s.header)) {
+                    config = d.header;
+                }
+            }
+            const auto kept = keptOf(dir, imported, config);
+            SCOPED_TRACE("import order from " + imported.front().name + ", series of " +
+                         kept.front().name);
+            logger::JoinedSeries join(kept);
+            const Pass expected = passOf(join);
+            const auto source = a->openSeries(s.id, {});
+            EXPECT_EQ(passOf(*source), expected);
+            EXPECT_EQ(s.records, expected.read - expected.duplicates);
+            EXPECT_EQ(s.conflicts, static_cast<std::int64_t>(expected.conflicts.size()));
+            EXPECT_EQ(s.downloads, static_cast<std::int64_t>(kept.size()));
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArchiveImport, ::testing::ValuesIn(kImportCases),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             std::replace_if(
+                                 n.begin(), n.end(), [](char ch) { return !std::isalnum(ch); },
+                                 '_');
+                             return n;
+                         });
+
+// The tables are byte for byte the join's, in every format and both calendars.
+TEST(Archive, ExportIsTheJoinsTableInEveryFormat) {
+    const fx::TempDir dir;
+    const ImportCase& c = kImportCases[2];
+    for (const Download& d : c.downloads) {
+        fx::writeFile(dir / d.name, fx::logFile(d.header, d.records));
+    }
+    auto a = archive::openArchive(platform::pathText(dir / "a.sqlite"), true);
+    for (auto d = c.downloads.rbegin(); d != c.downloads.rend(); ++d) {
+        a->importFile({dir / d->name, d->name});
+    }
+    const auto files = keptOf(dir, c.downloads, {});
+    const std::int64_t series = a->series().front().id;
+    for (const auto format :
+         {convert::OutputFormat::Csv, convert::OutputFormat::Htm, convert::OutputFormat::Xlsx}) {
+        if (format == convert::OutputFormat::Xlsx && !convert::workbookSupported()) {
+            continue;
+        }
+        for (const auto calendar :
+             {logger::CalendarFormat::Standard, logger::CalendarFormat::Iso}) {
+            SCOPED_TRACE(std::string(convert::outputExtension(format)));
+            logger::JoinedSeries join(files);
+            const std::string expected = tableOf(join, dir / "join.out", format, calendar);
+            const auto source = a->openSeries(series, {});
+            EXPECT_EQ(tableOf(*source, dir / "archive.out", format, calendar), expected);
+        }
+    }
+}
+
+// A period is the join's records with a valid time inside it, in series order, from the
+// downloads that reach into it; its figures count those records alone.
+TEST(Archive, APeriodTakesTheRecordsWithAValidTimeInside) {
+    const fx::TempDir dir;
+    const ImportCase& c = kImportCases[2];
+    for (const Download& d : c.downloads) {
+        fx::writeFile(dir / d.name, fx::logFile(d.header, d.records));
+    }
+    auto a = archive::openArchive(platform::pathText(dir / "a.sqlite"), true);
+    for (const Download& d : c.downloads) {
+        a->importFile({dir / d.name, d.name});
+    }
+    const std::int64_t series = a->series().front().id;
+    const logger::Minutes day1 = *logger::recordInstant(logger::encodeRecord(at(1, 0, 0)));
+    struct PeriodCase {
+        archive::Period period;
+        std::size_t rows;
+        std::size_t conflicts;
+    };
+    for (const PeriodCase& p : std::vector<PeriodCase>{
+             {{day1 + 20, day1 + 21}, 3, 2},  // the minute of the conflicts alone
+             {{day1 + 30, std::nullopt}, 4, 0},
+             {{std::nullopt, day1 + 10}, 2, 0},
+             {{day1 + 100, day1 + 200}, 0, 0}}) {
+        const auto source = a->openSeries(series, p.period);
+        const Pass got = passOf(*source);
+        logger::JoinedSeries join(keptOf(dir, c.downloads, {}));
+        const Pass all = passOf(join, p.period);
+        EXPECT_EQ(got.rows, all.rows);
+        EXPECT_EQ(got.rows.size(), p.rows);
+        EXPECT_EQ(got.conflicts.size(), p.conflicts);
+        EXPECT_EQ(got.read - got.duplicates, static_cast<std::int64_t>(got.rows.size()));
+    }
+}
+
+// The same bytes are the same download, under any name: nothing is added twice, and the
+// attempt is in the import log.
+TEST(Archive, ARepeatedDownloadAddsNothingAndIsLogged) {
+    const fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, minutes(1, 0, 0, 30)));
+    fx::writeFile(dir / "again.log", fx::logFile({}, minutes(1, 0, 0, 30)));
+    auto a = archive::openArchive(platform::pathText(dir / "a.sqlite"), true);
+    const auto first = a->importFile({dir / "a.log", "a.log"});
+    EXPECT_FALSE(first.repeated());
+    EXPECT_EQ(first.entry.read, 6);
+    EXPECT_EQ(first.entry.added, 6);
+    const auto second = a->importFile({dir / "again.log", "again.log"});
+    EXPECT_TRUE(second.repeated());
+    EXPECT_EQ(second.entry.sameAs, "a.log");
+    EXPECT_EQ(second.entry.added, 0);
+    const auto s = a->series().front();
+    EXPECT_EQ(s.downloads, 1);
+    EXPECT_EQ(s.records, 6);
+    const auto log = a->importLog(s.id);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].name, "again.log");
+    EXPECT_EQ(log[1].sameAs, "a.log");
+    EXPECT_EQ(log[0].sha256, log[1].sha256);
+    EXPECT_EQ(log[0].sha256.size(), 64u);
+}
+
+// The figures of each import line: what the series gains.
+TEST(Archive, ImportFiguresCountWhatTheSeriesGains) {
+    const fx::TempDir dir;
+    const ImportCase& c = kImportCases[2];
+    for (const Download& d : c.downloads) {
+        fx::writeFile(dir / d.name, fx::logFile(d.header, d.records));
+    }
+    auto a = archive::openArchive(platform::pathText(dir / "a.sqlite"), true);
+    std::int64_t added = 0;
+    std::int64_t conflicts = 0;
+    for (const Download& d : c.downloads) {
+        const auto r = a->importFile({dir / d.name, d.name});
+        EXPECT_EQ(r.entry.added + r.entry.duplicates, r.entry.read);
+        added += r.entry.added;
+        conflicts += r.entry.conflicts;
+    }
+    const auto s = a->series().front();
+    EXPECT_EQ(added, s.records);
+    EXPECT_EQ(conflicts, s.conflicts);
+    EXPECT_EQ(conflicts, 2);
+}
+
+// What the archive refuses, and that a refusal leaves it as it was.
+TEST(Archive, RefusalsLeaveTheArchiveAsItWas) {
+    const fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, minutes(1, 0, 0, 30)));
+    const fs::path db = dir / "a.sqlite";
+    {
+        auto a = archive::openArchive(platform::pathText(db), true);
+        a->importFile({dir / "a.log", "a.log"});
+        // The archive is no logger file, and a file that is no logger file adds nothing.
+        EXPECT_THROW(a->importFile({db, "a.sqlite"}), platform::IoError);
+        fx::writeFile(dir / "short.log", "abc");
+        EXPECT_THROW(a->importFile({dir / "short.log", "short.log"}), platform::IoError);
+        EXPECT_THROW(a->importFile({dir / "missing.log", "missing.log"}), platform::IoError);
+        EXPECT_EQ(a->series().size(), 1u);
+        EXPECT_EQ(a->importLog(a->series().front().id).size(), 1u);
+    }
+    // No archive there: refused, and not made, unless the command makes one.
+    EXPECT_THROW(archive::openArchive(platform::pathText(dir / "none.sqlite"), false),
+                 platform::IoError);
+    EXPECT_FALSE(fs::exists(dir / "none.sqlite"));
+    // A file that is no archive is neither read as one nor written.
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"text.sqlite", "this is a text file, not a database\n"},
+             {"log.sqlite", fx::logFile({}, minutes(1, 0, 0, 10))}}) {
+        fx::writeFile(dir / name, bytes);
+        try {
+            archive::openArchive(platform::pathText(dir / name), true);
+            ADD_FAILURE() << name << " was opened";
+        } catch (const platform::IoError& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(fx::readFile(dir / name), bytes);
+    }
+}
+
+// A series whose downloads stand apart is settled download by download: the verdicts of
+// a group depend on join order alone.
+TEST(ArchiveMerge, AGroupIsSettledByJoinOrder) {
+    const auto member = [](std::size_t order, std::int64_t position, std::uint16_t value) {
+        return archive::GroupMember{.order = order,
+                                    .place = {static_cast<std::int64_t>(order) + 10, position},
+                                    .record = logger::encodeRecord(with(at(1, 0, 0), value)),
+                                    .state = archive::State::Taken,
+                                    .earlier = {}};
+    };
+    // Download 1 has 5 and 3 (3 twice); download 0 has 3 and 7; download 2 has 3 and 9.
+    std::vector<archive::GroupMember> group{member(1, 0, 5), member(2, 0, 3), member(1, 1, 3),
+                                            member(0, 0, 7), member(0, 1, 3), member(1, 2, 3),
+                                            member(2, 1, 9)};
+    archive::settleGroup(group);
+    std::vector<std::string> verdicts;
+    for (const auto& m : group) {
+        verdicts.push_back(std::to_string(m.order) + ":" + std::to_string(m.place.position) + "=" +
+                           std::to_string(static_cast<int>(m.state)) +
+                           (m.earlier ? "@" + std::to_string(m.earlier->position) : ""));
+    }
+    // The earlier record of every conflict is download 0's least one (3, at position 1).
+    EXPECT_EQ(verdicts, (std::vector<std::string>{"0:0=0", "0:1=0", "1:0=2@1", "1:1=1", "1:2=1",
+                                                  "2:0=1", "2:1=2@1"}));
+}
