@@ -11,8 +11,14 @@ namespace archive {
 
 namespace {
 
-bool keyIn(const std::vector<std::uint64_t>& keys, std::uint64_t k) {
-    return std::binary_search(keys.begin(), keys.end(), k);
+constexpr std::size_t kBuckets = 1 << 16;
+// Records of the file a slice takes at most (unless one day and month of every year holds
+// more): about 400 bytes each while the slice is settled, theirs and the stored ones
+// sharing their times.
+constexpr std::uint64_t kSliceRecords = 1 << 16;
+
+std::uint32_t bucketOf(std::uint64_t key) {
+    return static_cast<std::uint32_t>(key >> 24);
 }
 
 }  // namespace
@@ -27,7 +33,6 @@ FileFacts readFileFacts(const logger::SourceFile& file) {
         const logger::LogRecord& r = reader.record();
         digest.update(r.bytes);
         ++f.records;
-        f.keys.push_back(groupKey(r));
         if (const auto t = logger::recordInstant(r)) {
             if (!f.first) {
                 f.first = t;
@@ -42,12 +47,25 @@ FileFacts readFileFacts(const logger::SourceFile& file) {
     }
     reader.close();
     f.recordsDigest = digest.digest();
-    std::sort(f.keys.begin(), f.keys.end());
-    f.keys.erase(std::unique(f.keys.begin(), f.keys.end()), f.keys.end());
-    f.keys.shrink_to_fit();
     std::error_code ec;
     f.size = static_cast<std::int64_t>(std::filesystem::file_size(file.path, ec));
     return f;
+}
+
+void forEachRecord(const logger::SourceFile& file, const FileFacts& facts,
+                   const std::function<void(std::int64_t, const logger::LogRecord&)>& f) {
+    logger::LogReader reader(file.path);
+    reader.readHeader();
+    platform::Sha256 digest;
+    std::int64_t position = 0;
+    for (; reader.next(); ++position) {
+        digest.update(reader.record().bytes);
+        f(position, reader.record());
+    }
+    reader.close();
+    if (position != facts.records || digest.digest() != facts.recordsDigest) {
+        throw platform::IoError("Cannot import", file.path, "the file changed while it was read");
+    }
 }
 
 std::vector<std::uint8_t> seriesIdentity(const logger::LogHeader& h) {
@@ -62,8 +80,10 @@ std::vector<std::uint8_t> seriesIdentity(const logger::LogHeader& h) {
 }
 
 ImportPlan::ImportPlan(StoredDownload added, std::vector<StoredDownload> stored,
-                       const std::vector<std::uint64_t>& fileKeys)
-    : added_(std::move(added)), fileKeys_(fileKeys) {
+                       const FileFacts& facts, logger::SourceFile file)
+    : added_(std::move(added)), facts_(facts), file_(std::move(file)) {
+    // The file's records are stored as taken before any slice is settled.
+    figures_.added = facts.records;
     // A record of the file can only share its bytes or its time with a record of another
     // download whose valid times reach over the file's, or, for a record without a valid
     // time, with one of a download that has such records too.
@@ -77,140 +97,153 @@ ImportPlan::ImportPlan(StoredDownload added, std::vector<StoredDownload> stored,
     order_ = std::move(stored);
     order_.push_back(added_);
     std::sort(order_.begin(), order_.end(), joinsBefore);
+    if (related_.empty()) {
+        return;
+    }
+    // Only the file's records that may meet a stored one are settled: those with a valid
+    // time inside a related download's times, and those without one where a related
+    // download has such records too.
+    bool timeless = false;
+    for (const StoredDownload& d : related_) {
+        timeless = timeless || d.withoutTime > 0;
+        if (d.minValid) {
+            ranges_.emplace_back(*d.minValid, *d.maxValid);
+        }
+    }
+    mayMeetTimeless_ = timeless;
+    std::vector<std::uint32_t> histogram(kBuckets, 0);
+    forEachRecord(file_, facts_, [&](std::int64_t, const logger::LogRecord& r) {
+        if (mayMeet(r)) {
+            ++histogram[bucketOf(groupKey(r))];
+        }
+    });
+    std::uint64_t inSlice = 0;
+    std::uint32_t start = 0;
+    for (std::uint32_t b = 0; b < kBuckets; ++b) {
+        const std::uint32_t n = histogram[b];
+        if (inSlice > 0 && inSlice + n > kSliceRecords) {
+            slices_.emplace_back(start, b);
+            start = b;
+            inSlice = 0;
+        }
+        inSlice += n;
+    }
+    if (inSlice > 0) {
+        slices_.emplace_back(start, static_cast<std::uint32_t>(kBuckets));
+    }
+}
+
+bool ImportPlan::mayMeet(const logger::LogRecord& r) const {
+    const auto t = logger::recordInstant(r);
+    if (!t) {
+        return mayMeetTimeless_;
+    }
+    return std::any_of(ranges_.begin(), ranges_.end(),
+                       [&](const auto& range) { return *t >= range.first && *t <= range.second; });
 }
 
 std::size_t ImportPlan::orderOf(std::int64_t download) const {
-    // Asked for record after record of one download.
-    if (download == lastDownload_) {
-        return lastOrder_;
-    }
     const auto it = std::find_if(order_.begin(), order_.end(),
                                  [&](const StoredDownload& d) { return d.id == download; });
-    lastDownload_ = download;
-    lastOrder_ = static_cast<std::size_t>(it - order_.begin());
-    return lastOrder_;
+    return static_cast<std::size_t>(it - order_.begin());
 }
 
-void ImportPlan::offerStored(std::int64_t download, const StoredRecord& r) {
-    if (!keyIn(fileKeys_, groupKey(r.record))) {
-        return;
+std::vector<GroupMember> ImportPlan::settleSlice(std::size_t i, const Scan& scan) {
+    const auto [first, end] = slices_[i];
+    const auto inSlice = [&](std::uint64_t key) {
+        const std::uint32_t b = bucketOf(key);
+        return b >= first && b < end;
+    };
+    // The file's records of the slice, as stored: taken.
+    const std::size_t fileOrder = orderOf(added_.id);
+    std::vector<GroupMember> fileMembers;
+    forEachRecord(file_, facts_, [&](std::int64_t position, const logger::LogRecord& r) {
+        if (inSlice(groupKey(r)) && mayMeet(r)) {
+            fileMembers.push_back({.order = fileOrder,
+                                   .place = {added_.id, position},
+                                   .record = r,
+                                   .state = State::Taken,
+                                   .earlier = {}});
+        }
+    });
+    std::vector<std::uint64_t> fileKeys;
+    for (const GroupMember& m : fileMembers) {
+        fileKeys.push_back(groupKey(m.record));
     }
-    const RecordPlace place{download, r.position};
-    members_.push_back({.order = orderOf(download),
-                        .place = place,
-                        .record = r.record,
-                        .state = r.state,
-                        .earlier = r.earlier});
-    before_.push_back({place, r.state, r.earlier});
-}
+    std::sort(fileKeys.begin(), fileKeys.end());
+    fileKeys.erase(std::unique(fileKeys.begin(), fileKeys.end()), fileKeys.end());
+    const auto keyIn = [](const std::vector<std::uint64_t>& keys, std::uint64_t k) {
+        return std::binary_search(keys.begin(), keys.end(), k);
+    };
 
-void ImportPlan::readFile(const logger::SourceFile& file) {
-    for (const GroupMember& m : members_) {
-        sharedKeys_.push_back(groupKey(m.record));
+    // The stored records that share a time with the file's, and their verdicts before.
+    std::vector<GroupMember> members;
+    for (const StoredDownload& d : related_) {
+        const std::size_t order = orderOf(d.id);
+        scan(d.id, [&](const StoredRecord& r) {
+            const std::uint64_t key = groupKey(r.record);
+            if (inSlice(key) && keyIn(fileKeys, key)) {
+                members.push_back({.order = order,
+                                   .place = {d.id, r.position},
+                                   .record = r.record,
+                                   .state = r.state,
+                                   .earlier = r.earlier});
+            }
+        });
     }
-    std::sort(sharedKeys_.begin(), sharedKeys_.end());
-    sharedKeys_.erase(std::unique(sharedKeys_.begin(), sharedKeys_.end()), sharedKeys_.end());
-    if (sharedKeys_.empty()) {
-        return;
+    std::vector<GroupMember> before = members;
+    std::vector<std::uint64_t> shared;
+    for (const GroupMember& m : members) {
+        shared.push_back(groupKey(m.record));
     }
-    const std::size_t order = orderOf(added_.id);
-    logger::LogReader reader(file.path);
-    reader.readHeader();
-    for (std::int64_t position = 0; reader.next(); ++position) {
-        const logger::LogRecord& r = reader.record();
-        if (keyIn(sharedKeys_, groupKey(r))) {
-            members_.push_back(
-                {.order = order, .place = {added_.id, position}, .record = r, .earlier = {}});
+    std::sort(shared.begin(), shared.end());
+    for (GroupMember& m : fileMembers) {
+        if (keyIn(shared, groupKey(m.record))) {
+            members.push_back(m);
         }
     }
-    reader.close();
-}
+    fileMembers.clear();
+    fileMembers.shrink_to_fit();
 
-void ImportPlan::settle() {
-    std::sort(members_.begin(), members_.end(), [](const GroupMember& a, const GroupMember& b) {
+    const auto byPlace = [](const GroupMember& a, const GroupMember& b) {
+        return a.place.download != b.place.download ? a.place.download < b.place.download
+                                                    : a.place.position < b.place.position;
+    };
+    std::sort(members.begin(), members.end(), [](const GroupMember& a, const GroupMember& b) {
         return groupKey(a.record) < groupKey(b.record);
     });
-    for (std::size_t i = 0; i < members_.size();) {
-        std::size_t j = i + 1;
-        while (j < members_.size() &&
-               groupKey(members_[j].record) == groupKey(members_[i].record)) {
-            ++j;
+    for (std::size_t g = 0; g < members.size();) {
+        std::size_t h = g + 1;
+        while (h < members.size() && groupKey(members[h].record) == groupKey(members[g].record)) {
+            ++h;
         }
-        settleGroup(std::span(members_).subspan(i, j - i));
-        i = j;
+        settleGroup(std::span(members).subspan(g, h - g));
+        g = h;
     }
-    // The file's members by position, for writeFile; the stored ones by place.
-    std::sort(members_.begin(), members_.end(), [](const GroupMember& a, const GroupMember& b) {
-        return a.place.download != b.place.download ? a.place.download < b.place.download
-                                                    : a.place.position < b.place.position;
-    });
-    std::sort(before_.begin(), before_.end(), [](const Before& a, const Before& b) {
-        return a.place.download != b.place.download ? a.place.download < b.place.download
-                                                    : a.place.position < b.place.position;
-    });
-}
+    std::sort(members.begin(), members.end(), byPlace);
 
-std::vector<GroupMember> ImportPlan::changed() const {
-    std::vector<GroupMember> out;
-    std::size_t b = 0;
-    for (const GroupMember& m : members_) {
-        if (m.place.download == added_.id) {
-            continue;
+    // What changed against what is stored, and what the series gains by it.
+    std::vector<GroupMember> changed;
+    std::sort(before.begin(), before.end(), byPlace);
+    auto was = before.begin();
+    for (const GroupMember& m : members) {
+        State old = State::Taken;
+        std::optional<RecordPlace> oldEarlier;
+        if (m.place.download != added_.id) {
+            while (was->place != m.place) {
+                ++was;
+            }
+            old = was->state;
+            oldEarlier = was->earlier;
         }
-        while (before_[b].place != m.place) {
-            ++b;
-        }
-        if (before_[b].state != m.state || before_[b].earlier != m.earlier) {
-            out.push_back(m);
-        }
-    }
-    return out;
-}
-
-void ImportPlan::writeFile(const logger::SourceFile& file, const FileFacts& facts,
-                           const Write& write) {
-    // The file's members, sorted by place, are the last: its id is the newest.
-    auto member = std::find_if(members_.begin(), members_.end(),
-                               [&](const GroupMember& m) { return m.place.download == added_.id; });
-    logger::LogReader reader(file.path);
-    reader.readHeader();
-    platform::Sha256 digest;
-    std::int64_t position = 0;
-    for (; reader.next(); ++position) {
-        const logger::LogRecord& r = reader.record();
-        digest.update(r.bytes);
-        if (member != members_.end() && member->place.position == position) {
-            write(position, r, member->state, member->earlier);
-            ++member;
-        } else {
-            write(position, r, State::Taken, std::nullopt);
+        figures_.added += (m.state != State::Duplicate ? 1 : 0) - (old != State::Duplicate ? 1 : 0);
+        figures_.conflicts +=
+            (m.state == State::Conflict ? 1 : 0) - (old == State::Conflict ? 1 : 0);
+        if (m.state != old || m.earlier != oldEarlier) {
+            changed.push_back(m);
         }
     }
-    reader.close();
-    fileRecords_ = position;
-    if (position != facts.records || digest.digest() != facts.recordsDigest) {
-        throw platform::IoError("Cannot import", file.path, "the file changed while it was read");
-    }
-}
-
-ImportPlan::Figures ImportPlan::figures() const {
-    Figures f;
-    f.added = fileRecords_;
-    std::size_t b = 0;
-    for (const GroupMember& m : members_) {
-        if (m.place.download == added_.id) {
-            f.added -= m.state == State::Duplicate ? 1 : 0;
-            f.conflicts += m.state == State::Conflict ? 1 : 0;
-            continue;
-        }
-        while (before_[b].place != m.place) {
-            ++b;
-        }
-        const State was = before_[b].state;
-        f.added += (m.state != State::Duplicate ? 1 : 0) - (was != State::Duplicate ? 1 : 0);
-        f.conflicts += (m.state == State::Conflict ? 1 : 0) - (was == State::Conflict ? 1 : 0);
-    }
-    return f;
+    return changed;
 }
 
 }  // namespace archive

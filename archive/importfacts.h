@@ -24,66 +24,63 @@ struct FileFacts {
     std::optional<logger::Minutes> minValid;
     std::optional<logger::Minutes> maxValid;
     std::int64_t withoutTime = 0;
-    std::vector<std::uint64_t> keys;  // its records' group keys, sorted, each once
     std::array<std::uint8_t, 32> recordsDigest{};
 };
 
 // Reads the file once; throws IoError as the reader does.
 FileFacts readFileFacts(const logger::SourceFile& file);
 
+// Every record of the file in its order, read again: throws IoError when they are no
+// longer those `facts` describes (the file changed meanwhile).
+void forEachRecord(const logger::SourceFile& file, const FileFacts& facts,
+                   const std::function<void(std::int64_t position, const logger::LogRecord&)>& f);
+
 // What makes downloads one series, as the join compares them: both serial number fields,
 // both device types and both scales.
 std::vector<std::uint8_t> seriesIdentity(const logger::LogHeader& h);
 
-// One import's work on a series, whatever the engine: which stored records can change
-// their verdict (those sharing a date and time with a record of the file), the verdicts of
-// those and of the file's records, and the figures of the import line. Its memory grows
-// with the file's distinct times and the records that share them, never with the series.
+// One import's work on a series, whatever the engine. The file's records are stored as
+// taken first; then only records that share a date and time with one of the file's can
+// change their verdict, so the plan settles those, a slice of the file's times at a time:
+// its memory is bounded by a slice, never by the file or the series.
 class ImportPlan {
   public:
-    ImportPlan(StoredDownload added, std::vector<StoredDownload> stored,
-               const std::vector<std::uint64_t>& fileKeys);
+    ImportPlan(StoredDownload added, std::vector<StoredDownload> stored, const FileFacts& facts,
+               logger::SourceFile file);
 
     // The stored downloads that may hold a record of one of the file's times.
     const std::vector<StoredDownload>& related() const noexcept { return related_; }
-    // A stored record of a related download; kept when it shares a time with the file.
-    void offerStored(std::int64_t download, const StoredRecord& r);
-    // The file's records that share a time with a kept stored record.
-    void readFile(const logger::SourceFile& file);
-    void settle();
+    std::size_t slices() const noexcept { return slices_.size(); }
 
-    // The kept stored records whose verdict the import changes, with their new verdicts.
-    std::vector<GroupMember> changed() const;
-    // Every record of the file in its order with its verdict. Throws IoError when the
-    // file's records are no longer those that were read first.
-    using Write = std::function<void(std::int64_t position, const logger::LogRecord&, State,
-                                     const std::optional<RecordPlace>&)>;
-    void writeFile(const logger::SourceFile& file, const FileFacts& facts, const Write& write);
+    // Hands every record of one stored download, in any order, to the visitor.
+    using Scan = std::function<void(std::int64_t download,
+                                    const std::function<void(const StoredRecord&)>& visit)>;
+    // Settles slice `i`: returns the records, stored or of the file, whose verdict differs
+    // from what is stored for them, with their new verdicts.
+    std::vector<GroupMember> settleSlice(std::size_t i, const Scan& scan);
 
     struct Figures {
         std::int64_t added = 0;      // records the series gains
         std::int64_t conflicts = 0;  // conflicts it gains
     };
-    Figures figures() const;
+    Figures figures() const noexcept { return figures_; }
 
   private:
     std::size_t orderOf(std::int64_t download) const;
+    // Whether a record of the file may share its time with a related download's.
+    bool mayMeet(const logger::LogRecord& r) const;
 
     StoredDownload added_;
+    const FileFacts& facts_;
+    logger::SourceFile file_;
     std::vector<StoredDownload> order_;  // every download in join order
     std::vector<StoredDownload> related_;
-    const std::vector<std::uint64_t>& fileKeys_;
-    std::vector<std::uint64_t> sharedKeys_;
-    std::vector<GroupMember> members_;
-    struct Before {
-        RecordPlace place;
-        State state;
-        std::optional<RecordPlace> earlier;
-    };
-    std::vector<Before> before_;  // the stored members' verdicts before, by place
-    std::int64_t fileRecords_ = 0;
-    mutable std::int64_t lastDownload_ = -1;
-    mutable std::size_t lastOrder_ = 0;
+    std::vector<std::pair<logger::Minutes, logger::Minutes>> ranges_;  // related valid times
+    bool mayMeetTimeless_ = false;
+    // Each slice: a range [first, end) of buckets of the group key's upper 16 bits (day and
+    // month), cut where the file's records that may meet stored ones are crowded.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> slices_;
+    Figures figures_;
 };
 
 }  // namespace archive

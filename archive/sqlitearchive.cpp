@@ -304,43 +304,39 @@ ImportResult SqliteArchive::importFile(const logger::SourceFile& file) {
                                .maxValid = facts.maxValid,
                                .withoutTime = facts.withoutTime};
 
-    // The records of earlier imports that share a date and time with one of this file:
-    // only their verdicts can change.
-    SqliteRecords stored(db_, false);
-    ImportPlan plan(added, std::move(downloads), facts.keys);
-    for (const StoredDownload& d : plan.related()) {
-        stored.openDownload(d.id);
-        StoredRecord r;
-        while (stored.next(r)) {
-            plan.offerStored(d.id, r);
-        }
+    // Every record of the file as taken; then the verdicts that the file changes, of its
+    // own records and of those stored before, a slice of its times at a time.
+    {
+        Statement insert(db_,
+                         "INSERT INTO record (download, position, bytes, state) "
+                         "VALUES (?, ?, ?, 0)");
+        forEachRecord(file, facts, [&](std::int64_t position, const logger::LogRecord& r) {
+            insert.bind(1, added.id).bind(2, position).bind(3, r.bytes);
+            insert.run();
+        });
     }
-    plan.readFile(file);
-    plan.settle();
-
+    ImportPlan plan(added, std::move(downloads), facts, file);
+    SqliteRecords stored(db_, false);
     Statement change(db_,
                      "UPDATE record SET state = ?, earlier_download = ?, earlier_position = ? "
                      "WHERE download = ? AND position = ?");
-    for (const GroupMember& m : plan.changed()) {
-        change.bind(1, static_cast<std::int64_t>(m.state));
-        change.bind(2, m.earlier ? std::optional(m.earlier->download) : std::nullopt);
-        change.bind(3, m.earlier ? std::optional(m.earlier->position) : std::nullopt);
-        change.bind(4, m.place.download).bind(5, m.place.position);
-        change.run();
+    for (std::size_t slice = 0; slice < plan.slices(); ++slice) {
+        const auto scan = [&](std::int64_t download,
+                              const std::function<void(const StoredRecord&)>& visit) {
+            stored.openDownload(download);
+            StoredRecord r;
+            while (stored.next(r)) {
+                visit(r);
+            }
+        };
+        for (const GroupMember& m : plan.settleSlice(slice, scan)) {
+            change.bind(1, static_cast<std::int64_t>(m.state));
+            change.bind(2, m.earlier ? std::optional(m.earlier->download) : std::nullopt);
+            change.bind(3, m.earlier ? std::optional(m.earlier->position) : std::nullopt);
+            change.bind(4, m.place.download).bind(5, m.place.position);
+            change.run();
+        }
     }
-    Statement insert(db_,
-                     "INSERT INTO record (download, position, bytes, state, earlier_download, "
-                     "earlier_position) VALUES (?, ?, ?, ?, ?, ?)");
-    plan.writeFile(file, facts,
-                   [&](std::int64_t position, const logger::LogRecord& r, State state,
-                       const std::optional<RecordPlace>& earlier) {
-                       insert.bind(1, added.id).bind(2, position).bind(3, r.bytes);
-                       insert.bind(4, static_cast<std::int64_t>(state));
-                       insert.bind(5, earlier ? std::optional(earlier->download) : std::nullopt);
-                       insert.bind(6, earlier ? std::optional(earlier->position) : std::nullopt);
-                       insert.run();
-                   });
-
     const ImportPlan::Figures f = plan.figures();
     result.entry.added = f.added;
     result.entry.duplicates = facts.records - f.added;
