@@ -146,6 +146,8 @@ SqliteArchive::SqliteArchive(const std::filesystem::path& path, bool create)
 }
 
 void SqliteArchive::prepare(bool create) {
+    // A commit is on disk before the import says it is done, power cut or not.
+    db_.exec("PRAGMA synchronous = FULL");
     // Reading the header is the first read of the file: one that is no SQLite database
     // fails here, before anything is written to it.
     // One statement, one snapshot: another program may be making the archive meanwhile.
@@ -174,7 +176,7 @@ void SqliteArchive::prepare(bool create) {
         throw IoError::about(path_, "is an empty archive");
     }
     // WAL: readers never wait for a writer, and a killed writer leaves the archive as its
-    // last commit left it. FULL: a commit is on disk before the import says it is done.
+    // last commit left it.
     db_.exec("PRAGMA journal_mode = WAL");
     Transaction tx(db_);
     // Another program may have made it meanwhile.

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <vector>
 
+#include "archive/archive.h"
 #include "convert/conversion.h"
 #include "fuzz/support.h"
 #include "logger/chartdata.h"
@@ -45,11 +48,30 @@ inline logger::TimeCheck checkSeries(Joined& series) {
 }
 
 // The job converts the whole series; the header alone gives its serial numbers.
-inline void convertSeries(Joined& series, const std::filesystem::path& out,
+inline void convertSeries(logger::RecordSource& series, const std::filesystem::path& out,
                           convert::OutputFormat format, logger::Progress& progress) {
     convert::convertSeries(convert::jobAfterScan(logger::headerSummary(series.header()), {}, out,
                                                  format, logger::CalendarFormat::Standard, "."),
                            series, progress);
+}
+
+// A fresh archive at `db` holding the downloads, imported in the order given.
+inline std::unique_ptr<archive::Archive> archiveOf(const std::filesystem::path& db,
+                                                   const std::vector<std::filesystem::path>& logs) {
+    for (const char* tail : {"", "-wal", "-shm"}) {
+        std::filesystem::remove(db.string() + tail);
+    }
+    auto a = archive::openArchive(db.string(), true);
+    for (const auto& log : logs) {
+        a->importFile({log, log.filename().string()});
+    }
+    return a;
+}
+
+inline std::unique_ptr<logger::RecordSource> archivedSeries(archive::Archive& a) {
+    const auto series = a.series();
+    check(series.size() == 1, "one station's downloads in more than one series");
+    return a.openSeries(series.front().id, {});
 }
 
 // The input written as the target's logger file and scanned in the variant its length

@@ -145,7 +145,7 @@ TEST(CliArchive, MistakesAndMissingStationsAreSaid) {
     // The one import that failed left the others in.
     const CliRun picked = archiveRun(dir, {"check", "12345-67", "--series", "2"});
     EXPECT_EQ(picked.status, 0) << picked.err;
-    EXPECT_NE(picked.out.find("files: scaled.log\n"), std::string::npos) << picked.out;
+    EXPECT_NE(unixLines(picked.out).find("files: scaled.log\n"), std::string::npos) << picked.out;
     EXPECT_EQ(fx::readFile(dir / "a.log"),
               fx::logFile({}, {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15)}));
 }
