@@ -149,7 +149,9 @@ std::size_t ImportPlan::orderOf(std::int64_t download) const {
 }
 
 std::vector<GroupMember> ImportPlan::settleSlice(std::size_t i, const Scan& scan) {
-    const auto [first, end] = slices_[i];
+    // Named copies: a lambda may not capture structured bindings everywhere yet.
+    const std::uint32_t first = slices_[i].first;
+    const std::uint32_t end = slices_[i].second;
     const auto inSlice = [&](std::uint64_t key) {
         const std::uint32_t b = bucketOf(key);
         return b >= first && b < end;

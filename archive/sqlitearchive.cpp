@@ -1,15 +1,14 @@
 #include "archive/sqlitearchive.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <system_error>
 
-#include "archive/importfacts.h"
 #include "archive/merge.h"
 #include "archive/schema.h"
 #include "archive/seriessource.h"
 #include "archive/sqlite.h"
+#include "archive/importfacts.h"
+#include "archive/store.h"
 #include "logger/decoders.h"
 #include "logger/logreader.h"
 #include "logger/serial.h"
@@ -25,8 +24,6 @@ using sqlite::Transaction;
 
 namespace {
 
-constexpr const char* kImportAction = "Cannot import";
-
 std::optional<logger::Minutes> minutes(std::optional<std::int64_t> v) {
     if (!v) {
         return std::nullopt;
@@ -38,19 +35,6 @@ logger::LogRecord recordOf(std::span<const std::uint8_t> bytes) {
     logger::LogRecord r;
     std::copy_n(bytes.begin(), std::min(bytes.size(), r.bytes.size()), r.bytes.begin());
     return r;
-}
-
-std::string nowText() {
-    using namespace std::chrono;
-    const auto now = floor<seconds>(system_clock::now());
-    const auto day = floor<days>(now);
-    const year_month_day date(day);
-    const hh_mm_ss time(now - day);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02lldZ", int(date.year()),
-                  unsigned(date.month()), unsigned(date.day()), long(time.hours().count()),
-                  long(time.minutes().count()), static_cast<long long>(time.seconds().count()));
-    return text;
 }
 
 class SqliteRecords final : public StoredRecords {
@@ -107,23 +91,36 @@ class SqliteRecords final : public StoredRecords {
     Statement one_;
 };
 
-class SqliteArchive final : public Archive {
+class SqliteStore final : public Store {
   public:
-    SqliteArchive(const std::filesystem::path& path, bool create);
+    SqliteStore(const std::filesystem::path& path, bool create);
 
-    ImportResult importFile(const logger::SourceFile& file) override;
+    std::string location() const override { return platform::pathText(path_); }
+    std::filesystem::path file() const override { return path_; }
+    void beginImport() override { db_.exec("BEGIN IMMEDIATE"); }
+    void commit() override { db_.exec("COMMIT"); }
+    void rollback() noexcept override {
+        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    std::int64_t seriesFor(const logger::LogHeader& h) override;
+    std::optional<KnownDownload> downloadWithDigest(const std::string& sha256) override;
+    std::vector<StoredDownload> downloadsOf(std::int64_t series) override;
+    std::int64_t addDownload(std::int64_t series, const NewDownload& d) override;
+    void addRecords(std::int64_t download,
+                    const std::function<void(const Records&)>& each) override;
+    void setVerdicts(const std::vector<GroupMember>& changed) override;
+    void addToSeries(std::int64_t series, std::int64_t records, std::int64_t conflicts) override;
+    void logImport(std::int64_t series, std::int64_t download, const ImportEntry& e) override;
+    std::unique_ptr<StoredRecords> records(bool pass) override {
+        return std::make_unique<SqliteRecords>(db_, pass);
+    }
     std::vector<SeriesInfo> series() override;
     std::vector<ImportEntry> importLog(std::int64_t series) override;
-    std::unique_ptr<logger::RecordSource> openSeries(std::int64_t series,
-                                                     const Period& period) override;
-    std::int64_t recordsWithoutTime(std::int64_t series) override;
+    std::optional<logger::LogHeader> headerOf(std::int64_t series) override;
     void backup(const std::filesystem::path& target) override;
-    std::string location() const override { return platform::pathText(path_); }
 
   private:
     void prepare(bool create);
-    std::int64_t seriesFor(const logger::LogHeader& h);
-    std::vector<StoredDownload> downloadsOf(std::int64_t series);
 
     std::filesystem::path path_;
     Database db_;
@@ -140,12 +137,12 @@ Database::Open openMode(const std::filesystem::path& path, bool create) {
     return Database::Open::Existing;
 }
 
-SqliteArchive::SqliteArchive(const std::filesystem::path& path, bool create)
+SqliteStore::SqliteStore(const std::filesystem::path& path, bool create)
     : path_(path), db_(path, openMode(path, create)) {
     prepare(create);
 }
 
-void SqliteArchive::prepare(bool create) {
+void SqliteStore::prepare(bool create) {
     // A commit is on disk before the import says it is done, power cut or not.
     db_.exec("PRAGMA synchronous = FULL");
     // Reading the header is the first read of the file: one that is no SQLite database
@@ -189,7 +186,7 @@ void SqliteArchive::prepare(bool create) {
     db_.exec("PRAGMA foreign_keys = ON");
 }
 
-std::vector<StoredDownload> SqliteArchive::downloadsOf(std::int64_t series) {
+std::vector<StoredDownload> SqliteStore::downloadsOf(std::int64_t series) {
     Statement q(db_,
                 "SELECT id, name, path, records, first_valid, min_valid, max_valid, "
                 "without_time FROM download WHERE series = ?");
@@ -208,7 +205,7 @@ std::vector<StoredDownload> SqliteArchive::downloadsOf(std::int64_t series) {
     return out;
 }
 
-std::int64_t SqliteArchive::seriesFor(const logger::LogHeader& h) {
+std::int64_t SqliteStore::seriesFor(const logger::LogHeader& h) {
     const std::vector<std::uint8_t> identity = seriesIdentity(h);
     Statement find(db_, "SELECT id FROM series WHERE identity = ?");
     find.bind(1, identity);
@@ -235,128 +232,7 @@ std::int64_t SqliteArchive::seriesFor(const logger::LogHeader& h) {
     return db_.lastInsertId();
 }
 
-ImportResult SqliteArchive::importFile(const logger::SourceFile& file) {
-    std::error_code ec;
-    if (std::filesystem::equivalent(file.path, path_, ec)) {
-        throw IoError(kImportAction, file.path, "it is the archive itself");
-    }
-    // What the file holds, read before the archive is locked.
-    const FileFacts facts = readFileFacts(file);
-
-    Transaction tx(db_);
-    ImportResult result;
-    result.entry = {.name = file.name,
-                    .size = facts.size,
-                    .sha256 = facts.sha256,
-                    .importedAt = nowText(),
-                    .read = facts.records,
-                    .sameAs = {}};
-    const auto logEntry = [&](std::int64_t series, std::int64_t download) {
-        Statement log(db_,
-                      "INSERT INTO import_log (series, download, name, size, sha256, imported_at, "
-                      "read, added, duplicates, conflicts, same_as) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        const ImportEntry& e = result.entry;
-        log.bind(1, series).bind(2, download).bind(3, e.name).bind(4, e.size).bind(5, e.sha256);
-        log.bind(6, e.importedAt).bind(7, e.read).bind(8, e.added).bind(9, e.duplicates);
-        log.bind(10, e.conflicts);
-        if (e.sameAs.empty()) {
-            log.bind(11, std::nullopt);
-        } else {
-            log.bind(11, e.sameAs);
-        }
-        log.run();
-    };
-
-    {
-        Statement same(db_,
-                       "SELECT d.id, d.name, d.series, s.station FROM download d "
-                       "JOIN series s ON s.id = d.series WHERE d.sha256 = ?");
-        same.bind(1, facts.sha256);
-        if (same.step()) {
-            result.entry.sameAs = same.text(1);
-            result.entry.duplicates = facts.records;
-            result.station = same.text(3);
-            logEntry(same.integer(2), same.integer(0));
-            tx.commit();
-            return result;
-        }
-    }
-
-    const std::int64_t series = seriesFor(facts.header);
-    const std::string absolutePath = platform::pathText(std::filesystem::absolute(file.path, ec));
-    std::vector<StoredDownload> downloads = downloadsOf(series);
-    {
-        Statement add(db_,
-                      "INSERT INTO download (series, name, path, size, sha256, imported_at, "
-                      "records, first_valid, min_valid, max_valid, without_time) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        add.bind(1, series).bind(2, file.name).bind(3, absolutePath).bind(4, facts.size);
-        add.bind(5, facts.sha256).bind(6, result.entry.importedAt).bind(7, facts.records);
-        add.bind(8, facts.first).bind(9, facts.minValid).bind(10, facts.maxValid);
-        add.bind(11, facts.withoutTime);
-        add.run();
-    }
-    const StoredDownload added{.id = db_.lastInsertId(),
-                               .name = file.name,
-                               .path = absolutePath,
-                               .records = facts.records,
-                               .first = facts.first,
-                               .minValid = facts.minValid,
-                               .maxValid = facts.maxValid,
-                               .withoutTime = facts.withoutTime};
-
-    // Every record of the file as taken; then the verdicts that the file changes, of its
-    // own records and of those stored before, a slice of its times at a time.
-    {
-        Statement insert(db_,
-                         "INSERT INTO record (download, position, bytes, state) "
-                         "VALUES (?, ?, ?, 0)");
-        forEachRecord(file, facts, [&](std::int64_t position, const logger::LogRecord& r) {
-            insert.bind(1, added.id).bind(2, position).bind(3, r.bytes);
-            insert.run();
-        });
-    }
-    ImportPlan plan(added, std::move(downloads), facts, file);
-    SqliteRecords stored(db_, false);
-    Statement change(db_,
-                     "UPDATE record SET state = ?, earlier_download = ?, earlier_position = ? "
-                     "WHERE download = ? AND position = ?");
-    for (std::size_t slice = 0; slice < plan.slices(); ++slice) {
-        const auto scan = [&](std::int64_t download,
-                              const std::function<void(const StoredRecord&)>& visit) {
-            stored.openDownload(download);
-            StoredRecord r;
-            while (stored.next(r)) {
-                visit(r);
-            }
-        };
-        for (const GroupMember& m : plan.settleSlice(slice, scan)) {
-            change.bind(1, static_cast<std::int64_t>(m.state));
-            change.bind(2, m.earlier ? std::optional(m.earlier->download) : std::nullopt);
-            change.bind(3, m.earlier ? std::optional(m.earlier->position) : std::nullopt);
-            change.bind(4, m.place.download).bind(5, m.place.position);
-            change.run();
-        }
-    }
-    const ImportPlan::Figures f = plan.figures();
-    result.entry.added = f.added;
-    result.entry.duplicates = facts.records - f.added;
-    result.entry.conflicts = f.conflicts;
-    {
-        Statement update(db_,
-                         "UPDATE series SET records = records + ?, conflicts = conflicts + ? "
-                         "WHERE id = ?");
-        update.bind(1, f.added).bind(2, f.conflicts).bind(3, series);
-        update.run();
-    }
-    logEntry(series, added.id);
-    result.station = logger::serialNumber(facts.header.BaseSerialText());
-    tx.commit();
-    return result;
-}
-
-std::vector<SeriesInfo> SqliteArchive::series() {
+std::vector<SeriesInfo> SqliteStore::series() {
     Statement q(db_,
                 "SELECT s.id, s.station, s.extension, s.header, s.records, s.conflicts, "
                 "min(d.min_valid), max(d.max_valid), count(d.id), min(d.id) "
@@ -381,7 +257,7 @@ std::vector<SeriesInfo> SqliteArchive::series() {
     return out;
 }
 
-std::vector<ImportEntry> SqliteArchive::importLog(std::int64_t series) {
+std::vector<ImportEntry> SqliteStore::importLog(std::int64_t series) {
     Statement q(db_,
                 "SELECT name, size, sha256, imported_at, read, added, duplicates, conflicts, "
                 "same_as FROM import_log WHERE series = ? ORDER BY id");
@@ -401,40 +277,92 @@ std::vector<ImportEntry> SqliteArchive::importLog(std::int64_t series) {
     return out;
 }
 
-std::unique_ptr<logger::RecordSource> SqliteArchive::openSeries(std::int64_t series,
-                                                                const Period& period) {
+std::optional<KnownDownload> SqliteStore::downloadWithDigest(const std::string& sha256) {
+    Statement same(db_,
+                   "SELECT d.id, d.name, d.series, s.station FROM download d "
+                   "JOIN series s ON s.id = d.series WHERE d.sha256 = ?");
+    same.bind(1, sha256);
+    if (!same.step()) {
+        return std::nullopt;
+    }
+    return KnownDownload{.id = same.integer(0),
+                         .name = same.text(1),
+                         .series = same.integer(2),
+                         .station = same.text(3)};
+}
+
+std::int64_t SqliteStore::addDownload(std::int64_t series, const NewDownload& d) {
+    Statement add(db_,
+                  "INSERT INTO download (series, name, path, size, sha256, imported_at, "
+                  "records, first_valid, min_valid, max_valid, without_time) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    add.bind(1, series).bind(2, d.name).bind(3, d.path).bind(4, d.size).bind(5, d.sha256);
+    add.bind(6, d.importedAt).bind(7, d.records).bind(8, d.first).bind(9, d.minValid);
+    add.bind(10, d.maxValid).bind(11, d.withoutTime);
+    add.run();
+    return db_.lastInsertId();
+}
+
+void SqliteStore::addRecords(std::int64_t download,
+                             const std::function<void(const Records&)>& each) {
+    Statement insert(db_,
+                     "INSERT INTO record (download, position, bytes, state) VALUES (?, ?, ?, 0)");
+    each([&](std::int64_t position, const logger::LogRecord& r) {
+        insert.bind(1, download).bind(2, position).bind(3, r.bytes);
+        insert.run();
+    });
+}
+
+void SqliteStore::setVerdicts(const std::vector<GroupMember>& changed) {
+    Statement change(db_,
+                     "UPDATE record SET state = ?, earlier_download = ?, earlier_position = ? "
+                     "WHERE download = ? AND position = ?");
+    for (const GroupMember& m : changed) {
+        change.bind(1, static_cast<std::int64_t>(m.state));
+        change.bind(2, m.earlier ? std::optional(m.earlier->download) : std::nullopt);
+        change.bind(3, m.earlier ? std::optional(m.earlier->position) : std::nullopt);
+        change.bind(4, m.place.download).bind(5, m.place.position);
+        change.run();
+    }
+}
+
+void SqliteStore::addToSeries(std::int64_t series, std::int64_t records, std::int64_t conflicts) {
+    Statement update(db_,
+                     "UPDATE series SET records = records + ?, conflicts = conflicts + ? "
+                     "WHERE id = ?");
+    update.bind(1, records).bind(2, conflicts).bind(3, series);
+    update.run();
+}
+
+void SqliteStore::logImport(std::int64_t series, std::int64_t download, const ImportEntry& e) {
+    Statement log(db_,
+                  "INSERT INTO import_log (series, download, name, size, sha256, imported_at, "
+                  "read, added, duplicates, conflicts, same_as) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    log.bind(1, series).bind(2, download).bind(3, e.name).bind(4, e.size).bind(5, e.sha256);
+    log.bind(6, e.importedAt).bind(7, e.read).bind(8, e.added).bind(9, e.duplicates);
+    log.bind(10, e.conflicts);
+    if (e.sameAs.empty()) {
+        log.bind(11, std::nullopt);
+    } else {
+        log.bind(11, e.sameAs);
+    }
+    log.run();
+}
+
+std::optional<logger::LogHeader> SqliteStore::headerOf(std::int64_t series) {
     Statement q(db_, "SELECT header FROM series WHERE id = ?");
     q.bind(1, series);
     if (!q.step()) {
-        throw IoError::about(path_, "holds no series " + std::to_string(series));
+        return std::nullopt;
     }
     logger::LogHeader header;
     const auto bytes = q.blob(0);
     std::copy_n(bytes.begin(), std::min(bytes.size(), header.bytes.size()), header.bytes.begin());
-    auto records = std::make_unique<SqliteRecords>(db_, true);
-    return std::make_unique<ArchiveSeriesSource>(header, downloadsOf(series), period, path_,
-                                                 std::move(records));
+    return header;
 }
 
-std::int64_t SqliteArchive::recordsWithoutTime(std::int64_t series) {
-    // The stored figure counts every record of a download; a duplicate without a time is
-    // no record of the series, so the records are looked at.
-    std::int64_t n = 0;
-    SqliteRecords records(db_, true);
-    for (const StoredDownload& d : downloadsOf(series)) {
-        if (d.withoutTime == 0) {
-            continue;
-        }
-        records.openDownload(d.id);
-        StoredRecord r;
-        while (records.next(r)) {
-            n += r.state != State::Duplicate && !logger::hasValidInstant(r.record) ? 1 : 0;
-        }
-    }
-    return n;
-}
-
-void SqliteArchive::backup(const std::filesystem::path& target) {
+void SqliteStore::backup(const std::filesystem::path& target) {
     std::error_code ec;
     if (std::filesystem::equivalent(target, path_, ec)) {
         throw IoError("Cannot back up to", target, "it is the archive itself");
@@ -451,7 +379,7 @@ void SqliteArchive::backup(const std::filesystem::path& target) {
 }  // namespace
 
 std::unique_ptr<Archive> openSqliteArchive(const std::filesystem::path& path, bool create) {
-    return std::make_unique<SqliteArchive>(path, create);
+    return archiveOver(std::make_unique<SqliteStore>(path, create));
 }
 
 }  // namespace archive

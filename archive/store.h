@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive/merge.h"
+#include "archive/seriessource.h"
+#include "logger/layout.h"
+
+namespace archive {
+
+// A download about to be stored: where it came from and what its records hold.
+struct NewDownload {
+    std::string name;
+    std::string path;  // absolute
+    std::int64_t size = 0;
+    std::string sha256;
+    std::string importedAt;
+    std::int64_t records = 0;
+    std::optional<logger::Minutes> first;
+    std::optional<logger::Minutes> minValid;
+    std::optional<logger::Minutes> maxValid;
+    std::int64_t withoutTime = 0;
+};
+
+// A download with these bytes, already kept.
+struct KnownDownload {
+    std::int64_t id = 0;
+    std::string name;
+    std::int64_t series = 0;
+    std::string station;
+};
+
+// An engine's step that lost a race with another program (a serialization failure, a
+// deadlock, a key another import took meanwhile): the import is rolled back and tried again.
+class ImportRace : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// What an engine does for the archive: keep and hand out its rows. The rules (what a series
+// is, the join's verdicts, the figures) are the archive's, the same for every engine.
+class Store {
+  public:
+    virtual ~Store() = default;
+
+    virtual std::string location() const = 0;
+    // The archive's own file, protected from every output; empty for a server.
+    virtual std::filesystem::path file() const = 0;
+
+    // One import is one transaction.
+    virtual void beginImport() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() noexcept = 0;
+    // The series of these serial numbers, types and scales, made when there is none; no
+    // other import of that series runs until this transaction ends.
+    virtual std::int64_t seriesFor(const logger::LogHeader& h) = 0;
+    virtual std::optional<KnownDownload> downloadWithDigest(const std::string& sha256) = 0;
+    virtual std::vector<StoredDownload> downloadsOf(std::int64_t series) = 0;
+    virtual std::int64_t addDownload(std::int64_t series, const NewDownload& d) = 0;
+    // Stores every record `each` hands out as taken.
+    using Records = std::function<void(std::int64_t position, const logger::LogRecord&)>;
+    virtual void addRecords(std::int64_t download,
+                            const std::function<void(const Records&)>& each) = 0;
+    virtual void setVerdicts(const std::vector<GroupMember>& changed) = 0;
+    virtual void addToSeries(std::int64_t series, std::int64_t records, std::int64_t conflicts) = 0;
+    virtual void logImport(std::int64_t series, std::int64_t download, const ImportEntry& e) = 0;
+
+    // Records read back: `pass` in a read transaction of its own (a series handed out),
+    // else inside the import's.
+    virtual std::unique_ptr<StoredRecords> records(bool pass) = 0;
+    virtual std::vector<SeriesInfo> series() = 0;
+    virtual std::vector<ImportEntry> importLog(std::int64_t series) = 0;
+    virtual std::optional<logger::LogHeader> headerOf(std::int64_t series) = 0;
+    virtual void backup(const std::filesystem::path& target) = 0;
+};
+
+// The archive over any engine.
+std::unique_ptr<Archive> archiveOver(std::unique_ptr<Store> store);
+
+}  // namespace archive

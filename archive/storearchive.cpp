@@ -1,0 +1,185 @@
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+
+#include "archive/importfacts.h"
+#include "archive/store.h"
+#include "logger/serial.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
+
+namespace archive {
+
+using platform::IoError;
+
+namespace {
+
+constexpr const char* kImportAction = "Cannot import";
+// Imports lost to a race are tried again this often before the failure is said.
+constexpr int kImportTries = 8;
+
+std::string nowText() {
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date(day);
+    const hh_mm_ss time(now - day);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02lldZ", int(date.year()),
+                  unsigned(date.month()), unsigned(date.day()), long(time.hours().count()),
+                  long(time.minutes().count()), static_cast<long long>(time.seconds().count()));
+    return text;
+}
+
+class StoreArchive final : public Archive {
+  public:
+    explicit StoreArchive(std::unique_ptr<Store> store) : store_(std::move(store)) {}
+
+    ImportResult importFile(const logger::SourceFile& file) override;
+    std::vector<SeriesInfo> series() override { return store_->series(); }
+    std::vector<ImportEntry> importLog(std::int64_t series) override {
+        return store_->importLog(series);
+    }
+    std::unique_ptr<logger::RecordSource> openSeries(std::int64_t series,
+                                                     const Period& period) override;
+    std::int64_t recordsWithoutTime(std::int64_t series) override;
+    void backup(const std::filesystem::path& target) override { store_->backup(target); }
+    std::string location() const override { return store_->location(); }
+
+  private:
+    ImportResult importOnce(const logger::SourceFile& file, const FileFacts& facts);
+
+    std::unique_ptr<Store> store_;
+};
+
+ImportResult StoreArchive::importFile(const logger::SourceFile& file) {
+    std::error_code ec;
+    if (!store_->file().empty() && std::filesystem::equivalent(file.path, store_->file(), ec)) {
+        throw IoError(kImportAction, file.path, "it is the archive itself");
+    }
+    // What the file holds, read before the archive is locked.
+    const FileFacts facts = readFileFacts(file);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return importOnce(file, facts);
+        } catch (const ImportRace& race) {
+            store_->rollback();
+            if (attempt == kImportTries) {
+                throw IoError(kImportAction, file.path,
+                              std::string("other imports kept getting in the way: ") + race.what());
+            }
+        } catch (...) {
+            store_->rollback();
+            throw;
+        }
+    }
+}
+
+ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const FileFacts& facts) {
+    store_->beginImport();
+    ImportResult result;
+    result.entry = {.name = file.name,
+                    .size = facts.size,
+                    .sha256 = facts.sha256,
+                    .importedAt = nowText(),
+                    .read = facts.records,
+                    .sameAs = {}};
+    result.station = logger::serialNumber(facts.header.BaseSerialText());
+    // The series first: holding it, no other import of the same bytes can slip in between
+    // the look-up of the digest and the import.
+    const std::int64_t series = store_->seriesFor(facts.header);
+    if (const auto known = store_->downloadWithDigest(facts.sha256)) {
+        result.entry.sameAs = known->name;
+        result.entry.duplicates = facts.records;
+        result.station = known->station;
+        store_->logImport(known->series, known->id, result.entry);
+        store_->commit();
+        return result;
+    }
+
+    std::error_code ec;
+    const NewDownload row{.name = file.name,
+                          .path = platform::pathText(std::filesystem::absolute(file.path, ec)),
+                          .size = facts.size,
+                          .sha256 = facts.sha256,
+                          .importedAt = result.entry.importedAt,
+                          .records = facts.records,
+                          .first = facts.first,
+                          .minValid = facts.minValid,
+                          .maxValid = facts.maxValid,
+                          .withoutTime = facts.withoutTime};
+    std::vector<StoredDownload> downloads = store_->downloadsOf(series);
+    const StoredDownload added{.id = store_->addDownload(series, row),
+                               .name = row.name,
+                               .path = row.path,
+                               .records = row.records,
+                               .first = row.first,
+                               .minValid = row.minValid,
+                               .maxValid = row.maxValid,
+                               .withoutTime = row.withoutTime};
+
+    // Every record of the file as taken; then the verdicts that the file changes, of its
+    // own records and of those stored before, a slice of its times at a time.
+    store_->addRecords(added.id,
+                       [&](const Store::Records& add) { forEachRecord(file, facts, add); });
+    ImportPlan plan(added, std::move(downloads), facts, file);
+    const auto stored = store_->records(false);
+    const auto scan = [&](std::int64_t download,
+                          const std::function<void(const StoredRecord&)>& visit) {
+        stored->openDownload(download);
+        StoredRecord r;
+        while (stored->next(r)) {
+            visit(r);
+        }
+    };
+    for (std::size_t slice = 0; slice < plan.slices(); ++slice) {
+        store_->setVerdicts(plan.settleSlice(slice, scan));
+    }
+
+    const ImportPlan::Figures f = plan.figures();
+    result.entry.added = f.added;
+    result.entry.duplicates = facts.records - f.added;
+    result.entry.conflicts = f.conflicts;
+    store_->addToSeries(series, f.added, f.conflicts);
+    store_->logImport(series, added.id, result.entry);
+    store_->commit();
+    return result;
+}
+
+std::unique_ptr<logger::RecordSource> StoreArchive::openSeries(std::int64_t series,
+                                                               const Period& period) {
+    const auto header = store_->headerOf(series);
+    if (!header) {
+        throw IoError::about(platform::os::pathFromUtf8(store_->location()),
+                             "holds no series " + std::to_string(series));
+    }
+    auto records = store_->records(true);
+    return std::make_unique<ArchiveSeriesSource>(*header, store_->downloadsOf(series), period,
+                                                 store_->file(), std::move(records));
+}
+
+std::int64_t StoreArchive::recordsWithoutTime(std::int64_t series) {
+    // The stored figure counts every record of a download; a duplicate without a time is
+    // no record of the series, so the records are looked at.
+    std::int64_t n = 0;
+    const auto records = store_->records(true);
+    for (const StoredDownload& d : store_->downloadsOf(series)) {
+        if (d.withoutTime == 0) {
+            continue;
+        }
+        records->openDownload(d.id);
+        StoredRecord r;
+        while (records->next(r)) {
+            n += r.state != State::Duplicate && !logger::hasValidInstant(r.record) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+std::unique_ptr<Archive> archiveOver(std::unique_ptr<Store> store) {
+    return std::make_unique<StoreArchive>(std::move(store));
+}
+
+}  // namespace archive
