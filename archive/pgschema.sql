@@ -1,0 +1,144 @@
+-- The station archive on a PostgreSQL server, version 1: what quillognt-archive makes on
+-- first use when its user may create tables, for an administrator who prefers to make it
+-- by hand. Run it once in the archive's database:
+--
+--   psql -v ON_ERROR_STOP=1 -d stations -f pgschema.sql
+--
+-- then give the technicians their roles (at the end of this file).
+
+BEGIN;
+
+CREATE TABLE archive_meta (
+    name TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+);
+
+CREATE TABLE series (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    identity BYTEA NOT NULL UNIQUE,   -- serial number fields, device types and scales
+    station TEXT NOT NULL,            -- the base device's serial number
+    extension TEXT NOT NULL,          -- the extension's, '' without one
+    header BYTEA NOT NULL,            -- the 58-byte header of its first download
+    base_type INTEGER NOT NULL, base_scale INTEGER NOT NULL,
+    base_unit TEXT NOT NULL, base_divider INTEGER NOT NULL,
+    ext_type INTEGER NOT NULL, ext_scale INTEGER NOT NULL,
+    ext_unit TEXT NOT NULL, ext_divider INTEGER NOT NULL,
+    records BIGINT NOT NULL DEFAULT 0,   -- in the series: taken and conflicts
+    conflicts BIGINT NOT NULL DEFAULT 0
+);
+
+CREATE TABLE download (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    series BIGINT NOT NULL REFERENCES series(id),
+    name TEXT NOT NULL,               -- the file's name as it was given
+    path TEXT NOT NULL,               -- where it was imported from, absolute
+    size BIGINT NOT NULL,
+    sha256 TEXT NOT NULL UNIQUE,
+    imported_at TEXT NOT NULL,        -- UTC, ISO 8601
+    records BIGINT NOT NULL,
+    first_valid INTEGER,              -- minutes since 2000-01-01 00:00 of its first valid time
+    min_valid INTEGER,
+    max_valid INTEGER,
+    without_time BIGINT NOT NULL      -- records without a valid time
+);
+CREATE INDEX download_by_series ON download(series, first_valid);
+
+-- Every record of every download, its 21 bytes as the logger wrote them, and the join's
+-- verdict: 0 taken, 1 duplicate of a record of a download earlier in join order, 2 conflict
+-- (taken, but an earlier download had its time: earlier_* is that time's first record).
+CREATE TABLE record (
+    download BIGINT NOT NULL REFERENCES download(id),
+    position INTEGER NOT NULL,
+    bytes BYTEA NOT NULL,
+    state SMALLINT NOT NULL,
+    earlier_download BIGINT,
+    earlier_position INTEGER,
+    PRIMARY KEY (download, position)
+);
+
+CREATE TABLE import_log (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    series BIGINT NOT NULL REFERENCES series(id),
+    download BIGINT NOT NULL REFERENCES download(id),
+    name TEXT NOT NULL,
+    size BIGINT NOT NULL,
+    sha256 TEXT NOT NULL,
+    imported_at TEXT NOT NULL,
+    read BIGINT NOT NULL,
+    added BIGINT NOT NULL,
+    duplicates BIGINT NOT NULL,
+    conflicts BIGINT NOT NULL,
+    same_as TEXT                      -- a repeated download: the name it has in the archive
+);
+CREATE INDEX import_log_by_series ON import_log(series, id);
+
+-- The downloads of each series in join order: by first valid time, those without one
+-- last, ties by import.
+CREATE VIEW download_order AS
+SELECT d.*, row_number() OVER (PARTITION BY d.series
+                               ORDER BY d.first_valid IS NULL, d.first_valid, d.id) AS join_order
+FROM download d;
+
+-- A record's own date and time as a timestamp; none where its bytes are no valid instant.
+CREATE FUNCTION logger_time(b BYTEA) RETURNS TIMESTAMP
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    RETURN make_timestamp(2000 + encode(substring(b FROM 3 FOR 1), 'hex')::INTEGER,
+                          encode(substring(b FROM 2 FOR 1), 'hex')::INTEGER,
+                          encode(substring(b FROM 1 FOR 1), 'hex')::INTEGER,
+                          encode(substring(b FROM 4 FOR 1), 'hex')::INTEGER,
+                          encode(substring(b FROM 5 FOR 1), 'hex')::INTEGER, 0);
+EXCEPTION WHEN OTHERS THEN
+    RETURN NULL;
+END $$;
+
+-- Every stored record decoded; the series is the records whose state is not 'duplicate',
+-- ordered by join_order, then position.
+CREATE VIEW record_value AS
+SELECT o.series, s.station, o.join_order, r.download, r.position,
+  CASE r.state WHEN 0 THEN 'taken' WHEN 1 THEN 'duplicate' ELSE 'conflict' END AS state,
+  logger_time(r.bytes) AS time,
+  CASE WHEN s.base_type & 15 <> 0 THEN
+    (CASE WHEN s.base_type & 15 = 4 AND get_byte(r.bytes, 9) + 256 * get_byte(r.bytes, 10) > 32768
+          THEN get_byte(r.bytes, 9) + 256 * get_byte(r.bytes, 10) - 65536
+          ELSE get_byte(r.bytes, 9) + 256 * get_byte(r.bytes, 10) END)::DOUBLE PRECISION
+    / s.base_divider END AS base_reading,
+  CASE WHEN s.base_type & 15 <> 0 THEN s.base_unit END AS base_unit,
+  CASE WHEN s.base_type & 15 <> 0 THEN
+    ((get_byte(r.bytes, 11) + 256 * get_byte(r.bytes, 12)) # 32768 - 32768) / 10.0 END
+    AS base_temperature,
+  CASE WHEN s.base_type & 15 = 6 THEN
+    (encode(substring(r.bytes FROM 9 FOR 1), 'hex') || encode(substring(r.bytes FROM 8 FOR 1), 'hex')
+     || encode(substring(r.bytes FROM 7 FOR 1), 'hex') || encode(substring(r.bytes FROM 6 FOR 1), 'hex'))::BIGINT
+    END AS base_counter,
+  CASE WHEN s.extension <> '' THEN
+    (CASE WHEN s.ext_type & 15 = 4 AND get_byte(r.bytes, 17) + 256 * get_byte(r.bytes, 18) > 32768
+          THEN get_byte(r.bytes, 17) + 256 * get_byte(r.bytes, 18) - 65536
+          ELSE get_byte(r.bytes, 17) + 256 * get_byte(r.bytes, 18) END)::DOUBLE PRECISION
+    / s.ext_divider END AS ext_reading,
+  CASE WHEN s.extension <> '' THEN s.ext_unit END AS ext_unit,
+  CASE WHEN s.extension <> '' THEN
+    ((get_byte(r.bytes, 19) + 256 * get_byte(r.bytes, 20)) # 32768 - 32768) / 10.0 END
+    AS ext_temperature,
+  CASE WHEN s.extension <> '' AND s.ext_type & 15 = 6 THEN
+    (encode(substring(r.bytes FROM 17 FOR 1), 'hex') || encode(substring(r.bytes FROM 16 FOR 1), 'hex')
+     || encode(substring(r.bytes FROM 15 FOR 1), 'hex') || encode(substring(r.bytes FROM 14 FOR 1), 'hex'))::BIGINT
+    END AS ext_counter,
+  r.bytes
+FROM record r
+JOIN download_order o ON o.id = r.download
+JOIN series s ON s.id = o.series;
+
+INSERT INTO archive_meta (name, value) VALUES ('schema_version', '1');
+
+COMMIT;
+
+-- Roles, made by an administrator (uncomment and adapt):
+--
+-- CREATE ROLE quillognt_import;  -- imports and reads
+-- GRANT SELECT, INSERT, UPDATE ON series, download, record, import_log TO quillognt_import;
+-- GRANT SELECT ON archive_meta, download_order, record_value TO quillognt_import;
+-- CREATE ROLE quillognt_read;    -- reads only: exports, checks, reports
+-- GRANT SELECT ON series, download, record, import_log, archive_meta, download_order,
+--                 record_value TO quillognt_read;
+-- CREATE ROLE anna LOGIN IN ROLE quillognt_import;  -- her password: ~/.pgpass, never a command line
