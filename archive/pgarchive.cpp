@@ -138,6 +138,9 @@ class Connection {
     Connection& operator=(const Connection&) = delete;
 
     const std::string& location() const { return location_; }
+    // Passes open on this connection, and cursors ever named on it.
+    int passes = 0;
+    int cursors = 0;
 
     Result exec(const std::string& sql, const std::vector<Param>& params = {}) {
         std::vector<const char*> values;
@@ -238,15 +241,18 @@ std::optional<logger::Minutes> minutes(std::optional<std::int64_t> v) {
 // A download's records through a cursor, a block of rows at a time.
 class PgRecords final : public StoredRecords {
   public:
-    PgRecords(Connection& c, bool pass) : c_(c), pass_(pass) {
-        if (pass_) {
+    // Passes may nest (a chart open while a table is written): the first begins the read
+    // transaction, the last ends it; each has a cursor of its own.
+    PgRecords(Connection& c, bool pass)
+        : c_(c), pass_(pass), cursor_("records" + std::to_string(++c.cursors)) {
+        if (pass_ && c_.passes++ == 0) {
             c_.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
         }
     }
     ~PgRecords() override {
         try {
             closeCursor();
-            if (pass_) {
+            if (pass_ && --c_.passes == 0) {
                 c_.exec("COMMIT");
             }
         } catch (const std::exception&) {
@@ -256,10 +262,10 @@ class PgRecords final : public StoredRecords {
 
     void openDownload(std::int64_t download) override {
         closeCursor();
-        c_.exec(
-            "DECLARE records NO SCROLL CURSOR FOR SELECT position, bytes, state, "
-            "earlier_download, earlier_position FROM record WHERE download = " +
-            text(download) + " ORDER BY position");
+        c_.exec("DECLARE " + cursor_ +
+                " NO SCROLL CURSOR FOR SELECT position, bytes, state, earlier_download, "
+                "earlier_position FROM record WHERE download = " +
+                text(download) + " ORDER BY position");
         open_ = true;
         block_.reset();
         row_ = 0;
@@ -269,7 +275,7 @@ class PgRecords final : public StoredRecords {
             return false;
         }
         if (!block_ || row_ >= block_->rows()) {
-            block_.emplace(c_.exec("FETCH " + std::to_string(kFetchRows) + " FROM records"));
+            block_.emplace(c_.exec("FETCH " + std::to_string(kFetchRows) + " FROM " + cursor_));
             row_ = 0;
             if (block_->rows() == 0) {
                 closeCursor();
@@ -297,12 +303,13 @@ class PgRecords final : public StoredRecords {
         if (open_) {
             open_ = false;
             block_.reset();
-            c_.exec("CLOSE records");
+            c_.exec("CLOSE " + cursor_);
         }
     }
 
     Connection& c_;
     bool pass_;
+    std::string cursor_;
     bool open_ = false;
     std::optional<Result> block_;
     int row_ = 0;
@@ -344,8 +351,8 @@ class PgStore final : public Store {
     std::optional<logger::LogHeader> headerOf(std::int64_t series) override;
     void backup(const std::filesystem::path&) override {
         throw serverError("Cannot back up", c_.location(),
-                      "a server archive is backed up on the server (pg_dump); copy it "
-                      "into a file with \"copy --to FILE\"");
+                          "a server archive is backed up on the server (pg_dump); copy it "
+                          "into a file with \"copy --to FILE\"");
     }
 
   private:

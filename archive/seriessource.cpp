@@ -40,6 +40,9 @@ ArchiveSeriesSource::ArchiveSeriesSource(const logger::LogHeader& header,
 
 bool ArchiveSeriesSource::next() {
     for (;;) {
+        if (!records_) {
+            return false;
+        }
         if (download_ >= downloads_.size()) {
             return false;
         }
@@ -71,7 +74,8 @@ bool ArchiveSeriesSource::next() {
             conflicts_.push_back({.time = time.value_or(0),
                                   .download = download_,
                                   .earlier = *current_.earlier,
-                                  .record = current_.record});
+                                  .record = current_.record,
+                                  .earlierRecord = records_->recordAt(*current_.earlier)});
         }
         return true;
     }
@@ -93,7 +97,7 @@ std::optional<logger::JoinFigures> ArchiveSeriesSource::joinFigures() const {
                                .name = downloads_[k.download].name,
                                .earlierName = earlier != downloads_.end() ? earlier->name : "",
                                .record = k.record,
-                               .earlier = records_->recordAt(k.earlier)});
+                               .earlier = k.earlierRecord});
     }
     return f;
 }

@@ -71,7 +71,8 @@ class ArchiveSeriesSource final : public logger::RecordSource {
     std::int64_t read() const noexcept override { return read_; }
     std::int64_t sizeBound() const noexcept override { return sizeBound_; }
     std::optional<logger::JoinFigures> joinFigures() const override;
-    void close() override {}
+    // Ends the pass: the engine's read transaction with it.
+    void close() override { records_.reset(); }
 
   private:
     logger::LogHeader header_;
@@ -90,6 +91,7 @@ class ArchiveSeriesSource final : public logger::RecordSource {
         std::size_t download;
         RecordPlace earlier;
         logger::LogRecord record;
+        logger::LogRecord earlierRecord;  // looked up as met: the figures outlive the pass
     };
     std::vector<Conflict> conflicts_;
 };

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <system_error>
 
+#include "archive/importfacts.h"
 #include "archive/merge.h"
 #include "archive/schema.h"
 #include "archive/seriessource.h"
 #include "archive/sqlite.h"
-#include "archive/importfacts.h"
 #include "archive/store.h"
 #include "logger/decoders.h"
 #include "logger/logreader.h"
@@ -43,7 +43,8 @@ class SqliteRecords final : public StoredRecords {
     // committed meanwhile is not seen halfway; inside an import, none.
     SqliteRecords(Database& db, bool pass)
         : db_(db),
-          pass_(pass && (db.exec("BEGIN"), true)),
+          // A savepoint outside a transaction begins one, and passes may nest.
+          pass_(pass && (db.exec("SAVEPOINT pass"), true)),
           scan_(db,
                 "SELECT position, bytes, state, earlier_download, earlier_position FROM record "
                 "WHERE download = ? ORDER BY position"),
@@ -53,7 +54,7 @@ class SqliteRecords final : public StoredRecords {
             scan_.reset();
             one_.reset();
             // A read transaction has nothing to keep: its end cannot lose anything.
-            sqlite3_exec(db_.handle(), "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_exec(db_.handle(), "RELEASE pass", nullptr, nullptr, nullptr);
         }
     }
 

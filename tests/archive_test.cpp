@@ -15,6 +15,7 @@
 #include "logger/join.h"
 #include "logger/scan.h"
 #include "platform/ioerror.h"
+#include "support/archives.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -183,7 +184,16 @@ std::string tableOf(logger::RecordSource& source, const fs::path& out, convert::
     return fx::readFile(out);
 }
 
-class ArchiveImport : public ::testing::TestWithParam<ImportCase> {};
+// A fresh archive of the engine; the test is skipped where that engine is not at hand.
+#define FRESH_ARCHIVE(name, dir, engine)                                                    \
+    const auto name##Location = fx::freshArchive(dir, engine);                              \
+    if (!name##Location) {                                                                  \
+        GTEST_SKIP() << fx::engineName(engine) << ": no test server (tools/with-postgres)"; \
+    }                                                                                       \
+    auto name = archive::openArchive(*name##Location, true)
+
+class ArchiveImport : public ::testing::TestWithParam<std::tuple<ImportCase, fx::Engine>> {};
+class ArchiveOf : public ::testing::TestWithParam<fx::Engine> {};
 
 }  // namespace
 
@@ -191,21 +201,19 @@ class ArchiveImport : public ::testing::TestWithParam<ImportCase> {};
 // downloads: the same records in the same order from the same downloads, the same
 // conflicts against the same earlier downloads, the same figures.
 TEST_P(ArchiveImport, EveryImportOrderGivesTheJoin) {
-    const ImportCase& c = GetParam();
+    const auto& [c, engine] = GetParam();
     const fx::TempDir dir;
     for (const Download& d : c.downloads) {
         fx::writeFile(dir / d.name, fx::logFile(d.header, d.records));
     }
     std::vector<std::size_t> order(c.downloads.size());
     std::iota(order.begin(), order.end(), 0);
-    int run = 0;
     do {
         std::vector<Download> imported;
         for (const std::size_t i : order) {
             imported.push_back(c.downloads[i]);
         }
-        const fs::path db = dir / ("archive" + std::to_string(++run) + ".sqlite");
-        auto a = archive::openArchive(platform::pathText(db), true);
+        FRESH_ARCHIVE(a, dir, engine);
         for (const Download& d : imported) {
             a->importFile({dir / d.name, d.name});
         }
@@ -230,9 +238,12 @@ TEST_P(ArchiveImport, EveryImportOrderGivesTheJoin) {
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ArchiveImport, ::testing::ValuesIn(kImportCases),
+INSTANTIATE_TEST_SUITE_P(Cases, ArchiveImport,
+                         ::testing::Combine(::testing::ValuesIn(kImportCases),
+                                            ::testing::ValuesIn(fx::kEngines)),
                          [](const auto& info) {
-                             std::string n = info.param.name;
+                             std::string n = std::string(fx::engineName(std::get<1>(info.param))) +
+                                             "_" + std::get<0>(info.param).name;
                              std::replace_if(
                                  n.begin(), n.end(), [](char ch) { return !std::isalnum(ch); },
                                  '_');
@@ -240,13 +251,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArchiveImport, ::testing::ValuesIn(kImportCases)
                          });
 
 // The tables are byte for byte the join's, in every format and both calendars.
-TEST(Archive, ExportIsTheJoinsTableInEveryFormat) {
+TEST_P(ArchiveOf, ExportIsTheJoinsTableInEveryFormat) {
     const fx::TempDir dir;
     const ImportCase& c = kImportCases[2];
     for (const Download& d : c.downloads) {
         fx::writeFile(dir / d.name, fx::logFile(d.header, d.records));
     }
-    auto a = archive::openArchive(platform::pathText(dir / "a.sqlite"), true);
+    FRESH_ARCHIVE(a, dir, GetParam());
     for (auto d = c.downloads.rbegin(); d != c.downloads.rend(); ++d) {
         a->importFile({dir / d->name, d->name});
     }
@@ -270,13 +281,13 @@ TEST(Archive, ExportIsTheJoinsTableInEveryFormat) {
 
 // A period is the join's records with a valid time inside it, in series order, from the
 // downloads that reach into it; its figures count those records alone.
-TEST(Archive, APeriodTakesTheRecordsWithAValidTimeInside) {
+TEST_P(ArchiveOf, APeriodTakesTheRecordsWithAValidTimeInside) {
     const fx::TempDir dir;
     const ImportCase& c = kImportCases[2];
     for (const Download& d : c.downloads) {
         fx::writeFile(dir / d.name, fx::logFile(d.header, d.records));
     }
-    auto a = archive::openArchive(platform::pathText(dir / "a.sqlite"), true);
+    FRESH_ARCHIVE(a, dir, GetParam());
     for (const Download& d : c.downloads) {
         a->importFile({dir / d.name, d.name});
     }
@@ -305,11 +316,11 @@ TEST(Archive, APeriodTakesTheRecordsWithAValidTimeInside) {
 
 // The same bytes are the same download, under any name: nothing is added twice, and the
 // attempt is in the import log.
-TEST(Archive, ARepeatedDownloadAddsNothingAndIsLogged) {
+TEST_P(ArchiveOf, ARepeatedDownloadAddsNothingAndIsLogged) {
     const fx::TempDir dir;
     fx::writeFile(dir / "a.log", fx::logFile({}, minutes(1, 0, 0, 30)));
     fx::writeFile(dir / "again.log", fx::logFile({}, minutes(1, 0, 0, 30)));
-    auto a = archive::openArchive(platform::pathText(dir / "a.sqlite"), true);
+    FRESH_ARCHIVE(a, dir, GetParam());
     const auto first = a->importFile({dir / "a.log", "a.log"});
     EXPECT_FALSE(first.repeated());
     EXPECT_EQ(first.entry.read, 6);
@@ -330,13 +341,13 @@ TEST(Archive, ARepeatedDownloadAddsNothingAndIsLogged) {
 }
 
 // The figures of each import line: what the series gains.
-TEST(Archive, ImportFiguresCountWhatTheSeriesGains) {
+TEST_P(ArchiveOf, ImportFiguresCountWhatTheSeriesGains) {
     const fx::TempDir dir;
     const ImportCase& c = kImportCases[2];
     for (const Download& d : c.downloads) {
         fx::writeFile(dir / d.name, fx::logFile(d.header, d.records));
     }
-    auto a = archive::openArchive(platform::pathText(dir / "a.sqlite"), true);
+    FRESH_ARCHIVE(a, dir, GetParam());
     std::int64_t added = 0;
     std::int64_t conflicts = 0;
     for (const Download& d : c.downloads) {
@@ -411,3 +422,37 @@ TEST(ArchiveMerge, AGroupIsSettledByJoinOrder) {
     EXPECT_EQ(verdicts, (std::vector<std::string>{"0:0=0", "0:1=0", "1:0=2@1", "1:1=1", "1:2=1",
                                                   "2:0=1", "2:1=2@1"}));
 }
+
+// A pass ends with close(); two may be open at once (a chart beside a table being written),
+// and the figures, the conflicts' earlier records included, outlive the pass.
+TEST_P(ArchiveOf, PassesNestAndTheirFiguresOutliveThem) {
+    const fx::TempDir dir;
+    const ImportCase& c = kImportCases[2];
+    for (const Download& d : c.downloads) {
+        fx::writeFile(dir / d.name, fx::logFile(d.header, d.records));
+    }
+    FRESH_ARCHIVE(a, dir, GetParam());
+    for (const Download& d : c.downloads) {
+        a->importFile({dir / d.name, d.name});
+    }
+    const std::int64_t series = a->series().front().id;
+    const auto outer = a->openSeries(series, {});
+    ASSERT_TRUE(outer->next());
+    const auto inner = a->openSeries(series, {});
+    const Pass whole = passOf(*inner);
+    while (outer->next()) {
+    }
+    outer->close();
+    EXPECT_FALSE(outer->next());
+    logger::JoinedSeries join(keptOf(dir, c.downloads, {}));
+    EXPECT_EQ(whole, passOf(join));
+    const auto f = outer->joinFigures();
+    ASSERT_TRUE(f && f->conflicts.size() == 2);
+    EXPECT_EQ(f->conflicts[0].earlier.bytes, logger::encodeRecord(at(1, 0, 20)).bytes);
+    // The archive takes the next import once the passes are over.
+    fx::writeFile(dir / "d.log", fx::logFile({}, minutes(2, 0, 0, 10)));
+    EXPECT_EQ(a->importFile({dir / "d.log", "d.log"}).entry.added, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ArchiveOf, ::testing::ValuesIn(fx::kEngines),
+                         [](const auto& info) { return std::string(fx::engineName(info.param)); });

@@ -1,0 +1,16 @@
+#include <atomic>
+
+#include "support/archives.h"
+
+namespace fx {
+
+// A build without libpq tests the file engine alone.
+std::optional<std::string> freshArchive(const TempDir& dir, Engine engine) {
+    static std::atomic<int> made{0};
+    if (engine != Engine::File) {
+        return std::nullopt;
+    }
+    return platform::pathText(dir / ("archive" + std::to_string(++made) + ".sqlite"));
+}
+
+}  // namespace fx
