@@ -32,8 +32,11 @@ run: build
 	fi
 	$(BUILD)/app/quillognt
 
+# The archive's tests run on SQLite and on a throwaway PostgreSQL server started for the run.
+WITH_POSTGRES = $(CURDIR)/tools/with-postgres
+
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen $(WITH_POSTGRES) ctest --output-on-failure -j $(JOBS)
 
 # Permission cases cannot fail for root; when root runs the tests, run them once more
 # as an unprivileged user so they are exercised too.
@@ -113,7 +116,7 @@ test-sanitize:
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLOGNT_SANITIZE=ON -DQUILLOGNT_BENCH=OFF
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
-	    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 $(WITH_POSTGRES) ctest --output-on-failure -j $(JOBS)
 
 # The threads of a conversion, a batch and the window's save under the thread sanitizer.
 test-thread:
@@ -122,7 +125,7 @@ test-thread:
 	cmake --build $(BUILD_TSAN) -j $(JOBS)
 	cd $(BUILD_TSAN) && QT_QPA_PLATFORM=offscreen \
 	    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tools/tsan-suppressions.txt \
-	    ctest --output-on-failure -j $(JOBS)
+	    $(WITH_POSTGRES) ctest --output-on-failure -j $(JOBS)
 
 fuzz:
 	@QUILLOGNT_FUZZ_DEPS=1 tools/install-deps

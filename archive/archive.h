@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,15 @@ struct ImportResult {
     bool repeated() const noexcept { return !entry.sameAs.empty(); }
 };
 
+// Where a download came from when it is copied from another archive: it keeps its name,
+// its origin and its digest, so that the same download met again is still known.
+struct DownloadOrigin {
+    std::string name;
+    std::string path;
+    std::int64_t size = 0;
+    std::string sha256;
+};
+
 // The station archive: every download of every station, kept once, each series handed out
 // as a record source whose records are exactly those a join of its downloads takes, in the
 // same order. Behind it an engine (SQLite, a server).
@@ -68,7 +78,16 @@ class Archive {
     // Imports one logger file in one transaction: all of it or nothing. A file of bytes
     // imported before adds nothing and is noted in the log. Throws IoError naming the file
     // or the archive.
-    virtual ImportResult importFile(const logger::SourceFile& file) = 0;
+    ImportResult importFile(const logger::SourceFile& file) { return importDownload(file, {}); }
+    // The same for a file written from another archive's download (`origin`).
+    virtual ImportResult importDownload(const logger::SourceFile& file,
+                                        const std::optional<DownloadOrigin>& origin) = 0;
+    // Every download of this archive into `target`, in the order they were imported here,
+    // by the same rules as an import: what the target has already is not added twice.
+    // `done` hears of each download as it is copied. Throws IoError at the first failure;
+    // what was copied before stays.
+    virtual void copyInto(Archive& target,
+                          const std::function<void(const ImportResult&)>& done) = 0;
 
     // Every series, by station, then by the first import of each.
     virtual std::vector<SeriesInfo> series() = 0;

@@ -427,14 +427,16 @@ std::optional<KnownDownload> PgStore::downloadWithDigest(const std::string& sha2
 
 std::vector<StoredDownload> PgStore::downloadsOf(std::int64_t series) {
     const Result r = c_.exec(
-        "SELECT id, name, path, records, first_valid, min_valid, max_valid, without_time "
-        "FROM download WHERE series = $1",
+        "SELECT id, name, path, records, first_valid, min_valid, max_valid, without_time, "
+        "size, sha256 FROM download WHERE series = $1",
         {text(series)});
     std::vector<StoredDownload> out;
     for (int i = 0; i < r.rows(); ++i) {
         out.push_back({.id = r.integer(i, 0),
                        .name = r.string(i, 1),
                        .path = r.string(i, 2),
+                       .size = r.integer(i, 8),
+                       .sha256 = r.string(i, 9),
                        .records = r.integer(i, 3),
                        .first = minutes(r.optionalInteger(i, 4)),
                        .minValid = minutes(r.optionalInteger(i, 5)),

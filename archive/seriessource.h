@@ -17,6 +17,8 @@ struct StoredDownload {
     std::int64_t id = 0;
     std::string name;
     std::string path;  // where it was imported from, absolute: never written over
+    std::int64_t size = 0;
+    std::string sha256;
     std::int64_t records = 0;
     std::optional<logger::Minutes> first;     // its first valid time: its place in join order
     std::optional<logger::Minutes> minValid;  // its earliest and latest valid times

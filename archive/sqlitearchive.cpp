@@ -190,13 +190,15 @@ void SqliteStore::prepare(bool create) {
 std::vector<StoredDownload> SqliteStore::downloadsOf(std::int64_t series) {
     Statement q(db_,
                 "SELECT id, name, path, records, first_valid, min_valid, max_valid, "
-                "without_time FROM download WHERE series = ?");
+                "without_time, size, sha256 FROM download WHERE series = ?");
     q.bind(1, series);
     std::vector<StoredDownload> out;
     while (q.step()) {
         out.push_back({.id = q.integer(0),
                        .name = q.text(1),
                        .path = q.text(2),
+                       .size = q.integer(8),
+                       .sha256 = q.text(9),
                        .records = q.integer(3),
                        .first = minutes(q.optionalInteger(4)),
                        .minValid = minutes(q.optionalInteger(5)),

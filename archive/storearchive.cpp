@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <system_error>
 
 #include "archive/importfacts.h"
@@ -7,6 +9,7 @@
 #include "logger/serial.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
+#include "platform/textfile.h"
 
 namespace archive {
 
@@ -35,7 +38,9 @@ class StoreArchive final : public Archive {
   public:
     explicit StoreArchive(std::unique_ptr<Store> store) : store_(std::move(store)) {}
 
-    ImportResult importFile(const logger::SourceFile& file) override;
+    ImportResult importDownload(const logger::SourceFile& file,
+                                const std::optional<DownloadOrigin>& origin) override;
+    void copyInto(Archive& target, const std::function<void(const ImportResult&)>& done) override;
     std::vector<SeriesInfo> series() override { return store_->series(); }
     std::vector<ImportEntry> importLog(std::int64_t series) override {
         return store_->importLog(series);
@@ -47,21 +52,27 @@ class StoreArchive final : public Archive {
     std::string location() const override { return store_->location(); }
 
   private:
-    ImportResult importOnce(const logger::SourceFile& file, const FileFacts& facts);
+    ImportResult importOnce(const logger::SourceFile& file, const FileFacts& facts,
+                            const std::optional<DownloadOrigin>& origin);
 
     std::unique_ptr<Store> store_;
 };
 
-ImportResult StoreArchive::importFile(const logger::SourceFile& file) {
+ImportResult StoreArchive::importDownload(const logger::SourceFile& file,
+                                          const std::optional<DownloadOrigin>& origin) {
     std::error_code ec;
     if (!store_->file().empty() && std::filesystem::equivalent(file.path, store_->file(), ec)) {
         throw IoError(kImportAction, file.path, "it is the archive itself");
     }
     // What the file holds, read before the archive is locked.
-    const FileFacts facts = readFileFacts(file);
+    FileFacts facts = readFileFacts(file);
+    if (origin) {
+        facts.sha256 = origin->sha256;
+        facts.size = origin->size;
+    }
     for (int attempt = 1;; ++attempt) {
         try {
-            return importOnce(file, facts);
+            return importOnce(file, facts, origin);
         } catch (const ImportRace& race) {
             store_->rollback();
             if (attempt == kImportTries) {
@@ -75,10 +86,11 @@ ImportResult StoreArchive::importFile(const logger::SourceFile& file) {
     }
 }
 
-ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const FileFacts& facts) {
+ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const FileFacts& facts,
+                                      const std::optional<DownloadOrigin>& origin) {
     store_->beginImport();
     ImportResult result;
-    result.entry = {.name = file.name,
+    result.entry = {.name = origin ? origin->name : file.name,
                     .size = facts.size,
                     .sha256 = facts.sha256,
                     .importedAt = nowText(),
@@ -98,20 +110,24 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
     }
 
     std::error_code ec;
-    const NewDownload row{.name = file.name,
-                          .path = platform::pathText(std::filesystem::absolute(file.path, ec)),
-                          .size = facts.size,
-                          .sha256 = facts.sha256,
-                          .importedAt = result.entry.importedAt,
-                          .records = facts.records,
-                          .first = facts.first,
-                          .minValid = facts.minValid,
-                          .maxValid = facts.maxValid,
-                          .withoutTime = facts.withoutTime};
+    const NewDownload row{
+        .name = origin ? origin->name : file.name,
+        .path =
+            origin ? origin->path : platform::pathText(std::filesystem::absolute(file.path, ec)),
+        .size = facts.size,
+        .sha256 = facts.sha256,
+        .importedAt = result.entry.importedAt,
+        .records = facts.records,
+        .first = facts.first,
+        .minValid = facts.minValid,
+        .maxValid = facts.maxValid,
+        .withoutTime = facts.withoutTime};
     std::vector<StoredDownload> downloads = store_->downloadsOf(series);
     const StoredDownload added{.id = store_->addDownload(series, row),
                                .name = row.name,
                                .path = row.path,
+                               .size = row.size,
+                               .sha256 = row.sha256,
                                .records = row.records,
                                .first = row.first,
                                .minValid = row.minValid,
@@ -174,6 +190,43 @@ std::int64_t StoreArchive::recordsWithoutTime(std::int64_t series) {
         }
     }
     return n;
+}
+
+void StoreArchive::copyInto(Archive& target, const std::function<void(const ImportResult&)>& done) {
+    const auto temporary = std::filesystem::temp_directory_path() /
+                           ("quillognt-copy-" + std::to_string(std::random_device{}()) + ".log");
+    struct Remove {
+        std::filesystem::path p;
+        ~Remove() {
+            std::error_code ec;
+            std::filesystem::remove(p, ec);
+        }
+    } removeAfter{temporary};
+    for (const SeriesInfo& s : store_->series()) {
+        std::vector<StoredDownload> downloads = store_->downloadsOf(s.id);
+        std::sort(downloads.begin(), downloads.end(),
+                  [](const auto& a, const auto& b) { return a.id < b.id; });
+        for (const StoredDownload& d : downloads) {
+            // The download as a logger file again: its header and its records, as kept.
+            {
+                const auto records = store_->records(true);
+                platform::TextFile out(temporary);
+                out.writeBytes(
+                    {reinterpret_cast<const char*>(s.header.bytes.data()), s.header.bytes.size()});
+                records->openDownload(d.id);
+                StoredRecord r;
+                while (records->next(r)) {
+                    out.writeBytes({reinterpret_cast<const char*>(r.record.bytes.data()),
+                                    r.record.bytes.size()});
+                }
+                out.close();
+            }
+            done(target.importDownload(
+                {temporary, d.name},
+                DownloadOrigin{
+                    .name = d.name, .path = d.path, .size = d.size, .sha256 = d.sha256}));
+        }
+    }
 }
 
 }  // namespace

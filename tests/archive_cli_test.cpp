@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "clirun.h"
+#include "support/archives.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -222,7 +223,20 @@ TEST(CliArchive, AKilledImportLeavesAllOrNothing) {
     EXPECT_EQ(stationRecords(dir), "200004");
 }
 
-// Imports at once from several programs give the union, as one join of everything.
+// The records of the archive's series as `stations` says them, summed.
+std::int64_t recordsSaid(const fx::TempDir& dir, const std::string& location) {
+    const CliRun r = runProgram(QUILLOGNT_ARCHIVE_BIN, dir, {"--db", location, "stations"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::int64_t sum = 0;
+    for (std::size_t at = r.out.find("\nrecords: "); at != std::string::npos;
+         at = r.out.find("\nrecords: ", at + 1)) {
+        sum += std::stoll(r.out.substr(at + 10));
+    }
+    return sum;
+}
+
+// Imports at once from several programs give the union, as one join of everything, on
+// every engine.
 TEST(CliArchive, ImportsAtOnceGiveTheUnion) {
     const fx::TempDir dir;
     writeBig(dir, "all.log", "4000");
@@ -234,19 +248,64 @@ TEST(CliArchive, ImportsAtOnceGiveTheUnion) {
         fx::writeFile(dir / names.back(),
                       head + all.substr(58 + static_cast<std::size_t>(i) * 500 * 21, 1000 * 21));
     }
-    std::string line = kArchive + " import part0.log";
-    for (std::size_t i = 1; i < names.size(); ++i) {
-        // Each a program of its own, started together.
-        line += " & " + kArchive + " import " + names[i];
-    }
-    ASSERT_EQ(shell(dir, "(" + line + "; wait) >/dev/null 2>errors.txt"), 0);
-    EXPECT_EQ(fx::readFile(dir / "errors.txt"), "");
-    EXPECT_EQ(stationRecords(dir), "3500");
-    ASSERT_EQ(archiveRun(dir, {"export", "10234-56", "-o", "archive.csv"}).status, 0);
     std::vector<std::string> join{"--join", "-o", "join.csv"};
     join.insert(join.end(), names.begin(), names.end());
     ASSERT_EQ(run(dir, join).status, 0);
-    EXPECT_EQ(fx::readFile(dir / "archive.csv"), fx::readFile(dir / "join.csv"));
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const std::string archive = "'" QUILLOGNT_ARCHIVE_BIN "' --db " + quote(*location);
+        std::string line = archive + " import part0.log";
+        for (std::size_t i = 1; i < names.size(); ++i) {
+            // Each a program of its own, started together.
+            line += " & " + archive + " import " + names[i];
+        }
+        ASSERT_EQ(shell(dir, "(" + line + "; wait) >/dev/null 2>errors.txt"), 0);
+        EXPECT_EQ(fx::readFile(dir / "errors.txt"), "");
+        EXPECT_EQ(recordsSaid(dir, *location), 3500);
+        const CliRun exported =
+            runProgram(QUILLOGNT_ARCHIVE_BIN, dir,
+                       {"--db", *location, "export", "10234-56", "-o", "archive.csv"});
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        EXPECT_EQ(fx::readFile(dir / "archive.csv"), fx::readFile(dir / "join.csv"));
+    }
+}
+
+// A server stopped in the middle of an import keeps none of it; the program says which
+// server failed, and the next import of the same file succeeds.
+TEST(CliArchive, AServerStoppedMidImportKeepsNoneOfIt) {
+    const fx::TempDir dir;
+    const auto location = fx::freshArchive(dir, fx::Engine::Server);
+    const char* pgCtl = std::getenv("QUILLOGNT_TEST_PG_CTL");
+    if (!location || !pgCtl) {
+        GTEST_SKIP() << "no test server (tools/with-postgres)";
+    }
+    writeBig(dir, "big.log", "300000");
+    writeStation(dir);
+    const std::vector<std::string> db{"--db", *location};
+    const auto archive = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), db.begin(), db.end());
+        return runProgram(QUILLOGNT_ARCHIVE_BIN, dir, args);
+    };
+    ASSERT_EQ(archive({"import", "a.log"}).status, 0);
+    const std::string ctl(pgCtl);
+    shell(dir, "'" QUILLOGNT_ARCHIVE_BIN "' --db " + quote(*location) +
+                   " import big.log >out.txt 2>err.txt & pid=$!; sleep 0.4; " + ctl +
+                   " stop -m immediate >/dev/null 2>&1; wait $pid; echo $? >status.txt; " + ctl +
+                   " start >/dev/null 2>&1");
+    const std::string err = fx::readFile(dir / "err.txt");
+    if (fx::readFile(dir / "status.txt") == "0\n") {
+        GTEST_SKIP() << "the import ended before the server stopped";
+    }
+    EXPECT_NE(err.find("127.0.0.1"), std::string::npos) << err;
+    EXPECT_EQ(err.find("password"), std::string::npos) << err;
+    EXPECT_EQ(recordsSaid(dir, *location), 4);
+    const CliRun again = archive({"import", "big.log"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(recordsSaid(dir, *location), 300004);
 }
 
 // A full disk (here: the process's file size limit) or an archive that may not be written
