@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <exception>
@@ -64,7 +65,10 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, std::function<logger::CalendarForm
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
+    // The period is the widest text; the figures keep to their own widths.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(Period, QHeaderView::Stretch);
     // Drops reach the window, which imports them, wherever on the list they land.
     table_->setAcceptDrops(false);
 
@@ -89,7 +93,10 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, std::function<logger::CalendarForm
     toEdit_->setObjectName(QStringLiteral("To"));
     for (QDateEdit* e : {fromEdit_, toEdit_}) {
         e->setCalendarPopup(true);
-        e->setEnabled(false);
+        e->setDate(QDate::currentDate());
+        // Room for the longest day of either calendar beside the popup's arrow.
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("28.12.20000")) +
+                           e->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16);
     }
     loadButton_ = new QPushButton(this);
     loadButton_->setObjectName(QStringLiteral("Load"));
@@ -122,9 +129,7 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, std::function<logger::CalendarForm
     connect(import_, &QPushButton::clicked, this, &ArchiveWindow::importClicked);
     connect(loadButton_, &QPushButton::clicked, this, &ArchiveWindow::loadClicked);
     connect(table_, &QTableWidget::itemSelectionChanged, this, &ArchiveWindow::seriesChosen);
-    // A day chosen is a day meant: the end is taken as soon as it is edited.
-    connect(fromCheck_, &QCheckBox::toggled, fromEdit_, &QWidget::setEnabled);
-    connect(toCheck_, &QCheckBox::toggled, toEdit_, &QWidget::setEnabled);
+    // A day chosen is a day meant: the end is ticked as soon as its day is edited.
     connect(fromEdit_, &QDateEdit::dateChanged, this, [this] { fromCheck_->setChecked(true); });
     connect(toEdit_, &QDateEdit::dateChanged, this, [this] { toCheck_->setChecked(true); });
 
@@ -236,7 +241,6 @@ void ArchiveWindow::fillTable() {
             table_->setItem(static_cast<int>(i), c, item);
         }
     }
-    table_->resizeColumnsToContents();
     if (chosen >= 0 && chosen < table_->rowCount()) {
         table_->selectRow(chosen);
     }
@@ -253,7 +257,8 @@ void ArchiveWindow::seriesChosen() {
 }
 
 void ArchiveWindow::showPeriodEnds() {
-    // A new series is offered whole: the edits show its days, unticked, ready to narrow it.
+    // A new series is offered whole: the edits show its first day and the day after its
+    // last, unticked, ready to narrow it.
     const archive::SeriesInfo& s = series_[static_cast<std::size_t>(table_->currentRow())];
     const QSignalBlocker quietFrom(fromEdit_);
     const QSignalBlocker quietTo(toEdit_);

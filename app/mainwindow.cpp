@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMimeData>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
@@ -352,6 +353,12 @@ void MainWindow::archiveClicked() {
             nullptr, [this] { return calendar(); }, services_,
             [this](const archive::SeriesRef& series) { loadSeries(series); });
         archive_->setLanguage(languageIndex);
+        // Beside the main window where the screen has room, so neither hides the other.
+        const QRect frame = frameGeometry();
+        const QRect beside(frame.topRight() + QPoint(8, 0), archive_->frameGeometry().size());
+        if (screen() != nullptr && screen()->availableGeometry().contains(beside)) {
+            archive_->move(beside.topLeft());
+        }
     }
     archive_->showAndRaise();
 }
@@ -549,6 +556,12 @@ void MainWindow::applyCaptions() {
     chart_->setLanguage(languageIndex);
     if (archive_) {
         archive_->setLanguage(languageIndex);
+        // Beside the main window where the screen has room, so neither hides the other.
+        const QRect frame = frameGeometry();
+        const QRect beside(frame.topRight() + QPoint(8, 0), archive_->frameGeometry().size());
+        if (screen() != nullptr && screen()->availableGeometry().contains(beside)) {
+            archive_->move(beside.topLeft());
+        }
     }
     fitTextsToFont();
     emit captionsChanged();
