@@ -20,21 +20,15 @@
 #include "app/chartview.h"
 #include "app/filepath.h"
 #include "app/report.h"
+#include "app/seriescaption.h"
 #include "app/svgexport.h"
 #include "app/windowservices.h"
+#include "convert/job.h"
 #include "convert/outputtarget.h"
 #include "lang/language.h"
 #include "logger/join.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
-
-namespace {
-
-QString fromPath(const std::filesystem::path& p) {
-    return QString::fromStdString(platform::pathText(p));
-}
-
-}  // namespace
 
 ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()> calendar,
                          WindowServices& services)
@@ -126,13 +120,11 @@ void ChartWindow::setLanguage(int langIndex) {
                     text("extensionDevice"), text("boundary"), text("conflict"));
     setWindowTitle(series_.empty() ? text("chart")
                                    : text("chart") + QStringLiteral(" [") +
-                                         seriesCaption(fromPath(series_.front().path),
-                                                       static_cast<qsizetype>(series_.size())) +
-                                         QLatin1Char(']'));
+                                         seriesCaption(series_, calendar_()) + QLatin1Char(']'));
 }
 
-void ChartWindow::setSeries(std::vector<logger::SourceFile> files) {
-    series_ = std::move(files);
+void ChartWindow::setSeries(archive::SeriesRef series) {
+    series_ = std::move(series);
     stale_ = true;
     setLanguage(lang_);
     if (isVisible()) {
@@ -158,8 +150,9 @@ void ChartWindow::showEvent(QShowEvent* event) {
 void ChartWindow::load() {
     stale_ = false;
     try {
-        const auto source = logger::openSeries(series_);
+        const auto source = archive::openPass(series_);
         auto d = std::make_unique<logger::ChartData>(logger::loadChart(*source));
+        protected_ = convert::sourcePaths(*source);
         view_->setData(nullptr);
         data_ = std::move(d);
     } catch (const std::exception& e) {
@@ -179,11 +172,12 @@ QString ChartWindow::reportText() const {
         return QString::fromStdString(
             logger::joinReport(*data_->join, data_->check, calendar_(), true));
     }
-    return QString::fromStdString(logger::checkReport(platform::pathText(series_.front().path),
-                                                      data_->check, calendar_(), true));
+    return QString::fromStdString(logger::checkReport(
+        platform::pathText(series_.files()->front().path), data_->check, calendar_(), true));
 }
 
 void ChartWindow::calendarChanged() {
+    setLanguage(lang_);  // an archive series' title shows its days in the calendar's form
     refreshReport();
     view_->update();
 }
@@ -193,6 +187,9 @@ void ChartWindow::refreshReport() {
 }
 
 QStringList ChartWindow::exportFiles() const {
+    if (const auto* archived = series_.archived()) {
+        return {archiveCaption(*archived, calendar_())};
+    }
     if (data_->join) {
         QStringList names;
         for (const auto& name : data_->join->names) {
@@ -200,7 +197,7 @@ QStringList ChartWindow::exportFiles() const {
         }
         return names;
     }
-    return {QFileInfo(fromPath(series_.front().path)).fileName()};
+    return {QFileInfo(fromPath(series_.files()->front().path)).fileName()};
 }
 
 QString ChartWindow::exportTitle() const {
@@ -252,20 +249,20 @@ void ChartWindow::save(const QString& suffix, const char* filterKey,
     if (!data_) {
         return;
     }
-    const QFileInfo log(fromPath(series_.front().path));
-    const QString proposed = log.dir().filePath(log.completeBaseName() + suffix);
+    // Beside the first file read; an archive series is named after its station.
+    const QFileInfo log(protected_.empty() ? QString() : fromPath(protected_.front()));
+    const auto* archived = series_.archived();
+    const QString proposed = log.dir().filePath(
+        (archived != nullptr ? QString::fromStdString(archived->station) : log.completeBaseName()) +
+        suffix);
     const QString name = services_.askSaveName(this, proposed, text(filterKey));
     if (name.isEmpty()) {
         return;
     }
     try {
         const QByteArray b = bytes();
-        // No export is ever written over any download of the series.
-        std::vector<std::filesystem::path> series;
-        for (const auto& f : series_) {
-            series.push_back(f.path);
-        }
-        convert::saveBytes(toPath(name), series,
+        // No export is ever written over any file of the series.
+        convert::saveBytes(toPath(name), protected_,
                            std::string_view(b.constData(), static_cast<std::size_t>(b.size())));
     } catch (const std::exception& e) {
         services_.showError(this, QString::fromUtf8(e.what()));
@@ -287,6 +284,9 @@ QByteArray ChartWindow::pdfBytes() const {
     ReportInput in;
     in.data = data_.get();
     in.files = exportFiles();
+    if (series_.archived() != nullptr) {
+        in.series = in.files.constFirst();
+    }
     in.calendar = calendar_();
     in.decimalSeparator = platform::os::userDecimalSeparator();
     in.language = lang_;

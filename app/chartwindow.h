@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "archive/seriesref.h"
 #include "logger/chartdata.h"
 #include "logger/recordsource.h"
 
@@ -29,9 +30,13 @@ class ChartWindow : public QWidget {
                 WindowServices& services);
     ~ChartWindow() override;
 
-    // The series of the last completed scan (one file, or the downloads of a join); read
-    // at once while the window is shown, else when it is next shown.
-    void setSeries(std::vector<logger::SourceFile> files);
+    // The series of the last completed scan (one file, the downloads of a join, or a
+    // series of the archive); read at once while the window is shown, else when it is next
+    // shown.
+    void setSeries(archive::SeriesRef series);
+    void setSeries(std::vector<logger::SourceFile> files) {
+        setSeries(archive::SeriesRef(std::move(files)));
+    }
     // The calendar format was switched: the check text and the axis follow it.
     void calendarChanged();
     void showAndRaise();
@@ -70,7 +75,9 @@ class ChartWindow : public QWidget {
 
     std::function<logger::CalendarFormat()> calendar_;
     WindowServices& services_;
-    std::vector<logger::SourceFile> series_;
+    archive::SeriesRef series_;
+    // The files the series was read from, the archive's included: no export goes over one.
+    std::vector<std::filesystem::path> protected_;
     bool stale_ = false;
     std::unique_ptr<logger::ChartData> data_;
     int lang_ = 0;

@@ -4,11 +4,17 @@
 #include <QString>
 #include <filesystem>
 
+#include "platform/ioerror.h"
 #include "platform/platform.h"
 
 // A file name from a dialog, the command line or a drop, as the core takes it.
 inline std::filesystem::path toPath(const QString& name) {
     return platform::os::pathFromUtf8(name.toStdString());
+}
+
+// A path from the core as the window shows it.
+inline QString fromPath(const std::filesystem::path& p) {
+    return QString::fromStdString(platform::pathText(p));
 }
 
 // A series as a window caption names it: its first file in the system's form, and "+ N"

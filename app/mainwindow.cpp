@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMimeData>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
@@ -19,8 +20,11 @@
 #include <exception>
 #include <thread>
 
+#include "app/archivewindow.h"
+#include "app/backgroundrun.h"
 #include "app/chartwindow.h"
 #include "app/filepath.h"
+#include "app/seriescaption.h"
 #include "app/windowservices.h"
 #include "convert/conversion.h"
 #include "lang/language.h"
@@ -95,8 +99,9 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
         nullptr, [this] { return calendar(); }, services_);
     connect(ui_->chartButton, &QToolButton::clicked, this, &MainWindow::chartClicked);
     connect(
-        this, &MainWindow::scanCompleted, chart_.get(),
-        [this] { chart_->setSeries(sourceFiles(seriesFiles_)); }, Qt::QueuedConnection);
+        this, &MainWindow::scanCompleted, chart_.get(), [this] { chart_->setSeries(series_); },
+        Qt::QueuedConnection);
+    connect(ui_->archiveButton, &QPushButton::clicked, this, &MainWindow::archiveClicked);
 
     notLoggerNote_ = new QLabel(ui_->dataGroup);
     notLoggerNote_->setObjectName(QStringLiteral("notLoggerNote"));
@@ -116,6 +121,13 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
     connect(ui_->calendarButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked) {
             chart_->calendarChanged();
+            if (archive_) {
+                archive_->calendarChanged();
+            }
+            // An archive series' caption shows its days in the calendar's form.
+            if (series_.archived()) {
+                showOpenCaption();
+            }
         }
     });
 
@@ -234,8 +246,9 @@ void MainWindow::showJoinFigures() {
 }
 
 void MainWindow::showOpenCaption() {
-    setWindowTitle(QStringLiteral("QuilLogNT [") + seriesCaption(logFile(), seriesFiles_.size()) +
-                   QLatin1Char(']'));
+    const QString caption = series_.archived() ? seriesCaption(series_, calendar())
+                                               : seriesCaption(logFile(), seriesFiles_.size());
+    setWindowTitle(QStringLiteral("QuilLogNT [") + caption + QLatin1Char(']'));
 }
 
 QStringList MainWindow::droppedLogFiles(const QMimeData* data) {
@@ -331,6 +344,25 @@ void MainWindow::aboutClicked() {
     services_.showAbout();
 }
 
+void MainWindow::archiveClicked() {
+    if (busy_) {
+        return;
+    }
+    if (!archive_) {
+        archive_ = std::make_unique<ArchiveWindow>(
+            nullptr, [this] { return calendar(); }, services_,
+            [this](const archive::SeriesRef& series) { loadSeries(series); });
+        archive_->setLanguage(languageIndex);
+        // Beside the main window where the screen has room, so neither hides the other.
+        const QRect frame = frameGeometry();
+        const QRect beside(frame.topRight() + QPoint(8, 0), archive_->frameGeometry().size());
+        if (screen() != nullptr && screen()->availableGeometry().contains(beside)) {
+            archive_->move(beside.topLeft());
+        }
+    }
+    archive_->showAndRaise();
+}
+
 void MainWindow::chartClicked() {
     if (busy_) {
         return;
@@ -344,25 +376,49 @@ logger::CalendarFormat MainWindow::calendar() const {
 }
 
 void MainWindow::scanSeries(const QStringList& paths) {
-    const auto source = logger::openSeries(sourceFiles(paths), logger::serialsShownIn(*this));
-    const logger::ScanResult r = logger::scanSummary(*source, calendar(), *this);
-    // The files in series order, in the window's own form of their names.
-    QStringList order;
-    for (const auto& f : source->files()) {
-        for (const QString& p : paths) {
-            if (QDir::toNativeSeparators(p).toStdString() == f.name) {
-                order.append(p);
-                break;
-            }
-        }
-    }
-    setCurrentSeries(order, r, source->joinFigures());
+    scan({sourceFiles(paths)}, paths);
 }
 
-void MainWindow::setCurrentSeries(const QStringList& files, const logger::ScanResult& scanned,
+void MainWindow::loadSeries(const archive::SeriesRef& series) {
+    guarded([this, series] {
+        scan(series, {});
+        showOpenCaption();
+    });
+}
+
+void MainWindow::scan(const archive::SeriesRef& series, const QStringList& paths) {
+    const auto source = archive::openPass(series, logger::serialsShownIn(*this));
+    const logger::ScanResult r = logger::scanSummary(*source, calendar(), *this);
+    // The files in series order, in the window's own form of their names; of an archive
+    // series the downloads it was imported from, without the archive itself (the last).
+    QStringList order;
+    archive::SeriesRef opened = series;
+    if (series.files() != nullptr) {
+        opened = {source->files()};
+        for (const auto& f : source->files()) {
+            for (const QString& p : paths) {
+                if (QDir::toNativeSeparators(p).toStdString() == f.name) {
+                    order.append(p);
+                    break;
+                }
+            }
+        }
+    } else {
+        const auto& files = source->files();
+        for (std::size_t i = 0; i + 1 < files.size(); ++i) {
+            order.append(fromPath(files[i].path));
+        }
+    }
+    setCurrentSeries(opened, order, r, source->joinFigures());
+}
+
+void MainWindow::setCurrentSeries(const archive::SeriesRef& series, const QStringList& files,
+                                  const logger::ScanResult& scanned,
                                   std::optional<logger::JoinFigures> join) {
-    // The files, their serial numbers and their count are one unit that only a scan which
-    // ran to its end replaces: Save always converts the series whose summary was completed.
+    // The series, its files, their serial numbers and their count are one unit that only a
+    // scan which ran to its end replaces: Save always converts the series whose summary
+    // was completed.
+    series_ = series;
     seriesFiles_ = files;
     scanned_ = scanned;
     joinFigures_ = std::move(join);
@@ -376,63 +432,20 @@ void MainWindow::convertFile(const QString& output) {
         convert::jobAfterScan(scanned_, toPath(logFile()), toPath(output),
                               static_cast<convert::OutputFormat>(ui_->formatButtons->checkedId()),
                               calendar(), platform::os::userDecimalSeparator());
-    const std::vector<logger::SourceFile> files = sourceFiles(seriesFiles_);
-    runWhilePainting([&job, &files](logger::Progress& progress) {
-        const auto source = logger::openSeries(files);
+    const archive::SeriesRef series = series_;
+    runWhilePainting([&job, &series](logger::Progress& progress) {
+        const auto source = archive::openPass(series);
         convert::convertSeries(job, *source, progress);
     });
 }
 
-namespace {
-
-// The figures of a run on another thread, for the window's thread to show.
-class ProgressFigures : public logger::Progress {
-  public:
-    void setState(logger::ProgressState state) override { state_ = static_cast<int>(state); }
-    void setPercent(int percent) override { percent_ = percent; }
-    // No state yet: -1.
-    int state() const { return state_; }
-    int percent() const { return percent_; }
-
-  private:
-    std::atomic<int> state_{-1};
-    std::atomic<int> percent_{0};
-};
-
-}  // namespace
-
 void MainWindow::runWhilePainting(const std::function<void(logger::Progress&)>& work) {
-    ProgressFigures figures;
-    const auto show = [this, &figures] {
+    ::runWhilePainting(this, work, [this](const ProgressFigures& figures) {
         if (const int state = figures.state(); state >= 0) {
             setState(static_cast<logger::ProgressState>(state));
         }
         ui_->gauge->setProgress(figures.percent());
-    };
-    // The gauge is brought up to date a few times a second: often enough to be seen
-    // moving, rarely enough to cost the run nothing.
-    QTimer ticks;
-    ticks.setInterval(40);
-    connect(&ticks, &QTimer::timeout, this, show);
-    ticks.start();
-
-    QEventLoop loop;
-    std::exception_ptr error;
-    std::thread worker([&work, &figures, &error, &loop] {
-        try {
-            work(figures);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    ticks.stop();
-    show();
-    if (error) {
-        std::rethrow_exception(error);
-    }
 }
 
 // --- What the scan and the conversion show --------------------------------------------
@@ -541,6 +554,15 @@ void MainWindow::applyCaptions() {
     notLoggerNote_->setAccessibleDescription(text("notLogger"));
     showJoinFigures();
     chart_->setLanguage(languageIndex);
+    if (archive_) {
+        archive_->setLanguage(languageIndex);
+        // Beside the main window where the screen has room, so neither hides the other.
+        const QRect frame = frameGeometry();
+        const QRect beside(frame.topRight() + QPoint(8, 0), archive_->frameGeometry().size());
+        if (screen() != nullptr && screen()->availableGeometry().contains(beside)) {
+            archive_->move(beside.topLeft());
+        }
+    }
     fitTextsToFont();
     emit captionsChanged();
 }

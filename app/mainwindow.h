@@ -12,6 +12,7 @@ class QMimeData;
 
 #include <optional>
 
+#include "archive/seriesref.h"
 #include "logger/decoders.h"
 #include "logger/recordsource.h"
 #include "logger/scan.h"
@@ -21,6 +22,7 @@ class MainWindow;
 }
 class WindowServices;
 class ChartWindow;
+class ArchiveWindow;
 class QLabel;
 
 // The main window: open a logger file, show its summary, save its conversion.
@@ -31,8 +33,10 @@ class MainWindow : public QWidget, public logger::ScanView {
     explicit MainWindow(WindowServices& services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The current series: its files in series order (one, or the downloads of a join),
-    // the first of them, and its summary.
+    // The current series: how it is opened again, its files in series order (one, the
+    // downloads of a join, or those an archive series was imported from), the first of
+    // them, and its summary.
+    const archive::SeriesRef& series() const { return series_; }
     const QStringList& seriesFiles() const { return seriesFiles_; }
     QString logFile() const { return seriesFiles_.value(0); }
     const logger::ScanResult& scanned() const { return scanned_; }
@@ -43,6 +47,8 @@ class MainWindow : public QWidget, public logger::ScanView {
     void saveClicked();
     void aboutClicked();
     void chartClicked();
+    void archiveClicked();
+    ArchiveWindow* archiveWindow() const { return archive_.get(); }
     void germanFlagClicked();
     void englishFlagClicked();
     void frenchFlagClicked();
@@ -53,6 +59,9 @@ class MainWindow : public QWidget, public logger::ScanView {
     // only a scan that ran to its end makes it the current series, so a failed one leaves
     // the series loaded before.
     void scanSeries(const QStringList& paths);
+    // Reads a series of the archive as scanSeries reads files; a failure leaves the series
+    // loaded before and is shown in the error box.
+    void loadSeries(const archive::SeriesRef& series);
     void convertFile(const QString& output);
 
     // Scans a file named on the command line or dropped on the window, as if it had been
@@ -108,6 +117,9 @@ class MainWindow : public QWidget, public logger::ScanView {
     // Runs `work` on a thread of its own while the window keeps painting and its gauge
     // follows the work's progress; input waits. What the work throws is thrown here.
     void runWhilePainting(const std::function<void(logger::Progress&)>& work);
+    // Reads the series and shows its summary; `paths` are its files as the window names
+    // them, none for an archive series.
+    void scan(const archive::SeriesRef& series, const QStringList& paths);
     void redrawAfterDialog();
     void setLanguage(int index);
 
@@ -118,13 +130,17 @@ class MainWindow : public QWidget, public logger::ScanView {
     // The one chart window, shown by chartButton: a window of its own, not a child, so
     // no language switch or search of the main window's controls reaches into it.
     std::unique_ptr<ChartWindow> chart_;
+    // The archive window, made when it is first asked for, a window of its own too.
+    std::unique_ptr<ArchiveWindow> archive_;
     // Beside the summary while the scanned file does not look like a logger file.
     QLabel* notLoggerNote_ = nullptr;
     QLabel* conflictNote_ = nullptr;
 
     // The one place the current series is set.
-    void setCurrentSeries(const QStringList& files, const logger::ScanResult& scanned,
+    void setCurrentSeries(const archive::SeriesRef& series, const QStringList& files,
+                          const logger::ScanResult& scanned,
                           std::optional<logger::JoinFigures> join);
+    archive::SeriesRef series_;
     QStringList seriesFiles_;
     logger::ScanResult scanned_;
     std::optional<logger::JoinFigures> joinFigures_;  // none for one file

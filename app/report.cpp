@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/chartview.h"
+#include "app/seriescaption.h"
 #include "lang/language.h"
 #include "logger/timecheck.h"
 
@@ -30,11 +31,6 @@ QString text(const char* key, int language) {
 // A report is read, not parsed: in the ISO calendar its times are ISO 8601's.
 QString instant(double t, logger::CalendarFormat calendar) {
     return utf8(logger::readableInstantText(static_cast<logger::Minutes>(std::floor(t)), calendar));
-}
-
-QString dayText(const QDate& day, logger::CalendarFormat calendar) {
-    return calendar == logger::CalendarFormat::Iso ? day.toString(QStringLiteral("yyyy-MM-dd"))
-                                                   : day.toString(QStringLiteral("d.M.yyyy"));
 }
 
 QString stationText(const logger::ChartData& data, int language) {
@@ -320,7 +316,9 @@ QByteArray reportPdf(const ReportInput& in) {
 
     pages.line(text("reportTitle", lang), title);
     pages.advance(4);
-    pages.line(reportTitle(d, in.files, first, last, in.calendar, lang), body);
+    // An archive series is named by its station and period, not by the downloads it holds.
+    const QStringList named = in.series.isEmpty() ? in.files : QStringList{in.series};
+    pages.line(reportTitle(d, named, first, last, in.calendar, lang), body);
     pages.advance(8);
     const logger::TimeValidity validity = logger::validityOf(c);
     if (!validity.looksLikeLoggerFile()) {
@@ -335,7 +333,7 @@ QByteArray reportPdf(const ReportInput& in) {
     const auto figure = [&](const char* key, const QString& value) {
         pages.line(text(key, lang) + QStringLiteral(": ") + value, body);
     };
-    figure("files", in.files.join(QStringLiteral(", ")));
+    figure(in.series.isEmpty() ? "files" : "series", named.join(QStringLiteral(", ")));
     figure("period", c.first ? period : text("noValidTime", lang));
     figure("records", QString::number(c.records));
     figure("interval", c.interval ? QString::number(*c.interval) : text("none", lang));

@@ -15,6 +15,8 @@
 struct ReportInput {
     const logger::ChartData* data = nullptr;
     QStringList files;  // as given, for the title
+    // An archive series' name, said instead of the files where set.
+    QString series;
     logger::CalendarFormat calendar = logger::CalendarFormat::Standard;
     std::string decimalSeparator = ".";
     int language = 0;

@@ -7,7 +7,11 @@
 #include <iostream>
 
 #include "app/report.h"
+#include "app/seriescaption.h"
+#include "archive/seriesref.h"
+#include "cli/archiveoptions.h"
 #include "cli/options.h"
+#include "convert/job.h"
 #include "convert/outputtarget.h"
 #include "logger/chartdata.h"
 #include "logger/join.h"
@@ -38,30 +42,114 @@ bool isHelpRequest(const std::vector<std::string>& args) {
 std::string windowUsage() {
     return "Usage: quillognt [FILE.log ...]\n"
            "       quillognt --report OUT.pdf [-c standard|iso] [-d CHAR] FILE.log [FILE.log ...]\n"
+           "       quillognt --report OUT.pdf [-c standard|iso] [-d CHAR] --archive [FILE] "
+           "--station STATION\n"
+           "                 [--series N] [--from DATE] [--to DATE]\n"
            "\n"
            "Opens the window of QuilLogNT, which converts data logger files (.log) into tables "
            "(.csv, .htm, .xlsx)\nand charts them. Files named here are opened as if chosen in "
            "the Open dialog; several are\njoined into one series.\n"
            "\n"
-           "  --report OUT.pdf  write the PDF report of the files' whole period, without a window "
-           "or a display\n"
+           "  --report OUT.pdf  write the PDF report of the files' whole period, or of a station's "
+           "series in the\n"
+           "                    archive, without a window or a display\n"
            "                    (quillognt --report --help lists its options)\n"
            "  -h, --help        print this help and exit\n"
            "\n"
            "Converting from the command line: quillognt-convert --help\n";
 }
 
+namespace {
+
+// What a report is drawn from: its chart data, the files it must never be written over,
+// and the name of an archive series.
+struct Drawn {
+    logger::ChartData data;
+    std::vector<std::filesystem::path> sources;
+    QString series;
+};
+
+// Several files are the downloads of one station, joined into one series.
+Drawn fromFiles(const std::vector<std::string>& inputs) {
+    Drawn d;
+    std::vector<logger::SourceFile> files;
+    for (const auto& name : inputs) {
+        d.sources.push_back(platform::os::pathFromUtf8(name));
+        files.push_back({d.sources.back(), name});
+    }
+    {
+        const auto source = logger::openSeries(files);
+        d.data = logger::loadChart(*source);
+    }
+    // A file that is no logger file's is reported all the same, with the converter's
+    // warning on standard error, and the report says so on its first page.
+    for (const auto& path : d.sources) {
+        const logger::TimeValidity v = logger::validityOf(
+            d.sources.size() == 1
+                ? d.data.check
+                : logger::checkRecords(*logger::openSeries({{path, platform::pathText(path)}})));
+        if (!v.looksLikeLoggerFile()) {
+            std::cerr << kProgram << ": warning: \"" << platform::pathText(path)
+                      << "\" does not look like a logger file (" << v.withoutValidTime() << " of "
+                      << v.records()
+                      << " records have no valid date and time); reported all the "
+                         "same\n";
+        }
+    }
+    return d;
+}
+
+Drawn fromArchive(const std::string& given, const cli::SeriesChoice& choice,
+                  logger::CalendarFormat calendar) {
+    const archive::Period period = cli::periodOf(choice);
+    const std::string location = cli::archiveLocation(given);
+    const auto a = archive::openArchive(location, false);
+    const archive::SeriesInfo s = cli::pickSeries(*a, choice);
+    if (const auto warning = cli::leftOutWarning(*a, s, period)) {
+        std::cerr << kProgram << ": " << *warning << '\n';
+    }
+    const archive::ArchivedSeries series{.location = location,
+                                         .id = s.id,
+                                         .period = period,
+                                         .station = s.station,
+                                         .first = s.first,
+                                         .last = s.last};
+    Drawn d;
+    const auto source = a->openSeries(s.id, period);
+    d.data = logger::loadChart(*source);
+    d.sources = convert::sourcePaths(*source);
+    d.series = archiveCaption(series, calendar);
+    return d;
+}
+
+}  // namespace
+
 int runReportCommand(const std::vector<std::string>& args) {
-    CLI::App app{"Writes the PDF report of a logger file's whole period, without a window.",
-                 kProgram};
+    CLI::App app{
+        "Writes the PDF report of a logger file's whole period, or of a station's series "
+        "in the archive, without a window.",
+        kProgram};
     std::string output;
     logger::CalendarFormat calendar = logger::CalendarFormat::Standard;
     std::string decimal;
     std::vector<std::string> inputs;
+    std::string archiveFile;
+    cli::SeriesChoice choice;
     app.add_option("--report", output, "the report to write (PDF)")->required();
     cli::addCalendarOption(app, calendar);
     cli::addDecimalOption(app, decimal);
-    cli::addFileArguments(app, inputs, "logger file, or several downloads of one station to join");
+    CLI::Option* files = cli::addFileArguments(
+        app, inputs, "logger file, or several downloads of one station to join");
+    // Either files or the archive: the files stop being required here and are checked
+    // after parsing.
+    files->required(false);
+    CLI::Option* archiveOption =
+        app.add_option("--archive", archiveFile,
+                       "report a station's series from the archive FILE (default: "
+                       "$QUILLOGNT_ARCHIVE, else archive.sqlite in the user's data folder)")
+            ->expected(0, 1)
+            ->excludes(files);
+    cli::addStationOptions(app, choice);
     // The help is the report's, whatever else the line holds: a missing file or report name
     // is no reason to withhold it.
     if (isHelpRequest(args)) {
@@ -72,43 +160,41 @@ int runReportCommand(const std::vector<std::string>& args) {
     for (const auto& a : args) {
         argv.push_back(a.c_str());
     }
-    if (const auto status = cli::parseCommandLine(app, static_cast<int>(argv.size()), argv.data(),
-                                                  {kProgram,
-                                                   "Run with quillognt --report --help for more "
-                                                   "information."})) {
+    const cli::Usage usage{kProgram, "Run with quillognt --report --help for more information."};
+    if (const auto status =
+            cli::parseCommandLine(app, static_cast<int>(argv.size()), argv.data(), usage)) {
         return *status;
     }
+    const bool archived = archiveOption->count() > 0;
+    const bool seriesOptions =
+        !choice.station.empty() || choice.series > 0 || !choice.from.empty() || !choice.to.empty();
+    if (!archived && inputs.empty()) {
+        return cli::usageError(usage, CLI::RequiredError(files->get_name()).what());
+    }
+    if (!archived && seriesOptions) {
+        return cli::usageError(usage, "--station, --series, --from and --to need --archive");
+    }
+    if (archived && choice.station.empty()) {
+        return cli::usageError(usage, "--archive needs --station STATION");
+    }
     try {
-        // Several files are the downloads of one station, joined into one series.
-        std::vector<std::filesystem::path> paths;
-        std::vector<logger::SourceFile> files;
-        for (const auto& name : inputs) {
-            paths.push_back(platform::os::pathFromUtf8(name));
-            files.push_back({paths.back(), name});
+        // A malformed period is a mistake on the command line, found before any work.
+        if (archived) {
+            cli::periodOf(choice);
         }
-        logger::ChartData data;
-        {
-            const auto source = logger::openSeries(files);
-            data = logger::loadChart(*source);
-        }
-        // A file that is no logger file's is reported all the same, with the converter's
-        // warning on standard error, and the report says so on its first page.
-        for (const auto& path : paths) {
-            const logger::TimeValidity v =
-                logger::validityOf(paths.size() == 1 ? data.check
-                                                     : logger::checkRecords(*logger::openSeries(
-                                                           {{path, platform::pathText(path)}})));
-            if (!v.looksLikeLoggerFile()) {
-                std::cerr << kProgram << ": warning: \"" << platform::pathText(path)
-                          << "\" does not look like a logger file (" << v.withoutValidTime()
-                          << " of " << v.records()
-                          << " records have no valid date and time); reported all the same\n";
-            }
-        }
+    } catch (const CLI::ValidationError& e) {
+        return cli::usageError(usage, e.what());
+    }
+    try {
+        const Drawn drawn =
+            archived ? fromArchive(archiveFile, choice, calendar) : fromFiles(inputs);
         ReportInput in;
-        in.data = &data;
-        if (data.join) {
-            for (const auto& name : data.join->names) {
+        in.data = &drawn.data;
+        if (archived) {
+            in.series = drawn.series;
+            in.files = {drawn.series};
+        } else if (drawn.data.join) {
+            for (const auto& name : drawn.data.join->names) {
                 in.files.append(QString::fromStdString(name));
             }
         } else {
@@ -118,7 +204,7 @@ int runReportCommand(const std::vector<std::string>& args) {
         in.decimalSeparator = decimal.empty() ? platform::os::userDecimalSeparator() : decimal;
         const QByteArray pdf = reportPdf(in);
         const auto target = platform::os::pathFromUtf8(output);
-        convert::saveBytes(target, paths,
+        convert::saveBytes(target, drawn.sources,
                            std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
     } catch (const std::exception& e) {
         std::cerr << kProgram << ": " << e.what() << '\n';

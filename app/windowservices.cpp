@@ -170,6 +170,14 @@ QString QtWindowServices::askSaveName(QWidget* parent, const QString& proposed,
     return {};
 }
 
+QString QtWindowServices::askArchiveName(QWidget* parent, const QString& current,
+                                         const QString& filter) {
+    // Choosing an archive that exists opens it, nothing is replaced: no question about
+    // overwriting it.
+    return QFileDialog::getSaveFileName(parent, QString(), current, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
 WindowServices::FormatChoice QtWindowServices::askFormat(QWidget* parent,
                                                          const FormatQuestion& question) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("OrviDide"), question.text,

@@ -32,6 +32,11 @@ class WindowServices {
     virtual QString askSaveName(QWidget* parent, const QString& proposed,
                                 const QString& filter) = 0;
 
+    // The archive to use: an existing one or the name of one to make (the first import
+    // makes it); an empty text after a cancel.
+    virtual QString askArchiveName(QWidget* parent, const QString& current,
+                                   const QString& filter) = 0;
+
     // A typed output name whose extension says another format than the one selected:
     // which to write. The texts come in the window's language; the name's format is the
     // default answer.
@@ -68,6 +73,7 @@ class QtWindowServices : public WindowServices {
     bool execSaveDialog() override;
     QString saveFileName() const override { return saveName_; }
     QString askSaveName(QWidget* parent, const QString& proposed, const QString& filter) override;
+    QString askArchiveName(QWidget* parent, const QString& current, const QString& filter) override;
     FormatChoice askFormat(QWidget* parent, const FormatQuestion& question) override;
     void showError(QWidget* parent, const QString& text) override;
     void showAbout() override;

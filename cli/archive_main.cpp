@@ -75,15 +75,7 @@ int importFiles(const Options& o) {
     for (const auto& name : inputs) {
         try {
             const archive::ImportResult r = a->importFile({platform::os::pathFromUtf8(name), name});
-            const archive::ImportEntry& e = r.entry;
-            if (r.repeated()) {
-                std::cout << '"' << name << "\" is already in the archive as \"" << e.sameAs
-                          << "\" (" << r.station << "): nothing added\n";
-            } else {
-                std::cout << "imported \"" << name << "\" into " << r.station << ": " << e.read
-                          << " read, " << e.added << " new, " << e.duplicates << " duplicates, "
-                          << e.conflicts << " conflicts\n";
-            }
+            std::cout << cli::importLine(name, r) << '\n';
             std::cout.flush();
         } catch (const std::exception& e) {
             fail(e);
@@ -131,11 +123,8 @@ int listDownloads(const Options& o) {
 std::unique_ptr<logger::RecordSource> openChosen(archive::Archive& a, const Options& o) {
     const archive::Period period = cli::periodOf(o.choice);
     const archive::SeriesInfo s = cli::pickSeries(a, o.choice);
-    if (!period.whole()) {
-        if (const std::int64_t left = a.recordsWithoutTime(s.id); left > 0) {
-            std::cerr << kProgram << ": warning: " << left
-                      << " records without a valid date and time are left out of the period\n";
-        }
+    if (const auto warning = cli::leftOutWarning(a, s, period)) {
+        std::cerr << kProgram << ": " << *warning << '\n';
     }
     return a.openSeries(s.id, period);
 }

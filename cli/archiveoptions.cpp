@@ -8,8 +8,9 @@
 
 namespace cli {
 
-void addSeriesOptions(CLI::App& app, SeriesChoice& choice) {
-    app.add_option("STATION", choice.station, "the base device's serial number")->required();
+namespace {
+
+void addPeriodOptions(CLI::App& app, SeriesChoice& choice) {
     app.add_option("--series", choice.series,
                    "which of the station's series, where it has several (see the error that "
                    "lists them)")
@@ -18,6 +19,31 @@ void addSeriesOptions(CLI::App& app, SeriesChoice& choice) {
                    "first instant of the period, inclusive: YYYY-MM-DD or \"YYYY-MM-DD HH:MM\"");
     app.add_option("--to", choice.to,
                    "end of the period, exclusive: YYYY-MM-DD or \"YYYY-MM-DD HH:MM\"");
+}
+
+}  // namespace
+
+void addSeriesOptions(CLI::App& app, SeriesChoice& choice) {
+    app.add_option("STATION", choice.station, "the base device's serial number")->required();
+    addPeriodOptions(app, choice);
+}
+
+CLI::Option* addStationOptions(CLI::App& app, SeriesChoice& choice) {
+    CLI::Option* station =
+        app.add_option("--station", choice.station, "the base device's serial number");
+    addPeriodOptions(app, choice);
+    return station;
+}
+
+std::string importLine(const std::string& name, const archive::ImportResult& result) {
+    const archive::ImportEntry& e = result.entry;
+    if (result.repeated()) {
+        return '"' + name + "\" is already in the archive as \"" + e.sameAs + "\" (" +
+               result.station + "): nothing added";
+    }
+    return "imported \"" + name + "\" into " + result.station + ": " + std::to_string(e.read) +
+           " read, " + std::to_string(e.added) + " new, " + std::to_string(e.duplicates) +
+           " duplicates, " + std::to_string(e.conflicts) + " conflicts";
 }
 
 std::optional<logger::Minutes> archiveDate(const std::string& text) {
@@ -101,6 +127,20 @@ archive::SeriesInfo pickSeries(archive::Archive& archive, const SeriesChoice& ch
     throw std::runtime_error("station \"" + choice.station + "\" has " +
                              std::to_string(found.size()) +
                              " series (other devices or scales); pick one:" + list);
+}
+
+std::optional<std::string> leftOutWarning(archive::Archive& archive,
+                                          const archive::SeriesInfo& series,
+                                          const archive::Period& period) {
+    if (period.whole()) {
+        return std::nullopt;
+    }
+    const std::int64_t left = archive.recordsWithoutTime(series.id);
+    if (left == 0) {
+        return std::nullopt;
+    }
+    return "warning: " + std::to_string(left) +
+           " records without a valid date and time are left out of the period";
 }
 
 std::string archiveLocation(const std::string& given) {

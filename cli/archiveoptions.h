@@ -20,8 +20,15 @@ struct SeriesChoice {
     std::string to;
 };
 
-// --series N, --from DATE, --to DATE.
+// STATION, --series N, --from DATE, --to DATE.
 void addSeriesOptions(CLI::App& app, SeriesChoice& choice);
+// The same with --station STATION, for a program whose positional arguments are files;
+// returns --station, which the caller requires where an archive is read.
+CLI::Option* addStationOptions(CLI::App& app, SeriesChoice& choice);
+
+// What one import did, in one line: "imported "B.log" into 12345-67: 1440 read, 720 new,
+// 720 duplicates, 0 conflicts", or that the download was there already.
+std::string importLine(const std::string& name, const archive::ImportResult& result);
 
 // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM" as minutes since 2000-01-01 00:00; none when the
 // text is not such a date.
@@ -34,6 +41,12 @@ archive::Period periodOf(const SeriesChoice& choice);
 // The series the choice names. Throws std::runtime_error when the archive has no such
 // station, or has several series of it and no --series picks one (listing them).
 archive::SeriesInfo pickSeries(archive::Archive& archive, const SeriesChoice& choice);
+
+// The warning that a period leaves out the series' records without a valid date and time,
+// or none when it leaves out none.
+std::optional<std::string> leftOutWarning(archive::Archive& archive,
+                                          const archive::SeriesInfo& series,
+                                          const archive::Period& period);
 
 // The archive to use: --db as given, else QUILLOGNT_ARCHIVE, else the user's data folder.
 std::string archiveLocation(const std::string& given);

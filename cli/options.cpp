@@ -41,8 +41,9 @@ void addDecimalOption(CLI::App& app, std::string& decimal) {
             "CHAR"));
 }
 
-void addFileArguments(CLI::App& app, std::vector<std::string>& files, const std::string& help) {
-    app.add_option("FILE.log", files, help)->required();
+CLI::Option* addFileArguments(CLI::App& app, std::vector<std::string>& files,
+                              const std::string& help) {
+    return app.add_option("FILE.log", files, help)->required();
 }
 
 int usageError(const Usage& usage, const std::string& message) {

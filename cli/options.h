@@ -22,7 +22,8 @@ void addCalendarOption(CLI::App& app, logger::CalendarFormat& calendar);
 // -d,--decimal-separator CHAR: exactly one character; empty after parsing when not given.
 void addDecimalOption(CLI::App& app, std::string& decimal);
 // The files, at least one.
-void addFileArguments(CLI::App& app, std::vector<std::string>& files, const std::string& help);
+CLI::Option* addFileArguments(CLI::App& app, std::vector<std::string>& files,
+                              const std::string& help);
 
 // How a program names itself in its messages and where it sends the user for help.
 struct Usage {

@@ -18,7 +18,7 @@ struct Caption {
     Entry text;
 };
 
-inline constexpr std::array<Caption, 10> kCaptions = {{
+inline constexpr std::array<Caption, 11> kCaptions = {{
     {"openButton", {"Open", "Öffnen", "Ouvrir", "Abrir"}},
     {"saveButton", {"Save", "Speichern", "Enregistrer", "Guardar"}},
     {"closeButton", {"Close", "Beenden", "Quitter", "Salir"}},
@@ -30,12 +30,13 @@ inline constexpr std::array<Caption, 10> kCaptions = {{
     {"startCaption", {"Start Date:", "Start Datum:", "Date début:", "Fecha de inicio:"}},
     {"countCaption", {"Count Data:", "Anzahl Daten:", "Nombre données:", "Suma de Datos:"}},
     {"conversionCaption", {"Conversion", "Konvertierung", "Conversion", "Conversión"}},
+    {"archiveButton", {"Archive", "Archiv", "Archives", "Archivo"}},
 }};
 
 // The texts of the chart window, of its button in the main window and the main window's
 // notes, by name, in the same order of languages. The check's report itself stays in the form the
 // command line prints.
-inline constexpr std::array<Caption, 58> kChartTexts = {{
+inline constexpr std::array<Caption, 69> kChartTexts = {{
     {"chart", {"Chart", "Diagramm", "Graphique", "Gráfico"}},
     {"reset", {"Reset zoom", "Zoom zurücksetzen", "Réinitialiser le zoom", "Restablecer zoom"}},
     {"png", {"Save PNG", "PNG speichern", "Enregistrer PNG", "Guardar PNG"}},
@@ -103,6 +104,7 @@ inline constexpr std::array<Caption, 58> kChartTexts = {{
      {"Logger report", "Loggerbericht", "Rapport de l'enregistreur", "Informe del registrador"}},
     {"station", {"Station", "Station", "Station", "Estación"}},
     {"files", {"Files", "Dateien", "Fichiers", "Archivos"}},
+    {"series", {"Series", "Messreihe", "Série", "Serie"}},
     {"period", {"Period", "Zeitraum", "Période", "Período"}},
     {"records", {"Records", "Datensätze", "Enregistrements", "Registros"}},
     {"interval",
@@ -166,6 +168,25 @@ inline constexpr std::array<Caption, 58> kChartTexts = {{
       "aucune : le compteur repasse par zéro le %1", "ninguno: el contador da la vuelta el %1"}},
     {"made",
      {"Report made %1", "Bericht erstellt am %1", "Rapport établi le %1", "Informe hecho el %1"}},
+    // The archive window.
+    {"archive", {"Archive", "Archiv", "Archives", "Archivo"}},
+    {"archiveFile",
+     {"Archive file:", "Archivdatei:", "Fichier des archives :", "Fichero del archivo:"}},
+    {"change", {"Change…", "Ändern…", "Changer…", "Cambiar…"}},
+    {"import", {"Import…", "Importieren…", "Importer…", "Importar…"}},
+    {"importHint",
+     {"Import logger files: choose them, or drop them on the list",
+      "Loggerdateien importieren: auswählen oder auf die Liste ziehen",
+      "Importer des fichiers d'enregistreur : les choisir, ou les déposer sur la liste",
+      "Importar archivos de registrador: elegirlos o soltarlos sobre la lista"}},
+    {"load", {"Load", "Laden", "Charger", "Cargar"}},
+    {"serials", {"Serial numbers", "Seriennummern", "Numéros de série", "Números de serie"}},
+    {"downloads", {"Downloads", "Downloads", "Téléchargements", "Descargas"}},
+    {"archiveFilter",
+     {"Archive (*.sqlite)", "Archiv (*.sqlite)", "Archives (*.sqlite)", "Archivo (*.sqlite)"}},
+    {"periodBackwards",
+     {"The period ends before it starts.", "Der Zeitraum endet, bevor er beginnt.",
+      "La période se termine avant de commencer.", "El período termina antes de empezar."}},
 }};
 
 // The chart text of `key` in language `lang`; the key must be one of kChartTexts.

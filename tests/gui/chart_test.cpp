@@ -1006,6 +1006,92 @@ TEST(ReportCommand, HelpForTheWindowAndForTheReport) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{});
 }
 
+// The report of a station's series in the archive, or of a period of it, names the series
+// where a file's report names the file; mistakes are told as for files.
+TEST(ReportCommand, WritesTheReportOfAStationFromTheArchive) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "run without a display on Linux";
+    }
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", logAt(range(0, 30)));
+    fx::writeFile(dir / "b.log", logAt(range(0, 50)));  // repeats a whole
+    fx::Header other;
+    other.baseNr = "99999-99";
+    fx::writeFile(dir / "c.log", fx::logFile(other, {fx::recordAt(1, 0, 0)}));
+    const CliRun imported = runProgram(QUILLOGNT_ARCHIVE_BIN, dir,
+                                       {"--db", "st.sqlite", "import", "b.log", "a.log", "c.log"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    const std::string stored = fx::readFile(dir / "st.sqlite");
+    const std::string withArchive = kNoDisplay + " QUILLOGNT_ARCHIVE=st.sqlite";
+
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{"--archive", "st.sqlite", "--station", "12345-67"},
+         {"Series: archive: 12345-67, 1.1.2024–1.1.2024", "Records: 51", "Duplicates: 31"}},
+        // The archive of the environment, a period of the series.
+        {{"--archive", "--station", "12345-67", "--from", "2024-01-01 00:10", "--to",
+          "2024-01-01 00:40"},
+         {"Series: archive: 12345-67, 1.1.2024–1.1.2024", "Records: 30",
+          "Period: 1.1.2024 0:10 – 1.1.2024 0:39"}},
+        {{"--archive", "--station", "99999-99", "-c", "iso"},
+         {"Series: archive: 99999-99, 2024-01-01–2024-01-01", "Records: 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        std::vector<std::string> args = {"--report", "r.pdf"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir, args, withArchive);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const PdfText pdf = readPdf(dir, "r.pdf");
+        for (const auto& e : c.expected) {
+            EXPECT_NE(pdf.text.find(e), std::string::npos) << e << "\n" << pdf.text;
+        }
+        EXPECT_EQ(pdf.text.find("Files:"), std::string::npos) << pdf.text;
+        fs::remove(dir / "r.pdf");
+    }
+
+    struct Mistake {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const Mistake mistakes[] = {
+        {{"--archive", "st.sqlite"}, 2, "--archive needs --station STATION"},
+        {{"--station", "12345-67", "a.log"},
+         2,
+         "--station, --series, --from and --to need --archive"},
+        {{"--archive", "--station", "12345-67", "--from", "1.1.2024"}, 2, "1.1.2024"},
+        {{"--archive", "st.sqlite", "--station", "12345-67", "a.log"}, 2, "excludes"},
+        {{"--archive", "--station", "00000-01"}, 1, "holds no station \"00000-01\""},
+        {{"--archive", "gone.sqlite", "--station", "12345-67"}, 1, "gone.sqlite"},
+    };
+    for (const Mistake& m : mistakes) {
+        SCOPED_TRACE(m.message);
+        std::vector<std::string> args = {"--report", "r.pdf"};
+        args.insert(args.end(), m.args.begin(), m.args.end());
+        const CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir, args, withArchive);
+        EXPECT_EQ(r.status, m.status) << r.err;
+        EXPECT_NE(r.err.find(m.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "r.pdf"));
+    }
+    EXPECT_FALSE(fs::exists(dir / "gone.sqlite")) << "a report makes no archive";
+
+    // Never over the archive or a download it holds.
+    for (const char* target : {"st.sqlite", "a.log"}) {
+        const std::string before = fx::readFile(dir / target);
+        const CliRun r =
+            runProgram(QUILLOGNT_WINDOW_BIN, dir,
+                       {"--report", target, "--archive", "--station", "12345-67"}, withArchive);
+        EXPECT_EQ(r.status, 1) << target;
+        EXPECT_EQ(fx::readFile(dir / target), before) << target;
+    }
+    EXPECT_EQ(fx::readFile(dir / "st.sqlite"), stored);
+}
+
 // A file that does not look like a logger file is reported with the converter's warning,
 // and its first page says so; without any valid date and time no period is made up.
 TEST(ReportCommand, AFileThatIsNoLoggerFileIsReportedWithAWarning) {

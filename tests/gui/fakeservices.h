@@ -55,6 +55,10 @@ class FakeServices : public WindowServices {
         exportFilters.append(filter);
         return exportAnswer;
     }
+    QString askArchiveName(QWidget*, const QString& current, const QString&) override {
+        archiveProposals.append(current);
+        return archiveAnswer;
+    }
     FormatChoice askFormat(QWidget*, const FormatQuestion& question) override {
         formatQuestions.append(question.text);
         return formatAnswer;
@@ -72,6 +76,10 @@ class FakeServices : public WindowServices {
     QString exportAnswer;
     QStringList exportProposals;
     QStringList exportFilters;
+    // The archive chosen in the next archive dialog (empty: a cancel), and what each
+    // dialog started from.
+    QString archiveAnswer;
+    QStringList archiveProposals;
     int aboutShown = 0;
     int openShown = 0;
 

@@ -23,6 +23,7 @@
 #include "app/gauge.h"
 #include "app/mainwindow.h"
 #include "app/windowservices.h"
+#include "controls.h"
 #include "convert/conversion.h"
 #include "convert/workbook.h"
 #include "fakeservices.h"
@@ -32,15 +33,6 @@
 #include "support/fixtures.h"
 
 namespace {
-
-template <typename T = QWidget>
-T* child(QWidget& w, const char* name) {
-    auto* c = w.findChild<T*>(QString::fromLatin1(name));
-    if (c == nullptr) {
-        ADD_FAILURE() << "no control " << name;
-    }
-    return c;
-}
 
 QColor textColor(QWidget* w) {
     return w->palette().color(QPalette::Active, QPalette::WindowText);
@@ -121,6 +113,7 @@ TEST_F(Window, ControlsAsDesigned) {
         {"htmButton", "formatGroup", {8, 37, 84, 18}, "htm", false},
         {"xlsxButton", "formatGroup", {8, 56, 84, 18}, "xlsx", false},
         {"closeButton", "mainWindow", {232, 60, 100, 28}, "Close", false},
+        {"archiveButton", "mainWindow", {248, 266, 80, 20}, "Archive", false},
     };
     for (const auto& c : controls) {
         QWidget* x = child(w, c.name);
@@ -160,6 +153,18 @@ TEST_F(Window, ControlsAsDesigned) {
     EXPECT_EQ(child(w, "htmButton")->nextInFocusChain(), child(w, "xlsxButton"));
     EXPECT_EQ(child(w, "xlsxButton")->nextInFocusChain(), child(w, "closeButton"));
     EXPECT_EQ(child(w, "aboutButton")->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(child(w, "closeButton")->nextInFocusChain(), child(w, "archiveButton"));
+
+    // The Archive button came later: it covers no control and stays inside the bevel.
+    const QRect archive = child(w, "archiveButton")->geometry();
+    for (QWidget* other : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other->objectName() != "archiveButton" && other->objectName() != "frameBevel" &&
+            other->isVisibleTo(&w)) {
+            EXPECT_FALSE(other->geometry().intersects(archive))
+                << other->objectName().toStdString();
+        }
+    }
+    EXPECT_TRUE(child(w, "frameBevel")->geometry().contains(archive));
 }
 
 // The radio buttons of a group are evenly spaced and stand clear of its frame, in every
@@ -617,30 +622,6 @@ TEST_F(Window, AFileThatIsNoLoggerFileIsFlaggedBesideTheSummary) {
     w.openClicked();
     EXPECT_FALSE(note->isVisibleTo(&w));
 }
-
-namespace {
-
-QMimeData* urls(const QList<QUrl>& list) {
-    auto* data = new QMimeData;
-    data->setUrls(list);
-    return data;
-}
-
-// Sends a drag over the window and, when it is accepted, the drop; true when accepted.
-bool drag(QWidget& w, QMimeData* data) {
-    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&w, &enter);
-    const bool accepted = enter.isAccepted();
-    if (accepted) {
-        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&w, &drop);
-        QCoreApplication::processEvents();
-    }
-    delete data;
-    return accepted;
-}
-
-}  // namespace
 
 TEST_F(Window, DroppedLogFilesAreTakenSeveralJoined) {
     fx::writeFile(dir / "a.log", logWith("DROP-1", "", 2));

@@ -1,0 +1,395 @@
+#include "app/archivewindow.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+
+#include "app/backgroundrun.h"
+#include "app/filepath.h"
+#include "app/gauge.h"
+#include "app/mainwindow.h"
+#include "app/seriescaption.h"
+#include "app/windowservices.h"
+#include "cli/archiveoptions.h"
+#include "lang/language.h"
+
+namespace {
+
+QString utf8(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+enum Column { Serials, Period, Records, Downloads, Conflicts, Columns };
+
+}  // namespace
+
+ArchiveWindow::ArchiveWindow(QWidget* parent, std::function<logger::CalendarFormat()> calendar,
+                             WindowServices& services,
+                             std::function<void(const archive::SeriesRef&)> load)
+    : QWidget(parent, Qt::Window),
+      calendar_(std::move(calendar)),
+      services_(services),
+      load_(std::move(load)),
+      location_(archive::defaultArchiveLocation()) {
+    setObjectName(QStringLiteral("ArchiveWindow"));
+    resize(640, 420);
+    setAcceptDrops(true);
+
+    locationCaption_ = new QLabel(this);
+    locationEdit_ = new QLineEdit(this);
+    locationEdit_->setObjectName(QStringLiteral("ArchiveLocation"));
+    locationEdit_->setReadOnly(true);
+    change_ = new QPushButton(this);
+    change_->setObjectName(QStringLiteral("ChangeArchive"));
+
+    table_ = new QTableWidget(0, Columns, this);
+    table_->setObjectName(QStringLiteral("SeriesList"));
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
+    // The period is the widest text; the figures keep to their own widths.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(Period, QHeaderView::Stretch);
+    // Drops reach the window, which imports them, wherever on the list they land.
+    table_->setAcceptDrops(false);
+
+    import_ = new QPushButton(this);
+    import_->setObjectName(QStringLiteral("Import"));
+    gauge_ = new Gauge(this);
+    gauge_->setObjectName(QStringLiteral("ArchiveGauge"));
+    gauge_->setFixedSize(80, 20);
+    log_ = new QPlainTextEdit(this);
+    log_->setObjectName(QStringLiteral("ImportLog"));
+    log_->setReadOnly(true);
+    log_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    log_->setMaximumBlockCount(1000);
+
+    fromCheck_ = new QCheckBox(this);
+    fromCheck_->setObjectName(QStringLiteral("FromCheck"));
+    fromEdit_ = new QDateEdit(this);
+    fromEdit_->setObjectName(QStringLiteral("From"));
+    toCheck_ = new QCheckBox(this);
+    toCheck_->setObjectName(QStringLiteral("ToCheck"));
+    toEdit_ = new QDateEdit(this);
+    toEdit_->setObjectName(QStringLiteral("To"));
+    for (QDateEdit* e : {fromEdit_, toEdit_}) {
+        e->setCalendarPopup(true);
+        e->setDate(QDate::currentDate());
+        // Room for the longest day of either calendar beside the popup's arrow.
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("28.12.20000")) +
+                           e->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16);
+    }
+    loadButton_ = new QPushButton(this);
+    loadButton_->setObjectName(QStringLiteral("Load"));
+    loadButton_->setEnabled(false);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(locationCaption_);
+    top->addWidget(locationEdit_, 1);
+    top->addWidget(change_);
+    auto* importRow = new QHBoxLayout;
+    importRow->addWidget(import_);
+    importRow->addWidget(gauge_);
+    importRow->addStretch(1);
+    auto* periodRow = new QHBoxLayout;
+    periodRow->addWidget(fromCheck_);
+    periodRow->addWidget(fromEdit_);
+    periodRow->addSpacing(12);
+    periodRow->addWidget(toCheck_);
+    periodRow->addWidget(toEdit_);
+    periodRow->addStretch(1);
+    periodRow->addWidget(loadButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(table_, 3);
+    layout->addLayout(periodRow);
+    layout->addLayout(importRow);
+    layout->addWidget(log_, 1);
+
+    connect(change_, &QPushButton::clicked, this, &ArchiveWindow::changeClicked);
+    connect(import_, &QPushButton::clicked, this, &ArchiveWindow::importClicked);
+    connect(loadButton_, &QPushButton::clicked, this, &ArchiveWindow::loadClicked);
+    connect(table_, &QTableWidget::itemSelectionChanged, this, &ArchiveWindow::seriesChosen);
+    // A day chosen is a day meant: the end is ticked as soon as its day is edited.
+    connect(fromEdit_, &QDateEdit::dateChanged, this, [this] { fromCheck_->setChecked(true); });
+    connect(toEdit_, &QDateEdit::dateChanged, this, [this] { toCheck_->setChecked(true); });
+
+    locationEdit_->setText(QDir::toNativeSeparators(utf8(location_)));
+    calendarChanged();
+    setLanguage(0);
+}
+
+ArchiveWindow::~ArchiveWindow() = default;
+
+QString ArchiveWindow::text(const char* key) const {
+    const std::string_view t = language::chartText(key, lang_);
+    return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+}
+
+void ArchiveWindow::setLanguage(int langIndex) {
+    lang_ = langIndex;
+    setWindowTitle(text("archive"));
+    locationCaption_->setText(text("archiveFile"));
+    change_->setText(text("change"));
+    import_->setText(text("import"));
+    loadButton_->setText(text("load"));
+    fromCheck_->setText(text("from"));
+    toCheck_->setText(text("to"));
+    table_->setHorizontalHeaderLabels(
+        {text("serials"), text("period"), text("records"), text("downloads"), text("conflicts")});
+    import_->setToolTip(text("importHint"));
+    table_->setToolTip(text("importHint"));
+}
+
+void ArchiveWindow::calendarChanged() {
+    for (QDateEdit* e : {fromEdit_, toEdit_}) {
+        e->setDisplayFormat(dayFormat(calendar_()));
+    }
+    fillTable();
+}
+
+void ArchiveWindow::showAndRaise() {
+    refresh();
+    show();
+    raise();
+    activateWindow();
+}
+
+void ArchiveWindow::setLocation(const std::string& location) {
+    location_ = location;
+    locationEdit_->setText(QDir::toNativeSeparators(utf8(location_)));
+    log_->clear();
+    refresh();
+}
+
+void ArchiveWindow::refresh() {
+    const QString error = readSeries();
+    if (!error.isEmpty()) {
+        services_.showError(this, error);
+    }
+}
+
+QString ArchiveWindow::readSeries() {
+    std::vector<archive::SeriesInfo> found;
+    QString error;
+    // An archive is made by its first import: until then it has no series, and looking
+    // at it must not make it.
+    std::error_code absent;
+    if (std::filesystem::exists(platform::os::pathFromUtf8(location_), absent)) {
+        try {
+            found = archive::openArchive(location_, false)->series();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }
+    const int chosen = table_->currentRow();
+    const std::int64_t id =
+        chosen >= 0 && chosen < static_cast<int>(series_.size()) ? series_[chosen].id : 0;
+    series_ = std::move(found);
+    fillTable();
+    for (std::size_t i = 0; i < series_.size(); ++i) {
+        if (series_[i].id == id) {
+            table_->selectRow(static_cast<int>(i));
+        }
+    }
+    seriesChosen();
+    return error;
+}
+
+void ArchiveWindow::fillTable() {
+    const logger::CalendarFormat calendar = calendar_();
+    const QSignalBlocker quiet(table_);
+    const int chosen = table_->currentRow();
+    table_->setRowCount(static_cast<int>(series_.size()));
+    for (std::size_t i = 0; i < series_.size(); ++i) {
+        const archive::SeriesInfo& s = series_[i];
+        QString serials = utf8(s.station);
+        if (!s.extension.empty()) {
+            serials += QStringLiteral(" / ") + utf8(s.extension);
+        }
+        QString period;
+        if (s.first && s.last) {
+            period = utf8(logger::instantText(*s.first, calendar)) + QStringLiteral(" \u2013 ") +
+                     utf8(logger::instantText(*s.last, calendar));
+        }
+        const QString cells[Columns] = {serials, period, QString::number(s.records),
+                                        QString::number(s.downloads), QString::number(s.conflicts)};
+        for (int c = 0; c < Columns; ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            if (c >= Records) {
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            }
+            table_->setItem(static_cast<int>(i), c, item);
+        }
+    }
+    if (chosen >= 0 && chosen < table_->rowCount()) {
+        table_->selectRow(chosen);
+    }
+}
+
+void ArchiveWindow::seriesChosen() {
+    const int row = table_->currentRow();
+    const bool chosen =
+        !table_->selectedItems().isEmpty() && row >= 0 && row < static_cast<int>(series_.size());
+    loadButton_->setEnabled(chosen);
+    if (chosen) {
+        showPeriodEnds();
+    }
+}
+
+void ArchiveWindow::showPeriodEnds() {
+    // A new series is offered whole: the edits show its first day and the day after its
+    // last, unticked, ready to narrow it.
+    const archive::SeriesInfo& s = series_[static_cast<std::size_t>(table_->currentRow())];
+    const QSignalBlocker quietFrom(fromEdit_);
+    const QSignalBlocker quietTo(toEdit_);
+    if (s.first && s.last) {
+        fromEdit_->setDate(dayOf(*s.first));
+        toEdit_->setDate(dayOf(*s.last).addDays(1));
+    }
+    fromCheck_->setChecked(false);
+    toCheck_->setChecked(false);
+}
+
+void ArchiveWindow::loadClicked() {
+    const int row = table_->currentRow();
+    if (busy_ || row < 0 || row >= static_cast<int>(series_.size())) {
+        return;
+    }
+    const archive::SeriesInfo& s = series_[static_cast<std::size_t>(row)];
+    archive::ArchivedSeries chosen{.location = location_,
+                                   .id = s.id,
+                                   .period = {},
+                                   .station = s.station,
+                                   .first = s.first,
+                                   .last = s.last};
+    if (fromCheck_->isChecked()) {
+        chosen.period.from = startOf(fromEdit_->date());
+    }
+    if (toCheck_->isChecked()) {
+        chosen.period.to = startOf(toEdit_->date());
+    }
+    if (chosen.period.from && chosen.period.to && *chosen.period.to <= *chosen.period.from) {
+        services_.showError(this, text("periodBackwards"));
+        return;
+    }
+    load_(archive::SeriesRef{chosen});
+}
+
+void ArchiveWindow::importClicked() {
+    if (busy_ || !services_.execOpenDialog()) {
+        return;
+    }
+    const QStringList names = services_.openFileNames();
+    importFiles(names.size() > 1 ? names : QStringList{services_.openFileName()});
+}
+
+void ArchiveWindow::changeClicked() {
+    if (busy_) {
+        return;
+    }
+    const QString name =
+        services_.askArchiveName(this, locationEdit_->text(), text("archiveFilter"));
+    if (!name.isEmpty()) {
+        setLocation(name.toStdString());
+    }
+}
+
+void ArchiveWindow::importFiles(const QStringList& names) {
+    if (busy_ || names.isEmpty()) {
+        return;
+    }
+    busy_ = true;
+    std::vector<logger::SourceFile> files;
+    for (const QString& n : names) {
+        files.push_back({toPath(n), QDir::toNativeSeparators(n).toStdString()});
+    }
+    // The lines of the files done so far, handed from the import's thread to the log.
+    std::mutex lock;
+    QStringList lines;
+    QStringList failures;
+    const auto show = [this, &lock, &lines](const ProgressFigures& f) {
+        gauge_->setProgress(f.percent());
+        const std::scoped_lock hold(lock);
+        for (const QString& line : lines) {
+            log_->appendPlainText(line);
+        }
+        lines.clear();
+    };
+    gauge_->setProgress(0);
+    gauge_->setForeColor(MainWindow::kRed);
+    try {
+        const std::string location = location_;
+        runWhilePainting(
+            this,
+            [&files, &location, &lock, &lines, &failures](logger::Progress& progress) {
+                const auto a = archive::openArchive(location, true);
+                for (std::size_t i = 0; i < files.size(); ++i) {
+                    const std::string name = platform::pathText(files[i].path.filename());
+                    QString line;
+                    bool failed = false;
+                    try {
+                        line = utf8(cli::importLine(name, a->importFile(files[i])));
+                    } catch (const std::exception& e) {
+                        line = QString::fromUtf8(e.what());
+                        failed = true;
+                    }
+                    const std::scoped_lock hold(lock);
+                    lines.append(line);
+                    if (failed) {
+                        failures.append(line);
+                    }
+                    progress.setPercent(static_cast<int>((i + 1) * 100 / files.size()));
+                }
+            },
+            show);
+    } catch (const std::exception& e) {
+        failures.append(QString::fromUtf8(e.what()));
+        log_->appendPlainText(failures.back());
+    }
+    gauge_->setForeColor(MainWindow::kGreen);
+    busy_ = false;
+    // An archive that could not be read for the import is not reported twice.
+    if (const QString error = readSeries(); !error.isEmpty() && !failures.contains(error)) {
+        failures.append(error);
+    }
+    if (!failures.isEmpty()) {
+        services_.showError(this, failures.join(QLatin1Char('\n')));
+    }
+}
+
+void ArchiveWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!busy_ && !MainWindow::droppedLogFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void ArchiveWindow::dropEvent(QDropEvent* event) {
+    const QStringList names = MainWindow::droppedLogFiles(event->mimeData());
+    if (busy_ || names.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // As in the main window: the import runs once the drop is finished.
+    QMetaObject::invokeMethod(
+        this, [this, names] { importFiles(names); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QUrl>
+#include <string>
+#include <vector>
+
+#include "app/archivewindow.h"
+#include "app/chartwindow.h"
+#include "app/gauge.h"
+#include "app/mainwindow.h"
+#include "clirun.h"
+#include "controls.h"
+#include "fakeservices.h"
+#include "lang/language.h"
+#include "qpath.h"
+#include "support/fixtures.h"
+
+namespace {
+
+// Two downloads of one station, a record every six hours: a over 1 to 3 January 2024, b
+// over 3 to 5 January, repeating a's third day, one of its records with another reading.
+void writeDownloads(const fx::TempDir& dir) {
+    std::vector<fx::Rec> a;
+    std::vector<fx::Rec> b;
+    for (int day = 1; day <= 3; ++day) {
+        for (int hour = 0; hour < 24; hour += 6) {
+            a.push_back(fx::recordAt(day, hour, 0));
+            b.push_back(fx::recordAt(day + 2, hour, 0));
+        }
+    }
+    b[2].baseValue = 712;  // 3 January 12:00: a conflict
+    fx::writeFile(dir / "a.log", fx::logFile({}, a));
+    fx::writeFile(dir / "b.log", fx::logFile({}, b));
+}
+
+// The main window with its archive in the test's folder, the one the archive window starts
+// with.
+struct ArchiveWindowTest : ::testing::Test {
+    fx::TempDir dir;
+    FakeServices services;
+    MainWindow w{services};
+    ArchiveWindow* archive = nullptr;
+
+    void SetUp() override {
+        qputenv("QUILLOGNT_ARCHIVE", q(dir / "station.sqlite").toUtf8());
+        w.archiveClicked();
+        archive = w.archiveWindow();
+        ASSERT_NE(archive, nullptr);
+    }
+    void TearDown() override {
+        qunsetenv("QUILLOGNT_ARCHIVE");
+        if (archive != nullptr) {
+            archive->close();
+        }
+    }
+    QTableWidget* table() { return child<QTableWidget>(*archive, "SeriesList"); }
+    QString cell(int row, int column) {
+        const QTableWidgetItem* item = table()->item(row, column);
+        return item == nullptr ? QString() : item->text();
+    }
+    QString log() { return child<QPlainTextEdit>(*archive, "ImportLog")->toPlainText(); }
+    std::string errors() { return services.errors.join("\n").toStdString(); }
+    // Chooses the first series over the period [from, to); a null day leaves that end open.
+    void load(const QDate& from, const QDate& to) {
+        table()->selectRow(0);
+        child<QDateEdit>(*archive, "From")->setDate(from.isNull() ? QDate(2000, 1, 1) : from);
+        child<QDateEdit>(*archive, "To")->setDate(to.isNull() ? QDate(2000, 1, 1) : to);
+        child<QCheckBox>(*archive, "FromCheck")->setChecked(!from.isNull());
+        child<QCheckBox>(*archive, "ToCheck")->setChecked(!to.isNull());
+        child<QPushButton>(*archive, "Load")->click();
+        QApplication::processEvents();
+    }
+    void saveAs(const char* format, const fs::path& output) {
+        child<QRadioButton>(w, format)->setChecked(true);
+        services.pickSave(q(output));
+        w.saveClicked();
+    }
+};
+
+}  // namespace
+
+// Downloads imported in the window are the series the archive program lists; a series and
+// a period loaded into the main window are saved in every format with the bytes of the
+// archive program's export, named in the caption, charted, and never written over.
+TEST_F(ArchiveWindowTest, ImportLoadAndSaveAsTheArchiveProgramDoes) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "the archive program is run from a POSIX shell";
+    }
+    writeDownloads(dir);
+    EXPECT_EQ(child<QLineEdit>(*archive, "ArchiveLocation")->text(), shown(dir / "station.sqlite"));
+    EXPECT_EQ(table()->rowCount(), 0);
+    EXPECT_FALSE(fs::exists(dir / "station.sqlite")) << "looking at an archive makes none";
+
+    services.pickOpenSeveral({q(dir / "a.log"), q(dir / "b.log")});
+    archive->importClicked();
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    EXPECT_EQ(child<Gauge>(*archive, "ArchiveGauge")->progress(), 100);
+    // The lines the archive program prints for the same imports into an archive of its own.
+    const CliRun imported =
+        runProgram(QUILLOGNT_ARCHIVE_BIN, dir, {"--db", "cli.sqlite", "import", "a.log", "b.log"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(log() + "\n", QString::fromStdString(imported.out));
+    EXPECT_TRUE(log().contains("1 conflicts")) << log().toStdString();
+
+    ASSERT_EQ(table()->rowCount(), 1);
+    const QStringList row = {cell(0, 0), cell(0, 1), cell(0, 2), cell(0, 3), cell(0, 4)};
+    EXPECT_EQ(row, (QStringList{"12345-67", QString::fromUtf8("1.1.2024 0:00 – 5.1.2024 18:00"),
+                                "21", "2", "1"}));
+
+    struct Case {
+        QDate from;
+        QDate to;
+        std::vector<std::string> period;  // the archive program's options
+        const char* caption;
+        const char* isoCaption;
+    };
+    const Case cases[] = {
+        {{2024, 1, 2},
+         {2024, 1, 4},
+         {"--from", "2024-01-02", "--to", "2024-01-04"},
+         "archive: 12345-67, 2.1.2024–4.1.2024",
+         "archive: 12345-67, 2024-01-02–2024-01-04"},
+        {{},
+         {},
+         {},
+         "archive: 12345-67, 1.1.2024–5.1.2024",
+         "archive: 12345-67, 2024-01-01–2024-01-05"},
+        {{2024, 1, 3},
+         {},
+         {"--from", "2024-01-03"},
+         "archive: 12345-67, 3.1.2024–5.1.2024",
+         "archive: 12345-67, 2024-01-03–2024-01-05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        load(c.from, c.to);
+        ASSERT_TRUE(services.errors.isEmpty()) << errors();
+        EXPECT_EQ(w.windowTitle(),
+                  QStringLiteral("QuilLogNT [") + QString::fromUtf8(c.caption) + QLatin1Char(']'));
+        // Tables are proposed beside the downloads.
+        w.saveClicked();  // no answer scripted: a cancel
+        EXPECT_EQ(QFileInfo(services.proposals.last()).absolutePath(), q(dir.path()));
+        for (const auto& [radio, format] :
+             {std::pair{"csvButton", "csv"}, {"htmButton", "htm"}, {"xlsxButton", "xlsx"}}) {
+            const std::string ext = std::string(".") + format;
+            saveAs(radio, dir / ("window" + ext));
+            ASSERT_TRUE(services.errors.isEmpty()) << errors();
+            std::vector<std::string> args = {"--db", "station.sqlite", "export", "12345-67",
+                                             "-f",   format,           "-o",     "cli" + ext};
+            args.insert(args.end(), c.period.begin(), c.period.end());
+            const CliRun exported = runProgram(QUILLOGNT_ARCHIVE_BIN, dir, args);
+            ASSERT_EQ(exported.status, 0) << exported.err;
+            EXPECT_EQ(fx::readFile(dir / ("window" + ext)), fx::readFile(dir / ("cli" + ext)))
+                << format;
+        }
+        // The caption follows the calendar format.
+        child<QRadioButton>(w, "isoCalendarButton")->setChecked(true);
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("QuilLogNT [") + QString::fromUtf8(c.isoCaption) +
+                                       QLatin1Char(']'));
+        child<QRadioButton>(w, "standardCalendarButton")->setChecked(true);
+    }
+
+    // The whole series is the join of its downloads.
+    load({}, {});
+    saveAs("csvButton", dir / "whole.csv");
+    const CliRun joined = run(dir, {"-q", "--join", "-o", "joined.csv", "a.log", "b.log"});
+    ASSERT_EQ(joined.status, 0) << joined.err;
+    EXPECT_EQ(fx::readFile(dir / "whole.csv"), fx::readFile(dir / "joined.csv"));
+    EXPECT_EQ(child<QLabel>(w, "countValue")->text(), "21");
+
+    // The chart reads the series the main window shows.
+    load({2024, 1, 2}, {2024, 1, 4});
+    w.chartClicked();
+    QApplication::processEvents();
+    ChartWindow* chart = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        chart = chart != nullptr ? chart : qobject_cast<ChartWindow*>(top);
+    }
+    ASSERT_NE(chart, nullptr);
+    ASSERT_NE(chart->data(), nullptr);
+    EXPECT_EQ(child<QLabel>(w, "countValue")->text(), "9");  // b's 12:00 of the 3rd kept
+    EXPECT_EQ(chart->data()->conflictTimes.size(), 1u);
+    EXPECT_TRUE(chart->windowTitle().contains("archive: 12345-67, 2.1.2024–4.1.2024"))
+        << chart->windowTitle().toStdString();
+    EXPECT_EQ(chart->exportTitle().contains("archive: 12345-67, 2.1.2024–4.1.2024"), true)
+        << chart->exportTitle().toStdString();
+    chart->close();
+
+    // Neither the archive nor a download it was imported from is ever written over.
+    const std::string stored = fx::readFile(dir / "station.sqlite");
+    const std::string a = fx::readFile(dir / "a.log");
+    for (const char* target : {"station.sqlite", "a.log"}) {
+        services.errors.clear();
+        saveAs("csvButton", dir / target);
+        EXPECT_EQ(services.errors.size(), 1) << target;
+    }
+    EXPECT_EQ(fx::readFile(dir / "station.sqlite"), stored);
+    EXPECT_EQ(fx::readFile(dir / "a.log"), a);
+}
+
+// Files that cannot be imported are named in one error box; the rest are imported all
+// the same. A period that ends before it starts is refused, the series loaded before kept.
+TEST_F(ArchiveWindowTest, FailuresGoToTheErrorBoxAndChangeNothingElse) {
+    writeDownloads(dir);
+    fx::writeFile(dir / "short.log", "not a logger");
+    services.pickOpenSeveral({q(dir / "missing.log"), q(dir / "short.log"), q(dir / "a.log")});
+    archive->importClicked();
+    ASSERT_EQ(services.errors.size(), 1) << errors();
+    EXPECT_TRUE(services.errors[0].contains("missing.log")) << errors();
+    EXPECT_TRUE(services.errors[0].contains("short.log")) << errors();
+    EXPECT_FALSE(services.errors[0].contains("a.log")) << errors();
+    EXPECT_TRUE(log().contains("imported \"a.log\" into 12345-67: 12 read, 12 new"))
+        << log().toStdString();
+    ASSERT_EQ(table()->rowCount(), 1);
+    EXPECT_EQ(cell(0, 2), "12");
+
+    services.errors.clear();
+    load({2024, 1, 1}, {});
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    const QString loaded = w.windowTitle();
+    load({2024, 1, 3}, {2024, 1, 2});
+    ASSERT_EQ(services.errors.size(), 1);
+    EXPECT_EQ(services.errors[0], "The period ends before it starts.");
+    EXPECT_EQ(w.windowTitle(), loaded);
+
+    // An archive that is no archive: said, and nothing overwritten.
+    services.errors.clear();
+    fx::writeFile(dir / "notes.sqlite", std::string(4096, 'x'));
+    services.archiveAnswer = q(dir / "notes.sqlite");
+    child<QPushButton>(*archive, "ChangeArchive")->click();
+    EXPECT_EQ(services.archiveProposals.last(), shown(dir / "station.sqlite"));
+    ASSERT_EQ(services.errors.size(), 1);
+    EXPECT_TRUE(services.errors[0].contains("notes.sqlite")) << errors();
+    EXPECT_EQ(table()->rowCount(), 0);
+    services.errors.clear();
+    services.pickOpen(q(dir / "b.log"));
+    archive->importClicked();
+    ASSERT_EQ(services.errors.size(), 1) << "an import into it fails";
+    EXPECT_EQ(fx::readFile(dir / "notes.sqlite"), std::string(4096, 'x'));
+}
+
+// Logger files dropped on the list are imported; anything else is refused. Another archive
+// chosen is looked at, not made, until something is imported into it.
+TEST_F(ArchiveWindowTest, DroppedFilesAreImportedIntoTheArchiveShown) {
+    writeDownloads(dir);
+    fx::writeFile(dir / "notes.txt", "text");
+    services.archiveAnswer = q(dir / "other.sqlite");
+    archive->changeClicked();
+    EXPECT_EQ(archive->location(), q(dir / "other.sqlite").toStdString());
+    EXPECT_FALSE(fs::exists(dir / "other.sqlite"));
+    const auto file = [&](const char* name) { return QUrl::fromLocalFile(q(dir / name)); };
+    EXPECT_FALSE(drag(*archive, urls({file("notes.txt")})));
+    EXPECT_FALSE(drag(*archive, urls({file("a.log"), file("notes.txt")})));
+    EXPECT_TRUE(drag(*archive, urls({file("b.log"), file("a.log")})));
+    EXPECT_TRUE(services.errors.isEmpty()) << errors();
+    ASSERT_EQ(table()->rowCount(), 1);
+    EXPECT_EQ(cell(0, 3), "2");
+    EXPECT_TRUE(fs::exists(dir / "other.sqlite"));
+    EXPECT_FALSE(fs::exists(dir / "station.sqlite"));
+    // Cancelling the choice keeps the archive.
+    services.archiveAnswer.clear();
+    archive->changeClicked();
+    EXPECT_EQ(archive->location(), q(dir / "other.sqlite").toStdString());
+}
+
+// The Archive button and the archive window speak the main window's language.
+TEST_F(ArchiveWindowTest, TheArchiveButtonAndWindowInEveryLanguage) {
+    struct Case {
+        void (MainWindow::*flag)();
+        const char* button;
+        const char* import;
+        const char* load;
+    };
+    const Case cases[] = {
+        {&MainWindow::germanFlagClicked, "Archiv", "Importieren…", "Laden"},
+        {&MainWindow::frenchFlagClicked, "Archives", "Importer…", "Charger"},
+        {&MainWindow::spanishFlagClicked, "Archivo", "Importar…", "Cargar"},
+        {&MainWindow::englishFlagClicked, "Archive", "Import…", "Load"},
+    };
+    auto* button = child<QPushButton>(w, "archiveButton");
+    for (const Case& c : cases) {
+        (w.*c.flag)();
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.button));
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 8)
+            << c.button << " is cut";
+        EXPECT_EQ(archive->windowTitle(), QString::fromUtf8(c.button));
+        EXPECT_EQ(child<QPushButton>(*archive, "Import")->text(), QString::fromUtf8(c.import));
+        EXPECT_EQ(child<QPushButton>(*archive, "Load")->text(), QString::fromUtf8(c.load));
+    }
+}
