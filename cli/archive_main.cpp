@@ -85,6 +85,18 @@ int importFiles(const Options& o) {
     return finish(cli::exitStatus(failures));
 }
 
+// Every download of the archive into another, one line each as an import writes it.
+int copyArchive(const Options& o) {
+    const auto from = archive::openArchive(cli::archiveLocation(o.db), false);
+    // A server archive is made on first use; a file one as an import makes it.
+    const auto to = archive::openArchive(o.output, true);
+    from->copyInto(*to, [](const archive::ImportResult& r) {
+        std::cout << cli::importLine(r.entry.name, r) << '\n';
+        std::cout.flush();
+    });
+    return finish(0);
+}
+
 int listStations(const Options& o) {
     const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
     for (const archive::SeriesInfo& s : a->series()) {
@@ -172,8 +184,9 @@ int main(int argc, char** argv) {
         kProgram};
     app.require_subcommand(1);
     app.add_option("--db", o.db,
-                   "the archive file (default: $QUILLOGNT_ARCHIVE, else archive.sqlite in the "
-                   "user's data folder)");
+                   "the archive: a file, or a server as postgresql://USER@HOST:PORT/DATABASE "
+                   "(password from ~/.pgpass or PGPASSWORD, never here); default: "
+                   "$QUILLOGNT_ARCHIVE, else archive.sqlite in the user's data folder");
     app.set_version_flag("-V,--version", std::string(kProgram) + " " + QUILLOGNT_VERSION);
 
     auto* import = app.add_subcommand("import", "import logger files into the archive");
@@ -194,6 +207,12 @@ int main(int argc, char** argv) {
     cli::addCalendarOption(*check, o.calendar);
     auto* backup = app.add_subcommand("backup", "write a consistent copy of the archive");
     backup->add_option("OUT.sqlite", o.output, "the copy, a new file")->required();
+
+    auto* copy = app.add_subcommand(
+        "copy", "copy every download into another archive (a server's, to share it)");
+    copy->add_option("--to", o.output,
+                     "the other archive: postgresql://USER@HOST:PORT/DATABASE or a file")
+        ->required();
 
     const platform::os::Arguments args(argc, argv);
     if (const auto status = cli::parseCommandLine(app, args.argc(), args.argv(), kUsage)) {
@@ -221,6 +240,9 @@ int main(int argc, char** argv) {
         }
         if (check->parsed()) {
             return checkSeries(o);
+        }
+        if (copy->parsed()) {
+            return copyArchive(o);
         }
         return backupArchive(o);
     } catch (const CLI::ValidationError& e) {

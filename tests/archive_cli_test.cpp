@@ -175,6 +175,49 @@ TEST(CliArchive, NewerArchivesAreRefusedAndBackupsAreWhole) {
     EXPECT_EQ(fx::readFile(dir / "station.sqlite"), before);
 }
 
+// One technician's archive joins another (the network's): what the other has already is
+// not added twice, and the series come out the same.
+TEST(CliArchive, ACopyJoinsAnotherArchiveByTheImportsRules) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    fx::writeFile(dir / "scaled.log", fx::logFile({.baseScale = 1}, {at(2, 0, 0), at(2, 0, 5)}));
+    ASSERT_EQ(archiveRun(dir, {"import", "c.log", "scaled.log", "a.log"}).status, 0);
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto target = fx::freshArchive(dir, engine);
+        if (!target) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto other = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), {"--db", *target});
+            return runProgram(QUILLOGNT_ARCHIVE_BIN, dir, args);
+        };
+        ASSERT_EQ(other({"import", "b.log", "a.log"}).status, 0);
+        const CliRun copied = archiveRun(dir, {"copy", "--to", *target});
+        ASSERT_EQ(copied.status, 0) << copied.err;
+        EXPECT_EQ(
+            unixLines(copied.out),
+            "imported \"c.log\" into 12345-67: 3 read, 2 new, 1 duplicates, 1 conflicts\n"
+            "\"a.log\" is already in the archive as \"a.log\" (12345-67): nothing added\n"
+            "imported \"scaled.log\" into 12345-67: 2 read, 2 new, 0 duplicates, 0 conflicts\n");
+        const CliRun again = archiveRun(dir, {"copy", "--to", *target});
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(unixLines(again.out).find("imported"), std::string::npos) << again.out;
+        // Each series as the join of its downloads.
+        for (const auto& [series, files] :
+             std::vector<std::pair<std::string, std::vector<std::string>>>{
+                 {"1", {"a.log", "b.log", "c.log"}}, {"2", {"scaled.log"}}}) {
+            const CliRun exported =
+                other({"export", "12345-67", "--series", series, "-o", "copied.csv"});
+            ASSERT_EQ(exported.status, 0) << exported.err;
+            std::vector<std::string> join{"--join", "-o", "join.csv"};
+            join.insert(join.end(), files.begin(), files.end());
+            ASSERT_EQ(run(dir, join).status, 0);
+            EXPECT_EQ(fx::readFile(dir / "copied.csv"), fx::readFile(dir / "join.csv")) << series;
+        }
+    }
+}
+
 #ifndef _WIN32
 
 namespace {
