@@ -106,6 +106,7 @@ bench: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/quillognt-chart-bench
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/quillognt-window-bench
 	bench/e2e.sh $(BUILD)
+	$(WITH_POSTGRES) bench/archive-engines.sh $(BUILD)
 
 bench-e2e: build
 	bench/e2e.sh $(BUILD)

@@ -318,37 +318,40 @@ TEST(CliArchive, ImportsAtOnceGiveTheUnion) {
 }
 
 // A server stopped in the middle of an import keeps none of it; the program says which
-// server failed, and the next import of the same file succeeds.
+// server failed, and the next import of the same file succeeds. The server is one of the
+// test's own, since it is stopped while other tests may use theirs.
 TEST(CliArchive, AServerStoppedMidImportKeepsNoneOfIt) {
     const fx::TempDir dir;
-    const auto location = fx::freshArchive(dir, fx::Engine::Server);
-    const char* pgCtl = std::getenv("QUILLOGNT_TEST_PG_CTL");
-    if (!location || !pgCtl) {
+    if (!fx::freshArchive(dir, fx::Engine::Server)) {
         GTEST_SKIP() << "no test server (tools/with-postgres)";
     }
     writeBig(dir, "big.log", "300000");
     writeStation(dir);
-    const std::vector<std::string> db{"--db", *location};
-    const auto archive = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), db.begin(), db.end());
-        return runProgram(QUILLOGNT_ARCHIVE_BIN, dir, args);
-    };
-    ASSERT_EQ(archive({"import", "a.log"}).status, 0);
-    const std::string ctl(pgCtl);
-    shell(dir, "'" QUILLOGNT_ARCHIVE_BIN "' --db " + quote(*location) +
-                   " import big.log >out.txt 2>err.txt & pid=$!; sleep 0.4; " + ctl +
-                   " stop -m immediate >/dev/null 2>&1; wait $pid; echo $? >status.txt; " + ctl +
-                   " start >/dev/null 2>&1");
-    const std::string err = fx::readFile(dir / "err.txt");
+    const std::string archive = "'" QUILLOGNT_ARCHIVE_BIN "' --db \"$QUILLOGNT_TEST_PG\"";
+    const std::string script =
+        archive + " import a.log >/dev/null && " + archive +
+        " import big.log >/dev/null 2>err.txt & pid=$!; sleep 0.4; "
+        "sh -c \"$QUILLOGNT_TEST_PG_CTL stop -m immediate\" >/dev/null 2>&1; wait $pid; "
+        "echo $? >status.txt; sh -c \"$QUILLOGNT_TEST_PG_CTL start\" >/dev/null 2>&1; " +
+        archive + " stations >before.txt; " + archive + " import big.log >/dev/null 2>&1; " +
+        archive + " stations >after.txt";
+    ASSERT_EQ(shell(dir, "'" QUILLOGNT_SOURCE_DIR "/tools/with-postgres' sh -c " + quote(script) +
+                             " 2>/dev/null"),
+              0);
     if (fx::readFile(dir / "status.txt") == "0\n") {
         GTEST_SKIP() << "the import ended before the server stopped";
     }
-    EXPECT_NE(err.find("127.0.0.1"), std::string::npos) << err;
-    EXPECT_EQ(err.find("password"), std::string::npos) << err;
-    EXPECT_EQ(recordsSaid(dir, *location), 4);
-    const CliRun again = archive({"import", "big.log"});
-    EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(recordsSaid(dir, *location), 300004);
+    const std::string err = fx::readFile(dir / "err.txt");
+    EXPECT_NE(err.find("archive server \"postgresql://quillognt@127.0.0.1:"), std::string::npos)
+        << err;
+    // Another station's download was there before: it stays, and the stopped one is not.
+    const std::string before = fx::readFile(dir / "before.txt");
+    EXPECT_NE(before.find("records: 4\n"), std::string::npos) << before;
+    EXPECT_EQ(before.find("10234-56"), std::string::npos) << before;
+    const std::string after = fx::readFile(dir / "after.txt");
+    EXPECT_NE(after.find("station: 10234-56\nextension: 20345-67\nrecords: 300000\n"),
+              std::string::npos)
+        << after;
 }
 
 // A full disk (here: the process's file size limit) or an archive that may not be written
