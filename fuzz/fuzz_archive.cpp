@@ -45,11 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const fs::path a = workDir() / "a.log";
     static const fs::path b = workDir() / "b.log";
     static const fs::path db = workDir() / "archive.sqlite";
-    const std::size_t cut = 58 + data[size - 1] % (size - 58);
-    writeFile(a, data, cut);
-    std::vector<std::uint8_t> second(data, data + 58);
-    second.insert(second.end(), data + cut, data + size);
-    writeFile(b, second.data(), second.size());
+    cutDownloads(data, size, a, b);
 
     for (const auto& order : {std::vector{a, b}, std::vector{b, a}}) {
         // The same bytes twice are one download to the archive; the join reads them twice.

@@ -1,7 +1,5 @@
-// Two downloads of one station cut from arbitrary bytes: the first `cut` bytes, and the
-// same header followed by the bytes after the cut, so the second download overlaps,
-// repeats or contradicts the first as the fuzzer likes. The join's counts must add up in
-// either order, and its table must hold one row per taken record.
+// Two downloads of one station cut from arbitrary bytes (cutDownloads). The join's counts
+// must add up in either order, and its table must hold one row per taken record.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,12 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const fs::path a = workDir() / "a.log";
     static const fs::path b = workDir() / "b.log";
     static const fs::path out = workDir() / "joined.csv";
-    // The last byte places the cut, so the fuzzer moves it without rewriting the records.
-    const std::size_t cut = 58 + data[size - 1] % (size - 58);
-    writeFile(a, data, cut);
-    std::vector<std::uint8_t> second(data, data + 58);
-    second.insert(second.end(), data + cut, data + size);
-    writeFile(b, second.data(), second.size());
+    cutDownloads(data, size, a, b);
 
     {
         Joined series = joinOf(a, b);

@@ -88,6 +88,19 @@ inline std::size_t count(const std::string& s, const std::string& what) {
     return n;
 }
 
+// Two downloads of one station cut from one input: the first `cut` bytes, and the same
+// header followed by the bytes after the cut, so the second overlaps, repeats or
+// contradicts the first as the fuzzer likes. The last byte places the cut, so the fuzzer
+// moves it without rewriting the records. Needs 60 bytes or more.
+inline void cutDownloads(const std::uint8_t* data, std::size_t size, const fs::path& a,
+                         const fs::path& b) {
+    const std::size_t cut = 58 + data[size - 1] % (size - 58);
+    writeFile(a, data, cut);
+    std::string second(reinterpret_cast<const char*>(data), 58);
+    second.append(reinterpret_cast<const char*>(data) + cut, size - cut);
+    writeFile(b, reinterpret_cast<const std::uint8_t*>(second.data()), second.size());
+}
+
 // Rows of a CSV file: records end with CR LF outside quotes; every record has exactly
 // seven separators outside quotes; no CR or LF stands alone outside quotes.
 inline std::size_t csvRows(const std::string& s) {

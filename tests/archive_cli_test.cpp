@@ -12,13 +12,6 @@ namespace {
 
 const auto at = &fx::recordAt;
 
-std::string unixLines(std::string text) {
-    for (std::size_t p = text.find("\r\n"); p != std::string::npos; p = text.find("\r\n", p)) {
-        text.erase(p, 1);
-    }
-    return text;
-}
-
 CliRun archiveRun(const fx::TempDir& dir, std::vector<std::string> args,
                   const std::string& shellPrefix = "") {
     args.insert(args.begin(), {"--db", "station.sqlite"});
@@ -43,17 +36,6 @@ std::string ask(const fs::path& db, const std::string& sql) {
     }
     sqlite3_close(h);
     return value;
-}
-
-// Three downloads of one station: b repeats the end of a, c holds one reading that differs
-// from a's at the same time.
-void writeStation(const fx::TempDir& dir) {
-    fx::writeFile(dir / "a.log",
-                  fx::logFile({}, {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15)}));
-    fx::Rec changed = at(1, 0, 15);
-    changed.baseValue = 900;
-    fx::writeFile(dir / "c.log", fx::logFile({}, {at(1, 0, 10), changed, at(1, 1, 0)}));
-    fx::writeFile(dir / "b.log", fx::logFile({}, {at(1, 0, 5), at(1, 0, 10)}));
 }
 
 }  // namespace

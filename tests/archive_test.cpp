@@ -192,6 +192,18 @@ std::string tableOf(logger::RecordSource& source, const fs::path& out, convert::
     }                                                                                       \
     auto name = archive::openArchive(*name##Location, true)
 
+void writeDownloads(const fx::TempDir& dir, const ImportCase& c) {
+    for (const Download& d : c.downloads) {
+        fx::writeFile(dir / d.name, fx::logFile(d.header, d.records));
+    }
+}
+
+void importAll(archive::Archive& a, const fx::TempDir& dir, const std::vector<Download>& order) {
+    for (const Download& d : order) {
+        a.importFile({dir / d.name, d.name});
+    }
+}
+
 class ArchiveImport : public ::testing::TestWithParam<std::tuple<ImportCase, fx::Engine>> {};
 class ArchiveOf : public ::testing::TestWithParam<fx::Engine> {};
 
@@ -203,9 +215,7 @@ class ArchiveOf : public ::testing::TestWithParam<fx::Engine> {};
 TEST_P(ArchiveImport, EveryImportOrderGivesTheJoin) {
     const auto& [c, engine] = GetParam();
     const fx::TempDir dir;
-    for (const Download& d : c.downloads) {
-        fx::writeFile(dir / d.name, fx::logFile(d.header, d.records));
-    }
+    writeDownloads(dir, c);
     std::vector<std::size_t> order(c.downloads.size());
     std::iota(order.begin(), order.end(), 0);
     do {
@@ -214,9 +224,7 @@ TEST_P(ArchiveImport, EveryImportOrderGivesTheJoin) {
             imported.push_back(c.downloads[i]);
         }
         FRESH_ARCHIVE(a, dir, engine);
-        for (const Download& d : imported) {
-            a->importFile({dir / d.name, d.name});
-        }
+        importAll(*a, dir, imported);
         for (const archive::SeriesInfo& s : a->series()) {
             fx::Header config;
             for (const Download& d : c.downloads) {
@@ -254,13 +262,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArchiveImport,
 TEST_P(ArchiveOf, ExportIsTheJoinsTableInEveryFormat) {
     const fx::TempDir dir;
     const ImportCase& c = kImportCases[2];
-    for (const Download& d : c.downloads) {
-        fx::writeFile(dir / d.name, fx::logFile(d.header, d.records));
-    }
+    writeDownloads(dir, c);
     FRESH_ARCHIVE(a, dir, GetParam());
-    for (auto d = c.downloads.rbegin(); d != c.downloads.rend(); ++d) {
-        a->importFile({dir / d->name, d->name});
-    }
+    importAll(*a, dir, {c.downloads.rbegin(), c.downloads.rend()});
     const auto files = keptOf(dir, c.downloads, {});
     const std::int64_t series = a->series().front().id;
     for (const auto format :
@@ -284,13 +288,9 @@ TEST_P(ArchiveOf, ExportIsTheJoinsTableInEveryFormat) {
 TEST_P(ArchiveOf, APeriodTakesTheRecordsWithAValidTimeInside) {
     const fx::TempDir dir;
     const ImportCase& c = kImportCases[2];
-    for (const Download& d : c.downloads) {
-        fx::writeFile(dir / d.name, fx::logFile(d.header, d.records));
-    }
+    writeDownloads(dir, c);
     FRESH_ARCHIVE(a, dir, GetParam());
-    for (const Download& d : c.downloads) {
-        a->importFile({dir / d.name, d.name});
-    }
+    importAll(*a, dir, c.downloads);
     const std::int64_t series = a->series().front().id;
     const logger::Minutes day1 = *logger::recordInstant(logger::encodeRecord(at(1, 0, 0)));
     struct PeriodCase {
@@ -344,9 +344,7 @@ TEST_P(ArchiveOf, ARepeatedDownloadAddsNothingAndIsLogged) {
 TEST_P(ArchiveOf, ImportFiguresCountWhatTheSeriesGains) {
     const fx::TempDir dir;
     const ImportCase& c = kImportCases[2];
-    for (const Download& d : c.downloads) {
-        fx::writeFile(dir / d.name, fx::logFile(d.header, d.records));
-    }
+    writeDownloads(dir, c);
     FRESH_ARCHIVE(a, dir, GetParam());
     std::int64_t added = 0;
     std::int64_t conflicts = 0;
@@ -428,13 +426,9 @@ TEST(ArchiveMerge, AGroupIsSettledByJoinOrder) {
 TEST_P(ArchiveOf, PassesNestAndTheirFiguresOutliveThem) {
     const fx::TempDir dir;
     const ImportCase& c = kImportCases[2];
-    for (const Download& d : c.downloads) {
-        fx::writeFile(dir / d.name, fx::logFile(d.header, d.records));
-    }
+    writeDownloads(dir, c);
     FRESH_ARCHIVE(a, dir, GetParam());
-    for (const Download& d : c.downloads) {
-        a->importFile({dir / d.name, d.name});
-    }
+    importAll(*a, dir, c.downloads);
     const std::int64_t series = a->series().front().id;
     const auto outer = a->openSeries(series, {});
     ASSERT_TRUE(outer->next());

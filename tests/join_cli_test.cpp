@@ -11,25 +11,6 @@ namespace {
 
 const auto at = &fx::recordAt;
 
-// Standard output is a text stream on Windows, where every line ends in CR LF.
-std::string unixLines(std::string text) {
-    for (std::size_t p = text.find("\r\n"); p != std::string::npos; p = text.find("\r\n", p)) {
-        text.erase(p, 1);
-    }
-    return text;
-}
-
-// Three downloads given out of order: b repeats the end of a, c holds one reading that
-// differs from a's at the same time.
-void writeStation(const fx::TempDir& dir) {
-    fx::writeFile(dir / "a.log",
-                  fx::logFile({}, {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15)}));
-    fx::Rec changed = at(1, 0, 15);
-    changed.baseValue = 900;
-    fx::writeFile(dir / "c.log", fx::logFile({}, {at(1, 0, 10), changed, at(1, 1, 0)}));
-    fx::writeFile(dir / "b.log", fx::logFile({}, {at(1, 0, 5), at(1, 0, 10)}));
-}
-
 }  // namespace
 
 TEST(CliJoin, CheckPrintsOneBlockAndWritesNothing) {
