@@ -54,16 +54,28 @@ test-unprivileged: build
 # then the Windows converter's bytes are compared with the Linux build's.
 WIN_STAGE = $(abspath $(BUILD_WIN))/stage
 
+# The server archive on Windows needs libpq for Windows (tools/libpq-mingw). Linked
+# statically, it makes the test programs fail under Wine with a corrupted heap in code that
+# never calls it, so it stays out of the Windows build until that is understood: the
+# Windows programs then say that they have no PostgreSQL client library.
+QUILLOGNT_WINDOWS_SERVER_ARCHIVE ?= 0
+export QUILLOGNT_WINDOWS_SERVER_ARCHIVE
+ifeq ($(QUILLOGNT_WINDOWS_SERVER_ARCHIVE),1)
+WIN_PQ = pq=$$(tools/libpq-mingw) && pq_flags="-DPostgreSQL_INCLUDE_DIR=$$pq/include -DPostgreSQL_LIBRARY=$$pq/lib/libpq.a" &&
+else
+WIN_PQ = pq_flags=-DCMAKE_DISABLE_FIND_PACKAGE_PostgreSQL=ON &&
+endif
+
 windows-build:
 	@tools/install-windows-deps
 	tools/stage-windows-deps $(BUILD_WIN)
-	@xlsx=$$(tools/xlsxwriter-mingw) && sqlite=$$(tools/sqlite-mingw) && pq=$$(tools/libpq-mingw) && \
+	@xlsx=$$(tools/xlsxwriter-mingw) && sqlite=$$(tools/sqlite-mingw) && $(WIN_PQ) \
 	cmake -S . -B $(BUILD_WIN) --toolchain cmake/mingw-w64-x86_64.cmake \
 	    -DCMAKE_BUILD_TYPE=Release -DQUILLOGNT_GUI=OFF -DQUILLOGNT_BENCH=OFF \
 	    -DGTest_DIR=$(WIN_STAGE)/lib/cmake/GTest -DCLI11_DIR=$(WIN_STAGE)/lib/cmake/CLI11 \
 	    -DXLSXWRITER_INCLUDE_DIR="$$xlsx/include" -DXLSXWRITER_LIBRARY="$$xlsx/lib/libxlsxwriter.a" \
 	    -DSQLite3_INCLUDE_DIR="$$sqlite/include" -DSQLite3_LIBRARY="$$sqlite/lib/libsqlite3.a" \
-	    -DPostgreSQL_INCLUDE_DIR="$$pq/include" -DPostgreSQL_LIBRARY="$$pq/lib/libpq.a"
+	    $$pq_flags
 	cmake --build $(BUILD_WIN) -j $(JOBS)
 
 # The window and its tests for Windows, against Qt for Windows made from Debian's own Qt
@@ -71,14 +83,14 @@ windows-build:
 windows-gui-build: windows-build
 	@QUILLOGNT_WINDOWS_GUI=1 tools/install-windows-deps
 	@qt=$$(tools/qt-mingw) && xlsx=$$(tools/xlsxwriter-mingw) && sqlite=$$(tools/sqlite-mingw) && \
-	pq=$$(tools/libpq-mingw) && \
+	$(WIN_PQ) \
 	cmake -S . -B $(BUILD_WIN_GUI) --toolchain "$$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
 	    -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64-qt.cmake) \
 	    -DCMAKE_BUILD_TYPE=Release -DQUILLOGNT_BENCH=OFF \
 	    -DGTest_DIR=$(WIN_STAGE)/lib/cmake/GTest -DCLI11_DIR=$(WIN_STAGE)/lib/cmake/CLI11 \
 	    -DXLSXWRITER_INCLUDE_DIR="$$xlsx/include" -DXLSXWRITER_LIBRARY="$$xlsx/lib/libxlsxwriter.a" \
 	    -DSQLite3_INCLUDE_DIR="$$sqlite/include" -DSQLite3_LIBRARY="$$sqlite/lib/libsqlite3.a" \
-	    -DPostgreSQL_INCLUDE_DIR="$$pq/include" -DPostgreSQL_LIBRARY="$$pq/lib/libpq.a" && \
+	    $$pq_flags && \
 	WINEPATH="$$(tools/windows-dll-path "$$qt")" \
 	    cmake --build $(BUILD_WIN_GUI) -j $(JOBS) --target quillognt quillognt_gui_tests quillognt_chart_tests
 

@@ -5,7 +5,9 @@
 namespace archive {
 
 std::unique_ptr<Archive> openServerArchive(const std::string& uri) {
-    throw platform::IoError("Cannot open the archive", uri.substr(0, uri.find('@') + 1) + "...",
+    // The location without what may follow a user name: a password is never shown.
+    const std::string shown = uri.substr(0, uri.find(':', uri.find("://") + 3));
+    throw platform::IoError(std::string("Cannot open the archive"), std::filesystem::path(shown),
                             "this build has no PostgreSQL client library");
 }
 
