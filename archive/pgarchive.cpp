@@ -460,15 +460,22 @@ std::int64_t PgStore::addDownload(std::int64_t series, const NewDownload& d) {
 void PgStore::addRecords(std::int64_t download, const std::function<void(const Records&)>& each) {
     // COPY: one stream of rows rather than a round trip per record.
     const std::string prefix = text(download) + "\t";
-    c_.copyIn("COPY record (download, position, bytes, state) FROM STDIN",
-              [&](const std::function<void(std::string_view)>& put) {
-                  std::string row;
-                  each([&](std::int64_t position, const logger::LogRecord& r) {
-                      // In COPY's text a backslash is written twice: \\x then hex digits.
-                      row = prefix + text(position) + "\t\\" + byteaText(r.bytes) + "\t0\n";
-                      put(row);
-                  });
-              });
+    c_.copyIn(
+        "COPY record (download, position, bytes, state, earlier_download, earlier_position) "
+        "FROM STDIN",
+        [&](const std::function<void(std::string_view)>& put) {
+            std::string row;
+            each([&](std::int64_t position, const logger::LogRecord& r, State state,
+                     const std::optional<RecordPlace>& earlier) {
+                // In COPY's text a backslash is written twice: \\x then hex digits.
+                row = prefix + text(position) + "\t\\" + byteaText(r.bytes) + "\t" +
+                      text(static_cast<int>(state)) + "\t" +
+                      (earlier ? text(earlier->download) + "\t" + text(earlier->position)
+                               : std::string("\\N\t\\N")) +
+                      "\n";
+                put(row);
+            });
+        });
 }
 
 void PgStore::setVerdicts(const std::vector<GroupMember>& changed) {

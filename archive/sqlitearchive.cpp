@@ -309,9 +309,14 @@ std::int64_t SqliteStore::addDownload(std::int64_t series, const NewDownload& d)
 void SqliteStore::addRecords(std::int64_t download,
                              const std::function<void(const Records&)>& each) {
     Statement insert(db_,
-                     "INSERT INTO record (download, position, bytes, state) VALUES (?, ?, ?, 0)");
-    each([&](std::int64_t position, const logger::LogRecord& r) {
+                     "INSERT INTO record (download, position, bytes, state, earlier_download, "
+                     "earlier_position) VALUES (?, ?, ?, ?, ?, ?)");
+    each([&](std::int64_t position, const logger::LogRecord& r, State state,
+             const std::optional<RecordPlace>& earlier) {
         insert.bind(1, download).bind(2, position).bind(3, r.bytes);
+        insert.bind(4, static_cast<std::int64_t>(state));
+        insert.bind(5, earlier ? std::optional(earlier->download) : std::nullopt);
+        insert.bind(6, earlier ? std::optional(earlier->position) : std::nullopt);
         insert.run();
     });
 }

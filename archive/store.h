@@ -64,8 +64,9 @@ class Store {
     virtual std::optional<KnownDownload> downloadWithDigest(const std::string& sha256) = 0;
     virtual std::vector<StoredDownload> downloadsOf(std::int64_t series) = 0;
     virtual std::int64_t addDownload(std::int64_t series, const NewDownload& d) = 0;
-    // Stores every record `each` hands out as taken.
-    using Records = std::function<void(std::int64_t position, const logger::LogRecord&)>;
+    // Stores every record `each` hands out, with its verdict.
+    using Records = std::function<void(std::int64_t position, const logger::LogRecord&, State,
+                                       const std::optional<RecordPlace>& earlier)>;
     virtual void addRecords(std::int64_t download,
                             const std::function<void(const Records&)>& each) = 0;
     virtual void setVerdicts(const std::vector<GroupMember>& changed) = 0;

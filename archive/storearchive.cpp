@@ -134,23 +134,62 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
                                .maxValid = row.maxValid,
                                .withoutTime = row.withoutTime};
 
-    // Every record of the file as taken; then the verdicts that the file changes, of its
-    // own records and of those stored before, a slice of its times at a time.
-    store_->addRecords(added.id,
-                       [&](const Store::Records& add) { forEachRecord(file, facts, add); });
+    // The verdicts the file brings, of stored records and of its own, a slice of its times
+    // at a time; then its records, each with its verdict (most are taken, and an update of
+    // each one that is not would cost more than its insert).
     ImportPlan plan(added, std::move(downloads), facts, file);
-    const auto stored = store_->records(false);
-    const auto scan = [&](std::int64_t download,
-                          const std::function<void(const StoredRecord&)>& visit) {
-        stored->openDownload(download);
-        StoredRecord r;
-        while (stored->next(r)) {
-            visit(r);
-        }
+    // The file's own records that are not simply taken, kept small: a download that
+    // repeats one stored before has as many as it has records.
+    struct Own {
+        std::int64_t position;
+        std::int64_t earlierDownload;
+        std::int64_t earlierPosition : 56;
+        State state;
+        bool hasEarlier;
     };
-    for (std::size_t slice = 0; slice < plan.slices(); ++slice) {
-        store_->setVerdicts(plan.settleSlice(slice, scan));
+    std::vector<Own> own;
+    {
+        const auto stored = store_->records(false);
+        const auto scan = [&](std::int64_t download,
+                              const std::function<void(const StoredRecord&)>& visit) {
+            stored->openDownload(download);
+            StoredRecord r;
+            while (stored->next(r)) {
+                visit(r);
+            }
+        };
+        for (std::size_t slice = 0; slice < plan.slices(); ++slice) {
+            std::vector<GroupMember> changed = plan.settleSlice(slice, scan);
+            const auto firstOwn = std::stable_partition(
+                changed.begin(), changed.end(),
+                [&](const GroupMember& m) { return m.place.download != added.id; });
+            for (auto m = firstOwn; m != changed.end(); ++m) {
+                own.push_back({.position = m->place.position,
+                               .earlierDownload = m->earlier ? m->earlier->download : 0,
+                               .earlierPosition = m->earlier ? m->earlier->position : 0,
+                               .state = m->state,
+                               .hasEarlier = m->earlier.has_value()});
+            }
+            changed.erase(firstOwn, changed.end());
+            store_->setVerdicts(changed);
+        }
     }
+    std::sort(own.begin(), own.end(),
+              [](const Own& a, const Own& b) { return a.position < b.position; });
+    store_->addRecords(added.id, [&](const Store::Records& add) {
+        auto next = own.begin();
+        forEachRecord(file, facts, [&](std::int64_t position, const logger::LogRecord& r) {
+            if (next != own.end() && next->position == position) {
+                add(position, r, next->state,
+                    next->hasEarlier
+                        ? std::optional(RecordPlace{next->earlierDownload, next->earlierPosition})
+                        : std::nullopt);
+                ++next;
+            } else {
+                add(position, r, State::Taken, std::nullopt);
+            }
+        });
+    });
 
     const ImportPlan::Figures f = plan.figures();
     result.entry.added = f.added;
