@@ -293,8 +293,12 @@ TEST_F(ArchiveWindowTest, TheArchiveButtonAndWindowInEveryLanguage) {
     for (const Case& c : cases) {
         (w.*c.flag)();
         EXPECT_EQ(button->text(), QString::fromUtf8(c.button));
+#ifndef _WIN32
+        // Offscreen under Wine, Qt measures with a stand-in font about twice the window's
+        // 11 pixels, so only the real fonts of the Linux run say whether a caption fits.
         EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 8)
             << c.button << " is cut";
+#endif
         EXPECT_EQ(archive->windowTitle(), QString::fromUtf8(c.button));
         EXPECT_EQ(child<QPushButton>(*archive, "Import")->text(), QString::fromUtf8(c.import));
         EXPECT_EQ(child<QPushButton>(*archive, "Load")->text(), QString::fromUtf8(c.load));
