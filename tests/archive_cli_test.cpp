@@ -324,8 +324,8 @@ TEST(CliArchive, AServerStoppedMidImportKeepsNoneOfIt) {
         GTEST_SKIP() << "the import ended before the server stopped";
     }
     const std::string err = fx::readFile(dir / "err.txt");
-    EXPECT_NE(err.find("archive server \"postgresql://quillognt@127.0.0.1:"), std::string::npos)
-        << err;
+    // Lost mid-import, or (on a slow run) not reached at all: either way the server is named.
+    EXPECT_NE(err.find("\"postgresql://quillognt@127.0.0.1:"), std::string::npos) << err;
     // Another station's download was there before: it stays, and the stopped one is not.
     const std::string before = fx::readFile(dir / "before.txt");
     EXPECT_NE(before.find("records: 4\n"), std::string::npos) << before;
