@@ -29,8 +29,4 @@ std::string defaultArchiveLocation() {
     return platform::pathText(platform::os::userDataFolder() / "archive.sqlite");
 }
 
-std::string seriesLabel(const SeriesInfo& s) {
-    return s.station;
-}
-
 }  // namespace archive

@@ -114,7 +114,4 @@ std::unique_ptr<Archive> openArchive(const std::string& location, bool create);
 // data folder.
 std::string defaultArchiveLocation();
 
-// The series label `stations` shows and messages use: the station's serial text.
-std::string seriesLabel(const SeriesInfo& s);
-
 }  // namespace archive

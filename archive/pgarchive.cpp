@@ -18,6 +18,7 @@
 #include "logger/decoders.h"
 #include "logger/serial.h"
 #include "platform/ioerror.h"
+#include "platform/sha256.h"
 
 namespace archive {
 
@@ -48,13 +49,7 @@ Param optionalText(const std::optional<std::int64_t>& v) {
 }
 
 std::string byteaText(std::span<const std::uint8_t> bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string s = "\\x";
-    for (const std::uint8_t b : bytes) {
-        s += kHex[b >> 4];
-        s += kHex[b & 15];
-    }
-    return s;
+    return "\\x" + platform::hexText(bytes);
 }
 
 int hexDigit(char c) {

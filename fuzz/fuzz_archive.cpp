@@ -39,13 +39,13 @@ std::string passOf(logger::RecordSource& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace fz;
-    if (size < 60) {
+    const auto cut = cutDownloads(data, size);
+    if (!cut) {
         return 0;
     }
-    static const fs::path a = workDir() / "a.log";
-    static const fs::path b = workDir() / "b.log";
+    const fs::path& a = cut->a;
+    const fs::path& b = cut->b;
     static const fs::path db = workDir() / "archive.sqlite";
-    cutDownloads(data, size, a, b);
 
     for (const auto& order : {std::vector{a, b}, std::vector{b, a}}) {
         // The same bytes twice are one download to the archive; the join reads them twice.

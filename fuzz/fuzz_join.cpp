@@ -9,13 +9,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace fz;
-    if (size < 60) {
+    const auto cut = cutDownloads(data, size);
+    if (!cut) {
         return 0;
     }
-    static const fs::path a = workDir() / "a.log";
-    static const fs::path b = workDir() / "b.log";
+    const fs::path& a = cut->a;
+    const fs::path& b = cut->b;
     static const fs::path out = workDir() / "joined.csv";
-    cutDownloads(data, size, a, b);
 
     {
         Joined series = joinOf(a, b);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -88,17 +89,26 @@ inline std::size_t count(const std::string& s, const std::string& what) {
     return n;
 }
 
-// Two downloads of one station cut from one input: the first `cut` bytes, and the same
-// header followed by the bytes after the cut, so the second overlaps, repeats or
-// contradicts the first as the fuzzer likes. The last byte places the cut, so the fuzzer
-// moves it without rewriting the records. Needs 60 bytes or more.
-inline void cutDownloads(const std::uint8_t* data, std::size_t size, const fs::path& a,
-                         const fs::path& b) {
+// Two downloads of one station cut from one input, written as a.log and b.log in the work
+// folder: the first `cut` bytes, and the same header followed by the bytes after the cut,
+// so the second overlaps, repeats or contradicts the first as the fuzzer likes. The last
+// byte places the cut, so the fuzzer moves it without rewriting the records. None for an
+// input too short to cut.
+struct Downloads {
+    fs::path a;
+    fs::path b;
+};
+inline std::optional<Downloads> cutDownloads(const std::uint8_t* data, std::size_t size) {
+    if (size < 60) {
+        return std::nullopt;
+    }
+    const Downloads d{workDir() / "a.log", workDir() / "b.log"};
     const std::size_t cut = 58 + data[size - 1] % (size - 58);
-    writeFile(a, data, cut);
+    writeFile(d.a, data, cut);
     std::string second(reinterpret_cast<const char*>(data), 58);
     second.append(reinterpret_cast<const char*>(data) + cut, size - cut);
-    writeFile(b, reinterpret_cast<const std::uint8_t*>(second.data()), second.size());
+    writeFile(d.b, reinterpret_cast<const std::uint8_t*>(second.data()), second.size());
+    return d;
 }
 
 // Rows of a CSV file: records end with CR LF outside quotes; every record has exactly

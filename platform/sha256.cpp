@@ -8,14 +8,19 @@
 
 namespace platform {
 
-std::string Sha256::hexDigest() {
+std::string hexText(std::span<const std::uint8_t> bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string s;
-    for (const std::uint8_t b : digest()) {
+    s.reserve(2 * bytes.size());
+    for (const std::uint8_t b : bytes) {
         s += kHex[b >> 4];
         s += kHex[b & 0x0F];
     }
     return s;
+}
+
+std::string Sha256::hexDigest() {
+    return hexText(digest());
 }
 
 std::string fileSha256(const std::filesystem::path& path) {

@@ -29,6 +29,9 @@ class Sha256 {
     std::unique_ptr<State> state_;
 };
 
+// Bytes as lower-case hex digits, two a byte.
+std::string hexText(std::span<const std::uint8_t> bytes);
+
 // The digest of a whole file, read forward in blocks; throws IoError.
 std::string fileSha256(const std::filesystem::path& path);
 

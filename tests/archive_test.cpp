@@ -15,6 +15,7 @@
 #include "logger/join.h"
 #include "logger/scan.h"
 #include "platform/ioerror.h"
+#include "platform/sha256.h"
 #include "support/archives.h"
 #include "support/fixtures.h"
 
@@ -114,13 +115,7 @@ void PrintTo(const Pass& p, std::ostream* os) {
 }
 
 std::string hex(const logger::LogRecord& r) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string s;
-    for (const auto b : r.bytes) {
-        s += kHex[b >> 4];
-        s += kHex[b & 15];
-    }
-    return s;
+    return platform::hexText(r.bytes);
 }
 
 Pass passOf(logger::RecordSource& source, const archive::Period& period = {}) {
