@@ -10,14 +10,26 @@
 
 namespace cli {
 
+logger::TimeCheck checkSeries(logger::RecordSource& source, const TimeBasisOptions& time) {
+    if (!time.basis) {
+        return logger::checkRecords(source);
+    }
+    logger::SeriesClock clock(*time.basis, time.clockChecks);
+    return logger::checkRecords(source, clock, time.basis->text());
+}
+
+std::string basisLine(const TimeBasisOptions& time) {
+    return time.basis ? "basis: " + time.basis->text() + '\n' : std::string();
+}
+
 int checkFiles(const std::vector<std::string>& files, logger::CalendarFormat calendar,
-               std::ostream& out, std::ostream& err) {
+               const TimeBasisOptions& time, std::ostream& out, std::ostream& err) {
     int failures = 0;
     for (const auto& file : files) {
         try {
             const std::filesystem::path path = platform::os::pathFromUtf8(file);
             logger::LogFileSource source({path, file});
-            const logger::TimeCheck c = logger::checkRecords(source);
+            const logger::TimeCheck c = checkSeries(source, time);
             out << logger::checkReport(platform::pathText(path), c, calendar, false);
         } catch (const std::exception& e) {
             out.flush();

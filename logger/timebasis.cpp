@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "logger/zonerules.h"
 
@@ -46,6 +47,27 @@ std::optional<int> offsetOf(std::string_view s) {
     const int seconds = (hours * 60 + minutes) * 60;
     return s[0] == '-' ? -seconds : seconds;
 }
+
+// The number of a packed BCD byte, -1 where a half is no decimal digit: the instants are
+// read for every record of a table, in series order on one thread.
+constexpr std::array<std::int8_t, 256> kBcdValue = [] {
+    std::array<std::int8_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        table[static_cast<std::size_t>(b)] =
+            static_cast<std::int8_t>((b >> 4) > 9 || (b & 15) > 9 ? -1 : (b >> 4) * 10 + (b & 15));
+    }
+    return table;
+}();
+
+// "00" to "99", for the instants' text.
+constexpr std::array<char, 200> kTwoDigits = [] {
+    std::array<char, 200> table{};
+    for (int v = 0; v < 100; ++v) {
+        table[static_cast<std::size_t>(2 * v)] = static_cast<char>('0' + v / 10);
+        table[static_cast<std::size_t>(2 * v + 1)] = static_cast<char>('0' + v % 10);
+    }
+    return table;
+}();
 
 // Floor division, for instants before 2000 and negative offsets alike.
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
@@ -192,24 +214,69 @@ SeriesClock::SeriesClock(const TimeBasis& basis, std::span<const ClockCheck> che
     points_ = checks_;
 }
 
-std::optional<UtcSeconds> SeriesClock::instant(const LogRecord& r) {
-    const auto loggerTime = recordInstant(r);
-    if (!loggerTime) {
-        return std::nullopt;
+TimeBasis::Instants SeriesClock::candidates(const LogRecord& r, Cursor& cursor) const {
+    const std::uint32_t date =
+        std::uint32_t{r.Day()} | std::uint32_t{r.Month()} << 8 | std::uint32_t{r.Year()} << 16;
+    if (date != cursor.date) {
+        cursor.date = date;
+        cursor.day = recordDay(r);
     }
-    const TimeBasis::Instants in = basis_.instantsOf(*loggerTime, span_);
+    const int hour = kBcdValue[r.Hour()];
+    const int minute = kBcdValue[r.Minute()];
+    if (!cursor.day || hour < 0 || hour > 23 || minute < 0 || minute > 59) {
+        return {};
+    }
+    return basis_.instantsOf(*cursor.day * 1440 + hour * 60 + minute, cursor.span);
+}
+
+std::optional<UtcSeconds> SeriesClock::instantAfter(const LogRecord& r,
+                                                    std::optional<UtcSeconds> previous,
+                                                    Cursor& cursor) const {
+    const TimeBasis::Instants in = candidates(r, cursor);
     if (in.count == 0) {
         return std::nullopt;
     }
-    UtcSeconds t = in.at[0];
-    if (in.count == 2 && previous_ && t <= *previous_ && in.at[1] > *previous_) {
-        t = in.at[1];
+    if (in.count == 2 && previous && in.at[0] <= *previous && in.at[1] > *previous) {
+        return in.at[1];
+    }
+    return in.at[0];
+}
+
+std::optional<UtcSeconds> SeriesClock::lastInstant(std::span<const LogRecord> run,
+                                                   std::optional<UtcSeconds> previous,
+                                                   Cursor& cursor) const {
+    // A record of one possible instant does not depend on those before it.
+    std::size_t from = 0;
+    for (std::size_t i = run.size(); i-- > 0;) {
+        const TimeBasis::Instants in = candidates(run[i], cursor);
+        if (in.count == 1) {
+            previous = in.at[0];
+            from = i + 1;
+            break;
+        }
+    }
+    for (std::size_t i = from; i < run.size(); ++i) {
+        if (const auto t = instantAfter(run[i], previous, cursor)) {
+            previous = t;
+        }
+    }
+    return previous;
+}
+
+void SeriesClock::anchor(UtcSeconds first) {
+    anchored_ = true;
+    if (!checks_.empty() && first < checks_.front().at) {
+        points_.insert(points_.begin(), Point{first, 0});
+    }
+}
+
+std::optional<UtcSeconds> SeriesClock::instant(const LogRecord& r) {
+    const auto t = instantAfter(r, previous_, cursor_);
+    if (!t) {
+        return std::nullopt;
     }
     if (!anchored_) {
-        anchored_ = true;
-        if (!checks_.empty() && t < checks_.front().at) {
-            points_.insert(points_.begin(), Point{t, 0});
-        }
+        anchor(*t);
     }
     previous_ = t;
     return t;
@@ -238,29 +305,54 @@ UtcSeconds SeriesClock::corrected(UtcSeconds t) const {
     return t + floorDiv(500 * den - num, 1000 * den);
 }
 
-char* putUtcText(char* p, UtcSeconds t) {
-    const std::int64_t days = floorDiv(t, 86'400);
-    const auto second = static_cast<int>(t - days * 86'400);
+namespace {
+
+char* putTwo(char* p, int v) {
+    std::memcpy(p, &kTwoDigits[static_cast<std::size_t>(2 * v)], 2);
+    return p + 2;
+}
+
+// "2025-10-26T" of a day since 2000.
+char* putDayText(char* p, std::int64_t days) {
     const chr::year_month_day date{kEpoch + chr::days{days}};
-    const auto two = [&p](int v) {
-        *p++ = static_cast<char>('0' + v / 10);
-        *p++ = static_cast<char>('0' + v % 10);
-    };
     const int year = static_cast<int>(date.year());
-    two(year / 100);
-    two(year % 100);
+    p = putTwo(p, year / 100);
+    p = putTwo(p, year % 100);
     *p++ = '-';
-    two(static_cast<int>(static_cast<unsigned>(date.month())));
+    p = putTwo(p, static_cast<int>(static_cast<unsigned>(date.month())));
     *p++ = '-';
-    two(static_cast<int>(static_cast<unsigned>(date.day())));
+    p = putTwo(p, static_cast<int>(static_cast<unsigned>(date.day())));
     *p++ = 'T';
-    two(second / 3600);
+    return p;
+}
+
+// "00:15:00Z" of a second of the day.
+char* putSecondText(char* p, int second) {
+    p = putTwo(p, second / 3600);
     *p++ = ':';
-    two(second / 60 % 60);
+    p = putTwo(p, second / 60 % 60);
     *p++ = ':';
-    two(second % 60);
+    p = putTwo(p, second % 60);
     *p++ = 'Z';
     return p;
+}
+
+}  // namespace
+
+char* putUtcText(char* p, UtcSeconds t) {
+    const std::int64_t days = floorDiv(t, 86'400);
+    p = putDayText(p, days);
+    return putSecondText(p, static_cast<int>(t - days * 86'400));
+}
+
+char* UtcTextWriter::put(char* p, UtcSeconds t) {
+    const std::int64_t days = floorDiv(t, 86'400);
+    if (days != day_) {
+        day_ = days;
+        putDayText(dayText_.data(), days);
+    }
+    std::memcpy(p, dayText_.data(), dayText_.size());
+    return putSecondText(p + dayText_.size(), static_cast<int>(t - days * 86'400));
 }
 
 std::string utcText(UtcSeconds t) {

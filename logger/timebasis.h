@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -100,7 +101,30 @@ class SeriesClock {
         return t ? std::optional<UtcSeconds>(corrected(*t)) : std::nullopt;
     }
 
+    // For a reader that splits the series into runs of records read on several threads:
+    // what one reader keeps between records of a run (a day's number, the zone's stretch).
+    struct Cursor {
+        ZoneSpan span;
+        std::uint32_t date = 0xFFFFFFFF;  // the date bytes of the last record, and their day
+        std::optional<std::int32_t> day;
+    };
+    // The instant of `r` where `previous` is that of the last record before it that has one.
+    std::optional<UtcSeconds> instantAfter(const LogRecord& r, std::optional<UtcSeconds> previous,
+                                           Cursor& cursor) const;
+    // The instant of the last record of a run that has one, read after `previous`, or
+    // `previous` when none has: the next run's `previous`. Reads the run backwards to its
+    // last record of one possible instant, so it costs a few records, not the run.
+    std::optional<UtcSeconds> lastInstant(std::span<const LogRecord> run,
+                                          std::optional<UtcSeconds> previous, Cursor& cursor) const;
+    // Fixes the series' first instant, where the offset starts from 0 when that comes before
+    // the first check; instant() does it on its own. Once, before corrected() is used.
+    void anchor(UtcSeconds first);
+    bool anchored() const noexcept { return anchored_; }
+
   private:
+    // The instants the record's logger time can stand for; none without a valid one.
+    TimeBasis::Instants candidates(const LogRecord& r, Cursor& cursor) const;
+
     struct Point {
         UtcSeconds at = 0;
         std::int64_t milliseconds = 0;
@@ -111,7 +135,7 @@ class SeriesClock {
     std::vector<Point> points_;  // checks_, after the series' first instant where it is earlier
     std::optional<UtcSeconds> previous_;
     bool anchored_ = false;
-    ZoneSpan span_;
+    Cursor cursor_;
 };
 
 // An instant as the table's ninth column writes it, "2025-10-26T00:15:00Z", at p; returns
@@ -119,5 +143,16 @@ class SeriesClock {
 inline constexpr std::size_t kUtcTextSize = 20;
 char* putUtcText(char* p, UtcSeconds t);
 std::string utcText(UtcSeconds t);
+
+// putUtcText for a writer of many instants in order, which keeps the text of the last
+// day: records come by the thousand a day, and the calendar is the costly part.
+class UtcTextWriter {
+  public:
+    char* put(char* p, UtcSeconds t);
+
+  private:
+    std::int64_t day_ = std::numeric_limits<std::int64_t>::min();
+    std::array<char, 11> dayText_{};  // "2025-10-26T"
+};
 
 }  // namespace logger
