@@ -943,6 +943,35 @@ std::string firstMessage(const std::string& err, const std::string& program) {
 
 }  // namespace
 
+// In a time basis page 1 names it and the clock checks, and the check counts the instants:
+// the repeated autumn hour is no step back.
+TEST(ReportCommand, NamesTheTimeBasisAndTheClockChecks) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "run without a display on Linux";
+    }
+    fx::TempDir dir;
+    std::vector<fx::Rec> recs = fx::recordsEvery("2025-10-26 00:00", 15, 12);
+    const auto again = fx::recordsEvery("2025-10-26 02:00", 15, 88);
+    recs.insert(recs.end(), again.begin(), again.end());
+    fx::writeFile(dir / "a.log", fx::logFile({}, recs));
+    CliRun r =
+        runProgram(QUILLOGNT_WINDOW_BIN, dir, {"--report", "plain.pdf", "a.log"}, kNoDisplay);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string plain = readPdf(dir, "plain.pdf").text;
+    EXPECT_NE(plain.find("Steps back in time: 1"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("Time basis"), std::string::npos) << plain;
+    r = runProgram(QUILLOGNT_WINDOW_BIN, dir,
+                   {"--report", "b.pdf", "--time-basis", "Europe/Berlin", "--clock-off",
+                    "2025-10-27 00:00=90", "a.log"},
+                   kNoDisplay);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = readPdf(dir, "b.pdf").text;
+    for (const char* expected : {"Time basis: Europe/Berlin", "2025-10-27 00:00=90", "Records: 100",
+                                 "Gaps: 0", "Steps back in time: 0"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+}
+
 // quillognt --report takes the calendar, the separator and the files as the converter does,
 // with the converter's message and exit status 2 for each mistake.
 TEST(ReportCommand, TakesItsOptionsAsTheConverterDoes) {
@@ -952,9 +981,17 @@ TEST(ReportCommand, TakesItsOptionsAsTheConverterDoes) {
     fx::TempDir dir;
     fx::writeFile(dir / "a.log", logAt(range(0, 30)));
     const std::vector<std::vector<std::string>> mistakes = {
-        {"-d", "ab", "a.log"}, {"-d", ",,", "a.log"},     {"-d", "", "a.log"},
-        {"-d", "€€", "a.log"}, {"-c", "julian", "a.log"}, {"-c", "iso"},
+        {"-d", "ab", "a.log"},
+        {"-d", ",,", "a.log"},
+        {"-d", "", "a.log"},
+        {"-d", "€€", "a.log"},
+        {"-c", "julian", "a.log"},
+        {"-c", "iso"},
         {"--bogus", "a.log"},
+        {"--time-basis", "Mars/Olympus", "a.log"},
+        {"--time-basis", "UTC+1", "a.log"},
+        {"--clock-off", "2025-01-01 00:00=1", "a.log"},
+        {"--time-basis", "UTC", "--clock-off", "2025-01-01=1", "a.log"},
     };
     for (const auto& args : mistakes) {
         SCOPED_TRACE(args.front() + " " + args[1 % args.size()]);
