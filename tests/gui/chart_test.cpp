@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFontDatabase>
@@ -1169,4 +1170,61 @@ TEST(ReportCommand, AFileThatIsNoLoggerFileIsReportedWithAWarning) {
         ++notes;
     }
     EXPECT_EQ(notes, 2u);
+}
+
+// The time basis is chosen in the chart window: the chart and its check follow at once,
+// the axis can show UTC, a word that names no basis is refused in an error box, and the
+// main window's Save converts in the basis chosen.
+TEST(ChartButton, TheTimeBasisIsChosenInTheChartWindow) {
+    FakeServices services;
+    MainWindow main(services);
+    fx::TempDir dir;
+    std::vector<fx::Rec> recs = fx::recordsEvery("2025-10-26 00:00", 15, 12);
+    const auto again = fx::recordsEvery("2025-10-26 02:00", 15, 88);
+    recs.insert(recs.end(), again.begin(), again.end());
+    fx::writeFile(dir / "a.log", fx::logFile({}, recs));
+    services.pickOpen(q(dir / "a.log"));
+    main.openClicked();
+    QApplication::processEvents();
+    main.findChild<QToolButton*>("chartButton")->click();
+    auto* chart = chartWindow();
+    ASSERT_NE(chart, nullptr);
+    auto* basis = chart->findChild<QComboBox*>("TimeBasis");
+    auto* axis = chart->findChild<QComboBox*>("TimeAxis");
+    ASSERT_NE(basis, nullptr);
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(basis->currentText(), "local");
+    EXPECT_FALSE(axis->isEnabled());
+    EXPECT_EQ(chart->data()->check.backs.size(), 1u);
+
+    EXPECT_TRUE(chart->chooseBasis("Europe/Berlin"));
+    EXPECT_TRUE(axis->isEnabled());
+    EXPECT_EQ(chart->data()->basis, "Europe/Berlin");
+    EXPECT_EQ(chart->data()->check.backs.size(), 0u);
+    EXPECT_TRUE(chart->reportText().startsWith("basis: Europe/Berlin\n"));
+    EXPECT_FALSE(chart->data()->utc);
+    chart->chooseAxis(1);
+    EXPECT_TRUE(chart->data()->utc);
+    EXPECT_EQ(axis->currentText(), "UTC");
+    const auto& times = chart->data()->times;
+    EXPECT_TRUE(std::adjacent_find(times.begin(), times.end(),
+                                   [](auto a, auto b) { return b - a != 15; }) == times.end());
+
+    EXPECT_FALSE(chart->chooseBasis("Mars/Olympus"));
+    EXPECT_EQ(services.errors.last(), "unknown time zone \"Mars/Olympus\"");
+    EXPECT_EQ(basis->currentText(), "Europe/Berlin");
+    EXPECT_EQ(chart->timeBasis().text(), "Europe/Berlin");
+
+    services.pickSave(q(dir / "a.csv"));
+    main.saveClicked();
+    const std::string table = fx::readFile(dir / "a.csv");
+    EXPECT_NE(table.find(";;;;;Europe/Berlin\r\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("26.10.2025;2:00;0.010;0.0;;;;;2025-10-26T01:00:00Z\r\n"),
+              std::string::npos);
+
+    // Back to the logger's own times: the axis choice goes with the basis.
+    EXPECT_TRUE(chart->chooseBasis("local"));
+    EXPECT_FALSE(axis->isEnabled());
+    EXPECT_FALSE(chart->data()->basis);
+    chart->close();
 }
