@@ -158,6 +158,23 @@ void ChartWindow::setLanguage(int langIndex) {
 void ChartWindow::setSeries(archive::SeriesRef series) {
     series_ = std::move(series);
     stale_ = true;
+    // An archive series comes with the basis and clock checks it keeps; files keep the
+    // basis chosen here, without checks.
+    clockChecks_.clear();
+    if (const auto* archived = series_.archived()) {
+        try {
+            for (const auto& check : archived->clockChecks) {
+                clockChecks_.push_back(logger::parseClockCheck(check));
+            }
+            basis_ = logger::TimeBasis::parse(archived->basis);
+        } catch (const logger::TimeBasisError& e) {
+            clockChecks_.clear();
+            basis_ = {};
+            services_.showError(this, QString::fromUtf8(e.what()));
+        }
+        basisChoice_->setEditText(QString::fromStdString(basis_.text()));
+        axisChoice_->setEnabled(!basis_.local());
+    }
     setLanguage(lang_);
     if (isVisible()) {
         load();
@@ -219,6 +236,7 @@ void ChartWindow::load() {
         logger::ChartTimes times;
         if (!basis_.local()) {
             times.basis = basis_;
+            times.clockChecks = clockChecks_;
             times.utc = axisChoice_->currentIndex() == 1;
         }
         auto d = std::make_unique<logger::ChartData>(logger::loadChart(*source, times));

@@ -52,6 +52,8 @@ class ChartWindow : public QWidget {
     const logger::ChartData* data() const { return data_.get(); }
     // What the logger's clock showed, as chosen here: Save in the main window converts in it.
     const logger::TimeBasis& timeBasis() const { return basis_; }
+    // The clock checks of the series: an archive series' own, none for files.
+    const std::vector<logger::ClockCheck>& clockChecks() const { return clockChecks_; }
     // Takes a basis typed or picked; a word that names none is shown in an error box and
     // the choice stays as it was. Returns whether it was taken.
     bool chooseBasis(const QString& text);
@@ -105,4 +107,5 @@ class ChartWindow : public QWidget {
     QComboBox* basisChoice_;
     QComboBox* axisChoice_;
     logger::TimeBasis basis_;
+    std::vector<logger::ClockCheck> clockChecks_;
 };

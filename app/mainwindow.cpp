@@ -433,6 +433,9 @@ void MainWindow::convertFile(const QString& output) {
                               static_cast<convert::OutputFormat>(ui_->formatButtons->checkedId()),
                               calendar(), platform::os::userDecimalSeparator());
     job.basis = chart_->timeBasis();
+    if (!job.basis.local()) {
+        job.clockChecks = chart_->clockChecks();
+    }
     const archive::SeriesRef series = series_;
     runWhilePainting([&job, &series](logger::Progress& progress) {
         const auto source = archive::openPass(series);

@@ -116,7 +116,13 @@ Drawn fromArchive(const std::string& given, const cli::SeriesChoice& choice,
                                          .last = s.last};
     Drawn d;
     const auto source = a->openSeries(s.id, period);
-    d.data = logger::loadChart(*source, times);
+    // The series' own basis and clock checks, unless the command line gives others.
+    logger::ChartTimes chosen = times;
+    if (!chosen.basis) {
+        const cli::TimeBasisOptions stored = cli::storedTime(s);
+        chosen = {.basis = stored.basis, .clockChecks = stored.clockChecks};
+    }
+    d.data = logger::loadChart(*source, chosen);
     d.sources = convert::sourcePaths(*source);
     d.series = archiveCaption(series, calendar);
     return d;

@@ -10,18 +10,6 @@
 
 namespace cli {
 
-logger::TimeCheck checkSeries(logger::RecordSource& source, const TimeBasisOptions& time) {
-    if (!time.basis) {
-        return logger::checkRecords(source);
-    }
-    logger::SeriesClock clock(*time.basis, time.clockChecks);
-    return logger::checkRecords(source, clock, time.basis->text());
-}
-
-std::string basisLine(const TimeBasisOptions& time) {
-    return time.basis ? "basis: " + time.basis->text() + '\n' : std::string();
-}
-
 int checkFiles(const std::vector<std::string>& files, logger::CalendarFormat calendar,
                const TimeBasisOptions& time, std::ostream& out, std::ostream& err) {
     int failures = 0;

@@ -17,9 +17,4 @@ namespace cli {
 int checkFiles(const std::vector<std::string>& files, logger::CalendarFormat calendar,
                const TimeBasisOptions& time, std::ostream& out, std::ostream& err);
 
-// The check of a series, on its instants when a basis was given (its report then names it).
-logger::TimeCheck checkSeries(logger::RecordSource& source, const TimeBasisOptions& time);
-// The "basis: BASIS" line that begins a block when a basis was given, else nothing.
-std::string basisLine(const TimeBasisOptions& time);
-
 }  // namespace cli

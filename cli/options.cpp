@@ -90,6 +90,18 @@ std::string timeBasisMistake(const TimeBasisOptions& options) {
     return {};
 }
 
+logger::TimeCheck checkSeries(logger::RecordSource& source, const TimeBasisOptions& time) {
+    if (!time.basis) {
+        return logger::checkRecords(source);
+    }
+    logger::SeriesClock clock(*time.basis, time.clockChecks);
+    return logger::checkRecords(source, clock, time.basis->text());
+}
+
+std::string basisLine(const TimeBasisOptions& time) {
+    return time.basis ? "basis: " + time.basis->text() + '\n' : std::string();
+}
+
 CLI::Option* addFileArguments(CLI::App& app, std::vector<std::string>& files,
                               const std::string& help) {
     return app.add_option("FILE.log", files, help)->required();

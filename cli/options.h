@@ -12,7 +12,9 @@
 
 #include "convert/rows.h"
 #include "logger/decoders.h"
+#include "logger/recordsource.h"
 #include "logger/timebasis.h"
+#include "logger/timecheck.h"
 
 namespace cli {
 
@@ -34,6 +36,11 @@ void addTimeBasisOptions(CLI::App& app, TimeBasisOptions& options);
 // What is wrong with the two together, or empty: a clock needs a basis other than local,
 // and no check may name a time the basis skips.
 std::string timeBasisMistake(const TimeBasisOptions& options);
+
+// The check of a series, on its instants when a basis was given (its report then names it).
+logger::TimeCheck checkSeries(logger::RecordSource& source, const TimeBasisOptions& time);
+// The "basis: BASIS" line that begins a block when a basis was given, else nothing.
+std::string basisLine(const TimeBasisOptions& time);
 
 // The files, at least one.
 CLI::Option* addFileArguments(CLI::App& app, std::vector<std::string>& files,
