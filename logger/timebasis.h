@@ -35,6 +35,9 @@ struct ZoneSpan {
     std::int32_t seconds = 0;
 };
 
+// Whether this build reads zones' rules; without them a basis is UTC or a fixed offset.
+bool zoneRulesAvailable();
+
 // What the logger's clock showed: "local" (its times as they stand, tied to no zone: no
 // instants, today's tables), "UTC", a fixed offset ("UTC+01:00") or an IANA zone, summer
 // time included ("Europe/Berlin").

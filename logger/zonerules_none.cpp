@@ -2,6 +2,10 @@
 
 namespace logger {
 
+bool zoneRulesAvailable() {
+    return false;
+}
+
 // A build without the zone library reads UTC and fixed offsets only.
 std::shared_ptr<const ZoneRules> findZone(std::string_view) {
     return nullptr;

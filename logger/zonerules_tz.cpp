@@ -55,6 +55,10 @@ class TzRules final : public ZoneRules {
 
 }  // namespace
 
+bool zoneRulesAvailable() {
+    return true;
+}
+
 std::shared_ptr<const ZoneRules> findZone(std::string_view name) {
     try {
         return std::make_shared<TzRules>(date::locate_zone(name));

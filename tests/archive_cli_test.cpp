@@ -383,6 +383,7 @@ TEST(CliArchive, AFullDiskOrAnArchiveNotWritableChangesNothing) {
 // from the archive reads its times so, as quillognt-convert does with the same options. An
 // archive of version 1 is brought up to date on first use, its series local.
 TEST(CliArchive, ASeriesKeepsItsTimeBasisAndClockChecks) {
+    FX_SKIP_WITHOUT_ZONES();
     const fx::TempDir dir;
     std::vector<fx::Rec> recs = fx::recordsEvery("2025-10-26 00:00", 15, 12);
     const auto again = fx::recordsEvery("2025-10-26 02:00", 15, 88);

@@ -219,6 +219,7 @@ TEST(ChartReduction, AStepBackStartsAForwardRun) {
 // In a time basis the chart's times are the logger's or the true instants in UTC; either
 // way the check runs on the instants and tells its findings in the axis' times.
 TEST(ChartData, TimesInABasis) {
+    FX_SKIP_WITHOUT_ZONES();
     fx::TempDir dir;
     // 1:45, the skipped 2:30, 3:00 in spring; 2:45, 2:00 and 2:15 again in autumn.
     fx::writeFile(

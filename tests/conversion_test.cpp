@@ -281,6 +281,7 @@ std::string convertIn(const fs::path& log, const fs::path& out, OutputFormat for
 
 // A basis adds the instants as a ninth column, in each format's own way; the eight stay.
 TEST(Conversion, InstantsInANinthColumn) {
+    FX_SKIP_WITHOUT_ZONES();
     fx::TempDir dir;
     fx::writeFile(dir / "a.log",
                   fx::logFile({}, {fx::recordOn("2025-03-30 01:45"),
@@ -346,6 +347,7 @@ TEST(Conversion, LocalBasisChangesNoByte) {
 // record before it: a long series through the repeated hour gives the same table on one
 // thread and on many, its instants a minute apart throughout.
 TEST(Conversion, InstantsAcrossBlocksAndThreads) {
+    FX_SKIP_WITHOUT_ZONES();
     fx::TempDir dir;
     // Minutes up to 2:59 summer time, then the repeated hour again and on, so that the
     // second 2:00 falls a few records before the end of the first block.

@@ -27,6 +27,7 @@ std::vector<fx::Rec> autumnDay() {
 }  // namespace
 
 TEST(CliTimeBasis, CheckOnInstantsBeginsWithTheBasis) {
+    FX_SKIP_WITHOUT_ZONES();
     fx::TempDir dir;
     fx::writeFile(dir / "autumn.log", fx::logFile({}, autumnDay()));
     std::vector<fx::Rec> spring = fx::recordsEvery("2025-03-30 00:00", 15, 8);
@@ -56,6 +57,7 @@ TEST(CliTimeBasis, CheckOnInstantsBeginsWithTheBasis) {
 
 // The table's ninth column: 100 distinct UTC times in order, a quarter of an hour apart.
 TEST(CliTimeBasis, TableThroughTheRepeatedHour) {
+    FX_SKIP_WITHOUT_ZONES();
     fx::TempDir dir;
     fx::writeFile(dir / "autumn.log", fx::logFile({}, autumnDay()));
     const CliRun r = run(dir, {"-q", "-o", "-", "--time-basis", "Europe/Berlin", "autumn.log"});
@@ -73,6 +75,7 @@ TEST(CliTimeBasis, TableThroughTheRepeatedHour) {
 }
 
 TEST(CliTimeBasis, SummaryAndJoinNameTheBasis) {
+    FX_SKIP_WITHOUT_ZONES();
     fx::TempDir dir;
     const auto recs = autumnDay();
     fx::writeFile(dir / "a.log", fx::logFile({}, {recs.begin(), recs.begin() + 60}));
@@ -101,6 +104,7 @@ TEST(CliTimeBasis, SummaryAndJoinNameTheBasis) {
 // A word that names no basis and a clock check that cannot be are usage mistakes that
 // name them; nothing is written.
 TEST(CliTimeBasis, MistakesAreUsageErrors) {
+    FX_SKIP_WITHOUT_ZONES();
     fx::TempDir dir;
     fx::writeFile(dir / "a.log", fx::logFile({}, autumnDay()));
     struct Case {

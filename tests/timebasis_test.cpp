@@ -48,6 +48,7 @@ std::vector<fx::Rec> on(const std::vector<std::string>& times) {
 }  // namespace
 
 TEST(TimeBasis, WordsTakenAndRefused) {
+    FX_SKIP_WITHOUT_ZONES();
     for (const char* ok : {"local", "UTC", "UTC+01:00", "UTC-03:30", "UTC+00:00", "UTC+14:00",
                            "Europe/Berlin", "Australia/Sydney", "America/Sao_Paulo"}) {
         EXPECT_EQ(TimeBasis::parse(ok).text(), ok);
@@ -111,6 +112,7 @@ TEST(TimeBasis, ClockChecksTakenAndRefused) {
 // entered at its start and left by a real step back, the skipped hour, records without a
 // valid time.
 TEST(TimeBasis, InstantsOfSeries) {
+    FX_SKIP_WITHOUT_ZONES();
     struct Case {
         const char* what;
         const char* basis;
@@ -221,6 +223,7 @@ TEST(TimeBasis, ClockCorrection) {
 }
 
 TEST(TimeBasis, ClockChecksInAZone) {
+    FX_SKIP_WITHOUT_ZONES();
     // A check in the repeated hour is read at its first pass, so the second pass of 2:30
     // lies after it; the offset runs on the instants, summer time or not.
     EXPECT_EQ(trueInstants("Europe/Berlin",
@@ -242,6 +245,7 @@ TEST(TimeBasis, ClockChecksInAZone) {
 // The check on instants: summer time's start and end are no gaps and no steps back, and
 // its lines keep the logger's own times.
 TEST(TimeBasis, CheckThroughBothChangesOfSummerTime) {
+    FX_SKIP_WITHOUT_ZONES();
     fx::TempDir dir;
     const auto check = [&dir](const std::vector<fx::Rec>& recs, const char* basis) {
         fx::writeFile(dir / "t.log", fx::logFile({}, recs));

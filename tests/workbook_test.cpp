@@ -609,6 +609,7 @@ TEST_F(Workbook, CellsWithoutAValidDateOrTimeAreMarked) {
 // In a time basis the records' true instants are a ninth column of real date-times in UTC,
 // a record without an instant leaves its cell empty; the eight columns are as without.
 TEST_F(Workbook, InstantsAreANinthColumnOfDateTimes) {
+    FX_SKIP_WITHOUT_ZONES();
     const std::vector<fx::Rec> recs = {
         fx::recordOn("2025-10-26 02:30"), fx::recordWithTime(0x30, 0x02, 0x25, 0, 0),
         fx::recordOn("2025-10-26 02:45"), fx::recordOn("2025-10-26 02:00"),

@@ -947,6 +947,7 @@ std::string firstMessage(const std::string& err, const std::string& program) {
 // In a time basis page 1 names it and the clock checks, and the check counts the instants:
 // the repeated autumn hour is no step back.
 TEST(ReportCommand, NamesTheTimeBasisAndTheClockChecks) {
+    FX_SKIP_WITHOUT_ZONES();
     if (!kPosixShell) {
         GTEST_SKIP() << "run without a display on Linux";
     }
@@ -970,6 +971,23 @@ TEST(ReportCommand, NamesTheTimeBasisAndTheClockChecks) {
     for (const char* expected : {"Time basis: Europe/Berlin", "2025-10-27 00:00=90", "Records: 100",
                                  "Gaps: 0", "Steps back in time: 0"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+    // A series of the archive is reported in the basis and with the checks it keeps.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"import", "a.log"},
+                                                 {"basis", "12345-67", "Europe/Berlin"},
+                                                 {"clock", "12345-67", "2025-10-27 00:00=90"}}) {
+        std::vector<std::string> line = {"--db", "st.sqlite"};
+        line.insert(line.end(), args.begin(), args.end());
+        ASSERT_EQ(runProgram(QUILLOGNT_ARCHIVE_BIN, dir, line).status, 0);
+    }
+    r = runProgram(QUILLOGNT_WINDOW_BIN, dir,
+                   {"--report", "c.pdf", "--archive", "st.sqlite", "--station", "12345-67"},
+                   kNoDisplay);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string archived = readPdf(dir, "c.pdf").text;
+    for (const char* expected :
+         {"Time basis: Europe/Berlin", "2025-10-27 00:00=90", "Steps back in time: 0"}) {
+        EXPECT_NE(archived.find(expected), std::string::npos) << expected << "\n" << archived;
     }
 }
 
@@ -1176,6 +1194,7 @@ TEST(ReportCommand, AFileThatIsNoLoggerFileIsReportedWithAWarning) {
 // the axis can show UTC, a word that names no basis is refused in an error box, and the
 // main window's Save converts in the basis chosen.
 TEST(ChartButton, TheTimeBasisIsChosenInTheChartWindow) {
+    FX_SKIP_WITHOUT_ZONES();
     FakeServices services;
     MainWindow main(services);
     fx::TempDir dir;

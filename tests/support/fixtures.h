@@ -11,7 +11,15 @@
 #include "logger/encode.h"
 #include "logger/recordsource.h"
 #include "logger/scan.h"
+#include "logger/timebasis.h"
 #include "platform/platform.h"
+
+// For a test that reads zones' rules, which a build may lack (Windows, until its zone
+// rules ship with it): skipped there, saying why.
+#define FX_SKIP_WITHOUT_ZONES()                           \
+    if (!logger::zoneRulesAvailable()) {                  \
+        GTEST_SKIP() << "this build reads no zone rules"; \
+    }
 
 // Logger files built byte by byte in the tests, and a scratch folder per test.
 namespace fx {
