@@ -281,7 +281,9 @@ void ArchiveWindow::loadClicked() {
                                    .period = {},
                                    .station = s.station,
                                    .first = s.first,
-                                   .last = s.last};
+                                   .last = s.last,
+                                   .basis = s.basis,
+                                   .clockChecks = s.clockChecks};
     if (fromCheck_->isChecked()) {
         chosen.period.from = startOf(fromEdit_->date());
     }

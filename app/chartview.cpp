@@ -535,6 +535,9 @@ QString ChartView::readoutOf(std::ptrdiff_t record) const {
     }
     const auto at = static_cast<std::size_t>(record);
     QString text = utf8(logger::instantText(data_->times[at], calendar_()));
+    if (data_->utc) {
+        text += QStringLiteral(" UTC");
+    }
     if (decimalText_.isEmpty()) {
         decimalText_ = decimal_();
     }

@@ -1,6 +1,7 @@
 #include "app/chartwindow.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -63,9 +65,31 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
     pdfButton_ = new QPushButton(this);
     pdfButton_->setObjectName(QStringLiteral("SavePdfReport"));
 
+    // The time basis belongs to the series and shows at once in its chart and check (the
+    // summer time changes stop being gaps and steps back); the main window has no room
+    // for it, and its Save converts in the basis chosen here.
+    basisLabel_ = new QLabel(this);
+    basisChoice_ = new QComboBox(this);
+    basisChoice_->setObjectName(QStringLiteral("TimeBasis"));
+    basisChoice_->setEditable(true);
+    basisChoice_->setInsertPolicy(QComboBox::NoInsert);
+    basisChoice_->addItems({QStringLiteral("local"), QStringLiteral("UTC"),
+                            QStringLiteral("UTC+01:00"), QStringLiteral("Europe/Berlin"),
+                            QStringLiteral("Europe/Paris"), QStringLiteral("Europe/Madrid"),
+                            QStringLiteral("Europe/London")});
+    basisChoice_->setMinimumContentsLength(14);
+    basisLabel_->setBuddy(basisChoice_);
+    axisChoice_ = new QComboBox(this);
+    axisChoice_->setObjectName(QStringLiteral("TimeAxis"));
+    axisChoice_->addItems({QString(), QString()});
+    axisChoice_->setEnabled(false);
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(reset_);
     buttons->addWidget(usage_, 1);
+    buttons->addWidget(basisLabel_);
+    buttons->addWidget(basisChoice_);
+    buttons->addWidget(axisChoice_);
     buttons->addWidget(png_);
     buttons->addWidget(svg_);
     buttons->addWidget(reportButton_);
@@ -97,6 +121,11 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
     connect(reportButton_, &QPushButton::clicked, this, &ChartWindow::exportReport);
     connect(pdfButton_, &QPushButton::clicked, this, &ChartWindow::exportPdf);
     connect(view_, &ChartView::readout, readout_, &QLabel::setText);
+    connect(basisChoice_, &QComboBox::activated, this,
+            [this](int index) { chooseBasis(basisChoice_->itemText(index)); });
+    connect(basisChoice_->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { chooseBasis(basisChoice_->currentText()); });
+    connect(axisChoice_, &QComboBox::activated, this, &ChartWindow::chooseAxis);
     setLanguage(0);
 }
 
@@ -115,6 +144,9 @@ void ChartWindow::setLanguage(int langIndex) {
     reportButton_->setText(text("report"));
     pdfButton_->setText(text("pdf"));
     usage_->setText(text("usage"));
+    basisLabel_->setText(text("timeBasis"));
+    axisChoice_->setItemText(0, text("axisLogger"));
+    axisChoice_->setItemText(1, text("axisUtc"));
     checkTitle_->setText(text("check"));
     view_->setTexts(text("gap"), text("back"), text("empty"), text("baseDevice"),
                     text("extensionDevice"), text("boundary"), text("conflict"));
@@ -126,6 +158,23 @@ void ChartWindow::setLanguage(int langIndex) {
 void ChartWindow::setSeries(archive::SeriesRef series) {
     series_ = std::move(series);
     stale_ = true;
+    // An archive series comes with the basis and clock checks it keeps; files keep the
+    // basis chosen here, without checks.
+    clockChecks_.clear();
+    if (const auto* archived = series_.archived()) {
+        try {
+            for (const auto& check : archived->clockChecks) {
+                clockChecks_.push_back(logger::parseClockCheck(check));
+            }
+            basis_ = logger::TimeBasis::parse(archived->basis);
+        } catch (const logger::TimeBasisError& e) {
+            clockChecks_.clear();
+            basis_ = {};
+            services_.showError(this, QString::fromUtf8(e.what()));
+        }
+        basisChoice_->setEditText(QString::fromStdString(basis_.text()));
+        axisChoice_->setEnabled(!basis_.local());
+    }
     setLanguage(lang_);
     if (isVisible()) {
         load();
@@ -147,11 +196,50 @@ void ChartWindow::showEvent(QShowEvent* event) {
     }
 }
 
+bool ChartWindow::chooseBasis(const QString& text) {
+    if (text.toStdString() == basis_.text()) {
+        return true;
+    }
+    try {
+        basis_ = logger::TimeBasis::parse(text.toStdString());
+    } catch (const logger::TimeBasisError& e) {
+        // Back to the basis in force, so the box never shows one that is not.
+        basisChoice_->setEditText(QString::fromStdString(basis_.text()));
+        services_.showError(this, QString::fromUtf8(e.what()));
+        return false;
+    }
+    basisChoice_->setEditText(text);
+    axisChoice_->setEnabled(!basis_.local());
+    if (basis_.local()) {
+        axisChoice_->setCurrentIndex(0);
+    }
+    reloadIfShown();
+    return true;
+}
+
+void ChartWindow::chooseAxis(int axis) {
+    axisChoice_->setCurrentIndex(basis_.local() ? 0 : axis);
+    reloadIfShown();
+}
+
+void ChartWindow::reloadIfShown() {
+    stale_ = true;
+    if (isVisible() && !series_.empty()) {
+        load();
+    }
+}
+
 void ChartWindow::load() {
     stale_ = false;
     try {
         const auto source = archive::openPass(series_);
-        auto d = std::make_unique<logger::ChartData>(logger::loadChart(*source));
+        logger::ChartTimes times;
+        if (!basis_.local()) {
+            times.basis = basis_;
+            times.clockChecks = clockChecks_;
+            times.utc = axisChoice_->currentIndex() == 1;
+        }
+        auto d = std::make_unique<logger::ChartData>(logger::loadChart(*source, times));
         protected_ = convert::sourcePaths(*source);
         view_->setData(nullptr);
         data_ = std::move(d);

@@ -19,6 +19,7 @@ class QLabel;
 class QPainter;
 class QPlainTextEdit;
 class QPushButton;
+class QComboBox;
 
 // The one chart window: the readings of the file of the last completed scan as panes on
 // one time axis, the readout of the point under the mouse, the check of the record times,
@@ -49,6 +50,15 @@ class ChartWindow : public QWidget {
     void exportPdf();
 
     const logger::ChartData* data() const { return data_.get(); }
+    // What the logger's clock showed, as chosen here: Save in the main window converts in it.
+    const logger::TimeBasis& timeBasis() const { return basis_; }
+    // The clock checks of the series: an archive series' own, none for files.
+    const std::vector<logger::ClockCheck>& clockChecks() const { return clockChecks_; }
+    // Takes a basis typed or picked; a word that names none is shown in an error box and
+    // the choice stays as it was. Returns whether it was taken.
+    bool chooseBasis(const QString& text);
+    // The time axis and readout: the logger's times (0) or UTC (1), with a basis only.
+    void chooseAxis(int axis);
     ChartView* chart() const { return view_; }
     QString reportText() const;
 
@@ -65,6 +75,7 @@ class ChartWindow : public QWidget {
 
   private:
     void load();
+    void reloadIfShown();
     void refreshReport();
     void save(const QString& suffix, const char* filterKey,
               const std::function<QByteArray()>& bytes);
@@ -92,4 +103,9 @@ class ChartWindow : public QWidget {
     QPushButton* svg_;
     QPushButton* pdfButton_ = nullptr;
     QPushButton* reportButton_;
+    QLabel* basisLabel_;
+    QComboBox* basisChoice_;
+    QComboBox* axisChoice_;
+    logger::TimeBasis basis_;
+    std::vector<logger::ClockCheck> clockChecks_;
 };

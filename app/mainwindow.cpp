@@ -428,10 +428,14 @@ void MainWindow::setCurrentSeries(const archive::SeriesRef& series, const QStrin
 }
 
 void MainWindow::convertFile(const QString& output) {
-    const convert::ConvertJob job =
+    convert::ConvertJob job =
         convert::jobAfterScan(scanned_, toPath(logFile()), toPath(output),
                               static_cast<convert::OutputFormat>(ui_->formatButtons->checkedId()),
                               calendar(), platform::os::userDecimalSeparator());
+    job.basis = chart_->timeBasis();
+    if (!job.basis.local()) {
+        job.clockChecks = chart_->clockChecks();
+    }
     const archive::SeriesRef series = series_;
     runWhilePainting([&job, &series](logger::Progress& progress) {
         const auto source = archive::openPass(series);

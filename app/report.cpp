@@ -335,6 +335,20 @@ QByteArray reportPdf(const ReportInput& in) {
     };
     figure(in.series.isEmpty() ? "files" : "series", named.join(QStringLiteral(", ")));
     figure("period", c.first ? period : text("noValidTime", lang));
+    // Whose time the period and the lists are in, and how the clock was corrected.
+    if (d.basis) {
+        figure("timeBasis",
+               QString::fromStdString(*d.basis) +
+                   (d.utc ? QStringLiteral(" (") + text("axisTimes", lang) + QLatin1Char(')')
+                          : QString()));
+        if (!d.clockChecks.empty()) {
+            QStringList checks;
+            for (const auto& check : d.clockChecks) {
+                checks.append(QString::fromStdString(check));
+            }
+            figure("clockChecks", checks.join(QStringLiteral(", ")));
+        }
+    }
     figure("records", QString::number(c.records));
     figure("interval", c.interval ? QString::number(*c.interval) : text("none", lang));
     figure("gaps", QString::number(c.gaps.size()));

@@ -70,7 +70,7 @@ struct Drawn {
 };
 
 // Several files are the downloads of one station, joined into one series.
-Drawn fromFiles(const std::vector<std::string>& inputs) {
+Drawn fromFiles(const std::vector<std::string>& inputs, const logger::ChartTimes& times) {
     Drawn d;
     std::vector<logger::SourceFile> files;
     for (const auto& name : inputs) {
@@ -79,7 +79,7 @@ Drawn fromFiles(const std::vector<std::string>& inputs) {
     }
     {
         const auto source = logger::openSeries(files);
-        d.data = logger::loadChart(*source);
+        d.data = logger::loadChart(*source, times);
     }
     // A file that is no logger file's is reported all the same, with the converter's
     // warning on standard error, and the report says so on its first page.
@@ -100,7 +100,7 @@ Drawn fromFiles(const std::vector<std::string>& inputs) {
 }
 
 Drawn fromArchive(const std::string& given, const cli::SeriesChoice& choice,
-                  logger::CalendarFormat calendar) {
+                  logger::CalendarFormat calendar, const logger::ChartTimes& times) {
     const archive::Period period = cli::periodOf(choice);
     const std::string location = cli::archiveLocation(given);
     const auto a = archive::openArchive(location, false);
@@ -116,7 +116,13 @@ Drawn fromArchive(const std::string& given, const cli::SeriesChoice& choice,
                                          .last = s.last};
     Drawn d;
     const auto source = a->openSeries(s.id, period);
-    d.data = logger::loadChart(*source);
+    // The series' own basis and clock checks, unless the command line gives others.
+    logger::ChartTimes chosen = times;
+    if (!chosen.basis) {
+        const cli::TimeBasisOptions stored = cli::storedTime(s);
+        chosen = {.basis = stored.basis, .clockChecks = stored.clockChecks};
+    }
+    d.data = logger::loadChart(*source, chosen);
     d.sources = convert::sourcePaths(*source);
     d.series = archiveCaption(series, calendar);
     return d;
@@ -150,6 +156,8 @@ int runReportCommand(const std::vector<std::string>& args) {
             ->expected(0, 1)
             ->excludes(files);
     cli::addStationOptions(app, choice);
+    cli::TimeBasisOptions time;
+    cli::addTimeBasisOptions(app, time);
     // The help is the report's, whatever else the line holds: a missing file or report name
     // is no reason to withhold it.
     if (isHelpRequest(args)) {
@@ -177,6 +185,10 @@ int runReportCommand(const std::vector<std::string>& args) {
     if (archived && choice.station.empty()) {
         return cli::usageError(usage, "--archive needs --station STATION");
     }
+    if (const std::string mistake = cli::timeBasisMistake(time); !mistake.empty()) {
+        return cli::usageError(usage, mistake);
+    }
+    const logger::ChartTimes times{.basis = time.basis, .clockChecks = time.clockChecks};
     try {
         // A malformed period is a mistake on the command line, found before any work.
         if (archived) {
@@ -187,7 +199,7 @@ int runReportCommand(const std::vector<std::string>& args) {
     }
     try {
         const Drawn drawn =
-            archived ? fromArchive(archiveFile, choice, calendar) : fromFiles(inputs);
+            archived ? fromArchive(archiveFile, choice, calendar, times) : fromFiles(inputs, times);
         ReportInput in;
         in.data = &drawn.data;
         if (archived) {

@@ -37,6 +37,10 @@ struct SeriesInfo {
     std::optional<logger::Minutes> last;
     std::int64_t downloads = 0;
     std::int64_t conflicts = 0;
+    // What the logger's clock showed and where it was checked, as given (see
+    // logger/timebasis.h): every output from the archive reads the series' times so.
+    std::string basis = "local";
+    std::vector<std::string> clockChecks{};
 };
 
 // One line of the import log.
@@ -96,6 +100,10 @@ class Archive {
     // A pass over a series, or over the records of a period with a valid time in it.
     virtual std::unique_ptr<logger::RecordSource> openSeries(std::int64_t series,
                                                              const Period& period) = 0;
+    // Sets the time basis of a series, or adds a clock check to it, as
+    // `quillognt-archive basis` and `clock` do; the words are checked by the caller.
+    virtual void setTimeBasis(std::int64_t series, const std::string& basis) = 0;
+    virtual void addClockCheck(std::int64_t series, const std::string& check) = 0;
     // Records of the series without a valid time: a period leaves them out.
     virtual std::int64_t recordsWithoutTime(std::int64_t series) = 0;
 

@@ -26,7 +26,7 @@ using platform::IoError;
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 // Taken while the schema is made, so two first imports do not both make it.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_lock(5149284)";
 constexpr const char* kSchemaUnlock = "SELECT pg_advisory_unlock(5149284)";
@@ -342,6 +342,8 @@ class PgStore final : public Store {
         return std::make_unique<PgRecords>(c_, pass);
     }
     std::vector<SeriesInfo> series() override;
+    void setTimeBasis(std::int64_t series, const std::string& basis) override;
+    void addClockCheck(std::int64_t series, const std::string& check) override;
     std::vector<ImportEntry> importLog(std::int64_t series) override;
     std::optional<logger::LogHeader> headerOf(std::int64_t series) override;
     void backup(const std::filesystem::path&) override {
@@ -355,6 +357,19 @@ class PgStore final : public Store {
 
     Connection c_;
 };
+
+namespace {
+
+// What version 2 added: the part of the schema from its "-- Version 2" line up to the
+// version's row, run on an archive of version 1 to bring it up to date.
+std::string upgradeToVersion2() {
+    const std::string_view all(kPgSchemaSql);
+    const std::size_t from = all.find("-- Version 2");
+    const std::size_t to = all.find("INSERT INTO archive_meta");
+    return std::string(all.substr(from, to - from));
+}
+
+}  // namespace
 
 void PgStore::prepare() {
     const auto version = [&]() -> std::optional<std::int64_t> {
@@ -373,6 +388,24 @@ void PgStore::prepare() {
                 c_.script(kPgSchemaSql);
             }
         } catch (...) {
+            c_.exec(kSchemaUnlock);
+            throw;
+        }
+        c_.exec(kSchemaUnlock);
+        found = version();
+    }
+    if (found && *found == 1) {
+        // One transaction, and one program at a time: another may be doing the same.
+        c_.exec(kSchemaLock);
+        try {
+            c_.script("BEGIN");
+            if (version() == 1) {
+                c_.script(upgradeToVersion2());
+                c_.exec("UPDATE archive_meta SET value = '2' WHERE name = 'schema_version'");
+            }
+            c_.script("COMMIT");
+        } catch (...) {
+            c_.script("ROLLBACK");
             c_.exec(kSchemaUnlock);
             throw;
         }
@@ -527,7 +560,27 @@ std::vector<SeriesInfo> PgStore::series() {
         s.downloads = r.integer(i, 8);
         out.push_back(std::move(s));
     }
+    const Result basis = c_.exec("SELECT series, basis FROM series_time");
+    for (int i = 0; i < basis.rows(); ++i) {
+        timesOf(out, basis.integer(i, 0), [&](SeriesInfo& s) { s.basis = basis.string(i, 1); });
+    }
+    const Result checks = c_.exec("SELECT series, check_text FROM clock_check ORDER BY id");
+    for (int i = 0; i < checks.rows(); ++i) {
+        timesOf(out, checks.integer(i, 0),
+                [&](SeriesInfo& s) { s.clockChecks.push_back(checks.string(i, 1)); });
+    }
     return out;
+}
+
+void PgStore::setTimeBasis(std::int64_t series, const std::string& basis) {
+    c_.exec(
+        "INSERT INTO series_time (series, basis) VALUES ($1, $2) "
+        "ON CONFLICT (series) DO UPDATE SET basis = excluded.basis",
+        {text(series), basis});
+}
+
+void PgStore::addClockCheck(std::int64_t series, const std::string& check) {
+    c_.exec("INSERT INTO clock_check (series, check_text) VALUES ($1, $2)", {text(series), check});
 }
 
 std::vector<ImportEntry> PgStore::importLog(std::int64_t series) {

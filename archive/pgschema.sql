@@ -1,4 +1,4 @@
--- The station archive on a PostgreSQL server, version 1: what quillognt-archive makes on
+-- The station archive on a PostgreSQL server, version 2: what quillognt-archive makes on
 -- first use when its user may create tables, for an administrator who prefers to make it
 -- by hand. Run it once in the archive's database:
 --
@@ -129,7 +129,23 @@ FROM record r
 JOIN download_order o ON o.id = r.download
 JOIN series s ON s.id = o.series;
 
-INSERT INTO archive_meta (name, value) VALUES ('schema_version', '1');
+-- Version 2 (an archive of version 1 is brought up to date with what follows, up to the
+-- version's row).
+-- What a series' logger clock showed: local (its times as they stand), UTC, UTC+HH:MM,
+-- UTC-HH:MM or an IANA zone name; a series without a row is local.
+CREATE TABLE series_time (
+    series BIGINT PRIMARY KEY REFERENCES series(id),
+    basis TEXT NOT NULL
+);
+-- Checks of a series' logger clock, "YYYY-MM-DD HH:MM=SECONDS": at that logger time the
+-- clock was SECONDS ahead of true time (negative: behind), in the order they were given.
+CREATE TABLE clock_check (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    series BIGINT NOT NULL REFERENCES series(id),
+    check_text TEXT NOT NULL
+);
+
+INSERT INTO archive_meta (name, value) VALUES ('schema_version', '2');
 
 COMMIT;
 
@@ -137,8 +153,9 @@ COMMIT;
 --
 -- CREATE ROLE quillognt_import;  -- imports and reads
 -- GRANT SELECT, INSERT, UPDATE ON series, download, record, import_log TO quillognt_import;
+-- GRANT SELECT, INSERT, UPDATE ON series_time, clock_check TO quillognt_import;
 -- GRANT SELECT ON archive_meta, download_order, record_value TO quillognt_import;
 -- CREATE ROLE quillognt_read;    -- reads only: exports, checks, reports
 -- GRANT SELECT ON series, download, record, import_log, archive_meta, download_order,
---                 record_value TO quillognt_read;
+--                 record_value, series_time, clock_check TO quillognt_read;
 -- CREATE ROLE anna LOGIN IN ROLE quillognt_import;  -- her password: ~/.pgpass, never a command line

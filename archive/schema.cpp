@@ -165,7 +165,26 @@ FROM (SELECT r.*, )sql",
                 loggerTime, R"sql( AS logger_time FROM record r) r
 JOIN download_order o ON o.id = r.download
 JOIN series s ON s.id = o.series;
-)sql"});
+)sql",
+                timeBasisSql()});
+}
+
+std::string timeBasisSql() {
+    return R"sql(
+-- What a series' logger clock showed: local (its times as they stand), UTC, UTC+HH:MM,
+-- UTC-HH:MM or an IANA zone name; a series without a row is local.
+CREATE TABLE series_time (
+    series INTEGER PRIMARY KEY REFERENCES series(id),
+    basis TEXT NOT NULL
+);
+-- Checks of a series' logger clock, "YYYY-MM-DD HH:MM=SECONDS": at that logger time the
+-- clock was SECONDS ahead of true time (negative: behind), in the order they were given.
+CREATE TABLE clock_check (
+    id INTEGER PRIMARY KEY,
+    series INTEGER NOT NULL REFERENCES series(id),
+    check_text TEXT NOT NULL
+);
+)sql";
 }
 
 }  // namespace archive

@@ -6,11 +6,14 @@ namespace archive {
 
 // The version this program writes; an archive of a later one is refused, an earlier one
 // brought up to date.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 // "QLNT": marks an SQLite file as an archive of this program.
 inline constexpr int kApplicationId = 0x514C4E54;
 
 // The SQL that makes an empty archive of kSchemaVersion, tables and views.
 std::string schemaSql();
+// What version 2 adds to version 1: each series' time basis and its clock checks. Run in
+// the transaction that brings an archive of version 1 up to date.
+std::string timeBasisSql();
 
 }  // namespace archive

@@ -28,6 +28,9 @@ struct ArchivedSeries {
     std::string station;
     std::optional<logger::Minutes> first;
     std::optional<logger::Minutes> last;
+    // The time basis and clock checks the series keeps (SeriesInfo's).
+    std::string basis = "local";
+    std::vector<std::string> clockChecks{};
 
     std::optional<logger::Minutes> shownFrom() const { return period.from ? period.from : first; }
     std::optional<logger::Minutes> shownTo() const { return period.to ? period.to : last; }

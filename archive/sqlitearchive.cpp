@@ -116,6 +116,8 @@ class SqliteStore final : public Store {
         return std::make_unique<SqliteRecords>(db_, pass);
     }
     std::vector<SeriesInfo> series() override;
+    void setTimeBasis(std::int64_t series, const std::string& basis) override;
+    void addClockCheck(std::int64_t series, const std::string& check) override;
     std::vector<ImportEntry> importLog(std::int64_t series) override;
     std::optional<logger::LogHeader> headerOf(std::int64_t series) override;
     void backup(const std::filesystem::path& target) override;
@@ -177,12 +179,15 @@ void SqliteStore::prepare(bool create) {
     // last commit left it.
     db_.exec("PRAGMA journal_mode = WAL");
     Transaction tx(db_);
-    // Another program may have made it meanwhile.
-    if (db_.integer("PRAGMA user_version") == 0) {
+    // Another program may have made it, or brought it up to date, meanwhile.
+    const std::int64_t now = db_.integer("PRAGMA user_version");
+    if (now == 0) {
         db_.exec(schemaSql());
         db_.exec("PRAGMA application_id = " + std::to_string(kApplicationId));
-        db_.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+    } else if (now == 1) {
+        db_.exec(timeBasisSql());
     }
+    db_.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     tx.commit();
     db_.exec("PRAGMA foreign_keys = ON");
 }
@@ -257,7 +262,32 @@ std::vector<SeriesInfo> SqliteStore::series() {
         s.downloads = q.integer(8);
         out.push_back(std::move(s));
     }
+    Statement basis(db_, "SELECT series, basis FROM series_time");
+    while (basis.step()) {
+        timesOf(out, basis.integer(0), [&](SeriesInfo& s) { s.basis = basis.text(1); });
+    }
+    Statement checks(db_, "SELECT series, check_text FROM clock_check ORDER BY id");
+    while (checks.step()) {
+        timesOf(out, checks.integer(0),
+                [&](SeriesInfo& s) { s.clockChecks.push_back(checks.text(1)); });
+    }
     return out;
+}
+
+void SqliteStore::setTimeBasis(std::int64_t series, const std::string& basis) {
+    Statement q(db_,
+                "INSERT INTO series_time (series, basis) VALUES (?, ?) "
+                "ON CONFLICT (series) DO UPDATE SET basis = excluded.basis");
+    q.bind(1, series);
+    q.bind(2, basis);
+    q.step();
+}
+
+void SqliteStore::addClockCheck(std::int64_t series, const std::string& check) {
+    Statement q(db_, "INSERT INTO clock_check (series, check_text) VALUES (?, ?)");
+    q.bind(1, series);
+    q.bind(2, check);
+    q.step();
 }
 
 std::vector<ImportEntry> SqliteStore::importLog(std::int64_t series) {

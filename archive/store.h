@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -76,11 +77,25 @@ class Store {
     // Records read back: `pass` in a read transaction of its own (a series handed out),
     // else inside the import's.
     virtual std::unique_ptr<StoredRecords> records(bool pass) = 0;
+    // Every series, its time basis and clock checks included.
     virtual std::vector<SeriesInfo> series() = 0;
+    virtual void setTimeBasis(std::int64_t series, const std::string& basis) = 0;
+    virtual void addClockCheck(std::int64_t series, const std::string& check) = 0;
     virtual std::vector<ImportEntry> importLog(std::int64_t series) = 0;
     virtual std::optional<logger::LogHeader> headerOf(std::int64_t series) = 0;
     virtual void backup(const std::filesystem::path& target) = 0;
 };
+
+// Hands the series of `id` among `all` to `set`: a series' time basis and clock checks are
+// rows of their own, read after the series.
+inline void timesOf(std::vector<SeriesInfo>& all, std::int64_t id,
+                    const std::function<void(SeriesInfo&)>& set) {
+    for (SeriesInfo& s : all) {
+        if (s.id == id) {
+            set(s);
+        }
+    }
+}
 
 // The archive over any engine.
 std::unique_ptr<Archive> archiveOver(std::unique_ptr<Store> store);

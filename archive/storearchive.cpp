@@ -42,6 +42,12 @@ class StoreArchive final : public Archive {
                                 const std::optional<DownloadOrigin>& origin) override;
     void copyInto(Archive& target, const std::function<void(const ImportResult&)>& done) override;
     std::vector<SeriesInfo> series() override { return store_->series(); }
+    void setTimeBasis(std::int64_t series, const std::string& basis) override {
+        store_->setTimeBasis(series, basis);
+    }
+    void addClockCheck(std::int64_t series, const std::string& check) override {
+        store_->addClockCheck(series, check);
+    }
     std::vector<ImportEntry> importLog(std::int64_t series) override {
         return store_->importLog(series);
     }

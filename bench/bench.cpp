@@ -99,15 +99,42 @@ BENCHMARK_CAPTURE(BM_convert, htm, convert::OutputFormat::Htm)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The CSV job a scan of `log` gives.
+convert::ConvertJob csvJob(const fs::path& log, const fs::path& out) {
+    logger::ScanView view;
+    const auto scan = logger::scanSummary(log, logger::CalendarFormat::Standard, view);
+    return convert::jobAfterScan(scan, log, out, convert::OutputFormat::Csv,
+                                 logger::CalendarFormat::Standard, ".");
+}
+
+// The table with and without the instants' column, paired: a basis of 0 is none, 1 is
+// Europe/Berlin (the generated minutes run through two years of summer time changes).
+void BM_convertInBasis(benchmark::State& state) {
+    const fs::path out = fs::temp_directory_path() / "quillognt-bench-basis.csv";
+    convert::ConvertJob job = csvJob(logOf(state.range(0)), out);
+    logger::ScanView view;
+    if (state.range(1) == 1) {
+        job.basis = logger::TimeBasis::parse("Europe/Berlin");
+    }
+    for (auto _ : state) {
+        convert::convertFile(job, view);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(out)));
+    fs::remove(out);
+}
+BENCHMARK(BM_convertInBasis)
+    ->ArgsProduct({{1'000'000}, {0, 1}})
+    ->ArgNames({"records", "basis"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Where formatting on two threads starts to pay: small files on one thread and on two,
 // the size threshold set aside (convert::kParallelFromRecords is chosen from this).
 void BM_convertOnThreads(benchmark::State& state) {
-    const fs::path& log = logOf(state.range(0));
     const fs::path out = fs::temp_directory_path() / "quillognt-bench-threads.csv";
+    convert::ConvertJob job = csvJob(logOf(state.range(0)), out);
     logger::ScanView view;
-    const auto scan = logger::scanSummary(log, logger::CalendarFormat::Standard, view);
-    convert::ConvertJob job = convert::jobAfterScan(scan, log, out, convert::OutputFormat::Csv,
-                                                    logger::CalendarFormat::Standard, ".");
     job.threads = static_cast<unsigned>(state.range(1));
     job.recordCount = std::max<std::int32_t>(
         job.recordCount, static_cast<std::int32_t>(convert::kParallelFromRecords));

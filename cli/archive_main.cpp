@@ -15,6 +15,7 @@
 #include "convert/conversion.h"
 #include "logger/join.h"
 #include "logger/scan.h"
+#include "logger/timebasis.h"
 #include "logger/timecheck.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
@@ -32,6 +33,7 @@ struct Options {
     std::string output;
     std::vector<std::string> files;
     cli::SeriesChoice choice;
+    std::string word;  // the basis or the clock check to keep
 };
 
 void fail(const std::exception& e) {
@@ -106,7 +108,41 @@ int listStations(const Options& o) {
                   << "first: " << timeOrNone(s.first, o.calendar) << '\n'
                   << "last: " << timeOrNone(s.last, o.calendar) << '\n'
                   << "downloads: " << s.downloads << '\n'
-                  << "conflicts: " << s.conflicts << "\n\n";
+                  << "conflicts: " << s.conflicts << '\n';
+        // Only a series read in a basis says so: the others' blocks are as they were.
+        if (s.basis != "local") {
+            std::cout << "basis: " << s.basis << '\n';
+        }
+        for (const auto& check : s.clockChecks) {
+            std::cout << "clock: " << check << '\n';
+        }
+        std::cout << '\n';
+    }
+    return finish(0);
+}
+
+// Keeps a series' time basis, or adds a check of its clock, once they are known to go
+// together (no check at a time the basis skips).
+int keepTime(const Options& o, bool basis) {
+    const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
+    const archive::SeriesInfo s = cli::pickSeries(*a, o.choice);
+    cli::TimeBasisOptions t;
+    t.basis = logger::TimeBasis::parse(basis ? o.word : s.basis);
+    for (const auto& check : s.clockChecks) {
+        t.clockChecks.push_back(logger::parseClockCheck(check));
+    }
+    if (!basis) {
+        t.clockChecks.push_back(logger::parseClockCheck(o.word));
+    }
+    if (const std::string mistake = cli::timeBasisMistake(t); !mistake.empty()) {
+        throw logger::TimeBasisError(mistake);
+    }
+    if (basis) {
+        a->setTimeBasis(s.id, o.word);
+        std::cout << "basis of " << s.station << ": " << o.word << '\n';
+    } else {
+        a->addClockCheck(s.id, o.word);
+        std::cout << "clock of " << s.station << ": " << o.word << '\n';
     }
     return finish(0);
 }
@@ -132,9 +168,12 @@ int listDownloads(const Options& o) {
 }
 
 // Opens the chosen series over its period; warns of the records a period leaves out.
-std::unique_ptr<logger::RecordSource> openChosen(archive::Archive& a, const Options& o) {
+// `time` gets the series' time basis and clock checks.
+std::unique_ptr<logger::RecordSource> openChosen(archive::Archive& a, const Options& o,
+                                                 cli::TimeBasisOptions& time) {
     const archive::Period period = cli::periodOf(o.choice);
     const archive::SeriesInfo s = cli::pickSeries(a, o.choice);
+    time = cli::storedTime(s);
     if (const auto warning = cli::leftOutWarning(a, s, period)) {
         std::cerr << kProgram << ": " << *warning << '\n';
     }
@@ -143,13 +182,16 @@ std::unique_ptr<logger::RecordSource> openChosen(archive::Archive& a, const Opti
 
 int exportSeries(const Options& o) {
     const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
-    const auto source = openChosen(*a, o);
+    cli::TimeBasisOptions time;
+    const auto source = openChosen(*a, o, time);
     const std::string decimal =
         o.decimal.empty() ? platform::os::userDecimalSeparator() : o.decimal;
     convert::ConvertJob job =
         convert::jobAfterScan(logger::headerSummary(source->header()), {},
                               platform::os::pathFromUtf8(o.output), o.format, o.calendar, decimal);
     job.recordCount = static_cast<std::int32_t>(source->sizeBound());
+    job.basis = time.chosen();
+    job.clockChecks = time.clockChecks;
     logger::Progress silent;
     convert::convertSeries(job, *source, silent);
     const logger::JoinFigures f = *source->joinFigures();
@@ -161,8 +203,9 @@ int exportSeries(const Options& o) {
 
 int checkSeries(const Options& o) {
     const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
-    const auto source = openChosen(*a, o);
-    const logger::TimeCheck c = logger::checkRecords(*source);
+    cli::TimeBasisOptions time;
+    const auto source = openChosen(*a, o, time);
+    const logger::TimeCheck c = cli::checkSeries(*source, time);
     std::cout << logger::joinReport(*source->joinFigures(), c, o.calendar);
     return finish(0);
 }
@@ -205,6 +248,23 @@ int main(int argc, char** argv) {
     auto* check = app.add_subcommand("check", "check the record times of a station's series");
     cli::addSeriesOptions(*check, o.choice);
     cli::addCalendarOption(*check, o.calendar);
+    auto* basis = app.add_subcommand(
+        "basis", "keep what a station's logger clock showed, for every output of its series");
+    basis->add_option("STATION", o.choice.station, "the station's serial number")->required();
+    basis
+        ->add_option("BASIS", o.word,
+                     "local, UTC, UTC+HH:MM, UTC-HH:MM or a zone such as Europe/Berlin")
+        ->required();
+    basis->add_option("--series", o.choice.series, "which of the station's series, from 1");
+    auto* clock = app.add_subcommand(
+        "clock", "keep a check of a station's logger clock, for every output of its series");
+    clock->add_option("STATION", o.choice.station, "the station's serial number")->required();
+    clock
+        ->add_option("WHEN=SECONDS", o.word,
+                     "\"YYYY-MM-DD HH:MM=SECONDS\": at that logger time the clock was SECONDS "
+                     "ahead (negative: behind)")
+        ->required();
+    clock->add_option("--series", o.choice.series, "which of the station's series, from 1");
     auto* backup = app.add_subcommand("backup", "write a consistent copy of the archive");
     backup->add_option("OUT.sqlite", o.output, "the copy, a new file")->required();
 
@@ -244,8 +304,13 @@ int main(int argc, char** argv) {
         if (copy->parsed()) {
             return copyArchive(o);
         }
+        if (basis->parsed() || clock->parsed()) {
+            return keepTime(o, basis->parsed());
+        }
         return backupArchive(o);
     } catch (const CLI::ValidationError& e) {
+        return cli::usageError(kUsage, e.what());
+    } catch (const logger::TimeBasisError& e) {
         return cli::usageError(kUsage, e.what());
     } catch (const std::exception& e) {
         fail(e);

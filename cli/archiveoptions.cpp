@@ -143,6 +143,17 @@ std::optional<std::string> leftOutWarning(archive::Archive& archive,
            " records without a valid date and time are left out of the period";
 }
 
+TimeBasisOptions storedTime(const archive::SeriesInfo& series) {
+    TimeBasisOptions t;
+    if (series.basis != "local" || !series.clockChecks.empty()) {
+        t.basis = logger::TimeBasis::parse(series.basis);
+    }
+    for (const auto& check : series.clockChecks) {
+        t.clockChecks.push_back(logger::parseClockCheck(check));
+    }
+    return t;
+}
+
 std::string archiveLocation(const std::string& given) {
     return given.empty() ? archive::defaultArchiveLocation() : given;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "archive/archive.h"
+#include "cli/options.h"
 
 namespace cli {
 
@@ -47,6 +48,11 @@ archive::SeriesInfo pickSeries(archive::Archive& archive, const SeriesChoice& ch
 std::optional<std::string> leftOutWarning(archive::Archive& archive,
                                           const archive::SeriesInfo& series,
                                           const archive::Period& period);
+
+// The time basis and clock checks a series keeps, as the options would give them: none
+// for a series read in the logger's own times. Throws logger::TimeBasisError for a zone
+// this system does not know.
+TimeBasisOptions storedTime(const archive::SeriesInfo& series);
 
 // The archive to use: --db as given, else QUILLOGNT_ARCHIVE, else the user's data folder.
 std::string archiveLocation(const std::string& given);

@@ -11,13 +11,13 @@
 namespace cli {
 
 int checkFiles(const std::vector<std::string>& files, logger::CalendarFormat calendar,
-               std::ostream& out, std::ostream& err) {
+               const TimeBasisOptions& time, std::ostream& out, std::ostream& err) {
     int failures = 0;
     for (const auto& file : files) {
         try {
             const std::filesystem::path path = platform::os::pathFromUtf8(file);
             logger::LogFileSource source({path, file});
-            const logger::TimeCheck c = logger::checkRecords(source);
+            const logger::TimeCheck c = checkSeries(source, time);
             out << logger::checkReport(platform::pathText(path), c, calendar, false);
         } catch (const std::exception& e) {
             out.flush();

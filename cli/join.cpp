@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "cli/batch.h"
+#include "cli/check.h"
 #include "convert/conversion.h"
 #include "logger/join.h"
 #include "platform/ioerror.h"
@@ -26,12 +27,13 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
                 << "\" given again; it is read once\n";
         }
         if (request.check) {
-            const logger::TimeCheck c = logger::checkRecords(series);
+            const logger::TimeCheck c = checkSeries(series, request.time);
             out << logger::joinReport(*series.joinFigures(), c, request.calendar);
         } else if (request.summary) {
             logger::ScanView view;
             const logger::ScanResult r = logger::scanSummary(series, request.calendar, view);
-            out << logger::joinLines(*series.joinFigures()) << "base: " << r.baseSerial << '\n'
+            out << basisLine(request.time) << logger::joinLines(*series.joinFigures())
+                << "base: " << r.baseSerial << '\n'
                 << "extension: " << r.extSerial << '\n'
                 << "start: " << r.start << '\n'
                 << "records: " << r.recordCount << "\n\n";
@@ -41,6 +43,8 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
                 convert::jobAfterScan(header, {}, platform::os::pathFromUtf8(request.output),
                                       request.format, request.calendar, request.decimal);
             job.recordCount = static_cast<std::int32_t>(series.sizeBound());
+            job.basis = request.time.chosen();
+            job.clockChecks = request.time.clockChecks;
             logger::Progress silent;
             convert::convertSeries(job, series, silent);
             // Dropped and conflicting records are findings, like a file that is no logger

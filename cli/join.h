@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "convert/rows.h"
 #include "logger/decoders.h"
 
@@ -21,6 +22,7 @@ struct JoinRequest {
     convert::OutputFormat format = convert::OutputFormat::Csv;
     logger::CalendarFormat calendar = logger::CalendarFormat::Standard;
     std::string decimal;
+    TimeBasisOptions time;
 };
 
 int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err);

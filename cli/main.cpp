@@ -45,6 +45,7 @@ struct Options {
     bool join = false;
     bool quiet = false;
     unsigned jobs = 0;  // 0: one per core
+    cli::TimeBasisOptions time;
     std::vector<std::string> inputs;
 };
 
@@ -76,8 +77,9 @@ void refuseInputAsOutput(const fs::path& out, const std::vector<std::string>& in
     }
 }
 
-void printSummary(std::ostream& out, const fs::path& input, const logger::ScanResult& r) {
-    out << "file: " << platform::pathText(input) << '\n'
+void printSummary(std::ostream& out, const fs::path& input, const logger::ScanResult& r,
+                  const cli::TimeBasisOptions& time) {
+    out << cli::basisLine(time) << "file: " << platform::pathText(input) << '\n'
         << "base: " << r.baseSerial << '\n'
         << "extension: " << r.extSerial << '\n'
         << "start: " << r.start << '\n'
@@ -116,6 +118,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     app.add_flag("--join", o.join,
                  "join the files, downloads of one station, into one series without repeated "
                  "records; with -o, --check or --summary");
+    cli::addTimeBasisOptions(app, o.time);
     app.add_flag("-q,--quiet", o.quiet, "no progress on stderr");
     app.add_option("-j,--jobs", o.jobs,
                    "files converted at once, or threads for a single file (default: the "
@@ -125,7 +128,13 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     cli::addFileArguments(app, o.inputs, "logger files");
 
     const platform::os::Arguments args(argc, argv);
-    return cli::parseCommandLine(app, args.argc(), args.argv(), kUsage);
+    if (const auto status = cli::parseCommandLine(app, args.argc(), args.argv(), kUsage)) {
+        return status;
+    }
+    if (const std::string mistake = cli::timeBasisMistake(o.time); !mistake.empty()) {
+        return usageError(mistake);
+    }
+    return std::nullopt;
 }
 
 void warnIfNoLoggerFile(std::ostream& err, const fs::path& input, bool looksLikeLoggerFile,
@@ -170,7 +179,7 @@ cli::ItemReport processFile(const Batch& b, std::size_t index, bool showProgress
     try {
         if (o.summary) {
             const logger::ScanResult scan = logger::scanSummary(input, o.calendar, progress);
-            printSummary(out, input, scan);
+            printSummary(out, input, scan, o.time);
             warnIfNoLoggerFile(err, input, scan.looksLikeLoggerFile, "");
         } else {
             // One pass: the serial numbers come from the header the conversion reads, the
@@ -182,6 +191,8 @@ cli::ItemReport processFile(const Batch& b, std::size_t index, bool showProgress
             convert::ConvertJob job = convert::jobAfterScan(summary, input, outputFor(o, input),
                                                             o.format, o.calendar, b.decimal);
             job.threads = rowThreads;
+            job.basis = o.time.chosen();
+            job.clockChecks = o.time.clockChecks;
             if (o.output != "-") {
                 refuseInputAsOutput(job.output, b.inputs);
             }
@@ -254,7 +265,8 @@ int run(const Options& o) {
                                            .summary = o.summary,
                                            .format = o.format,
                                            .calendar = o.calendar,
-                                           .decimal = decimal},
+                                           .decimal = decimal,
+                                           .time = o.time},
                                           std::cout, std::cerr);
         std::cout.flush();
         return std::cout && status == 0 ? cli::kExitSuccess : cli::kExitFailure;
@@ -264,7 +276,7 @@ int run(const Options& o) {
     }
 
     if (o.check) {
-        const int status = cli::checkFiles(inputs, o.calendar, std::cout, std::cerr);
+        const int status = cli::checkFiles(inputs, o.calendar, o.time, std::cout, std::cerr);
         std::cout.flush();
         return std::cout && status == 0 && failures == 0 ? cli::kExitSuccess : cli::kExitFailure;
     }

@@ -41,6 +41,67 @@ void addDecimalOption(CLI::App& app, std::string& decimal) {
             "CHAR"));
 }
 
+void addTimeBasisOptions(CLI::App& app, TimeBasisOptions& options) {
+    // CLI11 names the option before the message, which names the word.
+    const auto refusal = [](const char* name, const auto& read) {
+        return [name, read](const auto& s) {
+            try {
+                read(s);
+            } catch (const logger::TimeBasisError& e) {
+                throw CLI::ValidationError(name, e.what());
+            }
+        };
+    };
+    app.add_option_function<std::string>(
+           "--time-basis",
+           refusal(
+               "--time-basis",
+               [&options](const std::string& s) { options.basis = logger::TimeBasis::parse(s); }),
+           "what the logger's clock showed: local (its times as they stand), UTC, "
+           "UTC+HH:MM, UTC-HH:MM or a zone such as Europe/Berlin; adds each record's UTC "
+           "time as a ninth column")
+        ->type_name("BASIS");
+    app.add_option_function<std::vector<std::string>>(
+           "--clock-off",
+           refusal("--clock-off",
+                   [&options](const std::vector<std::string>& v) {
+                       for (const auto& s : v) {
+                           options.clockChecks.push_back(logger::parseClockCheck(s));
+                       }
+                   }),
+           "\"YYYY-MM-DD HH:MM=SECONDS\": at that logger time the clock was SECONDS ahead "
+           "(negative: behind); repeatable, corrected linearly between checks")
+        ->type_name("WHEN=SECONDS")
+        ->allow_extra_args(false);
+}
+
+std::string timeBasisMistake(const TimeBasisOptions& options) {
+    if (options.clockChecks.empty()) {
+        return {};
+    }
+    if (options.chosen().local()) {
+        return "--clock-off needs a --time-basis other than local";
+    }
+    try {
+        logger::SeriesClock(*options.basis, options.clockChecks);
+    } catch (const logger::TimeBasisError& e) {
+        return std::string("--clock-off: ") + e.what();
+    }
+    return {};
+}
+
+logger::TimeCheck checkSeries(logger::RecordSource& source, const TimeBasisOptions& time) {
+    if (!time.basis) {
+        return logger::checkRecords(source);
+    }
+    logger::SeriesClock clock(*time.basis, time.clockChecks);
+    return logger::checkRecords(source, clock, time.basis->text());
+}
+
+std::string basisLine(const TimeBasisOptions& time) {
+    return time.basis ? "basis: " + time.basis->text() + '\n' : std::string();
+}
+
 CLI::Option* addFileArguments(CLI::App& app, std::vector<std::string>& files,
                               const std::string& help) {
     return app.add_option("FILE.log", files, help)->required();

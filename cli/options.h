@@ -12,6 +12,9 @@
 
 #include "convert/rows.h"
 #include "logger/decoders.h"
+#include "logger/recordsource.h"
+#include "logger/timebasis.h"
+#include "logger/timecheck.h"
 
 namespace cli {
 
@@ -21,6 +24,24 @@ void addFormatOption(CLI::App& app, convert::OutputFormat& format);
 void addCalendarOption(CLI::App& app, logger::CalendarFormat& calendar);
 // -d,--decimal-separator CHAR: exactly one character; empty after parsing when not given.
 void addDecimalOption(CLI::App& app, std::string& decimal);
+// --time-basis BASIS and --clock-off "YYYY-MM-DD HH:MM=SECONDS" (repeatable), each word
+// checked as it is read, so an unknown zone or a malformed offset is a usage mistake.
+struct TimeBasisOptions {
+    std::optional<logger::TimeBasis> basis;  // none: not given, the logger's own times
+    std::vector<logger::ClockCheck> clockChecks;
+
+    logger::TimeBasis chosen() const { return basis.value_or(logger::TimeBasis()); }
+};
+void addTimeBasisOptions(CLI::App& app, TimeBasisOptions& options);
+// What is wrong with the two together, or empty: a clock needs a basis other than local,
+// and no check may name a time the basis skips.
+std::string timeBasisMistake(const TimeBasisOptions& options);
+
+// The check of a series, on its instants when a basis was given (its report then names it).
+logger::TimeCheck checkSeries(logger::RecordSource& source, const TimeBasisOptions& time);
+// The "basis: BASIS" line that begins a block when a basis was given, else nothing.
+std::string basisLine(const TimeBasisOptions& time);
+
 // The files, at least one.
 CLI::Option* addFileArguments(CLI::App& app, std::vector<std::string>& files,
                               const std::string& help);

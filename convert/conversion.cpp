@@ -23,9 +23,9 @@ using platform::TextFile;
 namespace {
 
 void writeRow(TextFile& out, std::string& line, OutputFormat format, RowKind kind,
-              const Cells& cells) {
+              const RowCells& cells) {
     line.clear();
-    appendRow(line, format, kind, cells);
+    appendRow(line, format, kind, cells.cells());
     out.writeLine(line);
 }
 
@@ -39,8 +39,14 @@ std::size_t blockRecords(OutputFormat format) {
 // no state between calls, so several threads may run it at once.
 class RowFormatter {
   public:
-    RowFormatter(const ConvertJob& job, const logger::ColumnPlan& plan)
-        : plan_(plan), format_(job.format), calendar_(job.calendar), dec_(job.decimalSeparator) {
+    // `clock`: the series' instants, for a ninth column; none for the eight alone.
+    RowFormatter(const ConvertJob& job, const logger::ColumnPlan& plan,
+                 const logger::SeriesClock* clock)
+        : plan_(plan),
+          clock_(clock),
+          format_(job.format),
+          calendar_(job.calendar),
+          dec_(job.decimalSeparator) {
         // Data cells hold only digits, signs and the decimal separator. With a plain ASCII
         // separator that needs no quoting or escaping, a row is built in one buffer and
         // goes out as it is; any other separator takes the general row writer.
@@ -56,10 +62,23 @@ class RowFormatter {
         DataRowBuilder builder(format_);
         std::string row(DataRowBuilder::kPieces +
                             logger::ColumnPlan::kColumns * (logger::kMaxField + 2 * dec_.size()) +
-                            platform::kLineEnd.size(),
+                            logger::kUtcTextSize + platform::kLineEnd.size(),
                         '\0');
         std::string line;
         std::string& text = block.text;
+        const bool instants = clock_ != nullptr;
+        logger::SeriesClock::Cursor cursor;
+        std::optional<logger::UtcSeconds> previous = block.previousInstant;
+        logger::UtcTextWriter utc;
+        // The record's true instant, or nothing for a record without one.
+        const auto putInstant = [&](char* p, const logger::LogRecord& r) {
+            const auto t = clock_->instantAfter(r, previous, cursor);
+            if (!t) {
+                return p;
+            }
+            previous = t;
+            return utc.put(p, clock_->corrected(*t));
+        };
         for (const logger::LogRecord& r : block.records) {
             block.validity.add(r);
             if (plainSeparator_) {
@@ -69,6 +88,10 @@ class RowFormatter {
                         p = builder.next(p);
                     }
                     p = plan_.putCell(p, i, r, calendar_, dec_);
+                }
+                if (instants) {
+                    p = builder.next(p);
+                    p = putInstant(p, r);
                 }
                 p = builder.end(p);
                 p = rowpieces::put(p, platform::kLineEnd);
@@ -82,8 +105,12 @@ class RowFormatter {
                 cells[i] = {p, static_cast<std::size_t>(end - p)};
                 p = end;
             }
+            std::optional<std::string_view> ninth;
+            if (instants) {
+                ninth = std::string_view(p, static_cast<std::size_t>(putInstant(p, r) - p));
+            }
             line.clear();
-            appendRow(line, format_, RowKind::Data, cells);
+            appendRow(line, format_, RowKind::Data, RowCells(cells, ninth).cells());
             platform::appendUtf8AsAnsi(text, line);
             text.append(platform::kLineEnd);
         }
@@ -91,6 +118,7 @@ class RowFormatter {
 
   private:
     const logger::ColumnPlan& plan_;
+    const logger::SeriesClock* clock_;
     OutputFormat format_;
     logger::CalendarFormat calendar_;
     std::string_view dec_;
@@ -104,19 +132,39 @@ logger::TimeValidity writeTable(const ConvertJob& job, logger::RecordSource& sou
     const logger::ColumnPlan plan(source.header(), !job.extSerial.empty());
     progress.setState(ProgressState::Running);
 
+    std::optional<logger::SeriesClock> clock = seriesClock(job);
+    const auto ninth = [&clock](std::string_view cell) {
+        return clock ? std::optional<std::string_view>(cell) : std::nullopt;
+    };
     std::string line;
-    writeRow(out, line, job.format, RowKind::Number, plan.serialRow(job.baseSerial, job.extSerial));
-    writeRow(out, line, job.format, RowKind::Heading, plan.headingRow());
+    writeRow(out, line, job.format, RowKind::Number,
+             RowCells(plan.serialRow(job.baseSerial, job.extSerial), ninth(job.basis.text())));
+    writeRow(out, line, job.format, RowKind::Heading, RowCells(plan.headingRow(), ninth("UTC")));
 
     RowProgress rowProgress(progress, job.recordCount);
-    const RowFormatter formatter(job, plan);
+    const RowFormatter formatter(job, plan, clock ? &*clock : nullptr);
+    // The one sequential part of the instants: each block is read after the last instant of
+    // the blocks before it (an ambiguous time depends on it), and the series' first instant
+    // is fixed before any block is formatted.
+    logger::SeriesClock::Cursor cursor;
+    std::optional<logger::UtcSeconds> previous;
     const std::size_t perBlock = blockRecords(job.format);
     logger::TimeValidity validity;
     runBlocks(
         rowThreads(job.recordCount, job.threads),
-        [&source, perBlock](RowBlock& block) {
+        [&](RowBlock& block) {
             block.records.reserve(perBlock);
-            return source.nextBlock(block.records, perBlock) == perBlock;
+            const bool more = source.nextBlock(block.records, perBlock) == perBlock;
+            if (clock) {
+                block.previousInstant = previous;
+                for (std::size_t i = 0; !clock->anchored() && i < block.records.size(); ++i) {
+                    if (const auto t = clock->instantAfter(block.records[i], previous, cursor)) {
+                        clock->anchor(*t);
+                    }
+                }
+                previous = clock->lastInstant(block.records, previous, cursor);
+            }
+            return more;
         },
         [&formatter](RowBlock& block) { formatter.format(block); },
         [&](RowBlock& block) {

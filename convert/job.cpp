@@ -26,6 +26,13 @@ ConvertJob jobAfterScan(const logger::ScanResult& scan, const std::filesystem::p
             .decimalSeparator = std::move(decimalSeparator)};
 }
 
+std::optional<logger::SeriesClock> seriesClock(const ConvertJob& job) {
+    if (job.basis.local()) {
+        return std::nullopt;
+    }
+    return logger::SeriesClock(job.basis, job.clockChecks);
+}
+
 std::vector<std::filesystem::path> sourcePaths(const logger::RecordSource& source) {
     std::vector<std::filesystem::path> paths;
     for (const auto& f : source.files()) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "logger/decoders.h"
 #include "logger/progress.h"
 #include "logger/scan.h"
+#include "logger/timebasis.h"
 
 namespace logger {
 class RecordSource;
@@ -32,7 +34,14 @@ struct ConvertJob {
     std::string decimalSeparator = ".";
     // Threads that format the rows; 0: one per core. Small files take one whatever this says.
     unsigned threads = 0;
+    // What the logger's clock showed and where it was checked: any basis but "local" adds
+    // the records' true instants as a ninth column.
+    logger::TimeBasis basis{};
+    std::vector<logger::ClockCheck> clockChecks{};
 };
+
+// The reader of the job's instants in series order; none for a local basis.
+std::optional<logger::SeriesClock> seriesClock(const ConvertJob& job);
 
 // The job that converts the file of `scan` the way the user chose.
 ConvertJob jobAfterScan(const logger::ScanResult& scan, const std::filesystem::path& logFile,

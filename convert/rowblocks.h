@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "logger/layout.h"
+#include "logger/timebasis.h"
 #include "logger/timecheck.h"
 
 namespace convert {
@@ -15,6 +17,8 @@ namespace convert {
 // A run of consecutive records and, once formatted, the bytes of their rows.
 struct RowBlock {
     std::vector<logger::LogRecord> records;
+    // In a time basis, the instant of the last record before these that has one.
+    std::optional<logger::UtcSeconds> previousInstant;
     std::string text;
     logger::TimeValidity validity;  // of these records alone
     std::exception_ptr error;       // what formatting threw, raised again where it is written

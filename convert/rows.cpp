@@ -6,8 +6,9 @@ namespace convert {
 
 namespace {
 
-constexpr std::string_view kColor[logger::ColumnPlan::kColumns] = {
-    "#663333", "#663333", "#336633", "#336633", "#336633", "#333366", "#333366", "#333366"};
+constexpr std::string_view kColor[kMaxColumns] = {"#663333", "#663333", "#336633",
+                                                  "#336633", "#336633", "#333366",
+                                                  "#333366", "#333366", "#663333"};
 
 constexpr std::size_t dataPieces() {
     std::size_t n = std::string_view("</tr>").size();
@@ -56,7 +57,8 @@ void appendHtmlEscaped(std::string& out, std::string_view text) {
     }
 }
 
-void appendRow(std::string& line, OutputFormat format, RowKind kind, const Cells& cells) {
+void appendRow(std::string& line, OutputFormat format, RowKind kind,
+               std::span<const std::string_view> cells) {
     if (format == OutputFormat::Csv) {
         for (std::size_t i = 0; i < cells.size(); ++i) {
             if (i > 0) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,21 +36,45 @@ enum class RowKind {
 // The eight cell texts of one row; they only need to live while the row is written.
 using Cells = std::array<std::string_view, logger::ColumnPlan::kColumns>;
 
+// The columns of a table read in a time basis: the eight, then the records' instants.
+inline constexpr std::size_t kInstantColumn = logger::ColumnPlan::kColumns;
+inline constexpr std::size_t kMaxColumns = kInstantColumn + 1;
+
+// A row's cells: the eight, and the ninth where the table has one.
+class RowCells {
+  public:
+    RowCells(const Cells& eight, std::optional<std::string_view> ninth) {
+        std::copy(eight.begin(), eight.end(), cells_.begin());
+        if (ninth) {
+            cells_[kInstantColumn] = *ninth;
+            count_ = kMaxColumns;
+        }
+    }
+    std::span<const std::string_view> cells() const { return {cells_.data(), count_}; }
+
+  private:
+    std::array<std::string_view, kMaxColumns> cells_{};
+    std::size_t count_ = logger::ColumnPlan::kColumns;
+};
+
 // Appends one row as a line without its line end.
-//  csv: the eight cells joined by ";". A cell holding ";", a double quote, CR or LF is put
+//  csv: the cells joined by ";". A cell holding ";", a double quote, CR or LF is put
 //       in double quotes with its quotes doubled, so it cannot shift the columns after it.
 //  htm: the cells in the coloured row pieces, with & < > " escaped so that no text from a
 //       logger file is taken as markup.
-void appendRow(std::string& line, OutputFormat format, RowKind kind, const Cells& cells);
+void appendRow(std::string& line, OutputFormat format, RowKind kind,
+               std::span<const std::string_view> cells);
 
 namespace rowpieces {
 
 // The data-row pieces of a page before each cell; every data cell closes with kDataAfter.
-inline constexpr std::string_view kDataBefore[logger::ColumnPlan::kColumns] = {
+// The instants take the colour of the logger's date and time.
+inline constexpr std::string_view kDataBefore[kMaxColumns] = {
     "<tr><td><font color=\"#663333\">", "<td><font color=\"#663333\">",
     "<td><font color=\"#336633\">",     "<td><font color=\"#336633\">",
     "<td><font color=\"#336633\">",     "<td><font color=\"#333366\">",
-    "<td><font color=\"#333366\">",     "<td><font color=\"#333366\">"};
+    "<td><font color=\"#333366\">",     "<td><font color=\"#333366\">",
+    "<td><font color=\"#663333\">"};
 inline constexpr std::string_view kDataAfter = "</font></td>";
 
 inline char* put(char* p, std::string_view s) {
@@ -84,7 +110,7 @@ class DataRowBuilder {
         return p;
     }
     // Room a row needs besides its cells.
-    static constexpr std::size_t kPieces = 320;
+    static constexpr std::size_t kPieces = 384;
 
   private:
     OutputFormat format_;

@@ -17,6 +17,7 @@
 #include "logger/columns.h"
 #include "logger/logreader.h"
 #include "logger/recordsource.h"
+#include "logger/timebasis.h"
 #include "logger/timecheck.h"
 #include "platform/codepage.h"
 #include "platform/ioerror.h"
@@ -243,22 +244,37 @@ class SheetWriter {
                 lastColumn_ = c;
             }
         }
-        serialRow_ = plan.serialRow(job.baseSerial, job.extSerial);
-        headingRow_ = plan.headingRow();
-        for (std::size_t c = 0; c < kColumns; ++c) {
+        const Cells serials = plan.serialRow(job.baseSerial, job.extSerial);
+        const Cells headings = plan.headingRow();
+        std::copy(serials.begin(), serials.end(), serialRow_.begin());
+        std::copy(headings.begin(), headings.end(), headingRow_.begin());
+        if (!job.basis.local()) {
+            columns_ = kMaxColumns;
+            lastColumn_ = kInstantColumn;
+            serialRow_[kInstantColumn] = job.basis.text();
+            headingRow_[kInstantColumn] = "UTC";
+            instantFormat_ = book_.format("yyyy-mm-dd hh:mm:ss \"UTC\"");
+        }
+        for (std::size_t c = 0; c < columns_; ++c) {
             width_[c] =
                 std::max(platform::utf8Length(serialRow_[c]), platform::utf8Length(headingRow_[c]));
         }
         cell_.resize(logger::kMaxField + 2 * std::max<std::size_t>(job.decimalSeparator.size(), 1));
     }
 
-    void record(const LogRecord& r) {
+    // `instant`: the record's true instant in a time basis, none without one.
+    void record(const LogRecord& r, std::optional<logger::UtcSeconds> instant) {
         if (sheet_ == nullptr || row_ == sheetRows_) {
             startSheet();
         }
         ++record_;
         for (std::size_t c = 0; c < kColumns; ++c) {
             cellOf(r, c);
+        }
+        if (instant) {
+            writeNumber(kInstantColumn, kSerialOf2000 + static_cast<double>(*instant) / 86'400.0,
+                        instantFormat_);
+            note(kInstantColumn, kInstantWidth);
         }
         ++row_;
     }
@@ -271,7 +287,7 @@ class SheetWriter {
         }
         finishSheet();
         for (lxw_worksheet* sheet : book_.sheets()) {
-            for (std::size_t c = 0; c < kColumns; ++c) {
+            for (std::size_t c = 0; c < columns_; ++c) {
                 if (width_[c] > 0) {
                     // Room for the filter's button beside the widest text.
                     const double width = static_cast<double>(width_[c] + 3);
@@ -367,9 +383,9 @@ class SheetWriter {
         book_.check(worksheet_write_comment(sheet_, row_, static_cast<lxw_col_t>(c), note.c_str()));
     }
 
-    void writeTextRow(lxw_row_t row, const std::array<std::string_view, kColumns>& cells,
+    void writeTextRow(lxw_row_t row, const std::array<std::string_view, kMaxColumns>& cells,
                       lxw_format* format) {
-        for (std::size_t c = 0; c < kColumns; ++c) {
+        for (std::size_t c = 0; c < columns_; ++c) {
             if (!cells[c].empty()) {
                 writeText(row, c, cells[c], format);
             }
@@ -448,9 +464,13 @@ class SheetWriter {
     const ConvertJob& job_;
     const logger::ColumnPlan& plan_;
     std::uint32_t sheetRows_;
-    std::array<std::string_view, kColumns> serialRow_{};
-    std::array<std::string_view, kColumns> headingRow_{};
-    std::array<std::size_t, kColumns> width_{};
+    std::size_t columns_ = kColumns;
+    std::array<std::string_view, kMaxColumns> serialRow_{};
+    std::array<std::string_view, kMaxColumns> headingRow_{};
+    std::array<std::size_t, kMaxColumns> width_{};
+    lxw_format* instantFormat_ = nullptr;
+    // "2025-10-26 01:15:00 UTC", as the instant's format shows it.
+    static constexpr std::size_t kInstantWidth = 23;
     std::array<lxw_format*, 64> numberFormats_{};
     lxw_format* dateFormat_ = nullptr;
     lxw_format* timeFormat_ = nullptr;
@@ -495,6 +515,7 @@ logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource& 
               folder.empty() ? std::string() : platform::os::narrowFileName(folder),
               job.recordCount);
     SheetWriter writer(book, job, plan, sheetRows);
+    std::optional<logger::SeriesClock> clock = seriesClock(job);
     progress.setState(logger::ProgressState::Running);
     RowProgress rowProgress(progress, job.recordCount);
     std::string first;
@@ -509,7 +530,7 @@ logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource& 
             printedFirst = printedTimeText(r, job.calendar);
         }
         last = r;
-        writer.record(r);
+        writer.record(r, clock ? clock->trueInstant(r) : std::nullopt);
         rowProgress.rowsWritten(1);
     }
     source.close();

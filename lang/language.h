@@ -36,7 +36,7 @@ inline constexpr std::array<Caption, 11> kCaptions = {{
 // The texts of the chart window, of its button in the main window and the main window's
 // notes, by name, in the same order of languages. The check's report itself stays in the form the
 // command line prints.
-inline constexpr std::array<Caption, 69> kChartTexts = {{
+inline constexpr std::array<Caption, 74> kChartTexts = {{
     {"chart", {"Chart", "Diagramm", "Graphique", "Gráfico"}},
     {"reset", {"Reset zoom", "Zoom zurücksetzen", "Réinitialiser le zoom", "Restablecer zoom"}},
     {"png", {"Save PNG", "PNG speichern", "Enregistrer PNG", "Guardar PNG"}},
@@ -106,6 +106,15 @@ inline constexpr std::array<Caption, 69> kChartTexts = {{
     {"files", {"Files", "Dateien", "Fichiers", "Archivos"}},
     {"series", {"Series", "Messreihe", "Série", "Serie"}},
     {"period", {"Period", "Zeitraum", "Période", "Período"}},
+    {"timeBasis", {"Time basis", "Zeitbasis", "Base de temps", "Base de tiempo"}},
+    {"clockChecks",
+     {"Clock corrected (logger time = seconds ahead)", "Uhr korrigiert (Loggerzeit = Sekunden vor)",
+      "Horloge corrigée (heure de l'enregistreur = secondes d'avance)",
+      "Reloj corregido (hora del registrador = segundos de adelanto)"}},
+    {"axisLogger",
+     {"Logger time", "Loggerzeit", "Heure de l'enregistreur", "Hora del registrador"}},
+    {"axisUtc", {"UTC", "UTC", "UTC", "UTC"}},
+    {"axisTimes", {"Times in UTC", "Zeiten in UTC", "Heures en UTC", "Horas en UTC"}},
     {"records", {"Records", "Datensätze", "Enregistrements", "Registros"}},
     {"interval",
      {"Interval (minutes)", "Intervall (Minuten)", "Intervalle (minutes)", "Intervalo (minutos)"}},

@@ -59,7 +59,16 @@ CounterUse counterUse(const Series& s) {
     return u;
 }
 
-ChartData loadChart(RecordSource& source) {
+namespace {
+
+// Whole minutes of seconds since 2000, for instants before 2000 too.
+std::int64_t floorMinutes(UtcSeconds t) {
+    return t >= 0 ? t / 60 : -((-t + 59) / 60);
+}
+
+}  // namespace
+
+ChartData loadChart(RecordSource& source, const ChartTimes& times) {
     const LogHeader& h = source.header();
     // Room for every record the files can hold, so nothing is moved while it fills.
     const auto room = static_cast<std::size_t>(std::max<std::int64_t>(source.sizeBound(), 0));
@@ -86,6 +95,19 @@ ChartData loadChart(RecordSource& source) {
 
     std::int64_t records = 0;
     std::vector<UnplacedRecord> invalid;
+    std::optional<SeriesClock> clock;
+    // In a basis the check has times of its own: the instants, told in the axis' times.
+    std::vector<Minutes> checkValid;
+    std::vector<Minutes> checkLabels;
+    std::vector<UnplacedRecord> checkInvalid;
+    if (times.basis) {
+        clock.emplace(*times.basis, times.clockChecks);
+        d.basis = times.basis->text();
+        for (const auto& c : times.clockChecks) {
+            d.clockChecks.push_back(c.text);
+        }
+        d.utc = times.utc;
+    }
     // A joined series marks where each later download's records begin.
     std::size_t file = 0;
     bool boundaryDue = false;
@@ -96,7 +118,28 @@ ChartData loadChart(RecordSource& source) {
             file = source.file();
             boundaryDue = true;
         }
-        const auto t = recordInstant(r);
+        std::optional<Minutes> t = recordInstant(r);
+        // A join's conflicting record stands out of the time sequence, as in the check: it
+        // is read on its own, as the first of a series would be.
+        if (clock) {
+            SeriesClock::Cursor alone;
+            const auto instant =
+                source.conflict() ? clock->instantAfter(r, std::nullopt, alone) : clock->instant(r);
+            if (d.utc) {
+                // Rounded to the nearest minute, halves up, as the axis counts minutes.
+                t = instant ? std::optional<Minutes>(static_cast<Minutes>(
+                                  floorMinutes(clock->corrected(*instant) + 30)))
+                            : std::nullopt;
+            }
+            if (instant && t) {
+                if (!source.conflict()) {
+                    checkValid.push_back(static_cast<Minutes>(floorMinutes(*instant)));
+                    checkLabels.push_back(*t);
+                }
+            } else {
+                checkInvalid.push_back(unplaced(records, r));
+            }
+        }
         if (!t) {
             invalid.push_back(unplaced(records, r));
             continue;
@@ -124,7 +167,12 @@ ChartData loadChart(RecordSource& source) {
             s.numbers.shrink_to_fit();
         }
     }
-    d.check = checkTimes(d.times, records, std::move(invalid));
+    if (clock) {
+        d.check = checkTimes(checkValid, records, std::move(checkInvalid), checkLabels);
+        d.check.basis = *d.basis;
+    } else {
+        d.check = checkTimes(d.times, records, std::move(invalid));
+    }
     d.join = source.joinFigures();
     return d;
 }

@@ -11,6 +11,7 @@
 #include "logger/columns.h"
 #include "logger/progress.h"
 #include "logger/recordsource.h"
+#include "logger/timebasis.h"
 #include "logger/timecheck.h"
 
 namespace logger {
@@ -72,13 +73,29 @@ struct ChartData {
     std::optional<JoinFigures> join;
     // The time of the first placed record of each later download of a join.
     std::vector<Minutes> boundaries;
+    // Read in a time basis: the basis and the clock checks as given; none for the logger's
+    // own times. `utc`: the times above are the records' true instants in UTC, rounded to
+    // the minute, not the logger's.
+    std::optional<std::string> basis;
+    std::vector<std::string> clockChecks;
+    bool utc = false;
 
     // Bytes held per record of the file, for the memory figure.
     std::size_t bytesHeld() const;
 };
 
+// How a chart reads its records' times: the logger's own, or in a time basis, with the
+// time axis in the logger's times or in UTC. In a basis the check runs on the instants
+// before clock correction (so the summer time changes are no gap and no step back); its
+// gaps and steps back are told in the axis' times, where the chart draws them.
+struct ChartTimes {
+    std::optional<TimeBasis> basis;
+    std::vector<ClockCheck> clockChecks;
+    bool utc = false;  // only with a basis
+};
+
 // Reads the series once, from its start to its end. Throws IoError as every reader.
-ChartData loadChart(RecordSource& source);
+ChartData loadChart(RecordSource& source, const ChartTimes& times = {});
 
 // The time window a chart draws: `columns` pixel columns, the first starting at `start`.
 struct TimeView {

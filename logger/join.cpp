@@ -587,7 +587,7 @@ std::string joinReport(const JoinFigures& join, const TimeCheck& c, CalendarForm
         conflicts += "conflict: " + instantText(k.time, calendar) + " in " + k.name + " against " +
                      k.earlierName + '\n';
     }
-    return joinLines(join) + checkLines(c, calendar, listInvalid, conflicts);
+    return basisLine(c) + joinLines(join) + checkLines(c, calendar, listInvalid, conflicts);
 }
 
 }  // namespace logger

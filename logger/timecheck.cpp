@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "logger/recordsource.h"
+#include "logger/timebasis.h"
 
 namespace logger {
 
@@ -126,16 +127,30 @@ void RecordTimes::add(const LogRecord& r) {
     }
 }
 
+void RecordTimes::add(const LogRecord& r, SeriesClock& clock) {
+    ++records;
+    const auto t = clock.instant(r);
+    if (!t) {
+        invalid.push_back(unplaced(records, r));
+        return;
+    }
+    // Instants before clock correction are whole minutes: every offset of the years a
+    // logger can write is.
+    valid.push_back(static_cast<Minutes>(*t / 60));
+    labels.push_back(*recordInstant(r));
+}
+
 TimeCheck checkTimes(std::span<const Minutes> valid, std::int64_t records,
-                     std::vector<UnplacedRecord> invalid) {
+                     std::vector<UnplacedRecord> invalid, std::span<const Minutes> labels) {
     TimeCheck c;
     c.records = records;
     c.invalid = std::move(invalid);
     if (valid.empty()) {
         return c;
     }
-    c.first = valid.front();
-    c.last = valid.back();
+    const std::span<const Minutes> label = labels.empty() ? valid : labels;
+    c.first = label.front();
+    c.last = label.back();
 
     // Steps are nearly always the same one: a cached slot spares the hash on most records.
     std::unordered_map<Minutes, std::int64_t> frequency;
@@ -144,7 +159,7 @@ TimeCheck checkTimes(std::span<const Minutes> valid, std::int64_t records,
     for (std::size_t i = 1; i < valid.size(); ++i) {
         const Minutes step = valid[i] - valid[i - 1];
         if (step <= 0) {
-            c.backs.push_back({valid[i - 1], valid[i]});
+            c.backs.push_back({label[i - 1], label[i]});
             continue;
         }
         if (cachedCount == nullptr || step != cachedStep) {
@@ -166,7 +181,7 @@ TimeCheck checkTimes(std::span<const Minutes> valid, std::int64_t records,
         const Minutes step = valid[i] - valid[i - 1];
         if (step > interval) {
             const std::int64_t missing = (step + interval - 1) / interval - 1;
-            c.gaps.push_back({valid[i - 1], valid[i], missing});
+            c.gaps.push_back({label[i - 1], label[i], missing});
             c.missing += missing;
         }
     }
@@ -174,7 +189,7 @@ TimeCheck checkTimes(std::span<const Minutes> valid, std::int64_t records,
 }
 
 TimeCheck checkTimes(const RecordTimes& times) {
-    return checkTimes(times.valid, times.records, times.invalid);
+    return checkTimes(times.valid, times.records, times.invalid, times.labels);
 }
 
 TimeCheck checkRecords(RecordSource& source) {
@@ -190,9 +205,28 @@ TimeCheck checkRecords(RecordSource& source) {
     return checkTimes(times);
 }
 
+TimeCheck checkRecords(RecordSource& source, SeriesClock& clock, const std::string& basis) {
+    RecordTimes times;
+    while (source.next()) {
+        if (source.conflict()) {
+            times.skip();
+        } else {
+            times.add(source.record(), clock);
+        }
+    }
+    source.close();
+    TimeCheck c = checkTimes(times);
+    c.basis = basis;
+    return c;
+}
+
+std::string basisLine(const TimeCheck& c) {
+    return c.basis.empty() ? std::string() : "basis: " + c.basis + '\n';
+}
+
 std::string checkReport(const std::string& fileText, const TimeCheck& c, CalendarFormat calendar,
                         bool listInvalid) {
-    return "file: " + fileText + '\n' + checkLines(c, calendar, listInvalid, {});
+    return basisLine(c) + "file: " + fileText + '\n' + checkLines(c, calendar, listInvalid, {});
 }
 
 std::string checkLines(const TimeCheck& c, CalendarFormat calendar, bool listInvalid,

@@ -91,14 +91,21 @@ struct UnplacedRecord {
 
 UnplacedRecord unplaced(std::int64_t record, const LogRecord& r);
 
+class SeriesClock;
+
 // The times of a file's records in file order, as the check and the chart need them.
 struct RecordTimes {
     std::int64_t records = 0;
     std::vector<Minutes> valid;  // the placed records, in file order
     std::vector<UnplacedRecord> invalid;
+    // Read in a time basis: `valid` holds the records' instants (minutes since 2000 UTC)
+    // and `labels` their logger times, which the report shows; empty otherwise.
+    std::vector<Minutes> labels;
 
     // Takes the next record of the file.
     void add(const LogRecord& r);
+    // The same read in a time basis: a record at a time the basis skips has no place.
+    void add(const LogRecord& r, SeriesClock& clock);
     // Counts the next record without placing it in the time sequence.
     void skip() { ++records; }
 };
@@ -127,27 +134,37 @@ struct TimeCheck {
     std::int64_t missing = 0;
     std::vector<Back> backs;
     std::vector<UnplacedRecord> invalid;
+    // The time basis the steps were measured in, as given; empty: the logger's own times.
+    std::string basis;
 };
 
 // The validity of the records the check saw, for the warning on a file that does not look
 // like a logger file.
 TimeValidity validityOf(const TimeCheck& c);
 
+// The steps are those of `valid`; first, last, gaps and backs are told by `labels` of the
+// same records where given (the logger's times of instants), else by `valid`.
 TimeCheck checkTimes(std::span<const Minutes> valid, std::int64_t records,
-                     std::vector<UnplacedRecord> invalid);
+                     std::vector<UnplacedRecord> invalid, std::span<const Minutes> labels = {});
 TimeCheck checkTimes(const RecordTimes& times);
 
 class RecordSource;
 // Reads the series once and checks its record times; a join's conflicting records are left
 // out of the time sequence (they still count as records). Throws IoError as every reader.
 TimeCheck checkRecords(RecordSource& source);
+// The same on the records' instants in a time basis (before clock correction, so the
+// steps stay whole minutes); the report names the basis.
+TimeCheck checkRecords(RecordSource& source, SeriesClock& clock, const std::string& basis);
 
-// The report as key: value lines, a blank line after the block: file, records, first,
+// The report as key: value lines, a blank line after the block: basis (only when the check
+// was made in one), file, records, first,
 // last, interval, gaps, missing, back, invalid, then one "gap:" line per gap and one
 // "back:" line per step back. With listInvalid, one "invalid record N:" line per record
 // without a valid time follows, its date and time as the table writes them.
 std::string checkReport(const std::string& fileText, const TimeCheck& c, CalendarFormat calendar,
                         bool listInvalid);
+// "basis: BASIS" and its line end where the check was made in a time basis, else nothing.
+std::string basisLine(const TimeCheck& c);
 // The report from its "records:" line on, `beforeGaps` (whole lines) after "invalid:".
 std::string checkLines(const TimeCheck& c, CalendarFormat calendar, bool listInvalid,
                        const std::string& beforeGaps);

@@ -151,7 +151,7 @@ TEST(CliArchive, NewerArchivesAreRefusedAndBackupsAreWhole) {
     const std::string before = fx::readFile(dir / "station.sqlite");
     const CliRun newer = archiveRun(dir, {"import", "c.log"});
     EXPECT_EQ(newer.status, 1);
-    EXPECT_NE(newer.err.find("is an archive of a newer version (7) than this program reads (1)"),
+    EXPECT_NE(newer.err.find("is an archive of a newer version (7) than this program reads (2)"),
               std::string::npos)
         << newer.err;
     EXPECT_EQ(fx::readFile(dir / "station.sqlite"), before);
@@ -360,3 +360,97 @@ TEST(CliArchive, AFullDiskOrAnArchiveNotWritableChangesNothing) {
 }
 
 #endif
+
+// A series keeps its time basis and clock checks: `stations` shows them and every output
+// from the archive reads its times so, as quillognt-convert does with the same options. An
+// archive of version 1 is brought up to date on first use, its series local.
+TEST(CliArchive, ASeriesKeepsItsTimeBasisAndClockChecks) {
+    FX_SKIP_WITHOUT_ZONES();
+    const fx::TempDir dir;
+    std::vector<fx::Rec> recs = fx::recordsEvery("2025-10-26 00:00", 15, 12);
+    const auto again = fx::recordsEvery("2025-10-26 02:00", 15, 88);
+    recs.insert(recs.end(), again.begin(), again.end());
+    fx::writeFile(dir / "autumn.log", fx::logFile({}, recs));
+    const std::string check = "2025-10-27 00:00=90";
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), {"--db", *location});
+            return runProgram(QUILLOGNT_ARCHIVE_BIN, dir, args);
+        };
+        ASSERT_EQ(archive({"import", "autumn.log"}).status, 0);
+        const std::string plainStations = archive({"stations"}).out;
+        // Back to version 1, as an archive made before series had a time basis.
+        if (engine == fx::Engine::File) {
+            sqlite3* h = nullptr;
+            ASSERT_EQ(sqlite3_open(location->c_str(), &h), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(h,
+                                   "DROP TABLE series_time; DROP TABLE clock_check; "
+                                   "PRAGMA user_version = 1",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(h);
+        } else {
+            EXPECT_EQ(fx::onServer(*location,
+                                   "DROP TABLE series_time; DROP TABLE clock_check; "
+                                   "UPDATE archive_meta SET value = '1' "
+                                   "WHERE name = 'schema_version'"),
+                      "");
+        }
+        const CliRun upgraded = archive({"stations"});
+        ASSERT_EQ(upgraded.status, 0) << upgraded.err;
+        EXPECT_EQ(upgraded.out, plainStations);
+        if (engine == fx::Engine::File) {
+            EXPECT_EQ(ask(*location, "PRAGMA user_version"), "2");
+        }
+
+        // Words that name no basis, or a check the basis cannot have, change nothing.
+        for (const auto& [args, message] :
+             std::vector<std::pair<std::vector<std::string>, std::string>>{
+                 {{"basis", "12345-67", "Europe/Berln"}, "unknown time zone \"Europe/Berln\""},
+                 {{"clock", "12345-67", "2025-10-27=90"}, "malformed clock check"},
+                 {{"clock", "12345-67", check}, "--clock-off needs a --time-basis"},
+             }) {
+            const CliRun r = archive(args);
+            EXPECT_EQ(r.status, 2) << message;
+            EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(archive({"stations"}).out, plainStations);
+
+        CliRun r = archive({"basis", "12345-67", "Europe/Berlin"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(unixLines(r.out), "basis of 12345-67: Europe/Berlin\n");
+        r = archive({"clock", "12345-67", "2025-03-30 02:30=5"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("names a time that Europe/Berlin skips"), std::string::npos) << r.err;
+        r = archive({"clock", "12345-67", check});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(unixLines(r.out), "clock of 12345-67: " + check + "\n");
+
+        const std::string stations = unixLines(archive({"stations"}).out);
+        EXPECT_TRUE(
+            stations.ends_with("conflicts: 0\nbasis: Europe/Berlin\nclock: " + check + "\n\n"))
+            << stations;
+        const CliRun checked = archive({"check", "12345-67"});
+        ASSERT_EQ(checked.status, 0) << checked.err;
+        EXPECT_TRUE(unixLines(checked.out).starts_with("basis: Europe/Berlin\nfiles: autumn.log\n"))
+            << checked.out;
+        EXPECT_NE(unixLines(checked.out).find("back: 0\n"), std::string::npos) << checked.out;
+        for (const std::string format : {"csv", "htm"}) {
+            ASSERT_EQ(
+                archive({"export", "12345-67", "-f", format, "-o", "archive." + format}).status, 0);
+            ASSERT_EQ(run(dir, {"--join", "-f", format, "-o", "join." + format, "--time-basis",
+                                "Europe/Berlin", "--clock-off", check, "autumn.log"})
+                          .status,
+                      0);
+            EXPECT_EQ(fx::readFile(dir / ("archive." + format)),
+                      fx::readFile(dir / ("join." + format)));
+        }
+        EXPECT_NE(fx::readFile(dir / "archive.csv").find(";;;;;Europe/Berlin\r\n"),
+                  std::string::npos);
+    }
+}

@@ -215,3 +215,54 @@ TEST(ChartReduction, AStepBackStartsAForwardRun) {
         EXPECT_EQ(part[k].last, whole[k + 2].last);
     }
 }
+
+// In a time basis the chart's times are the logger's or the true instants in UTC; either
+// way the check runs on the instants and tells its findings in the axis' times.
+TEST(ChartData, TimesInABasis) {
+    FX_SKIP_WITHOUT_ZONES();
+    fx::TempDir dir;
+    // 1:45, the skipped 2:30, 3:00 in spring; 2:45, 2:00 and 2:15 again in autumn.
+    fx::writeFile(
+        dir / "a.log",
+        fx::logFile({}, {fx::recordOn("2025-03-30 01:45"), fx::recordOn("2025-03-30 02:30"),
+                         fx::recordOn("2025-03-30 03:00"), fx::recordOn("2025-10-26 02:45"),
+                         fx::recordOn("2025-10-26 02:00"), fx::recordOn("2025-10-26 02:15")}));
+    const auto minutesOf = [](const std::string& when) {
+        return *logger::recordInstant(logger::LogRecord{
+            {fx::recordOn(when).day, fx::recordOn(when).month, fx::recordOn(when).year,
+             fx::recordOn(when).hour, fx::recordOn(when).minute}});
+    };
+    const logger::ChartTimes berlin{
+        .basis = logger::TimeBasis::parse("Europe/Berlin"),
+        .clockChecks = {logger::parseClockCheck("2025-10-26 03:00=60")}};
+
+    const logger::ChartData plain = logger::loadChart(*fx::source(dir / "a.log"));
+    EXPECT_FALSE(plain.basis);
+    EXPECT_EQ(plain.check.backs.size(), 1u);
+
+    const logger::ChartData logger = logger::loadChart(*fx::source(dir / "a.log"), berlin);
+    EXPECT_EQ(logger.basis, "Europe/Berlin");
+    EXPECT_EQ(logger.clockChecks, std::vector<std::string>{"2025-10-26 03:00=60"});
+    EXPECT_EQ(logger.times, plain.times);  // the logger's times, the skipped one too
+    EXPECT_EQ(logger.check.basis, "Europe/Berlin");
+    EXPECT_EQ(logger.check.backs.size(), 0u);
+    ASSERT_EQ(logger.check.invalid.size(), 1u);
+    EXPECT_EQ(logger.check.invalid[0].record, 2);
+    ASSERT_EQ(logger.check.gaps.size(), 1u);  // spring to autumn, told in the logger's times
+    EXPECT_EQ(logger.check.gaps[0].from, minutesOf("2025-03-30 03:00"));
+    EXPECT_EQ(logger.check.gaps[0].to, minutesOf("2025-10-26 02:45"));
+
+    logger::ChartTimes utc = berlin;
+    utc.utc = true;
+    const logger::ChartData onUtc = logger::loadChart(*fx::source(dir / "a.log"), utc);
+    EXPECT_TRUE(onUtc.utc);
+    // UTC, less the clock's offset: 0 at the first record in March, nearly the whole minute
+    // by the autumn records; the record in the skipped hour has no place.
+    const std::vector<logger::Minutes> want = {
+        minutesOf("2025-03-30 00:45"), minutesOf("2025-03-30 01:00"), minutesOf("2025-10-26 00:44"),
+        minutesOf("2025-10-26 00:59"), minutesOf("2025-10-26 01:14")};
+    EXPECT_EQ(onUtc.times, want);
+    EXPECT_EQ(onUtc.check.backs.size(), 0u);
+    ASSERT_EQ(onUtc.check.gaps.size(), 1u);
+    EXPECT_EQ(onUtc.check.gaps[0].from, want[1]);
+}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "convert/conversion.h"
 #include "logger/scan.h"
@@ -254,4 +257,121 @@ TEST(Conversion, MissingOrShortLoggerFileIsAnErrorBeforeAnyOutput) {
         }
     }
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"keep.csv", "short.log"}));
+}
+
+namespace {
+
+// Converts `log` with the job a scan gives, read in `basis` with `checks`.
+std::string convertIn(const fs::path& log, const fs::path& out, OutputFormat format,
+                      const std::string& basis, const std::vector<std::string>& checks = {},
+                      unsigned threads = 0, const std::string& dec = ".") {
+    fx::RecordingView view;
+    const auto scan = logger::scanSummary(log, logger::CalendarFormat::Standard, view);
+    ConvertJob job = jobAfterScan(scan, log, out, format, logger::CalendarFormat::Standard, dec);
+    job.basis = logger::TimeBasis::parse(basis);
+    for (const auto& c : checks) {
+        job.clockChecks.push_back(logger::parseClockCheck(c));
+    }
+    job.threads = threads;
+    convertFile(job, view);
+    return fx::readFile(out);
+}
+
+}  // namespace
+
+// A basis adds the instants as a ninth column, in each format's own way; the eight stay.
+TEST(Conversion, InstantsInANinthColumn) {
+    FX_SKIP_WITHOUT_ZONES();
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log",
+                  fx::logFile({}, {fx::recordOn("2025-03-30 01:45"),
+                                   fx::recordOn("2025-03-30 02:15"),  // skipped: none
+                                   fx::recordOn("2025-03-30 03:00")}));
+    EXPECT_EQ(convertIn(dir / "a.log", dir / "a.csv", OutputFormat::Csv, "Europe/Berlin",
+                        {"2025-03-30 03:00=4"}),
+              ";;BaseNr.;12345-67;;;;;Europe/Berlin\r\n"
+              "Date;Time;pH;\xB0"
+              "C;;;;;UTC\r\n"
+              "30.3.2025;1:45;0.010;0.0;;;;;2025-03-30T00:45:00Z\r\n"
+              "30.3.2025;2:15;0.010;0.0;;;;;\r\n"
+              "30.3.2025;3:00;0.010;0.0;;;;;2025-03-30T00:59:56Z\r\n");
+    // A separator that takes the general row writer gives the same ninth cell.
+    EXPECT_EQ(convertIn(dir / "a.log", dir / "a.csv", OutputFormat::Csv, "UTC-01:30", {}, 0, ";"),
+              ";;BaseNr.;12345-67;;;;;UTC-01:30\r\n"
+              "Date;Time;pH;\xB0"
+              "C;;;;;UTC\r\n"
+              "30.3.2025;1:45;\"0;010\";\"0;0\";;;;;2025-03-30T03:15:00Z\r\n"
+              "30.3.2025;2:15;\"0;010\";\"0;0\";;;;;2025-03-30T03:45:00Z\r\n"
+              "30.3.2025;3:00;\"0;010\";\"0;0\";;;;;2025-03-30T04:30:00Z\r\n");
+
+    const std::string page = convertIn(dir / "a.log", dir / "a.htm", OutputFormat::Htm, "UTC");
+    const std::string plain = convertFile(dir / "a.log", dir / "p.htm", OutputFormat::Htm).bytes;
+    EXPECT_NE(page.find("<td><b><font color=\"#333366\"></b></td>"
+                        "<td><b><font color=\"#663333\">UTC</b></td></tr>\r\n"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<td><b><font color=\"#663333\">UTC</b></td></font></tr>\r\n"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<td><font color=\"#333366\"></font></td>"
+                        "<td><font color=\"#663333\">2025-03-30T02:15:00Z</font></td></tr>\r\n"),
+              std::string::npos)
+        << page;
+    // Taking the ninth cells out gives the page without a basis.
+    std::string eight = page;
+    for (const std::string ninth :
+         {"<td><b><font color=\"#663333\">UTC</b></td>",
+          "<td><font color=\"#663333\">2025-03-30T01:45:00Z</font></td>",
+          "<td><font color=\"#663333\">2025-03-30T02:15:00Z</font></td>",
+          "<td><font color=\"#663333\">2025-03-30T03:00:00Z</font></td>"}) {
+        for (std::size_t at; (at = eight.find(ninth)) != std::string::npos;) {
+            eight.erase(at, ninth.size());
+        }
+    }
+    EXPECT_EQ(eight, plain);
+}
+
+// "local", given or not, is today's table byte for byte, in every format.
+TEST(Conversion, LocalBasisChangesNoByte) {
+    fx::TempDir dir;
+    fx::writeFile(dir / "ph.log", fx::phLog());
+    for (const OutputFormat format : {OutputFormat::Csv, OutputFormat::Htm, OutputFormat::Xlsx}) {
+        const std::string ext = outputExtension(format);
+        EXPECT_EQ(convertIn(dir / "ph.log", dir / ("a" + ext), format, "local"),
+                  convertFile(dir / "ph.log", dir / ("b" + ext), format).bytes)
+            << ext;
+    }
+}
+
+// Rows are formatted in blocks on several threads, but an ambiguous time depends on the
+// record before it: a long series through the repeated hour gives the same table on one
+// thread and on many, its instants a minute apart throughout.
+TEST(Conversion, InstantsAcrossBlocksAndThreads) {
+    FX_SKIP_WITHOUT_ZONES();
+    fx::TempDir dir;
+    // Minutes up to 2:59 summer time, then the repeated hour again and on, so that the
+    // second 2:00 falls a few records before the end of the first block.
+    std::vector<fx::Rec> recs = fx::recordsEvery("2025-10-20 10:40", 1, 8180);
+    const auto again = fx::recordsEvery("2025-10-26 02:00", 1, 40'000);
+    recs.insert(recs.end(), again.begin(), again.end());
+    fx::writeFile(dir / "a.log", fx::logFile({}, recs));
+    const std::string one = convertIn(dir / "a.log", dir / "one.csv", OutputFormat::Csv,
+                                      "Europe/Berlin", {"2025-11-20 00:00=-30"}, 1);
+    const std::string many = convertIn(dir / "a.log", dir / "many.csv", OutputFormat::Csv,
+                                       "Europe/Berlin", {"2025-11-20 00:00=-30"}, 4);
+    EXPECT_EQ(one, many);
+    std::istringstream in(one);
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    std::string previous;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        ++rows;
+        const std::string utc = line.substr(line.rfind(';') + 1, 20);
+        ASSERT_LT(previous, utc) << line;
+        previous = utc;
+    }
+    EXPECT_EQ(rows, 48'180);
+    EXPECT_EQ(previous, "2025-11-22T19:39:30Z");
 }

@@ -605,3 +605,41 @@ TEST_F(Workbook, CellsWithoutAValidDateOrTimeAreMarked) {
     }
     EXPECT_EQ(s.notes.size(), 4u);
 }
+
+// In a time basis the records' true instants are a ninth column of real date-times in UTC,
+// a record without an instant leaves its cell empty; the eight columns are as without.
+TEST_F(Workbook, InstantsAreANinthColumnOfDateTimes) {
+    FX_SKIP_WITHOUT_ZONES();
+    const std::vector<fx::Rec> recs = {
+        fx::recordOn("2025-10-26 02:30"), fx::recordWithTime(0x30, 0x02, 0x25, 0, 0),
+        fx::recordOn("2025-10-26 02:45"), fx::recordOn("2025-10-26 02:00"),
+        fx::recordOn("2025-10-26 02:15")};
+    fx::writeFile(dir / "a.log", fx::logFile({}, recs));
+    write(dir / "a.log", dir / "plain.xlsx", OutputFormat::Xlsx);
+    ConvertJob job = jobFor(dir / "a.log", dir / "a.xlsx", OutputFormat::Xlsx,
+                            logger::CalendarFormat::Standard, ".");
+    job.basis = logger::TimeBasis::parse("Europe/Berlin");
+    job.clockChecks = {logger::parseClockCheck("2025-10-26 03:00=-60")};
+    fx::RecordingView view;
+    convertFile(job, view);
+    const Book plain = readBook(dir / "plain.xlsx", ".", dir);
+    const Book book = readBook(dir / "a.xlsx", ".", dir);
+    ASSERT_EQ(book.sheets.size(), 1u);
+    const Sheet& s = book.sheets[0];
+    using Cell = std::pair<char, std::string>;
+    EXPECT_EQ(s.cells.at({1, 9}), Cell('s', "Europe/Berlin"));
+    EXPECT_EQ(s.cells.at({2, 9}), Cell('s', "UTC"));
+    // 2:30 and 2:45 summer time, 30 February none, 2:00 and 2:15 winter time; the clock
+    // fell behind by a minute from the first record to 3:00 winter time, 90 minutes on.
+    EXPECT_EQ(s.cells.at({3, 9}), Cell('d', "2025-10-26 00:30:00 UTC"));
+    EXPECT_FALSE(s.cells.contains({4, 9}));
+    EXPECT_EQ(s.cells.at({5, 9}), Cell('d', "2025-10-26 00:45:10 UTC"));
+    EXPECT_EQ(s.cells.at({6, 9}), Cell('d', "2025-10-26 01:00:20 UTC"));
+    EXPECT_EQ(s.cells.at({7, 9}), Cell('d', "2025-10-26 01:15:30 UTC"));
+    EXPECT_EQ(s.filter, "A2:I7");
+    EXPECT_TRUE(s.widths.contains("I"));
+    const Sheet& p = plain.sheets[0];
+    for (const auto& [pos, cell] : p.cells) {
+        EXPECT_EQ(s.cells.at(pos), cell) << pos.first << "," << pos.second;
+    }
+}

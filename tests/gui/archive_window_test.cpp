@@ -82,6 +82,16 @@ struct ArchiveWindowTest : ::testing::Test {
         child<QPushButton>(*archive, "Load")->click();
         QApplication::processEvents();
     }
+    // The chart window of the main window, opened.
+    ChartWindow* openChart() {
+        w.chartClicked();
+        QApplication::processEvents();
+        ChartWindow* chart = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            chart = chart != nullptr ? chart : qobject_cast<ChartWindow*>(top);
+        }
+        return chart;
+    }
     void saveAs(const char* format, const fs::path& output) {
         child<QRadioButton>(w, format)->setChecked(true);
         services.pickSave(q(output));
@@ -182,12 +192,7 @@ TEST_F(ArchiveWindowTest, ImportLoadAndSaveAsTheArchiveProgramDoes) {
 
     // The chart reads the series the main window shows.
     load({2024, 1, 2}, {2024, 1, 4});
-    w.chartClicked();
-    QApplication::processEvents();
-    ChartWindow* chart = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        chart = chart != nullptr ? chart : qobject_cast<ChartWindow*>(top);
-    }
+    ChartWindow* chart = openChart();
     ASSERT_NE(chart, nullptr);
     ASSERT_NE(chart->data(), nullptr);
     EXPECT_EQ(child<QLabel>(w, "countValue")->text(), "9");  // b's 12:00 of the 3rd kept
@@ -303,4 +308,46 @@ TEST_F(ArchiveWindowTest, TheArchiveButtonAndWindowInEveryLanguage) {
         EXPECT_EQ(child<QPushButton>(*archive, "Import")->text(), QString::fromUtf8(c.import));
         EXPECT_EQ(child<QPushButton>(*archive, "Load")->text(), QString::fromUtf8(c.load));
     }
+}
+
+// A series loaded from the archive comes with the time basis and clock checks it keeps:
+// the chart window shows its basis, and Save writes the archive program's export.
+TEST_F(ArchiveWindowTest, ASeriesComesWithItsTimeBasis) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "the archive program is run from a POSIX shell";
+    }
+    writeDownloads(dir);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"import", "a.log", "b.log"},
+          {"basis", "12345-67", "UTC-03:00"},
+          {"clock", "12345-67", "2024-01-05 18:00=-120"}}) {
+        std::vector<std::string> line = {"--db", "station.sqlite"};
+        line.insert(line.end(), args.begin(), args.end());
+        const CliRun r = runProgram(QUILLOGNT_ARCHIVE_BIN, dir, line);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    archive->refresh();
+    ASSERT_EQ(table()->rowCount(), 1);
+    EXPECT_EQ(archive->series().front().basis, "UTC-03:00");
+    load({}, {});
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    ChartWindow* chart = openChart();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->timeBasis().text(), "UTC-03:00");
+    ASSERT_NE(chart->data(), nullptr);
+    EXPECT_EQ(chart->data()->clockChecks, std::vector<std::string>{"2024-01-05 18:00=-120"});
+    chart->close();
+    saveAs("csvButton", dir / "window.csv");
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    const CliRun exported =
+        runProgram(QUILLOGNT_ARCHIVE_BIN, dir,
+                   {"--db", "station.sqlite", "export", "12345-67", "-o", "cli.csv"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string table = fx::readFile(dir / "window.csv");
+    EXPECT_EQ(table, fx::readFile(dir / "cli.csv"));
+    EXPECT_NE(table.find(";;;;;UTC-03:00\r\n"), std::string::npos);
+    // 5 January 18:00 at UTC-3 is 21:00 UTC, the clock two minutes behind.
+    EXPECT_NE(table.find("5.1.2024;18:00;7.000;0.0;;;;;2024-01-05T21:02:00Z\r\n"),
+              std::string::npos)
+        << table;
 }

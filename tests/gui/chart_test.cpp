@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFontDatabase>
@@ -943,6 +944,53 @@ std::string firstMessage(const std::string& err, const std::string& program) {
 
 }  // namespace
 
+// In a time basis page 1 names it and the clock checks, and the check counts the instants:
+// the repeated autumn hour is no step back.
+TEST(ReportCommand, NamesTheTimeBasisAndTheClockChecks) {
+    FX_SKIP_WITHOUT_ZONES();
+    if (!kPosixShell) {
+        GTEST_SKIP() << "run without a display on Linux";
+    }
+    fx::TempDir dir;
+    std::vector<fx::Rec> recs = fx::recordsEvery("2025-10-26 00:00", 15, 12);
+    const auto again = fx::recordsEvery("2025-10-26 02:00", 15, 88);
+    recs.insert(recs.end(), again.begin(), again.end());
+    fx::writeFile(dir / "a.log", fx::logFile({}, recs));
+    CliRun r =
+        runProgram(QUILLOGNT_WINDOW_BIN, dir, {"--report", "plain.pdf", "a.log"}, kNoDisplay);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string plain = readPdf(dir, "plain.pdf").text;
+    EXPECT_NE(plain.find("Steps back in time: 1"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("Time basis"), std::string::npos) << plain;
+    r = runProgram(QUILLOGNT_WINDOW_BIN, dir,
+                   {"--report", "b.pdf", "--time-basis", "Europe/Berlin", "--clock-off",
+                    "2025-10-27 00:00=90", "a.log"},
+                   kNoDisplay);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = readPdf(dir, "b.pdf").text;
+    for (const char* expected : {"Time basis: Europe/Berlin", "2025-10-27 00:00=90", "Records: 100",
+                                 "Gaps: 0", "Steps back in time: 0"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+    // A series of the archive is reported in the basis and with the checks it keeps.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"import", "a.log"},
+                                                 {"basis", "12345-67", "Europe/Berlin"},
+                                                 {"clock", "12345-67", "2025-10-27 00:00=90"}}) {
+        std::vector<std::string> line = {"--db", "st.sqlite"};
+        line.insert(line.end(), args.begin(), args.end());
+        ASSERT_EQ(runProgram(QUILLOGNT_ARCHIVE_BIN, dir, line).status, 0);
+    }
+    r = runProgram(QUILLOGNT_WINDOW_BIN, dir,
+                   {"--report", "c.pdf", "--archive", "st.sqlite", "--station", "12345-67"},
+                   kNoDisplay);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string archived = readPdf(dir, "c.pdf").text;
+    for (const char* expected :
+         {"Time basis: Europe/Berlin", "2025-10-27 00:00=90", "Steps back in time: 0"}) {
+        EXPECT_NE(archived.find(expected), std::string::npos) << expected << "\n" << archived;
+    }
+}
+
 // quillognt --report takes the calendar, the separator and the files as the converter does,
 // with the converter's message and exit status 2 for each mistake.
 TEST(ReportCommand, TakesItsOptionsAsTheConverterDoes) {
@@ -952,9 +1000,17 @@ TEST(ReportCommand, TakesItsOptionsAsTheConverterDoes) {
     fx::TempDir dir;
     fx::writeFile(dir / "a.log", logAt(range(0, 30)));
     const std::vector<std::vector<std::string>> mistakes = {
-        {"-d", "ab", "a.log"}, {"-d", ",,", "a.log"},     {"-d", "", "a.log"},
-        {"-d", "€€", "a.log"}, {"-c", "julian", "a.log"}, {"-c", "iso"},
+        {"-d", "ab", "a.log"},
+        {"-d", ",,", "a.log"},
+        {"-d", "", "a.log"},
+        {"-d", "€€", "a.log"},
+        {"-c", "julian", "a.log"},
+        {"-c", "iso"},
         {"--bogus", "a.log"},
+        {"--time-basis", "Mars/Olympus", "a.log"},
+        {"--time-basis", "UTC+1", "a.log"},
+        {"--clock-off", "2025-01-01 00:00=1", "a.log"},
+        {"--time-basis", "UTC", "--clock-off", "2025-01-01=1", "a.log"},
     };
     for (const auto& args : mistakes) {
         SCOPED_TRACE(args.front() + " " + args[1 % args.size()]);
@@ -1132,4 +1188,62 @@ TEST(ReportCommand, AFileThatIsNoLoggerFileIsReportedWithAWarning) {
         ++notes;
     }
     EXPECT_EQ(notes, 2u);
+}
+
+// The time basis is chosen in the chart window: the chart and its check follow at once,
+// the axis can show UTC, a word that names no basis is refused in an error box, and the
+// main window's Save converts in the basis chosen.
+TEST(ChartButton, TheTimeBasisIsChosenInTheChartWindow) {
+    FX_SKIP_WITHOUT_ZONES();
+    FakeServices services;
+    MainWindow main(services);
+    fx::TempDir dir;
+    std::vector<fx::Rec> recs = fx::recordsEvery("2025-10-26 00:00", 15, 12);
+    const auto again = fx::recordsEvery("2025-10-26 02:00", 15, 88);
+    recs.insert(recs.end(), again.begin(), again.end());
+    fx::writeFile(dir / "a.log", fx::logFile({}, recs));
+    services.pickOpen(q(dir / "a.log"));
+    main.openClicked();
+    QApplication::processEvents();
+    main.findChild<QToolButton*>("chartButton")->click();
+    auto* chart = chartWindow();
+    ASSERT_NE(chart, nullptr);
+    auto* basis = chart->findChild<QComboBox*>("TimeBasis");
+    auto* axis = chart->findChild<QComboBox*>("TimeAxis");
+    ASSERT_NE(basis, nullptr);
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(basis->currentText(), "local");
+    EXPECT_FALSE(axis->isEnabled());
+    EXPECT_EQ(chart->data()->check.backs.size(), 1u);
+
+    EXPECT_TRUE(chart->chooseBasis("Europe/Berlin"));
+    EXPECT_TRUE(axis->isEnabled());
+    EXPECT_EQ(chart->data()->basis, "Europe/Berlin");
+    EXPECT_EQ(chart->data()->check.backs.size(), 0u);
+    EXPECT_TRUE(chart->reportText().startsWith("basis: Europe/Berlin\n"));
+    EXPECT_FALSE(chart->data()->utc);
+    chart->chooseAxis(1);
+    EXPECT_TRUE(chart->data()->utc);
+    EXPECT_EQ(axis->currentText(), "UTC");
+    const auto& times = chart->data()->times;
+    EXPECT_TRUE(std::adjacent_find(times.begin(), times.end(),
+                                   [](auto a, auto b) { return b - a != 15; }) == times.end());
+
+    EXPECT_FALSE(chart->chooseBasis("Mars/Olympus"));
+    EXPECT_EQ(services.errors.last(), "unknown time zone \"Mars/Olympus\"");
+    EXPECT_EQ(basis->currentText(), "Europe/Berlin");
+    EXPECT_EQ(chart->timeBasis().text(), "Europe/Berlin");
+
+    services.pickSave(q(dir / "a.csv"));
+    main.saveClicked();
+    const std::string table = fx::readFile(dir / "a.csv");
+    EXPECT_NE(table.find(";;;;;Europe/Berlin\r\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("26.10.2025;2:00;0.010;0.0;;;;;2025-10-26T01:00:00Z\r\n"),
+              std::string::npos);
+
+    // Back to the logger's own times: the axis choice goes with the basis.
+    EXPECT_TRUE(chart->chooseBasis("local"));
+    EXPECT_FALSE(axis->isEnabled());
+    EXPECT_FALSE(chart->data()->basis);
+    chart->close();
 }

@@ -51,4 +51,20 @@ std::optional<std::string> freshArchive(const TempDir& dir, Engine engine) {
     return location;
 }
 
+std::string onServer(const std::string& location, const std::string& sql) {
+    PGconn* c = PQconnectdb(location.c_str());
+    std::string error;
+    if (PQstatus(c) != CONNECTION_OK) {
+        error = PQerrorMessage(c);
+    } else {
+        PGresult* r = PQexec(c, sql.c_str());
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
+            error = PQresultErrorMessage(r);
+        }
+        PQclear(r);
+    }
+    PQfinish(c);
+    return error;
+}
+
 }  // namespace fx

@@ -23,4 +23,7 @@ inline const std::vector<Engine> kEngines = {Engine::File, Engine::Server};
 // there to use.
 std::optional<std::string> freshArchive(const TempDir& dir, Engine engine);
 
+// Runs `sql` on the schema of a server archive made by freshArchive; the error, or empty.
+std::string onServer(const std::string& location, const std::string& sql);
+
 }  // namespace fx

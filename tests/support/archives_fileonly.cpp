@@ -13,4 +13,8 @@ std::optional<std::string> freshArchive(const TempDir& dir, Engine engine) {
     return platform::pathText(dir / ("archive" + std::to_string(++made) + ".sqlite"));
 }
 
+std::string onServer(const std::string&, const std::string&) {
+    return "no server in this build";
+}
+
 }  // namespace fx

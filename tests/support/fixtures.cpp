@@ -1,6 +1,7 @@
 #include "support/fixtures.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -39,6 +40,34 @@ Rec recordWithTime(std::uint8_t day, std::uint8_t month, std::uint8_t year, std:
     r.minute = minute;
     r.baseValue = 1;
     return r;
+}
+
+Rec recordOn(const std::string& when) {
+    const auto n = [&when](std::size_t at, std::size_t size) {
+        return std::stoi(when.substr(at, size));
+    };
+    return recordWithTime(bcd(n(8, 2)), bcd(n(5, 2)), bcd(n(0, 4) - 2000), bcd(n(11, 2)),
+                          bcd(n(14, 2)));
+}
+
+std::vector<Rec> recordsEvery(const std::string& when, int minutes, int count) {
+    namespace chr = std::chrono;
+    const Rec first = recordOn(when);
+    const auto num = [](std::uint8_t b) { return (b >> 4) * 10 + (b & 15); };
+    chr::sys_time<chr::minutes> t =
+        chr::sys_days{chr::year{2000 + num(first.year)} / num(first.month) / num(first.day)} +
+        chr::hours{num(first.hour)} + chr::minutes{num(first.minute)};
+    std::vector<Rec> out;
+    for (int i = 0; i < count; ++i, t += chr::minutes{minutes}) {
+        const chr::sys_days day = chr::floor<chr::days>(t);
+        const chr::year_month_day ymd{day};
+        const auto minute = static_cast<int>((t - day).count());
+        out.push_back(recordWithTime(bcd(static_cast<int>(static_cast<unsigned>(ymd.day()))),
+                                     bcd(static_cast<int>(static_cast<unsigned>(ymd.month()))),
+                                     bcd(static_cast<int>(ymd.year()) - 2000), bcd(minute / 60),
+                                     bcd(minute % 60)));
+    }
+    return out;
 }
 
 namespace fs = std::filesystem;

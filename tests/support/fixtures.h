@@ -11,7 +11,15 @@
 #include "logger/encode.h"
 #include "logger/recordsource.h"
 #include "logger/scan.h"
+#include "logger/timebasis.h"
 #include "platform/platform.h"
+
+// For a test that reads zones' rules, which a build may lack (Windows, until its zone
+// rules ship with it): skipped there, saying why.
+#define FX_SKIP_WITHOUT_ZONES()                           \
+    if (!logger::zoneRulesAvailable()) {                  \
+        GTEST_SKIP() << "this build reads no zone rules"; \
+    }
 
 // Logger files built byte by byte in the tests, and a scratch folder per test.
 namespace fx {
@@ -39,6 +47,10 @@ Rec recordAt(int day, int hour, int minute);
 // A record whose date and time bytes are as given, valid or not, with a reading of 1.
 Rec recordWithTime(std::uint8_t day, std::uint8_t month, std::uint8_t year, std::uint8_t hour,
                    std::uint8_t minute);
+// A record at a logger time "YYYY-MM-DD HH:MM" (years 2000 to 2099), with a reading of 1.
+Rec recordOn(const std::string& when);
+// `count` records every `minutes` minutes of the logger's clock from `when` on.
+std::vector<Rec> recordsEvery(const std::string& when, int minutes, int count);
 
 std::string header(const Header& h = {});
 std::string record(const Rec& r = {});

@@ -51,6 +51,8 @@ def shown(cell, dec):
             return "d", f"{v.hour:02}:{v.minute:02}"
         if f == "h:mm" and v.date() == datetime.date(1899, 12, 30):
             return "d", f"{v.hour}:{v.minute:02}"
+        if f == 'yyyy-mm-dd hh:mm:ss "UTC"':
+            return "d", f"{v:%Y-%m-%d %H:%M:%S} UTC"
         return "d", "?format " + f
     if isinstance(v, datetime.time):
         if f == "h:mm":

@@ -1,0 +1,14 @@
+#include "logger/zonerules.h"
+
+namespace logger {
+
+bool zoneRulesAvailable() {
+    return false;
+}
+
+// A build without the zone library reads UTC and fixed offsets only.
+std::shared_ptr<const ZoneRules> findZone(std::string_view) {
+    return nullptr;
+}
+
+}  // namespace logger

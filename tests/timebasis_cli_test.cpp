@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "clirun.h"
+#include "support/fixtures.h"
+
+namespace {
+
+// Standard output is a text stream on Windows, where every line ends in CR LF.
+std::string lf(std::string text) {
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+        text.erase(at, 1);
+    }
+    return text;
+}
+
+// 26 October 2025 in Berlin, every quarter of an hour: 100 records, 2:00 to 2:45 twice.
+std::vector<fx::Rec> autumnDay() {
+    std::vector<fx::Rec> recs = fx::recordsEvery("2025-10-26 00:00", 15, 12);
+    const auto again = fx::recordsEvery("2025-10-26 02:00", 15, 88);
+    recs.insert(recs.end(), again.begin(), again.end());
+    return recs;
+}
+
+}  // namespace
+
+TEST(CliTimeBasis, CheckOnInstantsBeginsWithTheBasis) {
+    FX_SKIP_WITHOUT_ZONES();
+    fx::TempDir dir;
+    fx::writeFile(dir / "autumn.log", fx::logFile({}, autumnDay()));
+    std::vector<fx::Rec> spring = fx::recordsEvery("2025-03-30 00:00", 15, 8);
+    const auto after = fx::recordsEvery("2025-03-30 03:00", 15, 84);
+    spring.insert(spring.end(), after.begin(), after.end());
+    fx::writeFile(dir / "spring.log", fx::logFile({}, spring));
+
+    const CliRun r = run(dir, {"--check", "--time-basis", "Europe/Berlin", "--clock-off",
+                               "2025-10-27 00:00=90", "autumn.log", "spring.log"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lf(r.out),
+              "basis: Europe/Berlin\nfile: autumn.log\nrecords: 100\nfirst: 26.10.2025 0:00\n"
+              "last: 26.10.2025 23:45\ninterval: 15\ngaps: 0\nmissing: 0\nback: 0\ninvalid: 0\n\n"
+              "basis: Europe/Berlin\nfile: spring.log\nrecords: 92\nfirst: 30.3.2025 0:00\n"
+              "last: 30.3.2025 23:45\ninterval: 15\ngaps: 0\nmissing: 0\nback: 0\ninvalid: 0\n\n");
+    // Read as they stand the same files show a step back and a gap of four records.
+    const CliRun plain = run(dir, {"--check", "autumn.log", "spring.log"});
+    EXPECT_NE(lf(plain.out).find("file: autumn.log\nrecords: 100\n"), std::string::npos);
+    EXPECT_NE(lf(plain.out).find("back: 26.10.2025 2:45 -> 26.10.2025 2:00\n"), std::string::npos);
+    EXPECT_NE(lf(plain.out).find("gap: 30.3.2025 1:45 -> 30.3.2025 3:00 (4 missing)\n"),
+              std::string::npos);
+    EXPECT_EQ(plain.out.find("basis:"), std::string::npos);
+    // "local" given is named; its check is today's.
+    const CliRun local = run(dir, {"--check", "--time-basis", "local", "autumn.log"});
+    EXPECT_EQ(lf(local.out), "basis: local\n" + lf(run(dir, {"--check", "autumn.log"}).out));
+}
+
+// The table's ninth column: 100 distinct UTC times in order, a quarter of an hour apart.
+TEST(CliTimeBasis, TableThroughTheRepeatedHour) {
+    FX_SKIP_WITHOUT_ZONES();
+    fx::TempDir dir;
+    fx::writeFile(dir / "autumn.log", fx::logFile({}, autumnDay()));
+    const CliRun r = run(dir, {"-q", "-o", "-", "--time-basis", "Europe/Berlin", "autumn.log"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string out = lf(r.out);
+    EXPECT_TRUE(out.starts_with(";;BaseNr.;12345-67;;;;;Europe/Berlin\nDate;Time;pH;"));
+    EXPECT_NE(out.find(";;;;;UTC\n26.10.2025;0:00;0.010;0.0;;;;;2025-10-25T22:00:00Z\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("26.10.2025;2:45;0.010;0.0;;;;;2025-10-26T00:45:00Z\n"
+                       "26.10.2025;2:00;0.010;0.0;;;;;2025-10-26T01:00:00Z\n"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(out.ends_with("26.10.2025;23:45;0.010;0.0;;;;;2025-10-26T22:45:00Z\n")) << out;
+}
+
+TEST(CliTimeBasis, SummaryAndJoinNameTheBasis) {
+    FX_SKIP_WITHOUT_ZONES();
+    fx::TempDir dir;
+    const auto recs = autumnDay();
+    fx::writeFile(dir / "a.log", fx::logFile({}, {recs.begin(), recs.begin() + 60}));
+    fx::writeFile(dir / "b.log", fx::logFile({}, {recs.begin() + 50, recs.end()}));
+    const CliRun summary = run(dir, {"--summary", "--time-basis", "UTC+01:00", "a.log"});
+    ASSERT_EQ(summary.status, 0) << summary.err;
+    EXPECT_TRUE(lf(summary.out).starts_with("basis: UTC+01:00\nfile: a.log\n")) << summary.out;
+
+    const CliRun check =
+        run(dir, {"--join", "--check", "--time-basis", "Europe/Berlin", "a.log", "b.log"});
+    ASSERT_EQ(check.status, 0) << check.err;
+    EXPECT_TRUE(lf(check.out).starts_with("basis: Europe/Berlin\nfiles: a.log, b.log\n"))
+        << check.out;
+    EXPECT_NE(lf(check.out).find("records: 100\n"), std::string::npos) << check.out;
+    EXPECT_NE(lf(check.out).find("back: 0\n"), std::string::npos) << check.out;
+
+    const CliRun joined = run(
+        dir, {"--join", "-q", "-o", "j.csv", "--time-basis", "Europe/Berlin", "a.log", "b.log"});
+    ASSERT_EQ(joined.status, 0) << joined.err;
+    const std::string table = fx::readFile(dir / "j.csv");
+    EXPECT_NE(table.find(";;;;;Europe/Berlin\r\n"), std::string::npos);
+    EXPECT_NE(table.find("26.10.2025;2:00;0.010;0.0;;;;;2025-10-26T01:00:00Z\r\n"),
+              std::string::npos);
+}
+
+// A word that names no basis and a clock check that cannot be are usage mistakes that
+// name them; nothing is written.
+TEST(CliTimeBasis, MistakesAreUsageErrors) {
+    FX_SKIP_WITHOUT_ZONES();
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, autumnDay()));
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{"--time-basis", "Europe/Berln"}, "--time-basis: unknown time zone \"Europe/Berln\""},
+        {{"--time-basis", "UTC+1:00"},
+         "--time-basis: malformed offset \"UTC+1:00\" (UTC+HH:MM or UTC-HH:MM)"},
+        {{"--time-basis", "UTC", "--clock-off", "2025-10-26 02:00"},
+         "--clock-off: malformed clock check \"2025-10-26 02:00\" (YYYY-MM-DD HH:MM=SECONDS)"},
+        {{"--clock-off", "2025-10-26 02:00=5"},
+         "--clock-off needs a --time-basis other than local"},
+        {{"--time-basis", "Europe/Berlin", "--clock-off", "2025-03-30 02:30=5"},
+         "--clock-off: the clock check \"2025-03-30 02:30=5\" names a time that Europe/Berlin "
+         "skips"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("a.log");
+        const CliRun r = run(dir, args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(lf(r.err), std::string("quillognt-convert: ") + c.message +
+                                 "\nRun with --help for more information.\n");
+    }
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.log"}));
+}
