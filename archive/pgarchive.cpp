@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,23 @@ void fromByteaText(const char* s, std::uint8_t* out, std::size_t n) {
     }
 }
 
+// Integers in the server's binary format: big-endian, two's complement.
+template <typename T>
+void putBig(std::string& out, T v) {
+    using U = std::make_unsigned_t<T>;
+    for (int shift = 8 * (static_cast<int>(sizeof(T)) - 1); shift >= 0; shift -= 8) {
+        out += static_cast<char>(static_cast<U>(v) >> shift & 0xff);
+    }
+}
+template <typename T>
+T getBig(const char* p) {
+    std::make_unsigned_t<T> v = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        v = static_cast<std::make_unsigned_t<T>>(v << 8 | static_cast<unsigned char>(p[i]));
+    }
+    return static_cast<T>(v);
+}
+
 std::int64_t number(const char* s) {
     std::int64_t v = 0;
     std::from_chars(s, s + std::strlen(s), v);
@@ -114,6 +132,13 @@ class Result {
     PGresult* r_;
 };
 
+// A query sent ahead, whose result its owner takes when it needs it; anything else the
+// connection is asked meanwhile first collects it into `result`.
+struct Prefetch {
+    bool pending = false;
+    std::optional<Result> result;
+};
+
 class Connection {
   public:
     explicit Connection(const std::string& uri) : c_(PQconnectdb(uri.c_str())) {
@@ -137,25 +162,66 @@ class Connection {
     int passes = 0;
     int cursors = 0;
 
-    Result exec(const std::string& sql, const std::vector<Param>& params = {}) {
+    // `binary`: the result's values in the server's binary format rather than as text.
+    Result exec(const std::string& sql, const std::vector<Param>& params = {},
+                bool binary = false) {
+        settle();
         std::vector<const char*> values;
         for (const Param& p : params) {
             values.push_back(p ? p->c_str() : nullptr);
         }
         Result r(PQexecParams(c_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                              values.data(), nullptr, nullptr, 0));
+                              values.data(), nullptr, nullptr, binary ? 1 : 0));
         check(r);
         return r;
     }
     // Several statements without parameters, as one string.
     void script(const std::string& sql) {
+        settle();
         Result r(PQexec(c_, sql.c_str()));
         check(r);
+    }
+
+    // Sends a query without parameters whose binary result `into` takes later: the server
+    // works on it while the caller works on what it has.
+    void sendAhead(const std::string& sql, Prefetch& into) {
+        settle();
+        if (PQsendQueryParams(c_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1) != 1) {
+            fail(nullptr);
+        }
+        into.pending = true;
+        pending_ = &into;
+    }
+    // Takes in what has come of a query sent ahead, so the server is not held up by a full
+    // socket while the caller works. A failed connection shows in that query's result.
+    void takeIn() {
+        if (pending_ != nullptr) {
+            PQconsumeInput(c_);
+        }
+    }
+    // The result of a query sent ahead is collected, unchecked: its owner checks it.
+    void settle() {
+        if (pending_ == nullptr) {
+            return;
+        }
+        Prefetch& p = *std::exchange(pending_, nullptr);
+        p.pending = false;
+        p.result.emplace(PQgetResult(c_));
+        while (PGresult* more = PQgetResult(c_)) {
+            PQclear(more);
+        }
+    }
+    void check(const Result& r) const {
+        const auto status = PQresultStatus(r.raw());
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            fail(r.raw());
+        }
     }
 
     // COPY ... FROM STDIN: `produce` hands text rows to `put`.
     void copyIn(const std::string& sql,
                 const std::function<void(const std::function<void(std::string_view)>&)>& produce) {
+        settle();
         {
             Result start(PQexec(c_, sql.c_str()));
             if (PQresultStatus(start.raw()) != PGRES_COPY_IN) {
@@ -212,15 +278,10 @@ class Connection {
         }
         return s;
     }
-    void check(const Result& r) const {
-        const auto status = PQresultStatus(r.raw());
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            fail(r.raw());
-        }
-    }
 
     PGconn* c_;
     std::string location_;
+    Prefetch* pending_ = nullptr;
 };
 
 logger::LogRecord recordOf(const char* bytea) {
@@ -270,20 +331,37 @@ class PgRecords final : public StoredRecords {
             return false;
         }
         if (!block_ || row_ >= block_->rows()) {
-            block_.emplace(c_.exec("FETCH " + std::to_string(kFetchRows) + " FROM " + cursor_));
+            if (block_ && block_->rows() < kFetchRows) {
+                closeCursor();
+                return false;
+            }
+            block_.reset();
+            block_.emplace(nextBlock());
             row_ = 0;
+            // While this block is read, the server makes the next one.
+            if (block_->rows() == kFetchRows) {
+                c_.sendAhead(fetch(), ahead_);
+            }
             if (block_->rows() == 0) {
                 closeCursor();
                 return false;
             }
         }
+        if (row_ % 2048 == 0) {
+            c_.takeIn();
+        }
+        // Binary values: position int4, bytes bytea, state int2, earlier int8 and int4.
         const Result& b = *block_;
-        out.position = b.integer(row_, 0);
-        out.record = recordOf(b.at(row_, 1));
-        out.state = static_cast<State>(b.integer(row_, 2));
+        out.position = getBig<std::int32_t>(b.at(row_, 0));
+        out.record = logger::LogRecord{};
+        std::memcpy(out.record.bytes.data(), b.at(row_, 1),
+                    std::min<std::size_t>(out.record.bytes.size(),
+                                          static_cast<std::size_t>(PQgetlength(b.raw(), row_, 1))));
+        out.state = static_cast<State>(getBig<std::int16_t>(b.at(row_, 2)));
         out.earlier = b.null(row_, 3)
                           ? std::nullopt
-                          : std::optional(RecordPlace{b.integer(row_, 3), b.integer(row_, 4)});
+                          : std::optional(RecordPlace{getBig<std::int64_t>(b.at(row_, 3)),
+                                                      getBig<std::int32_t>(b.at(row_, 4))});
         ++row_;
         return true;
     }
@@ -294,10 +372,27 @@ class PgRecords final : public StoredRecords {
     }
 
   private:
+    std::string fetch() const { return "FETCH " + std::to_string(kFetchRows) + " FROM " + cursor_; }
+    // The block sent for ahead, else one fetched now.
+    Result nextBlock() {
+        if (ahead_.pending) {
+            c_.settle();
+        }
+        if (!ahead_.result) {
+            return c_.exec(fetch(), {}, true);
+        }
+        Result r = std::move(*ahead_.result);
+        ahead_.result.reset();
+        c_.check(r);
+        return r;
+    }
     void closeCursor() {
         if (open_) {
             open_ = false;
             block_.reset();
+            // Collects a block sent for ahead, if any, before the cursor goes.
+            c_.settle();
+            ahead_.result.reset();
             c_.exec("CLOSE " + cursor_);
         }
     }
@@ -307,6 +402,7 @@ class PgRecords final : public StoredRecords {
     std::string cursor_;
     bool open_ = false;
     std::optional<Result> block_;
+    Prefetch ahead_;
     int row_ = 0;
 };
 
@@ -486,23 +582,42 @@ std::int64_t PgStore::addDownload(std::int64_t series, const NewDownload& d) {
 }
 
 void PgStore::addRecords(std::int64_t download, const std::function<void(const Records&)>& each) {
-    // COPY: one stream of rows rather than a round trip per record.
-    const std::string prefix = text(download) + "\t";
+    // COPY in the server's binary format: one stream of rows rather than a round trip per
+    // record, and nothing for the server to parse.
     c_.copyIn(
         "COPY record (download, position, bytes, state, earlier_download, earlier_position) "
-        "FROM STDIN",
+        "FROM STDIN (FORMAT binary)",
         [&](const std::function<void(std::string_view)>& put) {
-            std::string row;
+            std::string row("PGCOPY\n\xff\r\n\0", 11);
+            putBig<std::int32_t>(row, 0);  // flags
+            putBig<std::int32_t>(row, 0);  // header extension's length
+            put(row);
             each([&](std::int64_t position, const logger::LogRecord& r, State state,
                      const std::optional<RecordPlace>& earlier) {
-                // In COPY's text a backslash is written twice: \\x then hex digits.
-                row = prefix + text(position) + "\t\\" + byteaText(r.bytes) + "\t" +
-                      text(static_cast<int>(state)) + "\t" +
-                      (earlier ? text(earlier->download) + "\t" + text(earlier->position)
-                               : std::string("\\N\t\\N")) +
-                      "\n";
+                row.clear();
+                putBig<std::int16_t>(row, 6);
+                putBig<std::int32_t>(row, 8);
+                putBig<std::int64_t>(row, download);
+                putBig<std::int32_t>(row, 4);
+                putBig<std::int32_t>(row, static_cast<std::int32_t>(position));
+                putBig<std::int32_t>(row, static_cast<std::int32_t>(r.bytes.size()));
+                row.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+                putBig<std::int32_t>(row, 2);
+                putBig<std::int16_t>(row, static_cast<std::int16_t>(state));
+                if (earlier) {
+                    putBig<std::int32_t>(row, 8);
+                    putBig<std::int64_t>(row, earlier->download);
+                    putBig<std::int32_t>(row, 4);
+                    putBig<std::int32_t>(row, static_cast<std::int32_t>(earlier->position));
+                } else {
+                    putBig<std::int32_t>(row, -1);  // NULL
+                    putBig<std::int32_t>(row, -1);
+                }
                 put(row);
             });
+            row.clear();
+            putBig<std::int16_t>(row, -1);  // the end of the rows
+            put(row);
         });
 }
 

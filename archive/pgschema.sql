@@ -46,8 +46,10 @@ CREATE INDEX download_by_series ON download(series, first_valid);
 -- Every record of every download, its 21 bytes as the logger wrote them, and the join's
 -- verdict: 0 taken, 1 duplicate of a record of a download earlier in join order, 2 conflict
 -- (taken, but an earlier download had its time: earlier_* is that time's first record).
+-- No foreign key to download: a download and its records are written in one transaction,
+-- and the key's check, a query for every record, would make an import twice as slow.
 CREATE TABLE record (
-    download BIGINT NOT NULL REFERENCES download(id),
+    download BIGINT NOT NULL,
     position INTEGER NOT NULL,
     bytes BYTEA NOT NULL,
     state SMALLINT NOT NULL,
@@ -131,6 +133,7 @@ JOIN series s ON s.id = o.series;
 
 -- Version 2 (an archive of version 1 is brought up to date with what follows, up to the
 -- version's row).
+ALTER TABLE record DROP CONSTRAINT IF EXISTS record_download_fkey;
 -- What a series' logger clock showed: local (its times as they stand), UTC, UTC+HH:MM,
 -- UTC-HH:MM or an IANA zone name; a series without a row is local.
 CREATE TABLE series_time (

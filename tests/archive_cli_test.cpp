@@ -395,8 +395,11 @@ TEST(CliArchive, ASeriesKeepsItsTimeBasisAndClockChecks) {
                       SQLITE_OK);
             sqlite3_close(h);
         } else {
+            // Version 1 checked every record's download with a foreign key.
             EXPECT_EQ(fx::onServer(*location,
                                    "DROP TABLE series_time; DROP TABLE clock_check; "
+                                   "ALTER TABLE record ADD FOREIGN KEY (download) "
+                                   "REFERENCES download(id); "
                                    "UPDATE archive_meta SET value = '1' "
                                    "WHERE name = 'schema_version'"),
                       "");
@@ -406,6 +409,12 @@ TEST(CliArchive, ASeriesKeepsItsTimeBasisAndClockChecks) {
         EXPECT_EQ(upgraded.out, plainStations);
         if (engine == fx::Engine::File) {
             EXPECT_EQ(ask(*location, "PRAGMA user_version"), "2");
+        } else {
+            EXPECT_EQ(fx::onServer(*location,
+                                   "DO $$ BEGIN IF EXISTS (SELECT FROM pg_constraint "
+                                   "WHERE conrelid = 'record'::regclass AND contype = 'f') "
+                                   "THEN RAISE 'the foreign key is still there'; END IF; END $$"),
+                      "");
         }
 
         // Words that name no basis, or a check the basis cannot have, change nothing.

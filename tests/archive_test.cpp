@@ -118,6 +118,11 @@ std::string hex(const logger::LogRecord& r) {
     return platform::hexText(r.bytes);
 }
 
+std::string rowOf(const logger::RecordSource& source) {
+    return hex(source.record()) + " " + source.files()[source.file()].name +
+           (source.conflict() ? " conflict" : "");
+}
+
 Pass passOf(logger::RecordSource& source, const archive::Period& period = {}) {
     Pass p;
     while (source.next()) {
@@ -125,8 +130,7 @@ Pass passOf(logger::RecordSource& source, const archive::Period& period = {}) {
         if (!period.whole() && (!t || !period.contains(*t))) {
             continue;
         }
-        p.rows.push_back(hex(source.record()) + " " + source.files()[source.file()].name +
-                         (source.conflict() ? " conflict" : ""));
+        p.rows.push_back(rowOf(source));
     }
     const auto f = source.joinFigures();
     EXPECT_TRUE(f.has_value());
@@ -441,6 +445,46 @@ TEST_P(ArchiveOf, PassesNestAndTheirFiguresOutliveThem) {
     // The archive takes the next import once the passes are over.
     fx::writeFile(dir / "d.log", fx::logFile({}, minutes(2, 0, 0, 10)));
     EXPECT_EQ(a->importFile({dir / "d.log", "d.log"}).entry.added, 2);
+}
+
+// Two passes over series longer than a server hands out at once, read in turns: each reads
+// its blocks while the other's next one may be on its way, and the conflicts' earlier
+// records are looked up in between.
+TEST_P(ArchiveOf, LongPassesReadInTurnsGiveTheJoin) {
+    const fx::TempDir dir;
+    std::vector<fx::Rec> later = fx::recordsEvery("2024-01-20 00:00", 1, 50000);
+    for (const int i : {0, 7, 20001, 22000}) {
+        later[i] = with(later[i], 900);
+    }
+    const ImportCase c{
+        "long",
+        {{"a.log", {}, fx::recordsEvery("2024-01-01 00:00", 1, 50000)}, {"b.log", {}, later}}};
+    writeDownloads(dir, c);
+    FRESH_ARCHIVE(a, dir, GetParam());
+    importAll(*a, dir, c.downloads);
+    const std::int64_t series = a->series().front().id;
+    logger::JoinedSeries join(keptOf(dir, c.downloads, {}));
+    const Pass expected = passOf(join);
+    ASSERT_EQ(expected.conflicts.size(), 4U);
+
+    const auto first = a->openSeries(series, {});
+    const auto second = a->openSeries(series, {});
+    std::vector<std::string> rows[2];
+    for (bool more[2] = {true, true}; more[0] || more[1];) {
+        for (int k = 0; k < 2; ++k) {
+            logger::RecordSource& s = k == 0 ? *first : *second;
+            // The second reads three records to the first's one, so their blocks interleave.
+            for (int step = 0; more[k] && step < (k == 0 ? 1 : 3); ++step) {
+                if ((more[k] = s.next())) {
+                    rows[k].push_back(rowOf(s));
+                }
+            }
+        }
+    }
+    EXPECT_EQ(rows[0], expected.rows);
+    EXPECT_EQ(rows[1], expected.rows);
+    first->close();
+    second->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ArchiveOf, ::testing::ValuesIn(fx::kEngines),
