@@ -295,6 +295,18 @@ void ArchiveWindow::loadClicked() {
         return;
     }
     load_(archive::SeriesRef{chosen});
+    // Records without a time belong to no period: a narrowed series is told what it lacks.
+    if (!chosen.period.whole()) {
+        try {
+            const std::int64_t left =
+                archive::openArchive(location_, false)->recordsWithoutTime(chosen.id);
+            if (left > 0) {
+                log_->appendPlainText(text("leftOutOfPeriod").arg(left));
+            }
+        } catch (const std::exception& e) {
+            services_.showError(this, QString::fromUtf8(e.what()));
+        }
+    }
 }
 
 void ArchiveWindow::importClicked() {

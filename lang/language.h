@@ -36,7 +36,7 @@ inline constexpr std::array<Caption, 11> kCaptions = {{
 // The texts of the chart window, of its button in the main window and the main window's
 // notes, by name, in the same order of languages. The check's report itself stays in the form the
 // command line prints.
-inline constexpr std::array<Caption, 74> kChartTexts = {{
+inline constexpr std::array<Caption, 75> kChartTexts = {{
     {"chart", {"Chart", "Diagramm", "Graphique", "Gráfico"}},
     {"reset", {"Reset zoom", "Zoom zurücksetzen", "Réinitialiser le zoom", "Restablecer zoom"}},
     {"png", {"Save PNG", "PNG speichern", "Enregistrer PNG", "Guardar PNG"}},
@@ -196,6 +196,11 @@ inline constexpr std::array<Caption, 74> kChartTexts = {{
     {"periodBackwards",
      {"The period ends before it starts.", "Der Zeitraum endet, bevor er beginnt.",
       "La période se termine avant de commencer.", "El período termina antes de empezar."}},
+    {"leftOutOfPeriod",
+     {"%1 records without a valid date and time are left out of the period",
+      "%1 Datensätze ohne gültiges Datum und Uhrzeit fehlen im Zeitraum",
+      "%1 enregistrements sans date et heure valides sont laissés hors de la période",
+      "%1 registros sin fecha y hora válidas quedan fuera del período"}},
 }};
 
 // The chart text of `key` in language `lang`; the key must be one of kChartTexts.

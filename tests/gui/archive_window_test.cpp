@@ -280,6 +280,26 @@ TEST_F(ArchiveWindowTest, DroppedFilesAreImportedIntoTheArchiveShown) {
     EXPECT_EQ(archive->location(), q(dir / "other.sqlite").toStdString());
 }
 
+// Records without a date and time belong to no period: a series narrowed to one says how
+// many it leaves out, the whole series says nothing.
+TEST_F(ArchiveWindowTest, ANarrowedPeriodSaysWhatItLeavesOut) {
+    std::vector<fx::Rec> records = {fx::recordAt(1, 0, 0), fx::recordAt(1, 6, 0),
+                                    fx::recordWithTime(0x00, 0x13, 0x24, 0x07, 0x00),
+                                    fx::recordAt(2, 0, 0)};
+    fx::writeFile(dir / "gappy.log", fx::logFile({}, records));
+    services.pickOpenSeveral({q(dir / "gappy.log")});
+    archive->importClicked();
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    const QString told = "1 records without a valid date and time are left out of the period";
+    load({}, {});
+    EXPECT_FALSE(log().contains(told)) << log().toStdString();
+    EXPECT_EQ(child<QLabel>(w, "countValue")->text(), "4");
+    load({2024, 1, 1}, {});
+    EXPECT_TRUE(log().endsWith(told)) << log().toStdString();
+    EXPECT_EQ(child<QLabel>(w, "countValue")->text(), "3");
+    EXPECT_TRUE(services.errors.isEmpty()) << errors();
+}
+
 // The Archive button and the archive window speak the main window's language.
 TEST_F(ArchiveWindowTest, TheArchiveButtonAndWindowInEveryLanguage) {
     struct Case {
