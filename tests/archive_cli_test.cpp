@@ -310,8 +310,10 @@ TEST(CliArchive, AServerStoppedMidImportKeepsNoneOfIt) {
     writeBig(dir, "big.log", "300000");
     writeStation(dir);
     const std::string archive = "'" QUILLOGNT_ARCHIVE_BIN "' --db \"$QUILLOGNT_TEST_PG\"";
+    // Only the second import runs while the server stops: the first has ended, however slow
+    // the build.
     const std::string script =
-        archive + " import a.log >/dev/null && " + archive +
+        archive + " import a.log >/dev/null; " + archive +
         " import big.log >/dev/null 2>err.txt & pid=$!; sleep 0.4; "
         "sh -c \"$QUILLOGNT_TEST_PG_CTL stop -m immediate\" >/dev/null 2>&1; wait $pid; "
         "echo $? >status.txt; sh -c \"$QUILLOGNT_TEST_PG_CTL start\" >/dev/null 2>&1; " +
