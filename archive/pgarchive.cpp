@@ -32,7 +32,7 @@ constexpr int kSchemaVersion = 2;
 constexpr const char* kSchemaLock = "SELECT pg_advisory_lock(5149284)";
 constexpr const char* kSchemaUnlock = "SELECT pg_advisory_unlock(5149284)";
 // Rows a pass fetches at a time: memory stays flat with the series' length.
-constexpr int kFetchRows = 20000;
+constexpr std::int64_t kFetchRows = 20000;
 
 using Param = std::optional<std::string>;
 
@@ -158,9 +158,8 @@ class Connection {
     Connection& operator=(const Connection&) = delete;
 
     const std::string& location() const { return location_; }
-    // Passes open on this connection, and cursors ever named on it.
+    // Passes open on this connection.
     int passes = 0;
-    int cursors = 0;
 
     // `binary`: the result's values in the server's binary format rather than as text.
     Result exec(const std::string& sql, const std::vector<Param>& params = {},
@@ -294,20 +293,21 @@ std::optional<logger::Minutes> minutes(std::optional<std::int64_t> v) {
     return v ? std::optional(static_cast<logger::Minutes>(*v)) : std::nullopt;
 }
 
-// A download's records through a cursor, a block of rows at a time.
+// A download's records a block of positions at a time. Each block comes as one row: the
+// server packs its records into one string (position, state, the 21 bytes) and its
+// conflicts' earlier places into another, which costs it far less than a row a record.
 class PgRecords final : public StoredRecords {
   public:
     // Passes may nest (a chart open while a table is written): the first begins the read
-    // transaction, the last ends it; each has a cursor of its own.
-    PgRecords(Connection& c, bool pass)
-        : c_(c), pass_(pass), cursor_("records" + std::to_string(++c.cursors)) {
+    // transaction, the last ends it; blocks are read by position, so passes need no cursor.
+    PgRecords(Connection& c, bool pass) : c_(c), pass_(pass) {
         if (pass_ && c_.passes++ == 0) {
             c_.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
         }
     }
     ~PgRecords() override {
         try {
-            closeCursor();
+            settleAhead();
             if (pass_ && --c_.passes == 0) {
                 c_.exec("COMMIT");
             }
@@ -317,52 +317,27 @@ class PgRecords final : public StoredRecords {
     }
 
     void openDownload(std::int64_t download) override {
-        closeCursor();
-        c_.exec("DECLARE " + cursor_ +
-                " NO SCROLL CURSOR FOR SELECT position, bytes, state, earlier_download, "
-                "earlier_position FROM record WHERE download = " +
-                text(download) + " ORDER BY position");
-        open_ = true;
-        block_.reset();
+        settleAhead();
+        download_ = download;
+        const Result end =
+            c_.exec("SELECT coalesce(max(position) + 1, 0) FROM record WHERE download = $1",
+                    {text(download)});
+        end_ = end.integer(0, 0);
+        from_ = 0;
+        block_.clear();
         row_ = 0;
     }
     bool next(StoredRecord& out) override {
-        if (!open_) {
-            return false;
-        }
-        if (!block_ || row_ >= block_->rows()) {
-            if (block_ && block_->rows() < kFetchRows) {
-                closeCursor();
+        while (row_ >= block_.size()) {
+            if (from_ >= end_) {
                 return false;
             }
-            block_.reset();
-            block_.emplace(nextBlock());
-            row_ = 0;
-            // While this block is read, the server makes the next one.
-            if (block_->rows() == kFetchRows) {
-                c_.sendAhead(fetch(), ahead_);
-            }
-            if (block_->rows() == 0) {
-                closeCursor();
-                return false;
-            }
+            readBlock();
         }
         if (row_ % 2048 == 0) {
             c_.takeIn();
         }
-        // Binary values: position int4, bytes bytea, state int2, earlier int8 and int4.
-        const Result& b = *block_;
-        out.position = getBig<std::int32_t>(b.at(row_, 0));
-        out.record = logger::LogRecord{};
-        std::memcpy(out.record.bytes.data(), b.at(row_, 1),
-                    std::min<std::size_t>(out.record.bytes.size(),
-                                          static_cast<std::size_t>(PQgetlength(b.raw(), row_, 1))));
-        out.state = static_cast<State>(getBig<std::int16_t>(b.at(row_, 2)));
-        out.earlier = b.null(row_, 3)
-                          ? std::nullopt
-                          : std::optional(RecordPlace{getBig<std::int64_t>(b.at(row_, 3)),
-                                                      getBig<std::int32_t>(b.at(row_, 4))});
-        ++row_;
+        out = block_[row_++];
         return true;
     }
     logger::LogRecord recordAt(const RecordPlace& place) override {
@@ -372,38 +347,104 @@ class PgRecords final : public StoredRecords {
     }
 
   private:
-    std::string fetch() const { return "FETCH " + std::to_string(kFetchRows) + " FROM " + cursor_; }
-    // The block sent for ahead, else one fetched now.
-    Result nextBlock() {
+    static constexpr std::int64_t kEntry = 4 + 1 + 21;   // position, state, bytes
+    static constexpr std::int64_t kEarlier = 4 + 8 + 4;  // position, download, position
+
+    std::string blockQuery(std::int64_t from) const {
+        return "SELECT count(*)::int4, "
+               "coalesce(string_agg(int4send(position) || set_byte('\\x00'::bytea, 0, state) "
+               "|| bytes, ''::bytea), ''::bytea), "
+               "string_agg(int4send(position) || int8send(earlier_download) || "
+               "int4send(earlier_position), ''::bytea) FILTER (WHERE earlier_download IS NOT NULL) "
+               "FROM record WHERE download = " +
+               text(download_) + " AND position >= " + text(from) + " AND position < " +
+               text(from + kFetchRows);
+    }
+    // A block sent for ahead is collected before anything else uses the connection.
+    void settleAhead() {
         if (ahead_.pending) {
             c_.settle();
         }
-        if (!ahead_.result) {
-            return c_.exec(fetch(), {}, true);
-        }
-        Result r = std::move(*ahead_.result);
         ahead_.result.reset();
-        c_.check(r);
-        return r;
     }
-    void closeCursor() {
-        if (open_) {
-            open_ = false;
-            block_.reset();
-            // Collects a block sent for ahead, if any, before the cursor goes.
+    // The block of positions [from_, from_ + kFetchRows), in their order; while it is read,
+    // the server makes the next one.
+    void readBlock() {
+        if (ahead_.pending) {
             c_.settle();
-            ahead_.result.reset();
-            c_.exec("CLOSE " + cursor_);
         }
+        std::optional<Result> got = std::move(ahead_.result);
+        ahead_.result.reset();
+        if (!got) {
+            got.emplace(c_.exec(blockQuery(from_), {}, true));
+        } else {
+            c_.check(*got);
+        }
+        const std::int64_t from = from_;
+        from_ += kFetchRows;
+        if (from_ < end_) {
+            c_.sendAhead(blockQuery(from_), ahead_);
+        }
+        unpack(*got, from);
+    }
+    void unpack(const Result& r, std::int64_t from) {
+        const auto damaged = [&] {
+            throw IoError::about(c_.location(), "holds a damaged block of download " +
+                                                    text(download_) + " from position " +
+                                                    text(from));
+        };
+        const std::int64_t count = getBig<std::int32_t>(r.at(0, 0));
+        const std::int64_t size = PQgetlength(r.raw(), 0, 1);
+        if (size != count * kEntry) {
+            damaged();
+        }
+        // Placed by position, so the server need not sort them; holes are left out.
+        std::vector<StoredRecord> placed(
+            static_cast<std::size_t>(std::min(kFetchRows, end_ - from)));
+        std::vector<bool> filled(placed.size());
+        const char* p = r.at(0, 1);
+        for (std::int64_t i = 0; i < count; ++i, p += kEntry) {
+            const std::int64_t at = getBig<std::int32_t>(p) - from;
+            if (at < 0 || at >= static_cast<std::int64_t>(placed.size()) ||
+                filled[static_cast<std::size_t>(at)]) {
+                damaged();
+            }
+            StoredRecord& s = placed[static_cast<std::size_t>(at)];
+            filled[static_cast<std::size_t>(at)] = true;
+            s.position = from + at;
+            s.state = static_cast<State>(static_cast<unsigned char>(p[4]));
+            std::memcpy(s.record.bytes.data(), p + 5, s.record.bytes.size());
+        }
+        if (!r.null(0, 2)) {
+            const std::int64_t length = PQgetlength(r.raw(), 0, 2);
+            const char* e = r.at(0, 2);
+            for (std::int64_t i = 0; i + kEarlier <= length; i += kEarlier, e += kEarlier) {
+                const std::int64_t at = getBig<std::int32_t>(e) - from;
+                if (at < 0 || at >= static_cast<std::int64_t>(placed.size()) ||
+                    !filled[static_cast<std::size_t>(at)]) {
+                    damaged();
+                }
+                placed[static_cast<std::size_t>(at)].earlier =
+                    RecordPlace{getBig<std::int64_t>(e + 4), getBig<std::int32_t>(e + 12)};
+            }
+        }
+        block_.clear();
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            if (filled[i]) {
+                block_.push_back(std::move(placed[i]));
+            }
+        }
+        row_ = 0;
     }
 
     Connection& c_;
     bool pass_;
-    std::string cursor_;
-    bool open_ = false;
-    std::optional<Result> block_;
+    std::int64_t download_ = 0;
+    std::int64_t end_ = 0;   // one past the download's last position
+    std::int64_t from_ = 0;  // the first position of the next block
+    std::vector<StoredRecord> block_;
+    std::size_t row_ = 0;
     Prefetch ahead_;
-    int row_ = 0;
 };
 
 class PgStore final : public Store {
@@ -456,13 +497,21 @@ class PgStore final : public Store {
 
 namespace {
 
-// What version 2 added: the part of the schema from its "-- Version 2" line up to the
-// version's row, run on an archive of version 1 to bring it up to date.
+// What brings an archive of version 1 up to date: its records set aside, the part of the
+// schema from its "-- Version 2" line up to the version's row (the records' partitions,
+// the view over them, the series' times), then the records moved in.
 std::string upgradeToVersion2() {
     const std::string_view all(kPgSchemaSql);
     const std::size_t from = all.find("-- Version 2");
     const std::size_t to = all.find("INSERT INTO archive_meta");
-    return std::string(all.substr(from, to - from));
+    return "DROP VIEW IF EXISTS record_value;\n"
+           "ALTER TABLE record RENAME TO record_v1;\n"
+           "ALTER INDEX record_pkey RENAME TO record_v1_pkey;\n" +
+           std::string(all.substr(from, to - from)) +
+           "INSERT INTO record (download, position, bytes, state, earlier_download, "
+           "earlier_position) SELECT download, position, bytes, state, earlier_download, "
+           "earlier_position FROM record_v1;\n"
+           "DROP TABLE record_v1;\n";
 }
 
 }  // namespace

@@ -43,21 +43,6 @@ CREATE TABLE download (
 );
 CREATE INDEX download_by_series ON download(series, first_valid);
 
--- Every record of every download, its 21 bytes as the logger wrote them, and the join's
--- verdict: 0 taken, 1 duplicate of a record of a download earlier in join order, 2 conflict
--- (taken, but an earlier download had its time: earlier_* is that time's first record).
--- No foreign key to download: a download and its records are written in one transaction,
--- and the key's check, a query for every record, would make an import twice as slow.
-CREATE TABLE record (
-    download BIGINT NOT NULL,
-    position INTEGER NOT NULL,
-    bytes BYTEA NOT NULL,
-    state SMALLINT NOT NULL,
-    earlier_download BIGINT,
-    earlier_position INTEGER,
-    PRIMARY KEY (download, position)
-);
-
 CREATE TABLE import_log (
     id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
     series BIGINT NOT NULL REFERENCES series(id),
@@ -92,6 +77,32 @@ BEGIN
                           encode(substring(b FROM 5 FOR 1), 'hex')::INTEGER, 0);
 EXCEPTION WHEN OTHERS THEN
     RETURN NULL;
+END $$;
+
+-- Version 2 (an archive of version 1 is brought up to date with what follows, up to the
+-- version's row; its records, kept aside as record_v1 meanwhile, are then moved in).
+-- Every record of every download, its 21 bytes as the logger wrote them, and the join's
+-- verdict: 0 taken, 1 duplicate of a record of a download earlier in join order, 2 conflict
+-- (taken, but an earlier download had its time: earlier_* is that time's first record).
+-- No foreign key to download: a download and its records are written in one transaction,
+-- and the key's check, a query for every record, would make an import twice as slow.
+-- Sixteen partitions by download, so imports of several stations at once write into
+-- tables of their own instead of taking turns to make one table longer.
+CREATE TABLE record (
+    download BIGINT NOT NULL,
+    position INTEGER NOT NULL,
+    bytes BYTEA NOT NULL,
+    state SMALLINT NOT NULL,
+    earlier_download BIGINT,
+    earlier_position INTEGER,
+    PRIMARY KEY (download, position)
+) PARTITION BY HASH (download);
+DO $$
+BEGIN
+    FOR i IN 0..15 LOOP
+        EXECUTE format('CREATE TABLE record_%s PARTITION OF record '
+                       'FOR VALUES WITH (MODULUS 16, REMAINDER %s)', i, i);
+    END LOOP;
 END $$;
 
 -- Every stored record decoded; the series is the records whose state is not 'duplicate',
@@ -131,9 +142,6 @@ FROM record r
 JOIN download_order o ON o.id = r.download
 JOIN series s ON s.id = o.series;
 
--- Version 2 (an archive of version 1 is brought up to date with what follows, up to the
--- version's row).
-ALTER TABLE record DROP CONSTRAINT IF EXISTS record_download_fkey;
 -- What a series' logger clock showed: local (its times as they stand), UTC, UTC+HH:MM,
 -- UTC-HH:MM or an IANA zone name; a series without a row is local.
 CREATE TABLE series_time (

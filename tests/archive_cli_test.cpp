@@ -397,11 +397,19 @@ TEST(CliArchive, ASeriesKeepsItsTimeBasisAndClockChecks) {
                       SQLITE_OK);
             sqlite3_close(h);
         } else {
-            // Version 1 checked every record's download with a foreign key.
+            // Version 1 kept the records in one table, each checked against its download.
             EXPECT_EQ(fx::onServer(*location,
                                    "DROP TABLE series_time; DROP TABLE clock_check; "
-                                   "ALTER TABLE record ADD FOREIGN KEY (download) "
-                                   "REFERENCES download(id); "
+                                   "DROP VIEW record_value; "
+                                   "CREATE TABLE plain (download BIGINT NOT NULL "
+                                   "REFERENCES download(id), position INTEGER NOT NULL, "
+                                   "bytes BYTEA NOT NULL, state SMALLINT NOT NULL, "
+                                   "earlier_download BIGINT, earlier_position INTEGER); "
+                                   "INSERT INTO plain SELECT * FROM record; DROP TABLE record; "
+                                   "ALTER TABLE plain RENAME TO record; "
+                                   "ALTER TABLE record ADD CONSTRAINT record_pkey "
+                                   "PRIMARY KEY (download, position); "
+                                   "CREATE VIEW record_value AS SELECT * FROM record; "
                                    "UPDATE archive_meta SET value = '1' "
                                    "WHERE name = 'schema_version'"),
                       "");
@@ -412,10 +420,17 @@ TEST(CliArchive, ASeriesKeepsItsTimeBasisAndClockChecks) {
         if (engine == fx::Engine::File) {
             EXPECT_EQ(ask(*location, "PRAGMA user_version"), "2");
         } else {
+            // Its records moved into the partitions, with no key check left.
             EXPECT_EQ(fx::onServer(*location,
-                                   "DO $$ BEGIN IF EXISTS (SELECT FROM pg_constraint "
-                                   "WHERE conrelid = 'record'::regclass AND contype = 'f') "
-                                   "THEN RAISE 'the foreign key is still there'; END IF; END $$"),
+                                   "DO $$ BEGIN "
+                                   "IF (SELECT relkind FROM pg_class WHERE oid = "
+                                   "'record'::regclass) <> 'p' THEN RAISE 'not partitioned'; "
+                                   "END IF; "
+                                   "IF EXISTS (SELECT FROM pg_constraint WHERE conrelid = "
+                                   "'record'::regclass AND contype = 'f') "
+                                   "THEN RAISE 'a foreign key is left'; END IF; "
+                                   "IF (SELECT count(*) FROM record_value) <> 100 "
+                                   "THEN RAISE 'records lost'; END IF; END $$"),
                       "");
         }
 
