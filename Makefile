@@ -49,9 +49,10 @@ test-unprivileged: build
 	else echo "not root: the permission cases ran in make test"; fi
 
 # The core, the command line, genlog and the Qt-free tests for Windows, cross-built with
-# MinGW-w64 (with libxlsxwriter, SQLite and libpq from Debian's sources,
-# tools/xlsxwriter-mingw, tools/sqlite-mingw and tools/libpq-mingw) and run under Wine;
-# then the Windows converter's bytes are compared with the Linux build's.
+# MinGW-w64 (with libxlsxwriter, SQLite, libpq and the date library from Debian's sources,
+# tools/xlsxwriter-mingw, tools/sqlite-mingw, tools/libpq-mingw and tools/date-mingw, and
+# the zones' rules from Debian's tzdata source beside the programs, tools/tzdata-windows)
+# and run under Wine; then the Windows converter's bytes are compared with the Linux build's.
 WIN_STAGE = $(abspath $(BUILD_WIN))/stage
 
 # The server archive on Windows needs libpq for Windows (tools/libpq-mingw). Linked
@@ -66,16 +67,20 @@ else
 WIN_PQ = pq_flags=-DCMAKE_DISABLE_FIND_PACKAGE_PostgreSQL=ON &&
 endif
 
+# The date library for the zones' rules, and the rules themselves, put beside every program.
+WIN_ZONES = date=$$(tools/date-mingw) && zones=$$(tools/tzdata-windows) && \
+	zone_flags="-Ddate_DIR=$$date/lib/cmake/date -DQUILLOGNT_ZONE_RULES=$$zones/tzdata" &&
+
 windows-build:
 	@tools/install-windows-deps
 	tools/stage-windows-deps $(BUILD_WIN)
-	@xlsx=$$(tools/xlsxwriter-mingw) && sqlite=$$(tools/sqlite-mingw) && $(WIN_PQ) \
+	@xlsx=$$(tools/xlsxwriter-mingw) && sqlite=$$(tools/sqlite-mingw) && $(WIN_PQ) $(WIN_ZONES) \
 	cmake -S . -B $(BUILD_WIN) --toolchain cmake/mingw-w64-x86_64.cmake \
 	    -DCMAKE_BUILD_TYPE=Release -DQUILLOGNT_GUI=OFF -DQUILLOGNT_BENCH=OFF \
 	    -DGTest_DIR=$(WIN_STAGE)/lib/cmake/GTest -DCLI11_DIR=$(WIN_STAGE)/lib/cmake/CLI11 \
 	    -DXLSXWRITER_INCLUDE_DIR="$$xlsx/include" -DXLSXWRITER_LIBRARY="$$xlsx/lib/libxlsxwriter.a" \
 	    -DSQLite3_INCLUDE_DIR="$$sqlite/include" -DSQLite3_LIBRARY="$$sqlite/lib/libsqlite3.a" \
-	    $$pq_flags
+	    $$pq_flags $$zone_flags
 	cmake --build $(BUILD_WIN) -j $(JOBS)
 
 # The window and its tests for Windows, against Qt for Windows made from Debian's own Qt
@@ -83,14 +88,14 @@ windows-build:
 windows-gui-build: windows-build
 	@QUILLOGNT_WINDOWS_GUI=1 tools/install-windows-deps
 	@qt=$$(tools/qt-mingw) && xlsx=$$(tools/xlsxwriter-mingw) && sqlite=$$(tools/sqlite-mingw) && \
-	$(WIN_PQ) \
+	$(WIN_PQ) $(WIN_ZONES) \
 	cmake -S . -B $(BUILD_WIN_GUI) --toolchain "$$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
 	    -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64-qt.cmake) \
 	    -DCMAKE_BUILD_TYPE=Release -DQUILLOGNT_BENCH=OFF \
 	    -DGTest_DIR=$(WIN_STAGE)/lib/cmake/GTest -DCLI11_DIR=$(WIN_STAGE)/lib/cmake/CLI11 \
 	    -DXLSXWRITER_INCLUDE_DIR="$$xlsx/include" -DXLSXWRITER_LIBRARY="$$xlsx/lib/libxlsxwriter.a" \
 	    -DSQLite3_INCLUDE_DIR="$$sqlite/include" -DSQLite3_LIBRARY="$$sqlite/lib/libsqlite3.a" \
-	    $$pq_flags && \
+	    $$pq_flags $$zone_flags && \
 	WINEPATH="$$(tools/windows-dll-path "$$qt")" \
 	    cmake --build $(BUILD_WIN_GUI) -j $(JOBS) --target quillognt quillognt_gui_tests quillognt_chart_tests
 

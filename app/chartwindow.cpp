@@ -162,15 +162,21 @@ void ChartWindow::setSeries(archive::SeriesRef series) {
     // basis chosen here, without checks.
     clockChecks_.clear();
     if (const auto* archived = series_.archived()) {
+        std::string refusal;
         try {
             for (const auto& check : archived->clockChecks) {
                 clockChecks_.push_back(logger::parseClockCheck(check));
             }
             basis_ = logger::TimeBasis::parse(archived->basis);
         } catch (const logger::TimeBasisError& e) {
+            refusal = e.what();
+        } catch (const platform::IoError& e) {
+            refusal = e.what();  // the zones' rules could not be read
+        }
+        if (!refusal.empty()) {
             clockChecks_.clear();
             basis_ = {};
-            services_.showError(this, QString::fromUtf8(e.what()));
+            services_.showError(this, QString::fromStdString(refusal));
         }
         basisChoice_->setEditText(QString::fromStdString(basis_.text()));
         axisChoice_->setEnabled(!basis_.local());
@@ -200,12 +206,18 @@ bool ChartWindow::chooseBasis(const QString& text) {
     if (text.toStdString() == basis_.text()) {
         return true;
     }
+    std::string refusal;
     try {
         basis_ = logger::TimeBasis::parse(text.toStdString());
     } catch (const logger::TimeBasisError& e) {
+        refusal = e.what();
+    } catch (const platform::IoError& e) {
+        refusal = e.what();  // the zones' rules could not be read
+    }
+    if (!refusal.empty()) {
         // Back to the basis in force, so the box never shows one that is not.
         basisChoice_->setEditText(QString::fromStdString(basis_.text()));
-        services_.showError(this, QString::fromUtf8(e.what()));
+        services_.showError(this, QString::fromStdString(refusal));
         return false;
     }
     basisChoice_->setEditText(text);

@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include "platform/codepage.h"
+#include "platform/ioerror.h"
 
 #include <iostream>
 
@@ -127,6 +128,11 @@ std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* 
             usage, unknown.empty() ? std::string(e.what()) : CLI::ExtrasError(unknown).what());
     } catch (const CLI::ParseError& e) {
         return usageError(usage, e.what());
+    } catch (const platform::IoError& e) {
+        // Not a mistake of the command line: what an option needs could not be read (the
+        // zones' rules of --time-basis).
+        std::cerr << usage.program << ": " << e.what() << '\n';
+        return 1;  // a failure, as for a file that cannot be read
     }
     return std::nullopt;
 }

@@ -44,7 +44,8 @@ bool zoneRulesAvailable();
 class TimeBasis {
   public:
     TimeBasis();  // local
-    // Throws TimeBasisError for an unknown zone or a malformed offset.
+    // Throws TimeBasisError for an unknown zone or a malformed offset, platform::IoError
+    // when the zones' rules cannot be read.
     static TimeBasis parse(std::string_view text);
 
     // The basis as it was given, for the table's number row and the reports.

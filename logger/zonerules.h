@@ -30,7 +30,8 @@ class ZoneRules {
     virtual Offsets offsetsAt(std::int64_t localSeconds, Span* span) const = 0;
 };
 
-// The rules of an IANA zone; none for a name the database does not hold.
+// The rules of an IANA zone; none for a name the database does not hold. Throws
+// platform::IoError, naming the file and the cause, when the database cannot be read.
 std::shared_ptr<const ZoneRules> findZone(std::string_view name);
 
 }  // namespace logger

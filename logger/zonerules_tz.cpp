@@ -1,8 +1,14 @@
 #include <date/tz.h>
 
+#include <array>
+#include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <stdexcept>
 
 #include "logger/zonerules.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
 
 namespace logger {
 
@@ -53,6 +59,62 @@ class TzRules final : public ZoneRules {
     const date::time_zone* zone_;
 };
 
+constexpr const char* kCannotRead = "Cannot read the zone rules";
+
+#if USE_OS_TZDB
+
+// The system's zoneinfo, where the library finds the zones by their files' names.
+std::filesystem::path zoneFolder() {
+    return "/usr/share/zoneinfo";
+}
+
+const date::tzdb& loadDatabase() {
+    return date::get_tzdb();
+}
+
+#else
+
+// Where the system keeps no zoneinfo (Windows), the database ships with the program as the
+// IANA text files, in a folder "tzdata" beside it (tools/tzdata-windows).
+std::filesystem::path zoneFolder() {
+    return platform::os::programFile().parent_path() / "tzdata";
+}
+
+const date::tzdb& loadDatabase() {
+    // The library passes over a file it cannot open without a word, which would leave its
+    // zones unknown; each must be there and readable. The table of Windows' zone names is
+    // loaded with the database on Windows.
+    constexpr std::array<const char*, 11> kFiles = {
+        "version",  "africa",       "antarctica",   "asia",     "australasia",     "europe",
+        "backward", "northamerica", "southamerica", "etcetera", "windowsZones.xml"};
+    const std::filesystem::path folder = zoneFolder();
+    for (const char* name : kFiles) {
+        const std::filesystem::path file = folder / name;
+        std::FILE* f = platform::os::openFile(file, platform::os::OpenMode::Read);
+        if (f == nullptr) {
+            throw platform::IoError::fromErrno(kCannotRead, file, platform::errnoOrEio());
+        }
+        std::fclose(f);
+    }
+    // The library opens its files by narrow names.
+    date::set_install(platform::os::narrowFileName(folder));
+    return date::get_tzdb();
+}
+
+#endif
+
+// The database, read by the first caller; a read that failed is tried again by the next.
+const date::tzdb& database() {
+    try {
+        static const date::tzdb& db = loadDatabase();
+        return db;
+    } catch (const platform::IoError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw platform::IoError(kCannotRead, zoneFolder(), e.what());
+    }
+}
+
 }  // namespace
 
 bool zoneRulesAvailable() {
@@ -60,12 +122,22 @@ bool zoneRulesAvailable() {
 }
 
 std::shared_ptr<const ZoneRules> findZone(std::string_view name) {
+    database();  // read, or an error that says why not
+    const date::time_zone* zone = nullptr;
     try {
-        return std::make_shared<TzRules>(date::locate_zone(name));
-    } catch (const std::exception&) {
-        // An unknown name, or no database to look in: either way no such zone here.
-        return nullptr;
+        zone = date::locate_zone(name);
+    } catch (const std::runtime_error&) {
+        return nullptr;  // a name the database does not hold
     }
+    // The library reads a zone's own rules when they are first asked for (from the zone's
+    // file, with the system's zoneinfo): here, so that a file it cannot read is an error of
+    // the basis, not of a record.
+    try {
+        zone->get_info(date::sys_seconds{});
+    } catch (const std::exception& e) {
+        throw platform::IoError(kCannotRead, zoneFolder() / std::string(name), e.what());
+    }
+    return std::make_shared<TzRules>(zone);
 }
 
 }  // namespace logger

@@ -145,6 +145,10 @@ class ClassicNumbers {
 // An environment variable's value as UTF-8; none where it is not set or empty.
 std::optional<std::string> environment(const char* name);
 
+// The running program's own file, for what ships beside it. Throws IoError when the
+// system cannot tell.
+std::filesystem::path programFile();
+
 // The folder where this user's program data lives (created by whoever writes there):
 // $XDG_DATA_HOME/quillognt or ~/.local/share/quillognt; %LOCALAPPDATA%\QuilLogNT.
 std::filesystem::path userDataFolder();

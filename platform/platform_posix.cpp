@@ -210,6 +210,15 @@ std::optional<std::string> environment(const char* name) {
     return std::string(value);
 }
 
+std::filesystem::path programFile() {
+    std::error_code ec;
+    auto file = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        throw IoError("Cannot read", std::filesystem::path("/proc/self/exe"), ec.message());
+    }
+    return file;
+}
+
 std::filesystem::path userDataFolder() {
     if (const auto data = environment("XDG_DATA_HOME")) {
         return std::filesystem::path(*data) / "quillognt";

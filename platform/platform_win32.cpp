@@ -459,6 +459,23 @@ std::optional<std::string> environment(const char* name) {
     return fromWide(value, CP_UTF8);
 }
 
+std::filesystem::path programFile() {
+    // The name is cut to the buffer, without an error on older systems: grown until it fits.
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        if (n == 0) {
+            throw IoError("Cannot find the file of", L"this program",
+                          systemMessage(GetLastError()));
+        }
+        if (n < name.size()) {
+            name.resize(n);
+            return std::filesystem::path(name);
+        }
+        name.resize(name.size() * 2);
+    }
+}
+
 std::filesystem::path userDataFolder() {
     PWSTR folder = nullptr;
     std::filesystem::path local;

@@ -147,6 +147,14 @@ TEST(Platform, SpecialFiles) {
     EXPECT_FALSE(os::isSpecialFile(dir / "missing.csv"));
 }
 
+// What ships beside the program (the zones' rules on Windows) is found from its own file.
+TEST(Platform, ProgramFileIsTheRunningProgram) {
+    const std::filesystem::path self = os::programFile();
+    EXPECT_EQ(self.stem(), "quillognt_core_tests");
+    EXPECT_TRUE(self.is_absolute()) << self;
+    EXPECT_TRUE(std::filesystem::is_regular_file(self)) << self;
+}
+
 // A file and the null device are no terminal, though the C runtime on Windows says yes
 // for every character device.
 TEST(Platform, NoTerminalWhereThereIsNone) {

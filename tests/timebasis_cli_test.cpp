@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,4 +134,51 @@ TEST(CliTimeBasis, MistakesAreUsageErrors) {
                                  "\nRun with --help for more information.\n");
     }
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.log"}));
+}
+
+// Where the zones' rules ship beside the program (Windows), rules that cannot be read are
+// an error naming the file and why, not an unknown zone, and nothing is written; a basis
+// that needs no rules is read all the same.
+TEST(CliTimeBasis, ZoneRulesThatCannotBeReadAreNamed) {
+    const fs::path program = platform::os::pathFromUtf8(QUILLOGNT_CONVERT_BIN);
+    const fs::path rules = program.parent_path() / "tzdata";
+    if (!fs::is_directory(rules)) {
+        GTEST_SKIP() << "this build reads the system's zone rules";
+    }
+    struct Case {
+        const char* what;
+        const char* named;                                   // below the copy's folder
+        std::function<void(const fs::path& tzdata)> damage;  // done to the copy's rules
+    };
+    const std::vector<Case> cases = {
+        {"no rules", "tzdata/version", [](const fs::path& t) { fs::remove_all(t); }},
+        {"a file missing", "tzdata/europe", [](const fs::path& t) { fs::remove(t / "europe"); }},
+        // A link without its name, which the library cannot read.
+        {"a damaged file", "tzdata",
+         [](const fs::path& t) {
+             fx::writeFile(t / "europe", fx::readFile(t / "europe") + "Link Europe/Berlin\n");
+         }},
+    };
+    for (const Case& c : cases) {
+        fx::TempDir dir;
+        const fs::path bin = dir / "bin";
+        fs::create_directory(bin);
+        fs::copy_file(program, bin / program.filename());
+        fs::copy(rules, bin / "tzdata");
+        c.damage(bin / "tzdata");
+        fx::writeFile(dir / "a.log", fx::logFile({}, autumnDay()));
+        const std::string copy = platform::pathText(bin / program.filename());
+
+        const CliRun r =
+            runProgram(copy, dir, {"-q", "-o", "a.csv", "--time-basis", "Europe/Berlin", "a.log"});
+        EXPECT_EQ(r.status, 1) << c.what;
+        const std::string named = "quillognt-convert: Cannot read the zone rules \"" +
+                                  platform::pathText(bin / c.named) + "\": ";
+        EXPECT_TRUE(lf(r.err).starts_with(named)) << c.what << ": " << r.err;
+        EXPECT_GT(lf(r.err).size(), named.size() + 1) << c.what << ": no cause";
+        EXPECT_FALSE(fs::exists(dir / "a.csv")) << c.what;
+
+        const CliRun utc = runProgram(copy, dir, {"-q", "-o", "-", "--time-basis", "UTC", "a.log"});
+        EXPECT_EQ(utc.status, 0) << c.what << ": " << utc.err;
+    }
 }

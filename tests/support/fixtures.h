@@ -14,8 +14,8 @@
 #include "logger/timebasis.h"
 #include "platform/platform.h"
 
-// For a test that reads zones' rules, which a build may lack (Windows, until its zone
-// rules ship with it): skipped there, saying why.
+// For a test that reads zones' rules, which a build without the date library lacks:
+// skipped there, saying why.
 #define FX_SKIP_WITHOUT_ZONES()                           \
     if (!logger::zoneRulesAvailable()) {                  \
         GTEST_SKIP() << "this build reads no zone rules"; \
