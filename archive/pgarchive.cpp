@@ -35,9 +35,9 @@ constexpr int kFetchRows = 20000;
 
 using Param = std::optional<std::string>;
 
-// An error naming the server as IoError names a file.
+// An error naming the server as IoError names a file, its address as written.
 IoError serverError(const char* action, const std::string& location, std::string cause) {
-    return IoError(std::string(action), std::filesystem::path(location), std::move(cause));
+    return IoError::at(std::string(action), location, std::move(cause));
 }
 
 std::string text(std::int64_t v) {
