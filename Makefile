@@ -55,14 +55,13 @@ test-unprivileged: build
 # and run under Wine; then the Windows converter's bytes are compared with the Linux build's.
 WIN_STAGE = $(abspath $(BUILD_WIN))/stage
 
-# The server archive on Windows needs libpq for Windows (tools/libpq-mingw). Linked
-# statically, it makes the test programs fail under Wine with a corrupted heap in code that
-# never calls it, so it stays out of the Windows build until that is understood: the
-# Windows programs then say that they have no PostgreSQL client library.
-QUILLOGNT_WINDOWS_SERVER_ARCHIVE ?= 0
+# The server archive on Windows links libpq for Windows, a DLL that goes beside the
+# programs (tools/libpq-mingw); QUILLOGNT_WINDOWS_SERVER_ARCHIVE=0 builds the Windows
+# programs without it, and they then say that they have no PostgreSQL client library.
+QUILLOGNT_WINDOWS_SERVER_ARCHIVE ?= 1
 export QUILLOGNT_WINDOWS_SERVER_ARCHIVE
 ifeq ($(QUILLOGNT_WINDOWS_SERVER_ARCHIVE),1)
-WIN_PQ = pq=$$(tools/libpq-mingw) && pq_flags="-DPostgreSQL_INCLUDE_DIR=$$pq/include -DPostgreSQL_LIBRARY=$$pq/lib/libpq.a" &&
+WIN_PQ = pq=$$(tools/libpq-mingw) && pq_flags="-DCMAKE_DISABLE_FIND_PACKAGE_PostgreSQL=OFF -DPostgreSQL_INCLUDE_DIR=$$pq/include -DPostgreSQL_LIBRARY=$$pq/lib/libpq.dll.a" &&
 else
 WIN_PQ = pq_flags=-DCMAKE_DISABLE_FIND_PACKAGE_PostgreSQL=ON &&
 endif

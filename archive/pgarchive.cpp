@@ -36,9 +36,9 @@ constexpr std::int64_t kFetchRows = 20000;
 
 using Param = std::optional<std::string>;
 
-// An error naming the server as IoError names a file.
+// An error naming the server as IoError names a file, its address as written.
 IoError serverError(const char* action, const std::string& location, std::string cause) {
-    return IoError(std::string(action), std::filesystem::path(location), std::move(cause));
+    return IoError::at(std::string(action), location, std::move(cause));
 }
 
 std::string text(std::int64_t v) {
@@ -389,9 +389,9 @@ class PgRecords final : public StoredRecords {
     }
     void unpack(const Result& r, std::int64_t from) {
         const auto damaged = [&] {
-            throw IoError::about(c_.location(), "holds a damaged block of download " +
-                                                    text(download_) + " from position " +
-                                                    text(from));
+            throw IoError::aboutPlace(c_.location(), "holds a damaged block of download " +
+                                                         text(download_) + " from position " +
+                                                         text(from));
         };
         const std::int64_t count = getBig<std::int32_t>(r.at(0, 0));
         const std::int64_t size = PQgetlength(r.raw(), 0, 1);
@@ -558,10 +558,10 @@ void PgStore::prepare() {
         found = version();
     }
     if (found && *found > kSchemaVersion) {
-        throw IoError::about(c_.location(), "is an archive of a newer version (" +
-                                                std::to_string(*found) +
-                                                ") than this program reads (" +
-                                                std::to_string(kSchemaVersion) + ")");
+        throw IoError::aboutPlace(c_.location(), "is an archive of a newer version (" +
+                                                     std::to_string(*found) +
+                                                     ") than this program reads (" +
+                                                     std::to_string(kSchemaVersion) + ")");
     }
 }
 

@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/Programs.cmake)
+
 # Where the system keeps no zoneinfo (Windows), the date library reads the zones' rules from
 # the IANA text files in a folder "tzdata" beside the running program. QUILLOGNT_ZONE_RULES
 # names such a folder (tools/tzdata-windows makes it); every program of the build gets a
@@ -17,20 +19,7 @@ function(quillognt_zone_rules_beside_programs)
     endif()
 
     # Every program of the build, in every folder.
-    set(programs "")
-    set(dirs "${CMAKE_SOURCE_DIR}")
-    while(dirs)
-        list(POP_FRONT dirs dir)
-        get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
-        foreach(target IN LISTS targets)
-            get_target_property(type ${target} TYPE)
-            if(type STREQUAL "EXECUTABLE")
-                list(APPEND programs ${target})
-            endif()
-        endforeach()
-        get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
-        list(APPEND dirs ${subdirs})
-    endwhile()
+    quillognt_programs_below("${CMAKE_SOURCE_DIR}" programs)
 
     # One copy a folder, made when a file of the rules changes.
     set(made "")

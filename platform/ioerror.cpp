@@ -12,18 +12,19 @@ std::string pathText(const std::filesystem::path& p) {
 
 namespace {
 
-std::string message(const std::string& action, const std::filesystem::path& file,
-                    const std::string& cause) {
+std::string message(const std::string& action, const std::string& name, const std::string& cause) {
     std::string m;
-    m.reserve(action.size() + cause.size() + 64);
-    m.append(action).append(" \"").append(pathText(file)).append("\": ").append(cause);
+    m.reserve(action.size() + name.size() + cause.size() + 8);
+    m.append(action).append(" \"").append(name).append("\": ").append(cause);
     return m;
 }
 
 }  // namespace
 
 IoError::IoError(std::string action, const std::filesystem::path& file, std::string cause)
-    : std::runtime_error(message(action, file, cause)), file_(file), cause_(std::move(cause)) {}
+    : std::runtime_error(message(action, pathText(file), cause)),
+      file_(file),
+      cause_(std::move(cause)) {}
 
 IoError::IoError(const std::filesystem::path& file, std::string cause, std::string message)
     : std::runtime_error(message), file_(file), cause_(std::move(cause)) {}
@@ -32,6 +33,17 @@ IoError IoError::about(const std::filesystem::path& file, std::string statement)
     std::string message;
     message.append(1, '"').append(pathText(file)).append("\" ").append(statement);
     return IoError(file, std::move(statement), std::move(message));
+}
+
+IoError IoError::aboutPlace(const std::string& place, std::string statement) {
+    std::string message;
+    message.append(1, '"').append(place).append("\" ").append(statement);
+    return IoError({}, std::move(statement), std::move(message));
+}
+
+IoError IoError::at(std::string action, const std::string& place, std::string cause) {
+    std::string text = message(action, place, cause);
+    return IoError({}, std::move(cause), std::move(text));
 }
 
 IoError IoError::fromErrno(std::string action, const std::filesystem::path& file, int errnum) {

@@ -20,6 +20,12 @@ class IoError : public std::runtime_error {
     // the quoted name followed by `statement` ("\"a.log\" is empty").
     static IoError about(const std::filesystem::path& file, std::string statement);
 
+    // An error of a place that is no file, such as an archive server's address, named as
+    // given: as a path its slashes would read as backslashes on Windows. file() is empty.
+    static IoError at(std::string action, const std::string& place, std::string cause);
+    // about() of such a place.
+    static IoError aboutPlace(const std::string& place, std::string statement);
+
     const std::filesystem::path& file() const noexcept { return file_; }
     const std::string& cause() const noexcept { return cause_; }
 

@@ -133,6 +133,24 @@ TEST(CliArchive, MistakesAndMissingStationsAreSaid) {
               fx::logFile({}, {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15)}));
 }
 
+// A server that cannot be had is named as the user wrote it, slashes and all on Windows
+// too, without its password, with libpq's own reason.
+TEST(CliArchive, AServerThatCannotBeHadIsNamedAsWritten) {
+    const fx::TempDir dir;
+    if (!fx::freshArchive(dir, fx::Engine::Server)) {
+        GTEST_SKIP() << "no test server (tools/with-postgres)";
+    }
+    const CliRun r =
+        runProgram(QUILLOGNT_ARCHIVE_BIN, dir,
+                   {"--db", "postgresql://nobody:secret@127.0.0.1:1/none", "stations"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Cannot open the archive \"postgresql://nobody@127.0.0.1:1/none\": "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("127.0.0.1"), r.err.rfind("127.0.0.1")) << "libpq's reason: " << r.err;
+    EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
+}
+
 // An archive of a later version, or one whose copy is asked for onto an existing file, is
 // refused; a backup is a sound archive of its own.
 TEST(CliArchive, NewerArchivesAreRefusedAndBackupsAreWhole) {
