@@ -17,3 +17,12 @@ function(quillognt_programs_below dir out)
     endforeach()
     set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
+# The folder PROGRAM is written to, into OUT.
+function(quillognt_program_folder program out)
+    get_target_property(folder ${program} RUNTIME_OUTPUT_DIRECTORY)
+    if(NOT folder)
+        get_target_property(folder ${program} BINARY_DIR)
+    endif()
+    set(${out} "${folder}" PARENT_SCOPE)
+endfunction()
