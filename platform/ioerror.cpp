@@ -1,5 +1,7 @@
 #include "platform/ioerror.h"
 
+#include <string_view>
+
 #include "platform/platform.h"
 
 namespace platform {
@@ -19,6 +21,13 @@ std::string message(const std::string& action, const std::string& name, const st
     return m;
 }
 
+// "\"a.log\" is empty": the quoted name, then what is said of it.
+std::string statementText(std::string_view name, const std::string& statement) {
+    std::string text;
+    text.append(1, '"').append(name).append("\" ").append(statement);
+    return text;
+}
+
 }  // namespace
 
 IoError::IoError(std::string action, const std::filesystem::path& file, std::string cause)
@@ -30,14 +39,12 @@ IoError::IoError(const std::filesystem::path& file, std::string cause, std::stri
     : std::runtime_error(message), file_(file), cause_(std::move(cause)) {}
 
 IoError IoError::about(const std::filesystem::path& file, std::string statement) {
-    std::string message;
-    message.append(1, '"').append(pathText(file)).append("\" ").append(statement);
+    std::string message = statementText(pathText(file), statement);
     return IoError(file, std::move(statement), std::move(message));
 }
 
 IoError IoError::aboutPlace(const std::string& place, std::string statement) {
-    std::string message;
-    message.append(1, '"').append(place).append("\" ").append(statement);
+    std::string message = statementText(place, statement);
     return IoError({}, std::move(statement), std::move(message));
 }
 

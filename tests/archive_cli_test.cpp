@@ -12,10 +12,16 @@ namespace {
 
 const auto at = &fx::recordAt;
 
+// The archive program on the archive at `location` (a file, or a server's address).
+CliRun archiveAt(const fx::TempDir& dir, const std::string& location, std::vector<std::string> args,
+                 const std::string& shellPrefix = "") {
+    args.insert(args.begin(), {"--db", location});
+    return runProgram(QUILLOGNT_ARCHIVE_BIN, dir, args, shellPrefix);
+}
+
 CliRun archiveRun(const fx::TempDir& dir, std::vector<std::string> args,
                   const std::string& shellPrefix = "") {
-    args.insert(args.begin(), {"--db", "station.sqlite"});
-    return runProgram(QUILLOGNT_ARCHIVE_BIN, dir, args, shellPrefix);
+    return archiveAt(dir, "station.sqlite", std::move(args), shellPrefix);
 }
 
 // One value of a query on the archive, read by SQLite itself.
@@ -189,8 +195,7 @@ TEST(CliArchive, ACopyJoinsAnotherArchiveByTheImportsRules) {
         }
         SCOPED_TRACE(fx::engineName(engine));
         const auto other = [&](std::vector<std::string> args) {
-            args.insert(args.begin(), {"--db", *target});
-            return runProgram(QUILLOGNT_ARCHIVE_BIN, dir, args);
+            return archiveAt(dir, *target, std::move(args));
         };
         ASSERT_EQ(other({"import", "b.log", "a.log"}).status, 0);
         const CliRun copied = archiveRun(dir, {"copy", "--to", *target});
@@ -399,8 +404,7 @@ TEST(CliArchive, ASeriesKeepsItsTimeBasisAndClockChecks) {
         }
         SCOPED_TRACE(fx::engineName(engine));
         const auto archive = [&](std::vector<std::string> args) {
-            args.insert(args.begin(), {"--db", *location});
-            return runProgram(QUILLOGNT_ARCHIVE_BIN, dir, args);
+            return archiveAt(dir, *location, std::move(args));
         };
         ASSERT_EQ(archive({"import", "autumn.log"}).status, 0);
         const std::string plainStations = archive({"stations"}).out;
