@@ -6,8 +6,10 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -27,12 +29,15 @@ using platform::IoError;
 
 namespace {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 // Taken while the schema is made, so two first imports do not both make it.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_lock(5149284)";
 constexpr const char* kSchemaUnlock = "SELECT pg_advisory_unlock(5149284)";
-// Rows a pass fetches at a time: memory stays flat with the series' length.
-constexpr std::int64_t kFetchRows = 20000;
+// Records a stored block holds (the last of a download may hold fewer), and blocks a pass
+// fetches at a time: memory stays flat with the series' length.
+constexpr std::int64_t kBlockRecords = 1024;
+constexpr std::int64_t kFetchBlocks = 20;
+constexpr auto kRecordBytes = static_cast<std::int64_t>(logger::kRecordSize);
 
 using Param = std::optional<std::string>;
 
@@ -293,9 +298,9 @@ std::optional<logger::Minutes> minutes(std::optional<std::int64_t> v) {
     return v ? std::optional(static_cast<logger::Minutes>(*v)) : std::nullopt;
 }
 
-// A download's records a block of positions at a time. Each block comes as one row: the
-// server packs its records into one string (position, state, the 21 bytes) and its
-// conflicts' earlier places into another, which costs it far less than a row a record.
+// A download's records, blocks of them at a time: each stored block is one row of its
+// records' bytes and their states, with its conflicts' earlier places packed into one
+// string beside it. While one fetch is read, the server makes the next.
 class PgRecords final : public StoredRecords {
   public:
     // Passes may nest (a chart open while a table is written): the first begins the read
@@ -319,9 +324,9 @@ class PgRecords final : public StoredRecords {
     void openDownload(std::int64_t download) override {
         settleAhead();
         download_ = download;
-        const Result end =
-            c_.exec("SELECT coalesce(max(position) + 1, 0) FROM record WHERE download = $1",
-                    {text(download)});
+        const Result end = c_.exec(
+            "SELECT coalesce(max(first_position) + 1, 0) FROM record_block WHERE download = $1",
+            {text(download)});
         end_ = end.integer(0, 0);
         from_ = 0;
         block_.clear();
@@ -332,7 +337,7 @@ class PgRecords final : public StoredRecords {
             if (from_ >= end_) {
                 return false;
             }
-            readBlock();
+            readBlocks();
         }
         if (row_ % 2048 == 0) {
             c_.takeIn();
@@ -341,35 +346,42 @@ class PgRecords final : public StoredRecords {
         return true;
     }
     logger::LogRecord recordAt(const RecordPlace& place) override {
-        const Result r = c_.exec("SELECT bytes FROM record WHERE download = $1 AND position = $2",
-                                 {text(place.download), text(place.position)});
-        return r.rows() > 0 ? recordOf(r.at(0, 0)) : logger::LogRecord{};
+        const std::int64_t first = place.position - place.position % kBlockRecords;
+        const Result r = c_.exec(
+            "SELECT substring(records FROM $3 FOR 21) FROM record_block "
+            "WHERE download = $1 AND first_position = $2",
+            {text(place.download), text(first), text((place.position - first) * kRecordBytes + 1)});
+        logger::LogRecord record;
+        if (r.rows() > 0 && PQgetlength(r.raw(), 0, 0) == 2 + 2 * kRecordBytes) {
+            record = recordOf(r.at(0, 0));
+        }
+        return record;
     }
 
   private:
-    static constexpr std::int64_t kEntry = 4 + 1 + 21;   // position, state, bytes
     static constexpr std::int64_t kEarlier = 4 + 8 + 4;  // position, download, position
+    static constexpr std::int64_t kFetchPositions = kFetchBlocks * kBlockRecords;
 
     std::string blockQuery(std::int64_t from) const {
-        return "SELECT count(*)::int4, "
-               "coalesce(string_agg(int4send(position) || set_byte('\\x00'::bytea, 0, state) "
-               "|| bytes, ''::bytea), ''::bytea), "
-               "string_agg(int4send(position) || int8send(earlier_download) || "
-               "int4send(earlier_position), ''::bytea) FILTER (WHERE earlier_download IS NOT NULL) "
-               "FROM record WHERE download = " +
-               text(download_) + " AND position >= " + text(from) + " AND position < " +
-               text(from + kFetchRows);
+        return "SELECT b.first_position, b.states, b.records, "
+               "(SELECT string_agg(int4send(e.position) || int8send(e.earlier_download) || "
+               "int4send(e.earlier_position), ''::bytea) FROM record_earlier e "
+               "WHERE e.download = b.download AND e.position >= b.first_position "
+               "AND e.position < b.first_position + " +
+               text(kBlockRecords) + ") FROM record_block b WHERE b.download = " + text(download_) +
+               " AND b.first_position >= " + text(from) + " AND b.first_position < " +
+               text(from + kFetchPositions) + " ORDER BY b.first_position";
     }
-    // A block sent for ahead is collected before anything else uses the connection.
+    // A fetch sent for ahead is collected before anything else uses the connection.
     void settleAhead() {
         if (ahead_.pending) {
             c_.settle();
         }
         ahead_.result.reset();
     }
-    // The block of positions [from_, from_ + kFetchRows), in their order; while it is read,
-    // the server makes the next one.
-    void readBlock() {
+    // The blocks of positions [from_, from_ + kFetchPositions), in their order; while they
+    // are read, the server makes the next fetch.
+    void readBlocks() {
         if (ahead_.pending) {
             c_.settle();
         }
@@ -381,67 +393,59 @@ class PgRecords final : public StoredRecords {
             c_.check(*got);
         }
         const std::int64_t from = from_;
-        from_ += kFetchRows;
+        from_ += kFetchPositions;
         if (from_ < end_) {
             c_.sendAhead(blockQuery(from_), ahead_);
         }
         unpack(*got, from);
     }
     void unpack(const Result& r, std::int64_t from) {
-        const auto damaged = [&] {
-            throw IoError::aboutPlace(c_.location(), "holds a damaged block of download " +
-                                                         text(download_) + " from position " +
-                                                         text(from));
-        };
-        const std::int64_t count = getBig<std::int32_t>(r.at(0, 0));
-        const std::int64_t size = PQgetlength(r.raw(), 0, 1);
-        if (size != count * kEntry) {
-            damaged();
-        }
-        // Placed by position, so the server need not sort them; holes are left out.
-        std::vector<StoredRecord> placed(
-            static_cast<std::size_t>(std::min(kFetchRows, end_ - from)));
-        std::vector<bool> filled(placed.size());
-        const char* p = r.at(0, 1);
-        for (std::int64_t i = 0; i < count; ++i, p += kEntry) {
-            const std::int64_t at = getBig<std::int32_t>(p) - from;
-            if (at < 0 || at >= static_cast<std::int64_t>(placed.size()) ||
-                filled[static_cast<std::size_t>(at)]) {
+        block_.clear();
+        row_ = 0;
+        std::int64_t next = from;  // no block may start before the end of the one before
+        for (int row = 0; row < r.rows(); ++row) {
+            const std::int64_t first = getBig<std::int32_t>(r.at(row, 0));
+            const auto damaged = [&] {
+                throw IoError::aboutPlace(c_.location(), "holds a damaged block of download " +
+                                                             text(download_) + " at position " +
+                                                             text(first));
+            };
+            const std::int64_t count = PQgetlength(r.raw(), row, 1);
+            if (first < next || first % kBlockRecords != 0 || count < 1 || count > kBlockRecords ||
+                PQgetlength(r.raw(), row, 2) != count * kRecordBytes) {
                 damaged();
             }
-            StoredRecord& s = placed[static_cast<std::size_t>(at)];
-            filled[static_cast<std::size_t>(at)] = true;
-            s.position = from + at;
-            s.state = static_cast<State>(static_cast<unsigned char>(p[4]));
-            std::memcpy(s.record.bytes.data(), p + 5, s.record.bytes.size());
-        }
-        if (!r.null(0, 2)) {
-            const std::int64_t length = PQgetlength(r.raw(), 0, 2);
-            const char* e = r.at(0, 2);
+            next = first + count;
+            const std::size_t base = block_.size();
+            const char* states = r.at(row, 1);
+            const char* bytes = r.at(row, 2);
+            for (std::int64_t i = 0; i < count; ++i, bytes += kRecordBytes) {
+                StoredRecord& s = block_.emplace_back();
+                s.position = first + i;
+                s.state = static_cast<State>(static_cast<unsigned char>(states[i]));
+                std::memcpy(s.record.bytes.data(), bytes, s.record.bytes.size());
+            }
+            if (r.null(row, 3)) {
+                continue;
+            }
+            const std::int64_t length = PQgetlength(r.raw(), row, 3);
+            const char* e = r.at(row, 3);
             for (std::int64_t i = 0; i + kEarlier <= length; i += kEarlier, e += kEarlier) {
-                const std::int64_t at = getBig<std::int32_t>(e) - from;
-                if (at < 0 || at >= static_cast<std::int64_t>(placed.size()) ||
-                    !filled[static_cast<std::size_t>(at)]) {
+                const std::int64_t at = getBig<std::int32_t>(e) - first;
+                if (at < 0 || at >= count) {
                     damaged();
                 }
-                placed[static_cast<std::size_t>(at)].earlier =
+                block_[base + static_cast<std::size_t>(at)].earlier =
                     RecordPlace{getBig<std::int64_t>(e + 4), getBig<std::int32_t>(e + 12)};
             }
         }
-        block_.clear();
-        for (std::size_t i = 0; i < placed.size(); ++i) {
-            if (filled[i]) {
-                block_.push_back(std::move(placed[i]));
-            }
-        }
-        row_ = 0;
     }
 
     Connection& c_;
     bool pass_;
     std::int64_t download_ = 0;
-    std::int64_t end_ = 0;   // one past the download's last position
-    std::int64_t from_ = 0;  // the first position of the next block
+    std::int64_t end_ = 0;   // one past the download's last block's first position
+    std::int64_t from_ = 0;  // the first position of the next fetch
     std::vector<StoredRecord> block_;
     std::size_t row_ = 0;
     Prefetch ahead_;
@@ -497,21 +501,30 @@ class PgStore final : public Store {
 
 namespace {
 
-// What brings an archive of version 1 up to date: its records set aside, the part of the
-// schema from its "-- Version 2" line up to the version's row (the records' partitions,
-// the view over them, the series' times), then the records moved in.
-std::string upgradeToVersion2() {
+// What brings an archive of an older version up to date: its records set aside, the part
+// of the schema after its own version's up to the version's row, then the records, a row
+// each before version 3, moved into blocks.
+std::string upgradeFrom(std::int64_t version) {
     const std::string_view all(kPgSchemaSql);
-    const std::size_t from = all.find("-- Version 2");
+    const std::size_t from = all.find("-- Version " + std::to_string(version + 1));
     const std::size_t to = all.find("INSERT INTO archive_meta");
+    const std::string block = text(kBlockRecords);
     return "DROP VIEW IF EXISTS record_value;\n"
-           "ALTER TABLE record RENAME TO record_v1;\n"
-           "ALTER INDEX record_pkey RENAME TO record_v1_pkey;\n" +
+           "ALTER TABLE record RENAME TO record_old;\n" +
            std::string(all.substr(from, to - from)) +
-           "INSERT INTO record (download, position, bytes, state, earlier_download, "
-           "earlier_position) SELECT download, position, bytes, state, earlier_download, "
-           "earlier_position FROM record_v1;\n"
-           "DROP TABLE record_v1;\n";
+           "INSERT INTO record_block (download, first_position, records, states) "
+           "SELECT download, position / " +
+           block + " * " + block +
+           ", "
+           "string_agg(bytes, ''::bytea ORDER BY position), "
+           "string_agg(set_byte('\\x00'::bytea, 0, state), ''::bytea ORDER BY position) "
+           "FROM record_old GROUP BY download, position / " +
+           block +
+           ";\n"
+           "INSERT INTO record_earlier (download, position, earlier_download, earlier_position) "
+           "SELECT download, position, earlier_download, earlier_position FROM record_old "
+           "WHERE earlier_download IS NOT NULL;\n"
+           "DROP TABLE record_old;\n";
 }
 
 }  // namespace
@@ -539,14 +552,15 @@ void PgStore::prepare() {
         c_.exec(kSchemaUnlock);
         found = version();
     }
-    if (found && *found == 1) {
+    if (found && *found < kSchemaVersion) {
         // One transaction, and one program at a time: another may be doing the same.
         c_.exec(kSchemaLock);
         try {
             c_.script("BEGIN");
-            if (version() == 1) {
-                c_.script(upgradeToVersion2());
-                c_.exec("UPDATE archive_meta SET value = '2' WHERE name = 'schema_version'");
+            if (const auto now = version(); now && *now < kSchemaVersion) {
+                c_.script(upgradeFrom(*now));
+                c_.exec("UPDATE archive_meta SET value = $1 WHERE name = 'schema_version'",
+                        {text(kSchemaVersion)});
             }
             c_.script("COMMIT");
         } catch (...) {
@@ -631,67 +645,180 @@ std::int64_t PgStore::addDownload(std::int64_t series, const NewDownload& d) {
 }
 
 void PgStore::addRecords(std::int64_t download, const std::function<void(const Records&)>& each) {
-    // COPY in the server's binary format: one stream of rows rather than a round trip per
-    // record, and nothing for the server to parse.
+    // COPY in the server's binary format, a row a block: one stream rather than a round
+    // trip per record, and nothing for the server to parse.
+    std::vector<std::pair<std::int64_t, RecordPlace>> earlier;
     c_.copyIn(
-        "COPY record (download, position, bytes, state, earlier_download, earlier_position) "
-        "FROM STDIN (FORMAT binary)",
+        "COPY record_block (download, first_position, records, states) FROM STDIN (FORMAT binary)",
         [&](const std::function<void(std::string_view)>& put) {
             std::string row("PGCOPY\n\xff\r\n\0", 11);
             putBig<std::int32_t>(row, 0);  // flags
             putBig<std::int32_t>(row, 0);  // header extension's length
             put(row);
-            each([&](std::int64_t position, const logger::LogRecord& r, State state,
-                     const std::optional<RecordPlace>& earlier) {
+            std::string records;
+            std::string states;
+            std::int64_t first = 0;
+            const auto putBlock = [&] {
                 row.clear();
-                putBig<std::int16_t>(row, 6);
+                putBig<std::int16_t>(row, 4);
                 putBig<std::int32_t>(row, 8);
                 putBig<std::int64_t>(row, download);
                 putBig<std::int32_t>(row, 4);
-                putBig<std::int32_t>(row, static_cast<std::int32_t>(position));
-                putBig<std::int32_t>(row, static_cast<std::int32_t>(r.bytes.size()));
-                row.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
-                putBig<std::int32_t>(row, 2);
-                putBig<std::int16_t>(row, static_cast<std::int16_t>(state));
-                if (earlier) {
-                    putBig<std::int32_t>(row, 8);
-                    putBig<std::int64_t>(row, earlier->download);
-                    putBig<std::int32_t>(row, 4);
-                    putBig<std::int32_t>(row, static_cast<std::int32_t>(earlier->position));
-                } else {
-                    putBig<std::int32_t>(row, -1);  // NULL
-                    putBig<std::int32_t>(row, -1);
-                }
+                putBig<std::int32_t>(row, static_cast<std::int32_t>(first));
+                putBig<std::int32_t>(row, static_cast<std::int32_t>(records.size()));
+                row += records;
+                putBig<std::int32_t>(row, static_cast<std::int32_t>(states.size()));
+                row += states;
                 put(row);
+                first += static_cast<std::int64_t>(states.size());
+                records.clear();
+                states.clear();
+            };
+            each([&](std::int64_t position, const logger::LogRecord& r, State state,
+                     const std::optional<RecordPlace>& place) {
+                if (position != first + static_cast<std::int64_t>(states.size())) {
+                    throw std::logic_error("a download's records are stored in their order");
+                }
+                records.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+                states += static_cast<char>(state);
+                if (place) {
+                    earlier.emplace_back(position, *place);
+                }
+                if (static_cast<std::int64_t>(states.size()) == kBlockRecords) {
+                    putBlock();
+                }
             });
+            if (!states.empty()) {
+                putBlock();
+            }
             row.clear();
             putBig<std::int16_t>(row, -1);  // the end of the rows
             put(row);
         });
+    if (earlier.empty()) {
+        return;
+    }
+    c_.copyIn(
+        "COPY record_earlier (download, position, earlier_download, earlier_position) "
+        "FROM STDIN",
+        [&](const std::function<void(std::string_view)>& put) {
+            for (const auto& [position, place] : earlier) {
+                put(text(download) + "\t" + text(position) + "\t" + text(place.download) + "\t" +
+                    text(place.position) + "\n");
+            }
+        });
 }
+
+namespace {
+
+// Values as one array parameter: `{1,2,3}`.
+template <typename T, typename Text>
+std::string arrayText(const std::vector<T>& values, Text&& textOf) {
+    std::string out = "{";
+    for (const T& v : values) {
+        if (out.size() > 1) {
+            out += ',';
+        }
+        out += textOf(v);
+    }
+    return out + "}";
+}
+
+std::string numbers(const std::vector<std::int64_t>& values) {
+    return arrayText(values, [](std::int64_t v) { return text(v); });
+}
+
+}  // namespace
 
 void PgStore::setVerdicts(const std::vector<GroupMember>& changed) {
     if (changed.empty()) {
         return;
     }
-    c_.exec(
-        "CREATE TEMP TABLE IF NOT EXISTS verdict (download BIGINT, position INTEGER, "
-        "state SMALLINT, earlier_download BIGINT, earlier_position INTEGER) "
-        "ON COMMIT DELETE ROWS");
-    c_.copyIn("COPY verdict FROM STDIN", [&](const std::function<void(std::string_view)>& put) {
-        for (const GroupMember& m : changed) {
-            put(text(m.place.download) + "\t" + text(m.place.position) + "\t" +
-                text(static_cast<int>(m.state)) + "\t" +
-                (m.earlier ? text(m.earlier->download) + "\t" + text(m.earlier->position)
-                           : std::string("\\N\t\\N")) +
-                "\n");
+    // The blocks the changed records are in, each with its changes.
+    std::map<std::pair<std::int64_t, std::int64_t>, std::vector<const GroupMember*>> blocks;
+    std::vector<std::int64_t> downloads;
+    std::vector<std::int64_t> positions;
+    // Those that now have an earlier place: theirs, and that place.
+    std::vector<std::int64_t> conflictDownloads;
+    std::vector<std::int64_t> conflictPositions;
+    std::vector<std::int64_t> earlierDownloads;
+    std::vector<std::int64_t> earlierPositions;
+    for (const GroupMember& m : changed) {
+        const std::int64_t first = m.place.position - m.place.position % kBlockRecords;
+        blocks[{m.place.download, first}].push_back(&m);
+        downloads.push_back(m.place.download);
+        positions.push_back(m.place.position);
+        if (m.earlier) {
+            conflictDownloads.push_back(m.place.download);
+            conflictPositions.push_back(m.place.position);
+            earlierDownloads.push_back(m.earlier->download);
+            earlierPositions.push_back(m.earlier->position);
         }
-    });
+    }
+
+    // Their states are read, set here and written back; the import holds the series, so no
+    // other import changes them meanwhile.
+    std::vector<std::int64_t> blockDownloads;
+    std::vector<std::int64_t> blockFirsts;
+    for (const auto& [key, members] : blocks) {
+        blockDownloads.push_back(key.first);
+        blockFirsts.push_back(key.second);
+    }
+    const Result stored = c_.exec(
+        "SELECT b.download, b.first_position, b.states FROM unnest($1::bigint[], $2::int[]) "
+        "AS k(download, first_position) JOIN record_block b "
+        "ON b.download = k.download AND b.first_position = k.first_position",
+        {numbers(blockDownloads), numbers(blockFirsts)}, true);
+    std::vector<std::string> states;
+    blockDownloads.clear();
+    blockFirsts.clear();
+    for (int row = 0; row < stored.rows(); ++row) {
+        const std::int64_t download = getBig<std::int64_t>(stored.at(row, 0));
+        const std::int64_t first = getBig<std::int32_t>(stored.at(row, 1));
+        std::string s(stored.at(row, 2),
+                      static_cast<std::size_t>(PQgetlength(stored.raw(), row, 2)));
+        const auto found = blocks.find({download, first});
+        if (found == blocks.end()) {
+            continue;
+        }
+        for (const GroupMember* m : found->second) {
+            const auto at = static_cast<std::size_t>(m->place.position - first);
+            if (at >= s.size()) {
+                throw IoError::aboutPlace(c_.location(), "holds a damaged block of download " +
+                                                             text(download) + " at position " +
+                                                             text(first));
+            }
+            s[at] = static_cast<char>(m->state);
+        }
+        blockDownloads.push_back(download);
+        blockFirsts.push_back(first);
+        states.push_back(std::move(s));
+    }
     c_.exec(
-        "UPDATE record r SET state = v.state, earlier_download = v.earlier_download, "
-        "earlier_position = v.earlier_position FROM verdict v "
-        "WHERE r.download = v.download AND r.position = v.position");
-    c_.exec("DELETE FROM verdict");
+        "UPDATE record_block b SET states = k.states FROM unnest($1::bigint[], $2::int[], "
+        "$3::bytea[]) AS k(download, first_position, states) "
+        "WHERE b.download = k.download AND b.first_position = k.first_position",
+        {numbers(blockDownloads), numbers(blockFirsts), arrayText(states, [](const std::string& v) {
+             // A bytea in hex inside an array: the array's own text takes the backslash as
+             // an escape, so it is doubled.
+             std::string element = "\\";
+             element +=
+                 byteaText(std::span(reinterpret_cast<const std::uint8_t*>(v.data()), v.size()));
+             return element;
+         })});
+
+    // A changed record's earlier place is the one it now has, if any.
+    c_.exec(
+        "DELETE FROM record_earlier e USING unnest($1::bigint[], $2::int[]) AS k(download, "
+        "position) WHERE e.download = k.download AND e.position = k.position",
+        {numbers(downloads), numbers(positions)});
+    if (!conflictDownloads.empty()) {
+        c_.exec(
+            "INSERT INTO record_earlier (download, position, earlier_download, earlier_position) "
+            "SELECT * FROM unnest($1::bigint[], $2::int[], $3::bigint[], $4::int[])",
+            {numbers(conflictDownloads), numbers(conflictPositions), numbers(earlierDownloads),
+             numbers(earlierPositions)});
+    }
 }
 
 void PgStore::logImport(std::int64_t series, std::int64_t download, const ImportEntry& e) {

@@ -1,4 +1,4 @@
--- The station archive on a PostgreSQL server, version 2: what quillognt-archive makes on
+-- The station archive on a PostgreSQL server, version 3: what quillognt-archive makes on
 -- first use when its user may create tables, for an administrator who prefers to make it
 -- by hand. Run it once in the archive's database:
 --
@@ -79,31 +79,73 @@ EXCEPTION WHEN OTHERS THEN
     RETURN NULL;
 END $$;
 
--- Version 2 (an archive of version 1 is brought up to date with what follows, up to the
--- version's row; its records, kept aside as record_v1 meanwhile, are then moved in).
+-- An archive of an older version is brought up to date with what follows its version's
+-- next "-- Version" line, up to the version's row; its records, one row each before
+-- version 3 and kept aside as record_old meanwhile, are then moved into blocks.
+
+-- Version 2: a series' time basis and clock checks.
+-- What a series' logger clock showed: local (its times as they stand), UTC, UTC+HH:MM,
+-- UTC-HH:MM or an IANA zone name; a series without a row is local.
+CREATE TABLE series_time (
+    series BIGINT PRIMARY KEY REFERENCES series(id),
+    basis TEXT NOT NULL
+);
+-- Checks of a series' logger clock, "YYYY-MM-DD HH:MM=SECONDS": at that logger time the
+-- clock was SECONDS ahead of true time (negative: behind), in the order they were given.
+CREATE TABLE clock_check (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    series BIGINT NOT NULL REFERENCES series(id),
+    check_text TEXT NOT NULL
+);
+
+-- Version 3: the records in blocks.
 -- Every record of every download, its 21 bytes as the logger wrote them, and the join's
--- verdict: 0 taken, 1 duplicate of a record of a download earlier in join order, 2 conflict
--- (taken, but an earlier download had its time: earlier_* is that time's first record).
--- No foreign key to download: a download and its records are written in one transaction,
--- and the key's check, a query for every record, would make an import twice as slow.
+-- verdict on it, kept as blocks of 1024 records of one download in their order: a
+-- series of a million records is a thousand rows to read rather than a million, and a
+-- block's records are read and written together anyway. `records` holds the 21 bytes of
+-- each in turn, `states` a byte for each: 0 taken, 1 duplicate of a record of a download
+-- earlier in join order, 2 conflict (taken, but an earlier download had its time; its
+-- place in record_earlier). The blocks are not compressed: they are stored beside the row
+-- as they are, so a single record is read without the rest of its block.
+-- No foreign key to download: a download and its records are written in one transaction.
 -- Sixteen partitions by download, so imports of several stations at once write into
 -- tables of their own instead of taking turns to make one table longer.
-CREATE TABLE record (
+CREATE TABLE record_block (
     download BIGINT NOT NULL,
-    position INTEGER NOT NULL,
-    bytes BYTEA NOT NULL,
-    state SMALLINT NOT NULL,
-    earlier_download BIGINT,
-    earlier_position INTEGER,
-    PRIMARY KEY (download, position)
+    first_position INTEGER NOT NULL,  -- its first record's place in the download, from 0
+    records BYTEA NOT NULL,
+    states BYTEA NOT NULL,
+    PRIMARY KEY (download, first_position),
+    CHECK (first_position >= 0 AND first_position % 1024 = 0),
+    CHECK (length(states) BETWEEN 1 AND 1024 AND length(records) = 21 * length(states))
 ) PARTITION BY HASH (download);
+ALTER TABLE record_block ALTER COLUMN records SET STORAGE EXTERNAL;
 DO $$
 BEGIN
     FOR i IN 0..15 LOOP
-        EXECUTE format('CREATE TABLE record_%s PARTITION OF record '
+        EXECUTE format('CREATE TABLE record_block_%s PARTITION OF record_block '
                        'FOR VALUES WITH (MODULUS 16, REMAINDER %s)', i, i);
     END LOOP;
 END $$;
+
+-- A conflict's record of that time, first in join order.
+CREATE TABLE record_earlier (
+    download BIGINT NOT NULL,
+    position INTEGER NOT NULL,
+    earlier_download BIGINT NOT NULL,
+    earlier_position INTEGER NOT NULL,
+    PRIMARY KEY (download, position)
+);
+
+-- Every stored record as a row of its own, as the archive kept them before version 3.
+CREATE VIEW record AS
+SELECT b.download, b.first_position + i AS position,
+       substring(b.records FROM 21 * i + 1 FOR 21) AS bytes,
+       get_byte(b.states, i)::SMALLINT AS state,
+       e.earlier_download, e.earlier_position
+FROM record_block b
+CROSS JOIN LATERAL generate_series(0, length(b.states) - 1) AS i
+LEFT JOIN record_earlier e ON e.download = b.download AND e.position = b.first_position + i;
 
 -- Every stored record decoded; the series is the records whose state is not 'duplicate',
 -- ordered by join_order, then position.
@@ -142,31 +184,19 @@ FROM record r
 JOIN download_order o ON o.id = r.download
 JOIN series s ON s.id = o.series;
 
--- What a series' logger clock showed: local (its times as they stand), UTC, UTC+HH:MM,
--- UTC-HH:MM or an IANA zone name; a series without a row is local.
-CREATE TABLE series_time (
-    series BIGINT PRIMARY KEY REFERENCES series(id),
-    basis TEXT NOT NULL
-);
--- Checks of a series' logger clock, "YYYY-MM-DD HH:MM=SECONDS": at that logger time the
--- clock was SECONDS ahead of true time (negative: behind), in the order they were given.
-CREATE TABLE clock_check (
-    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
-    series BIGINT NOT NULL REFERENCES series(id),
-    check_text TEXT NOT NULL
-);
-
-INSERT INTO archive_meta (name, value) VALUES ('schema_version', '2');
+INSERT INTO archive_meta (name, value) VALUES ('schema_version', '3');
 
 COMMIT;
 
 -- Roles, made by an administrator (uncomment and adapt):
 --
 -- CREATE ROLE quillognt_import;  -- imports and reads
--- GRANT SELECT, INSERT, UPDATE ON series, download, record, import_log TO quillognt_import;
+-- GRANT SELECT, INSERT, UPDATE ON series, download, record_block, import_log TO quillognt_import;
+-- GRANT SELECT, INSERT, DELETE ON record_earlier TO quillognt_import;
 -- GRANT SELECT, INSERT, UPDATE ON series_time, clock_check TO quillognt_import;
--- GRANT SELECT ON archive_meta, download_order, record_value TO quillognt_import;
+-- GRANT SELECT ON archive_meta, download_order, record, record_value TO quillognt_import;
 -- CREATE ROLE quillognt_read;    -- reads only: exports, checks, reports
--- GRANT SELECT ON series, download, record, import_log, archive_meta, download_order,
---                 record_value, series_time, clock_check TO quillognt_read;
+-- GRANT SELECT ON series, download, record_block, record_earlier, import_log, archive_meta,
+--                 download_order, record, record_value, series_time, clock_check
+--                 TO quillognt_read;
 -- CREATE ROLE anna LOGIN IN ROLE quillognt_import;  -- her password: ~/.pgpass, never a command line

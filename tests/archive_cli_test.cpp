@@ -333,11 +333,23 @@ TEST(CliArchive, AServerStoppedMidImportKeepsNoneOfIt) {
     writeBig(dir, "big.log", "300000");
     writeStation(dir);
     const std::string archive = "'" QUILLOGNT_ARCHIVE_BIN "' --db \"$QUILLOGNT_TEST_PG\"";
-    // Only the second import runs while the server stops: the first has ended, however slow
-    // the build.
+    // The server stops while the second import waits for the import log, which another
+    // session holds: every record of that import is sent by then, none committed. Each wait
+    // for the server to show a state gives up after half a minute.
+    const std::string until = "for i in $(seq 600); do [ \"$(psql \"$QUILLOGNT_TEST_PG\" -Atc ";
+    const std::string done = ")\" = 1 ] && break; sleep 0.05; done; ";
     const std::string script =
-        archive + " import a.log >/dev/null; " + archive +
-        " import big.log >/dev/null 2>err.txt & pid=$!; sleep 0.4; "
+        archive +
+        " import a.log >/dev/null; "
+        "psql \"$QUILLOGNT_TEST_PG\" -qc 'BEGIN; LOCK TABLE import_log; SELECT pg_sleep(60)' "
+        ">/dev/null 2>&1 & " +
+        until +
+        "\"SELECT count(*) FROM pg_locks WHERE relation = 'import_log'::regclass AND granted "
+        "AND mode = 'AccessExclusiveLock'\"" +
+        done + archive + " import big.log >/dev/null 2>err.txt & pid=$!; " + until +
+        "\"SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+        "AND query LIKE 'INSERT INTO import_log%'\"" +
+        done +
         "sh -c \"$QUILLOGNT_TEST_PG_CTL stop -m immediate\" >/dev/null 2>&1; wait $pid; "
         "echo $? >status.txt; sh -c \"$QUILLOGNT_TEST_PG_CTL start\" >/dev/null 2>&1; " +
         archive + " stations >before.txt; " + archive + " import big.log >/dev/null 2>&1; " +
@@ -345,12 +357,11 @@ TEST(CliArchive, AServerStoppedMidImportKeepsNoneOfIt) {
     ASSERT_EQ(shell(dir, "'" QUILLOGNT_SOURCE_DIR "/tools/with-postgres' sh -c " + quote(script) +
                              " 2>/dev/null"),
               0);
-    if (fx::readFile(dir / "status.txt") == "0\n") {
-        GTEST_SKIP() << "the import ended before the server stopped";
-    }
+    EXPECT_EQ(fx::readFile(dir / "status.txt"), "1\n");
     const std::string err = fx::readFile(dir / "err.txt");
-    // Lost mid-import, or (on a slow run) not reached at all: either way the server is named.
-    EXPECT_NE(err.find("\"postgresql://quillognt@127.0.0.1:"), std::string::npos) << err;
+    EXPECT_NE(err.find("Lost the archive server \"postgresql://quillognt@127.0.0.1:"),
+              std::string::npos)
+        << err;
     // Another station's download was there before: it stays, and the stopped one is not.
     const std::string before = fx::readFile(dir / "before.txt");
     EXPECT_NE(before.find("records: 4\n"), std::string::npos) << before;
@@ -386,6 +397,94 @@ TEST(CliArchive, AFullDiskOrAnArchiveNotWritableChangesNothing) {
 
 #endif
 
+// A server archive's records a row each, as archives before version 3 kept them, made from
+// the blocks they are in now: `downloadKey` is what the table says of a record's download
+// (version 1 checked it against its row), and `partitioned` splits it by download, as
+// version 2 did.
+std::string recordsInRows(const std::string& downloadKey, bool partitioned) {
+    return "CREATE TABLE plain (download BIGINT NOT NULL " + downloadKey +
+           ", position INTEGER NOT NULL, bytes BYTEA NOT NULL, state SMALLINT NOT NULL, "
+           "earlier_download BIGINT, earlier_position INTEGER, "
+           "CONSTRAINT record_pkey PRIMARY KEY (download, position))" +
+           (partitioned ? " PARTITION BY HASH (download); "
+                          "CREATE TABLE record_0 PARTITION OF plain "
+                          "FOR VALUES WITH (MODULUS 2, REMAINDER 0); "
+                          "CREATE TABLE record_1 PARTITION OF plain "
+                          "FOR VALUES WITH (MODULUS 2, REMAINDER 1); "
+                        : std::string("; ")) +
+           "INSERT INTO plain SELECT * FROM record; DROP VIEW record_value; DROP VIEW record; "
+           "DROP TABLE record_block; DROP TABLE record_earlier; "
+           "ALTER TABLE plain RENAME TO record; "
+           "CREATE VIEW record_value AS SELECT * FROM record; ";
+}
+
+// Whether a server archive keeps its `count` records in blocks, the rows of before gone.
+std::string recordsAreInBlocks(int count) {
+    return "DO $$ BEGIN "
+           "IF (SELECT relkind FROM pg_class WHERE oid = 'record'::regclass) <> 'v' "
+           "THEN RAISE 'the records are still rows'; END IF; "
+           "IF to_regclass('record_old') IS NOT NULL THEN RAISE 'the old rows are left'; END IF; "
+           "IF EXISTS (SELECT FROM pg_constraint WHERE conrelid = 'record_block'::regclass "
+           "AND contype = 'f') THEN RAISE 'a foreign key is left'; END IF; "
+           "IF (SELECT count(*) FROM record_value) <> " +
+           std::to_string(count) +
+           " THEN RAISE 'records lost'; END IF; "
+           "IF (SELECT value FROM archive_meta WHERE name = 'schema_version') <> '3' "
+           "THEN RAISE 'not version 3'; END IF; END $$";
+}
+
+// A server archive of version 2 is brought up to date on first use: its records, a row
+// each, move into blocks, and every output from it is as before, a conflict's earlier
+// record included; imports go on as ever.
+TEST(CliArchive, AServerArchiveOfRecordsInRowsMovesIntoBlocks) {
+    const fx::TempDir dir;
+    const auto location = fx::freshArchive(dir, fx::Engine::Server);
+    if (!location) {
+        GTEST_SKIP() << "no test server (tools/with-postgres)";
+    }
+    const auto archive = [&](std::vector<std::string> args) {
+        return archiveAt(dir, *location, std::move(args));
+    };
+    // Three blocks, and a later download over the last thousand of its records and beyond,
+    // with one record of its own at a time the first one has.
+    const std::vector<fx::Rec> first = fx::recordsEvery("2024-01-01 00:00", 5, 3000);
+    std::vector<fx::Rec> second(first.begin() + 2000, first.end());
+    const auto beyond = fx::recordsEvery("2024-01-11 10:00", 5, 500);
+    second.insert(second.end(), beyond.begin(), beyond.end());
+    second[1500 - 1000].baseValue = 123;
+    fx::writeFile(dir / "a.log", fx::logFile({}, first));
+    fx::writeFile(dir / "b.log", fx::logFile({}, second));
+    ASSERT_EQ(archive({"import", "a.log", "b.log"}).status, 0);
+    const auto outputs = [&] {
+        std::vector<std::string> out{archive({"stations"}).out, archive({"check", "12345-67"}).out};
+        EXPECT_EQ(archive({"export", "12345-67", "-o", "series.csv"}).status, 0);
+        out.push_back(fx::readFile(dir / "series.csv"));
+        return out;
+    };
+    const std::vector<std::string> before = outputs();
+    ASSERT_NE(unixLines(before[1]).find("conflicts: 1\n"), std::string::npos) << before[1];
+
+    ASSERT_EQ(
+        fx::onServer(*location, recordsInRows("", true) + "UPDATE archive_meta SET value = '2' "
+                                                          "WHERE name = 'schema_version'"),
+        "");
+    EXPECT_EQ(outputs(), before);
+    EXPECT_EQ(fx::onServer(*location, recordsAreInBlocks(4500)), "");
+
+    // A download earlier in join order changes stored verdicts across blocks: the first
+    // download's records it repeats become duplicates, and the conflict's earlier record
+    // is now its own.
+    fx::writeFile(dir / "early.log",
+                  fx::logFile({}, fx::recordsEvery("2023-12-31 23:55", 5, 2601)));
+    ASSERT_EQ(archive({"import", "early.log"}).status, 0);
+    const CliRun joined = run(dir, {"--join", "--check", "a.log", "b.log", "early.log"});
+    const CliRun checked = archive({"check", "12345-67"});
+    EXPECT_EQ(checked.out, joined.out);
+    EXPECT_EQ(archive({"export", "12345-67", "-o", "series.csv"}).status, 0);
+    EXPECT_EQ(run(dir, {"--join", "-o", "join.csv", "a.log", "b.log", "early.log"}).status, 0);
+    EXPECT_EQ(fx::readFile(dir / "series.csv"), fx::readFile(dir / "join.csv"));
+}
+
 // A series keeps its time basis and clock checks: `stations` shows them and every output
 // from the archive reads its times so, as quillognt-convert does with the same options. An
 // archive of version 1 is brought up to date on first use, its series local.
@@ -419,21 +518,12 @@ TEST(CliArchive, ASeriesKeepsItsTimeBasisAndClockChecks) {
                       SQLITE_OK);
             sqlite3_close(h);
         } else {
-            // Version 1 kept the records in one table, each checked against its download.
-            EXPECT_EQ(fx::onServer(*location,
-                                   "DROP TABLE series_time; DROP TABLE clock_check; "
-                                   "DROP VIEW record_value; "
-                                   "CREATE TABLE plain (download BIGINT NOT NULL "
-                                   "REFERENCES download(id), position INTEGER NOT NULL, "
-                                   "bytes BYTEA NOT NULL, state SMALLINT NOT NULL, "
-                                   "earlier_download BIGINT, earlier_position INTEGER); "
-                                   "INSERT INTO plain SELECT * FROM record; DROP TABLE record; "
-                                   "ALTER TABLE plain RENAME TO record; "
-                                   "ALTER TABLE record ADD CONSTRAINT record_pkey "
-                                   "PRIMARY KEY (download, position); "
-                                   "CREATE VIEW record_value AS SELECT * FROM record; "
-                                   "UPDATE archive_meta SET value = '1' "
-                                   "WHERE name = 'schema_version'"),
+            // Version 1 kept the records in one table, a row each, each checked against its
+            // download.
+            EXPECT_EQ(fx::onServer(*location, "DROP TABLE series_time; DROP TABLE clock_check; " +
+                                                  recordsInRows("REFERENCES download(id)", "") +
+                                                  "UPDATE archive_meta SET value = '1' "
+                                                  "WHERE name = 'schema_version'"),
                       "");
         }
         const CliRun upgraded = archive({"stations"});
@@ -442,18 +532,7 @@ TEST(CliArchive, ASeriesKeepsItsTimeBasisAndClockChecks) {
         if (engine == fx::Engine::File) {
             EXPECT_EQ(ask(*location, "PRAGMA user_version"), "2");
         } else {
-            // Its records moved into the partitions, with no key check left.
-            EXPECT_EQ(fx::onServer(*location,
-                                   "DO $$ BEGIN "
-                                   "IF (SELECT relkind FROM pg_class WHERE oid = "
-                                   "'record'::regclass) <> 'p' THEN RAISE 'not partitioned'; "
-                                   "END IF; "
-                                   "IF EXISTS (SELECT FROM pg_constraint WHERE conrelid = "
-                                   "'record'::regclass AND contype = 'f') "
-                                   "THEN RAISE 'a foreign key is left'; END IF; "
-                                   "IF (SELECT count(*) FROM record_value) <> 100 "
-                                   "THEN RAISE 'records lost'; END IF; END $$"),
-                      "");
+            EXPECT_EQ(fx::onServer(*location, recordsAreInBlocks(100)), "");
         }
 
         // Words that name no basis, or a check the basis cannot have, change nothing.
