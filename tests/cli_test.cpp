@@ -97,6 +97,15 @@ TEST(Cli, FileNamesOfAnyCharacter) {
         EXPECT_EQ(fx::readFile(dir / fx::u8path(htm)),
                   coreBytes(dir / fx::u8path(log), dir / "core.htm", convert::OutputFormat::Htm));
 
+        // The workbook's library opens files by a narrow name.
+        if (convert::workbookSupported()) {
+            r = run(dir, {"-q", "-f", "xlsx", log});
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(
+                fx::readFile(dir / fx::u8path(stem + ".xlsx")),
+                coreBytes(dir / fx::u8path(log), dir / "core.xlsx", convert::OutputFormat::Xlsx));
+        }
+
         r = run(dir, {"--summary", log});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out.substr(0, r.out.find_first_of("\r\n")), "file: " + log);

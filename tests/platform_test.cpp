@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -175,6 +176,21 @@ TEST(Platform, PathsFromUtf8KeepEveryCharacter) {
     EXPECT_EQ(p.native(), L"Preis 5\u20AC \u03A9mega \u65E5\u672C\u8A9E.log");
 #endif
     EXPECT_EQ(p.extension(), ".log");
+}
+
+// Libraries that open files by a narrow name write where they are asked to, also among many
+// folders of similar names (as the tests' own are), where short names that a file system
+// makes up as it is asked for can repeat.
+TEST(Platform, SimilarFoldersHaveNarrowNamesOfTheirOwn) {
+    const fx::TempDir dir;
+    std::set<std::string> names;
+    for (int i = 0; i < 1000; ++i) {
+        const std::filesystem::path folder =
+            dir / ("quillognt-test-" + std::to_string(3000000 + i));
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        const std::string name = os::narrowFileName(folder / "a.xlsx");
+        EXPECT_TRUE(names.insert(name).second) << name << " names two folders";
+    }
 }
 
 #ifdef _WIN32
