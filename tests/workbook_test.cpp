@@ -165,6 +165,12 @@ std::string mixedLog() {
 }
 
 // What the cells of mixedLog's date and time columns are: d a date or time, s text.
+#ifdef _WIN32
+constexpr bool kCountsOpenFiles = false;
+#else
+constexpr bool kCountsOpenFiles = true;
+#endif
+
 constexpr char kDateKinds[] = {'d', 's', 's', 's', 'd', 'd', 'd'};
 constexpr char kTimeKinds[] = {'d', 'd', 'd', 's', 's', 'd', 'd'};
 
@@ -425,18 +431,24 @@ TEST_F(WorkbookFile, StoppedPartWayLeavesNothingOpen) {
     };
     std::vector<fx::Rec> recs(40);
     fx::writeFile(dir / "a.log", fx::logFile({}, recs));
+    // A sheet's temporary file still open would stay in the folder on Windows, where an open
+    // file cannot be removed; elsewhere it would be gone from the folder and only the
+    // process's open files tell. Under Wine those are Wine's as much as ours, and it opens
+    // some of its own meanwhile when the machine is busy.
     const auto openFiles = [] {
-        std::error_code ec;
         std::size_t n = 0;
-        for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; ++it) {
-            ++n;
+        if (kCountsOpenFiles) {
+            std::error_code ec;
+            for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; ++it) {
+                ++n;
+            }
         }
         return n;
     };
     const ConvertJob job = jobFor(dir / "a.log", dir / "a.xlsx", OutputFormat::Xlsx,
                                   logger::CalendarFormat::Standard, ".");
-    // The system may keep files of its own open from the first use of a call on (Wine does
-    // for the file-size query): one pass over the file before counting.
+    // The system may keep files of its own open from the first use of a call on: one pass
+    // over the file before counting.
     logger::LogFileSource({job.logFile, "a.log"}).close();
     const std::size_t before = openFiles();
     {
