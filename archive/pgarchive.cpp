@@ -794,6 +794,11 @@ void PgStore::setVerdicts(const std::vector<GroupMember>& changed) {
         blockFirsts.push_back(first);
         states.push_back(std::move(s));
     }
+    // A changed verdict is one of a record the archive holds: a block it lacks is damage.
+    if (states.size() != blocks.size()) {
+        throw IoError::aboutPlace(c_.location(),
+                                  "lacks blocks of records whose verdicts an import changes");
+    }
     c_.exec(
         "UPDATE record_block b SET states = k.states FROM unnest($1::bigint[], $2::int[], "
         "$3::bytea[]) AS k(download, first_position, states) "
