@@ -27,6 +27,7 @@
 #include "app/mainwindow.h"
 #include "app/seriescaption.h"
 #include "app/windowservices.h"
+#include "archive/pgarchive.h"
 #include "cli/archiveoptions.h"
 #include "lang/language.h"
 
@@ -55,7 +56,6 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, std::function<logger::CalendarForm
     locationCaption_ = new QLabel(this);
     locationEdit_ = new QLineEdit(this);
     locationEdit_->setObjectName(QStringLiteral("ArchiveLocation"));
-    locationEdit_->setReadOnly(true);
     change_ = new QPushButton(this);
     change_->setObjectName(QStringLiteral("ChangeArchive"));
 
@@ -126,6 +126,7 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, std::function<logger::CalendarForm
     layout->addWidget(log_, 1);
 
     connect(change_, &QPushButton::clicked, this, &ArchiveWindow::changeClicked);
+    connect(locationEdit_, &QLineEdit::returnPressed, this, &ArchiveWindow::locationTyped);
     connect(import_, &QPushButton::clicked, this, &ArchiveWindow::importClicked);
     connect(loadButton_, &QPushButton::clicked, this, &ArchiveWindow::loadClicked);
     connect(table_, &QTableWidget::itemSelectionChanged, this, &ArchiveWindow::seriesChosen);
@@ -133,7 +134,7 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, std::function<logger::CalendarForm
     connect(fromEdit_, &QDateEdit::dateChanged, this, [this] { fromCheck_->setChecked(true); });
     connect(toEdit_, &QDateEdit::dateChanged, this, [this] { toCheck_->setChecked(true); });
 
-    locationEdit_->setText(QDir::toNativeSeparators(utf8(location_)));
+    locationEdit_->setText(shownLocation());
     calendarChanged();
     setLanguage(0);
 }
@@ -176,9 +177,15 @@ void ArchiveWindow::showAndRaise() {
 
 void ArchiveWindow::setLocation(const std::string& location) {
     location_ = location;
-    locationEdit_->setText(QDir::toNativeSeparators(utf8(location_)));
+    locationEdit_->setText(shownLocation());
     log_->clear();
     refresh();
+}
+
+// A server's address as written, without its password; a file in the system's own way.
+QString ArchiveWindow::shownLocation() const {
+    const QString shown = utf8(archive::shownLocation(location_));
+    return archive::isServerLocation(location_) ? shown : QDir::toNativeSeparators(shown);
 }
 
 void ArchiveWindow::refresh() {
@@ -191,10 +198,11 @@ void ArchiveWindow::refresh() {
 QString ArchiveWindow::readSeries() {
     std::vector<archive::SeriesInfo> found;
     QString error;
-    // An archive is made by its first import: until then it has no series, and looking
-    // at it must not make it.
+    // A file archive is made by its first import: until then it has no series, and looking
+    // at it must not make it. A server is always asked.
     std::error_code absent;
-    if (std::filesystem::exists(platform::os::pathFromUtf8(location_), absent)) {
+    if (archive::isServerLocation(location_) ||
+        std::filesystem::exists(platform::os::pathFromUtf8(location_), absent)) {
         try {
             found = archive::openArchive(location_, false)->series();
         } catch (const std::exception& e) {
@@ -326,6 +334,22 @@ void ArchiveWindow::changeClicked() {
     if (!name.isEmpty()) {
         setLocation(name.toStdString());
     }
+}
+
+void ArchiveWindow::locationTyped() {
+    const QString typed = locationEdit_->text().trimmed();
+    if (busy_ || typed.isEmpty() || typed == shownLocation()) {
+        // Nothing new: the location stays as it was given, a password included.
+        locationEdit_->setText(shownLocation());
+        if (!busy_ && !typed.isEmpty()) {
+            refresh();
+        }
+        return;
+    }
+    const std::string location = typed.toStdString();
+    setLocation(archive::isServerLocation(location)
+                    ? location
+                    : QDir::fromNativeSeparators(typed).toStdString());
 }
 
 void ArchiveWindow::importFiles(const QStringList& names) {

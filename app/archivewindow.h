@@ -45,6 +45,9 @@ class ArchiveWindow : public QWidget {
 
     void importClicked();
     void changeClicked();
+    // A location typed into the location field (a file, or a server's address) and
+    // confirmed with Return.
+    void locationTyped();
     void loadClicked();
     // Imports the files one by one on a thread of their own while the gauge follows;
     // each file's line goes to the log, and the files that failed to the error box.
@@ -61,6 +64,7 @@ class ArchiveWindow : public QWidget {
     void fillTable();
     void seriesChosen();
     void showPeriodEnds();
+    QString shownLocation() const;
 
     std::function<logger::CalendarFormat()> calendar_;
     WindowServices& services_;

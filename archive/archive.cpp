@@ -1,5 +1,7 @@
 #include "archive/archive.h"
 
+#include <algorithm>
+
 #include "archive/pgarchive.h"
 #include "archive/sqlitearchive.h"
 #include "platform/ioerror.h"
@@ -27,6 +29,36 @@ std::string defaultArchiveLocation() {
         return *named;
     }
     return platform::pathText(platform::os::userDataFolder() / "archive.sqlite");
+}
+
+std::string shownLocation(const std::string& location) {
+    if (!isServerLocation(location)) {
+        return location;
+    }
+    std::string shown = location;
+    const std::size_t user = shown.find("://") + 3;
+    const std::size_t hostEnd = std::min(shown.find_first_of("/?", user), shown.size());
+    const std::size_t at = shown.rfind('@', hostEnd - 1);
+    if (at != std::string::npos && at >= user) {
+        const std::size_t colon = shown.find(':', user);
+        if (colon < at) {
+            shown.erase(colon, at - colon);
+        }
+    }
+    const std::size_t query = shown.find('?');
+    if (query == std::string::npos) {
+        return shown;
+    }
+    std::string kept;
+    for (std::size_t from = query + 1; from <= shown.size();) {
+        const std::size_t end = std::min(shown.find('&', from), shown.size());
+        const std::string parameter = shown.substr(from, end - from);
+        if (!parameter.empty() && parameter.rfind("password=", 0) != 0) {
+            kept += (kept.empty() ? "?" : "&") + parameter;
+        }
+        from = end + 1;
+    }
+    return shown.substr(0, query) + kept;
 }
 
 }  // namespace archive

@@ -122,4 +122,8 @@ std::unique_ptr<Archive> openArchive(const std::string& location, bool create);
 // data folder.
 std::string defaultArchiveLocation();
 
+// A location as it may be shown: a server's without the password its address may carry
+// (in its user part or as a `password` parameter); a file's as it is.
+std::string shownLocation(const std::string& location);
+
 }  // namespace archive

@@ -489,3 +489,27 @@ TEST_P(ArchiveOf, LongPassesReadInTurnsGiveTheJoin) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, ArchiveOf, ::testing::ValuesIn(fx::kEngines),
                          [](const auto& info) { return std::string(fx::engineName(info.param)); });
+
+// Wherever a server's address is shown, its password is not, in whichever part of the
+// address it stands; a file is shown as it is, whatever its name holds.
+TEST(ArchiveLocation, AServersPasswordIsNeverShown) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"postgresql://anna:secret@db.example.org:5432/stations",
+         "postgresql://anna@db.example.org:5432/stations"},
+        {"postgres://anna:s:e@c@db/stations?sslmode=require",
+         "postgres://anna@db/stations?sslmode=require"},
+        {"postgresql://db/stations?password=secret&sslmode=require",
+         "postgresql://db/stations?sslmode=require"},
+        {"postgresql://anna@db/stations?sslmode=require&password=secret",
+         "postgresql://anna@db/stations?sslmode=require"},
+        {"postgresql://db?password=secret", "postgresql://db"},
+        {"postgresql://anna@db:5432/stations", "postgresql://anna@db:5432/stations"},
+        {"postgresql:///stations", "postgresql:///stations"},
+        {"postgresql://", "postgresql://"},
+        {"C:/Daten/anna:secret@pc.sqlite", "C:/Daten/anna:secret@pc.sqlite"},
+        {"/home/anna/archive.sqlite?password=x", "/home/anna/archive.sqlite?password=x"},
+    };
+    for (const auto& [location, shown] : cases) {
+        EXPECT_EQ(archive::shownLocation(location), shown) << location;
+    }
+}

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QUrl>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "fakeservices.h"
 #include "lang/language.h"
 #include "qpath.h"
+#include "support/archives.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -278,6 +280,62 @@ TEST_F(ArchiveWindowTest, DroppedFilesAreImportedIntoTheArchiveShown) {
     services.archiveAnswer.clear();
     archive->changeClicked();
     EXPECT_EQ(archive->location(), q(dir / "other.sqlite").toStdString());
+}
+
+// A server archive, typed into the location field, is listed, imported into, loaded and
+// saved from as a file archive is; its address is shown without its password.
+TEST_F(ArchiveWindowTest, AServerArchiveTypedInWorksAsAFileArchiveDoes) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "the archive program is run from a POSIX shell";
+    }
+    const auto server = fx::freshArchive(dir, fx::Engine::Server);
+    if (!server) {
+        GTEST_SKIP() << "no test server (tools/with-postgres)";
+    }
+    writeDownloads(dir);
+    // Another technician's program has imported the first download.
+    const CliRun first =
+        runProgram(QUILLOGNT_ARCHIVE_BIN, dir, {"--db", *server, "import", "a.log"});
+    ASSERT_EQ(first.status, 0) << first.err;
+
+    // A password in the address is used, never shown.
+    const std::string withPassword = "postgresql://quillognt:not-needed@" +
+                                     server->substr(std::string("postgresql://quillognt@").size());
+    ASSERT_EQ(withPassword.substr(0, 13), "postgresql://");
+    auto* location = child<QLineEdit>(*archive, "ArchiveLocation");
+    location->setText(QString::fromStdString(withPassword));
+    QTest::keyClick(location, Qt::Key_Return);
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    EXPECT_EQ(archive->location(), withPassword);
+    EXPECT_EQ(location->text().toStdString(), *server);
+    ASSERT_EQ(table()->rowCount(), 1);
+    EXPECT_EQ(cell(0, 3), "1");
+    // Return on the address as shown reads the same archive again.
+    QTest::keyClick(location, Qt::Key_Return);
+    EXPECT_EQ(archive->location(), withPassword);
+
+    services.pickOpenSeveral({q(dir / "b.log")});
+    archive->importClicked();
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    ASSERT_EQ(table()->rowCount(), 1);
+    EXPECT_EQ((QStringList{cell(0, 0), cell(0, 2), cell(0, 3), cell(0, 4)}),
+              (QStringList{"12345-67", "21", "2", "1"}));
+    load({}, {});
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    saveAs("csvButton", dir / "window.csv");
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    const CliRun exported = runProgram(QUILLOGNT_ARCHIVE_BIN, dir,
+                                       {"--db", *server, "export", "12345-67", "-o", "cli.csv"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(fx::readFile(dir / "window.csv"), fx::readFile(dir / "cli.csv"));
+    EXPECT_FALSE(fs::exists(dir / "station.sqlite"));
+
+    // A file typed in is a file archive again, looked at and not made.
+    location->setText(shown(dir / "other.sqlite"));
+    QTest::keyClick(location, Qt::Key_Return);
+    EXPECT_EQ(archive->location(), q(dir / "other.sqlite").toStdString());
+    EXPECT_EQ(table()->rowCount(), 0);
+    EXPECT_FALSE(fs::exists(dir / "other.sqlite"));
 }
 
 // Records without a date and time belong to no period: a series narrowed to one says how
