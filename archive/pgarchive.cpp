@@ -508,23 +508,25 @@ std::string upgradeFrom(std::int64_t version) {
     const std::string_view all(kPgSchemaSql);
     const std::size_t from = all.find("-- Version " + std::to_string(version + 1));
     const std::size_t to = all.find("INSERT INTO archive_meta");
-    const std::string block = text(kBlockRecords);
-    return "DROP VIEW IF EXISTS record_value;\n"
-           "ALTER TABLE record RENAME TO record_old;\n" +
-           std::string(all.substr(from, to - from)) +
-           "INSERT INTO record_block (download, first_position, records, states) "
-           "SELECT download, position / " +
-           block + " * " + block +
-           ", "
-           "string_agg(bytes, ''::bytea ORDER BY position), "
-           "string_agg(set_byte('\\x00'::bytea, 0, state), ''::bytea ORDER BY position) "
-           "FROM record_old GROUP BY download, position / " +
-           block +
-           ";\n"
-           "INSERT INTO record_earlier (download, position, earlier_download, earlier_position) "
-           "SELECT download, position, earlier_download, earlier_position FROM record_old "
-           "WHERE earlier_download IS NOT NULL;\n"
-           "DROP TABLE record_old;\n";
+    const std::string blockOf = "position / " + text(kBlockRecords);
+    std::string sql =
+        "DROP VIEW IF EXISTS record_value;\n"
+        "ALTER TABLE record RENAME TO record_old;\n";
+    sql += all.substr(from, to - from);
+    sql +=
+        "INSERT INTO record_block (download, first_position, records, states) "
+        "SELECT download, " +
+        blockOf + " * " + text(kBlockRecords) +
+        ", string_agg(bytes, ''::bytea ORDER BY position), "
+        "string_agg(set_byte('\\x00'::bytea, 0, state), ''::bytea ORDER BY position) "
+        "FROM record_old GROUP BY download, " +
+        blockOf + ";\n";
+    sql +=
+        "INSERT INTO record_earlier (download, position, earlier_download, earlier_position) "
+        "SELECT download, position, earlier_download, earlier_position FROM record_old "
+        "WHERE earlier_download IS NOT NULL;\n"
+        "DROP TABLE record_old;\n";
+    return sql;
 }
 
 }  // namespace
