@@ -1,5 +1,8 @@
 #include "archive/sqlite.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/ioerror.h"
 #include "platform/platform.h"
 
@@ -58,6 +61,32 @@ void Database::exec(std::string_view sql) {
 std::int64_t Database::integer(std::string_view sql) {
     Statement q(*this, sql);
     return q.step() ? q.integer(0) : 0;
+}
+
+void Database::useWriteAheadLog() {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMilliseconds);
+    for (;;) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode = WAL", -1, &q, nullptr) != SQLITE_OK) {
+            fail("Cannot use the archive");
+        }
+        const int rc = sqlite3_step(q);
+        const bool wal =
+            rc == SQLITE_ROW &&
+            sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)), "wal") == 0;
+        sqlite3_finalize(q);
+        if (wal) {
+            return;
+        }
+        if (rc != SQLITE_ROW && (rc & 0xff) != SQLITE_BUSY) {
+            fail("Cannot use the archive");
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            throw IoError("Cannot use the archive", path_, "database is locked");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 std::int64_t Database::lastInsertId() const {

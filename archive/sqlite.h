@@ -61,6 +61,10 @@ class Database {
     // One value of a one-row query.
     std::int64_t integer(std::string_view sql);
     std::int64_t lastInsertId() const;
+    // Puts the file in write-ahead-log mode. That needs the file to itself for a moment, and
+    // SQLite does not wait for it as it waits for a lock: programs that open a new archive
+    // together take turns here, each for at most as long as it would wait for a lock.
+    void useWriteAheadLog();
 
     sqlite3* handle() const noexcept { return db_; }
     const std::filesystem::path& path() const noexcept { return path_; }

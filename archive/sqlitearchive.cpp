@@ -177,7 +177,7 @@ void SqliteStore::prepare(bool create) {
     }
     // WAL: readers never wait for a writer, and a killed writer leaves the archive as its
     // last commit left it.
-    db_.exec("PRAGMA journal_mode = WAL");
+    db_.useWriteAheadLog();
     Transaction tx(db_);
     // Another program may have made it, or brought it up to date, meanwhile.
     const std::int64_t now = db_.integer("PRAGMA user_version");
