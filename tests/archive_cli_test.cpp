@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,89 @@ TEST(CliArchive, AServerStoppedMidImportKeepsNoneOfIt) {
     EXPECT_NE(after.find("station: 10234-56\nextension: 20345-67\nrecords: 300000\n"),
               std::string::npos)
         << after;
+}
+
+// The schema made by hand from the SQL file an administrator is given, with the two roles
+// its end describes: the one that imports imports (verdicts of stored records changed and
+// conflicts kept) and sets a series' basis; the one that only reads exports and checks,
+// and can change nothing.
+TEST(CliArchive, TheSchemaMadeByHandServesItsTwoRoles) {
+    const fx::TempDir dir;
+    const auto location = fx::freshArchive(dir, fx::Engine::Server);
+    if (!location) {
+        GTEST_SKIP() << "no test server (tools/with-postgres)";
+    }
+    const std::string schemaSql = fx::readFile(QUILLOGNT_SOURCE_DIR "/archive/pgschema.sql");
+    ASSERT_EQ(fx::onServer(*location, schemaSql), "");
+
+    // The roles as its end gives them, named for this test (roles are the server's own),
+    // with the use of the test's schema that a database's own schema would not need.
+    const std::string schema = location->substr(location->rfind("%3D") + 3);
+    const std::string importer = "import_" + schema;
+    const std::string reader = "read_" + schema;
+    std::string roles;
+    std::istringstream lines(schemaSql.substr(schemaSql.find("-- CREATE ROLE quillognt_import")));
+    for (std::string line; std::getline(lines, line);) {
+        line = line.substr(3);
+        if (line.find("anna") != std::string::npos) {
+            continue;
+        }
+        for (const auto& [from, to] :
+             {std::pair<std::string, std::string>{"quillognt_import", importer},
+              {"quillognt_read", reader}}) {
+            for (std::size_t at; (at = line.find(from)) != std::string::npos;) {
+                line.replace(at, from.size(), to);
+            }
+        }
+        roles += line + "\n";
+    }
+    roles += "GRANT USAGE ON SCHEMA " + schema + " TO " + importer + ", " + reader + "; ";
+    roles += "CREATE ROLE " + importer + "_anna LOGIN IN ROLE " + importer + "; ";
+    roles += "CREATE ROLE " + reader + "_otto LOGIN IN ROLE " + reader + ";";
+    ASSERT_EQ(fx::onServer(*location, roles), "") << roles;
+    const auto as = [&](const std::string& role) {
+        std::string uri = *location;
+        return uri.replace(uri.find("quillognt@"), 9, role);
+    };
+    const std::string anna = as(importer + "_anna");
+    const std::string otto = as(reader + "_otto");
+
+    // a, then b over a's second half and beyond, then one earlier than both that repeats a's
+    // start with one reading of its own.
+    const std::vector<fx::Rec> a = fx::recordsEvery("2024-01-01 00:00", 5, 2000);
+    std::vector<fx::Rec> b(a.begin() + 1000, a.end());
+    const auto beyond = fx::recordsEvery("2024-01-07 22:40", 5, 500);
+    b.insert(b.end(), beyond.begin(), beyond.end());
+    std::vector<fx::Rec> early = fx::recordsEvery("2023-12-31 23:55", 5, 1300);
+    early[100].baseValue = 321;
+    fx::writeFile(dir / "a.log", fx::logFile({}, a));
+    fx::writeFile(dir / "b.log", fx::logFile({}, b));
+    fx::writeFile(dir / "early.log", fx::logFile({}, early));
+    const CliRun imported = archiveAt(dir, anna, {"import", "a.log", "b.log", "early.log"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.out.find("1 conflicts"), std::string::npos) << imported.out;
+    const CliRun basis = archiveAt(dir, anna, {"basis", "12345-67", "UTC"});
+    EXPECT_EQ(basis.status, 0) << basis.err;
+
+    const CliRun checked = archiveAt(dir, otto, {"check", "12345-67"});
+    ASSERT_EQ(checked.status, 0) << checked.err;
+    EXPECT_EQ(
+        checked.out,
+        run(dir, {"--join", "--check", "--time-basis", "UTC", "a.log", "b.log", "early.log"}).out);
+    const CliRun exported = archiveAt(dir, otto, {"export", "12345-67", "-o", "series.csv"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    ASSERT_EQ(
+        run(dir, {"--join", "--time-basis", "UTC", "-o", "join.csv", "a.log", "b.log", "early.log"})
+            .status,
+        0);
+    EXPECT_EQ(fx::readFile(dir / "series.csv"), fx::readFile(dir / "join.csv"));
+    fx::writeFile(dir / "c.log", fx::logFile({}, fx::recordsEvery("2024-02-01 00:00", 5, 10)));
+    for (const std::vector<std::string>& change :
+         {std::vector<std::string>{"import", "c.log"}, {"basis", "12345-67", "Europe/Berlin"}}) {
+        const CliRun refused = archiveAt(dir, otto, change);
+        EXPECT_EQ(refused.status, 1) << change.front();
+        EXPECT_NE(refused.err.find("permission denied"), std::string::npos) << refused.err;
+    }
 }
 
 // A full disk (here: the process's file size limit) or an archive that may not be written
