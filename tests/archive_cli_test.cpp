@@ -394,7 +394,7 @@ TEST(CliArchive, TheSchemaMadeByHandServesItsTwoRoles) {
     std::string roles;
     std::istringstream lines(schemaSql.substr(schemaSql.find("-- CREATE ROLE quillognt_import")));
     for (std::string line; std::getline(lines, line);) {
-        line = line.substr(3);
+        line = line.rfind("-- ", 0) == 0 ? line.substr(3) : std::string();
         if (line.find("anna") != std::string::npos) {
             continue;
         }
