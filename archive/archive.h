@@ -72,6 +72,15 @@ struct DownloadOrigin {
     std::string sha256;
 };
 
+// A series' time basis and clock checks in a copy to another archive.
+struct CopiedTimes {
+    std::string station;
+    std::string basis;                     // this archive's
+    std::vector<std::string> clockChecks;  // this archive's
+    // The other archive's series had a basis or checks of its own, other ones: kept there.
+    bool kept = false;
+};
+
 // The station archive: every download of every station, kept once, each series handed out
 // as a record source whose records are exactly those a join of its downloads takes, in the
 // same order. Behind it an engine (SQLite, a server).
@@ -88,10 +97,13 @@ class Archive {
                                         const std::optional<DownloadOrigin>& origin) = 0;
     // Every download of this archive into `target`, in the order they were imported here,
     // by the same rules as an import: what the target has already is not added twice.
-    // `done` hears of each download as it is copied. Throws IoError at the first failure;
-    // what was copied before stays.
-    virtual void copyInto(Archive& target,
-                          const std::function<void(const ImportResult&)>& done) = 0;
+    // `done` hears of each download as it is copied. A series' time basis and clock checks
+    // go with it where the target's series is in the logger's own times without checks; one
+    // with a basis or checks of its own keeps them. `times` hears of each series whose basis
+    // or checks came along, or were kept where they differ. Throws IoError at the first
+    // failure; what was copied before stays.
+    virtual void copyInto(Archive& target, const std::function<void(const ImportResult&)>& done,
+                          const std::function<void(const CopiedTimes&)>& times) = 0;
 
     // Every series, by station, then by the first import of each.
     virtual std::vector<SeriesInfo> series() = 0;

@@ -40,7 +40,8 @@ class StoreArchive final : public Archive {
 
     ImportResult importDownload(const logger::SourceFile& file,
                                 const std::optional<DownloadOrigin>& origin) override;
-    void copyInto(Archive& target, const std::function<void(const ImportResult&)>& done) override;
+    void copyInto(Archive& target, const std::function<void(const ImportResult&)>& done,
+                  const std::function<void(const CopiedTimes&)>& times) override;
     std::vector<SeriesInfo> series() override { return store_->series(); }
     void setTimeBasis(std::int64_t series, const std::string& basis) override {
         store_->setTimeBasis(series, basis);
@@ -237,7 +238,36 @@ std::int64_t StoreArchive::recordsWithoutTime(std::int64_t series) {
     return n;
 }
 
-void StoreArchive::copyInto(Archive& target, const std::function<void(const ImportResult&)>& done) {
+// The series' time basis and clock checks into the target's series of the same devices,
+// which its downloads have just made or met there, unless that one has its own.
+void copyTimes(const SeriesInfo& s, Archive& target,
+               const std::function<void(const CopiedTimes&)>& times) {
+    const std::vector<std::uint8_t> identity = seriesIdentity(s.header);
+    for (const SeriesInfo& there : target.series()) {
+        if (seriesIdentity(there.header) != identity) {
+            continue;
+        }
+        const bool ownTimes = there.basis != "local" || !there.clockChecks.empty();
+        if ((s.basis == "local" && s.clockChecks.empty()) ||
+            (there.basis == s.basis && there.clockChecks == s.clockChecks)) {
+            return;
+        }
+        if (!ownTimes) {
+            target.setTimeBasis(there.id, s.basis);
+            for (const std::string& check : s.clockChecks) {
+                target.addClockCheck(there.id, check);
+            }
+        }
+        times({.station = there.station,
+               .basis = s.basis,
+               .clockChecks = s.clockChecks,
+               .kept = ownTimes});
+        return;
+    }
+}
+
+void StoreArchive::copyInto(Archive& target, const std::function<void(const ImportResult&)>& done,
+                            const std::function<void(const CopiedTimes&)>& times) {
     const auto temporary = std::filesystem::temp_directory_path() /
                            ("quillognt-copy-" + std::to_string(std::random_device{}()) + ".log");
     struct Remove {
@@ -271,6 +301,7 @@ void StoreArchive::copyInto(Archive& target, const std::function<void(const Impo
                 DownloadOrigin{
                     .name = d.name, .path = d.path, .size = d.size, .sha256 = d.sha256}));
         }
+        copyTimes(s, target, times);
     }
 }
 

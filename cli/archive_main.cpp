@@ -92,10 +92,30 @@ int copyArchive(const Options& o) {
     const auto from = archive::openArchive(cli::archiveLocation(o.db), false);
     // A server archive is made on first use; a file one as an import makes it.
     const auto to = archive::openArchive(o.output, true);
-    from->copyInto(*to, [](const archive::ImportResult& r) {
-        std::cout << cli::importLine(r.entry.name, r) << '\n';
-        std::cout.flush();
-    });
+    from->copyInto(
+        *to,
+        [](const archive::ImportResult& r) {
+            std::cout << cli::importLine(r.entry.name, r) << '\n';
+            std::cout.flush();
+        },
+        [&](const archive::CopiedTimes& t) {
+            if (t.kept) {
+                std::cerr << kProgram << ": warning: " << t.station
+                          << " keeps its own time basis and clock checks in \""
+                          << archive::shownLocation(to->location()) << "\"; here: " << t.basis
+                          << (t.clockChecks.empty() ? "" : ", ");
+                for (std::size_t i = 0; i < t.clockChecks.size(); ++i) {
+                    std::cerr << (i > 0 ? ", " : "") << t.clockChecks[i];
+                }
+                std::cerr << '\n';
+                return;
+            }
+            std::cout << "basis of " << t.station << ": " << t.basis << '\n';
+            for (const std::string& check : t.clockChecks) {
+                std::cout << "clock of " << t.station << ": " << check << '\n';
+            }
+            std::cout.flush();
+        });
     return finish(0);
 }
 

@@ -224,6 +224,61 @@ TEST(CliArchive, ACopyJoinsAnotherArchiveByTheImportsRules) {
     }
 }
 
+// A copy brings a series' time basis and clock checks along to an archive whose series is
+// in the logger's own times, and every output there reads the times so; a series there
+// with a basis of its own keeps it, and the copy says so.
+TEST(CliArchive, ACopyBringsTheTimeBasisAlong) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    ASSERT_EQ(archiveRun(dir, {"import", "c.log", "a.log"}).status, 0);
+    ASSERT_EQ(archiveRun(dir, {"basis", "12345-67", "UTC+01:00"}).status, 0);
+    ASSERT_EQ(archiveRun(dir, {"clock", "12345-67", "2024-01-01 00:10=30"}).status, 0);
+    ASSERT_EQ(archiveRun(dir, {"export", "12345-67", "-o", "here.csv"}).status, 0);
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto target = fx::freshArchive(dir, engine);
+        const auto own = fx::freshArchive(dir, engine);
+        if (!target || !own) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        // One with b.log in the logger's own times, one with it in UTC.
+        ASSERT_EQ(archiveAt(dir, *target, {"import", "b.log"}).status, 0);
+        ASSERT_EQ(archiveAt(dir, *own, {"import", "b.log"}).status, 0);
+        ASSERT_EQ(archiveAt(dir, *own, {"basis", "12345-67", "UTC"}).status, 0);
+
+        const CliRun copied = archiveRun(dir, {"copy", "--to", *target});
+        ASSERT_EQ(copied.status, 0) << copied.err;
+        EXPECT_NE(unixLines(copied.out)
+                      .find("basis of 12345-67: UTC+01:00\n"
+                            "clock of 12345-67: 2024-01-01 00:10=30\n"),
+                  std::string::npos)
+            << copied.out;
+        EXPECT_EQ(copied.err, "");
+        const std::string stations = unixLines(archiveAt(dir, *target, {"stations"}).out);
+        EXPECT_NE(stations.find("basis: UTC+01:00\nclock: 2024-01-01 00:10=30\n"),
+                  std::string::npos)
+            << stations;
+        ASSERT_EQ(archiveAt(dir, *target, {"export", "12345-67", "-o", "there.csv"}).status, 0);
+        EXPECT_EQ(fx::readFile(dir / "there.csv"), fx::readFile(dir / "here.csv"));
+        // Copied again: nothing more to bring.
+        const CliRun again = archiveRun(dir, {"copy", "--to", *target});
+        EXPECT_EQ(unixLines(again.out).find("basis of"), std::string::npos) << again.out;
+        EXPECT_EQ(unixLines(archiveAt(dir, *target, {"stations"}).out), stations);
+
+        const CliRun kept = archiveRun(dir, {"copy", "--to", *own});
+        ASSERT_EQ(kept.status, 0) << kept.err;
+        EXPECT_EQ(unixLines(kept.out).find("basis of"), std::string::npos) << kept.out;
+        EXPECT_NE(kept.err.find("warning: 12345-67 keeps its own time basis and clock checks in "),
+                  std::string::npos)
+            << kept.err;
+        EXPECT_NE(kept.err.find("here: UTC+01:00, 2024-01-01 00:10=30"), std::string::npos)
+            << kept.err;
+        const std::string ownStations = unixLines(archiveAt(dir, *own, {"stations"}).out);
+        EXPECT_NE(ownStations.find("basis: UTC\n"), std::string::npos) << ownStations;
+        EXPECT_EQ(ownStations.find("clock:"), std::string::npos) << ownStations;
+    }
+}
+
 #ifndef _WIN32
 
 namespace {
