@@ -760,20 +760,21 @@ void PgStore::setVerdicts(const std::vector<GroupMember>& changed) {
 
     // Their states are read, set here and written back; the import holds the series, so no
     // other import changes them meanwhile.
-    std::vector<std::int64_t> blockDownloads;
-    std::vector<std::int64_t> blockFirsts;
+    std::vector<std::int64_t> askedDownloads;
+    std::vector<std::int64_t> askedFirsts;
     for (const auto& [key, members] : blocks) {
-        blockDownloads.push_back(key.first);
-        blockFirsts.push_back(key.second);
+        askedDownloads.push_back(key.first);
+        askedFirsts.push_back(key.second);
     }
     const Result stored = c_.exec(
         "SELECT b.download, b.first_position, b.states FROM unnest($1::bigint[], $2::int[]) "
         "AS k(download, first_position) JOIN record_block b "
         "ON b.download = k.download AND b.first_position = k.first_position",
-        {numbers(blockDownloads), numbers(blockFirsts)}, true);
+        {numbers(askedDownloads), numbers(askedFirsts)}, true);
+    // The blocks as they come back, in their order, with their new states.
+    std::vector<std::int64_t> blockDownloads;
+    std::vector<std::int64_t> blockFirsts;
     std::vector<std::string> states;
-    blockDownloads.clear();
-    blockFirsts.clear();
     for (int row = 0; row < stored.rows(); ++row) {
         const std::int64_t download = getBig<std::int64_t>(stored.at(row, 0));
         const std::int64_t first = getBig<std::int32_t>(stored.at(row, 1));

@@ -100,14 +100,13 @@ int copyArchive(const Options& o) {
         },
         [&](const archive::CopiedTimes& t) {
             if (t.kept) {
-                std::cerr << kProgram << ": warning: " << t.station
-                          << " keeps its own time basis and clock checks in \""
-                          << archive::shownLocation(to->location()) << "\"; here: " << t.basis
-                          << (t.clockChecks.empty() ? "" : ", ");
-                for (std::size_t i = 0; i < t.clockChecks.size(); ++i) {
-                    std::cerr << (i > 0 ? ", " : "") << t.clockChecks[i];
+                std::string here = t.basis;
+                for (const std::string& check : t.clockChecks) {
+                    here += ", " + check;
                 }
-                std::cerr << '\n';
+                std::cerr << kProgram << ": warning: " << t.station
+                          << " keeps its own time basis and clock checks in \"" << to->location()
+                          << "\"; here: " << here << '\n';
                 return;
             }
             std::cout << "basis of " << t.station << ": " << t.basis << '\n';

@@ -413,25 +413,12 @@ ConsoleSetup::~ConsoleSetup() {
 }
 
 std::string narrowFileName(const std::filesystem::path& path) {
-    const auto toAnsi = [](const std::wstring& wide, BOOL* lossy) {
-        const DWORD flags = lossy != nullptr ? WC_NO_BEST_FIT_CHARS : 0;
-        const int n = WideCharToMultiByte(
-            CP_ACP, flags, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, lossy);
-        std::string narrow(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-        WideCharToMultiByte(CP_ACP, flags, wide.c_str(), static_cast<int>(wide.size()),
-                            narrow.data(), n, nullptr, lossy);
-        return narrow;
-    };
-    // The name itself where the ANSI code page holds every character of it. A short name
-    // names the same file only as long as no other name in its folder has the same one:
-    // file systems that make short names up as they are asked for (Wine's) can give two
-    // folders of similar names the same.
-    if (GetACP() == CP_UTF8) {
-        return toAnsi(path.native(), nullptr);
-    }
-    BOOL lossy = FALSE;
-    std::string narrow = toAnsi(path.native(), &lossy);
-    if (!lossy && (!narrow.empty() || path.empty())) {
+    // The name itself where the ANSI code page holds every character of it (it comes back
+    // whole). A short name names the same file only as long as no other name in its folder
+    // has the same one: file systems that make short names up as they are asked for
+    // (Wine's) can give two folders of similar names the same.
+    const std::string narrow = fromWide(path.native(), CP_ACP);
+    if (toWide(narrow, CP_ACP) == path.native()) {
         return narrow;
     }
     // Else the short name where the file system keeps one: it is ASCII, whatever the long
@@ -452,7 +439,7 @@ std::string narrowFileName(const std::filesystem::path& path) {
     if (wide.empty()) {
         wide = path.native();
     }
-    return toAnsi(wide, nullptr);
+    return fromWide(wide, CP_ACP);
 }
 
 ClassicNumbers::ClassicNumbers() : previousMode_(_configthreadlocale(_ENABLE_PER_THREAD_LOCALE)) {
