@@ -1,6 +1,9 @@
 #include "archive/archive.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <vector>
 
 #include "archive/pgarchive.h"
 #include "archive/sqlitearchive.h"
@@ -9,8 +12,130 @@
 
 namespace archive {
 
-bool isServerLocation(const std::string& location) {
+namespace {
+
+bool isUri(const std::string& location) {
     return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
+}
+
+// The words libpq takes in a connection's "keyword = value" form.
+constexpr std::string_view kConnectionKeywords[] = {
+    "host",
+    "hostaddr",
+    "port",
+    "dbname",
+    "user",
+    "password",
+    "passfile",
+    "channel_binding",
+    "connect_timeout",
+    "client_encoding",
+    "options",
+    "application_name",
+    "fallback_application_name",
+    "keepalives",
+    "keepalives_idle",
+    "keepalives_interval",
+    "keepalives_count",
+    "tcp_user_timeout",
+    "replication",
+    "gssencmode",
+    "sslmode",
+    "requiressl",
+    "sslcompression",
+    "sslcert",
+    "sslkey",
+    "sslpassword",
+    "sslrootcert",
+    "sslcrl",
+    "sslcrldir",
+    "sslsni",
+    "requirepeer",
+    "ssl_min_protocol_version",
+    "ssl_max_protocol_version",
+    "krbsrvname",
+    "gsslib",
+    "service",
+    "target_session_attrs",
+    "load_balance_hosts",
+};
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// One "keyword = value" of a connection string, as libpq reads it: a value in single
+// quotes may hold spaces and escapes its quote and backslash with a backslash.
+struct Setting {
+    std::size_t begin;  // where its keyword starts
+    std::size_t end;    // one past its value
+    std::string keyword;
+};
+
+// The settings of a connection string in libpq's "keyword = value" form into `out`;
+// false when the text is not in that form.
+bool settingsOf(const std::string& s, std::vector<Setting>& out) {
+    out.clear();
+    std::size_t i = 0;
+    for (;;) {
+        while (i < s.size() && isSpace(s[i])) {
+            ++i;
+        }
+        if (i == s.size()) {
+            break;
+        }
+        Setting one{i, i, {}};
+        while (i < s.size() && !isSpace(s[i]) && s[i] != '=') {
+            one.keyword += s[i++];
+        }
+        while (i < s.size() && isSpace(s[i])) {
+            ++i;
+        }
+        if (i == s.size() || s[i] != '=') {
+            return false;
+        }
+        ++i;
+        while (i < s.size() && isSpace(s[i])) {
+            ++i;
+        }
+        if (i < s.size() && s[i] == '\'') {
+            for (++i; i < s.size() && s[i] != '\''; ++i) {
+                if (s[i] == '\\' && i + 1 < s.size()) {
+                    ++i;
+                }
+            }
+            if (i == s.size()) {
+                return false;
+            }
+            ++i;
+        } else {
+            while (i < s.size() && !isSpace(s[i])) {
+                if (s[i] == '\\' && i + 1 < s.size()) {
+                    ++i;
+                }
+                ++i;
+            }
+        }
+        one.end = i;
+        out.push_back(std::move(one));
+    }
+    return true;
+}
+
+bool isKeywordForm(const std::string& location) {
+    std::vector<Setting> settings;
+    if (!settingsOf(location, settings) || settings.empty()) {
+        return false;
+    }
+    const std::string& first = settings.front().keyword;
+    return std::find(std::begin(kConnectionKeywords), std::end(kConnectionKeywords), first) !=
+           std::end(kConnectionKeywords);
+}
+
+}  // namespace
+
+bool isServerLocation(const std::string& location) {
+    return isUri(location) || isKeywordForm(location);
 }
 
 std::unique_ptr<Archive> openArchive(const std::string& location, bool create) {
@@ -32,8 +157,21 @@ std::string defaultArchiveLocation() {
 }
 
 std::string shownLocation(const std::string& location) {
-    if (!isServerLocation(location)) {
-        return location;
+    if (!isUri(location)) {
+        if (!isKeywordForm(location)) {
+            return location;
+        }
+        // The settings as given, the password's left out.
+        std::vector<Setting> settings;
+        settingsOf(location, settings);
+        std::string shown;
+        for (const Setting& one : settings) {
+            if (one.keyword != "password") {
+                shown.append(shown.empty() ? "" : " ")
+                    .append(location, one.begin, one.end - one.begin);
+            }
+        }
+        return shown;
     }
     std::string shown = location;
     const std::size_t user = shown.find("://") + 3;
@@ -54,7 +192,7 @@ std::string shownLocation(const std::string& location) {
         const std::size_t end = std::min(shown.find('&', from), shown.size());
         const std::string parameter = shown.substr(from, end - from);
         if (!parameter.empty() && parameter.rfind("password=", 0) != 0) {
-            kept += (kept.empty() ? "?" : "&") + parameter;
+            kept.append(kept.empty() ? "?" : "&").append(parameter);
         }
         from = end + 1;
     }

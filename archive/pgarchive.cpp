@@ -96,26 +96,6 @@ std::int64_t number(const char* s) {
     return v;
 }
 
-// The server's location without its password, for messages.
-std::string withoutPassword(PGconn* c, const std::string& uri) {
-    if (!c) {
-        return uri.substr(0, uri.find('?'));
-    }
-    std::string s = "postgresql://";
-    const char* user = PQuser(c);
-    if (user && *user) {
-        s += std::string(user) + "@";
-    }
-    const char* host = PQhost(c);
-    s += host && *host ? host : "localhost";
-    const char* port = PQport(c);
-    if (port && *port) {
-        s += std::string(":") + port;
-    }
-    s += std::string("/") + PQdb(c);
-    return s;
-}
-
 class Result {
   public:
     explicit Result(PGresult* r) : r_(r) {}
@@ -147,7 +127,9 @@ struct Prefetch {
 class Connection {
   public:
     explicit Connection(const std::string& uri) : c_(PQconnectdb(uri.c_str())) {
-        location_ = withoutPassword(c_, uri);
+        // As the user gave it, without its password: libpq's own idea of the host would
+        // show one of several hosts, an IPv6 address unbracketed, a socket folder as a host.
+        location_ = shownLocation(uri);
         if (!c_ || PQstatus(c_) != CONNECTION_OK) {
             const std::string cause = c_ ? trimmed(PQerrorMessage(c_)) : "out of memory";
             PQfinish(c_);

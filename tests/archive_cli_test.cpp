@@ -158,6 +158,26 @@ TEST(CliArchive, AServerThatCannotBeHadIsNamedAsWritten) {
     EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
 }
 
+// libpq's "keyword = value" form is a server too: its password is never printed, and no
+// file is made under its name.
+TEST(CliArchive, ASettingsStringIsAServerNeverAFile) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    const std::string settings = "host=127.0.0.1 port=1 user=tech password=geheim dbname=none";
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"import", "a.log"}, {"stations"}, {"downloads", "12345-67"}}) {
+        const CliRun r = archiveAt(dir, settings, command);
+        EXPECT_EQ(r.status, 1) << command.front();
+        EXPECT_EQ(r.out.find("geheim"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("geheim"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("\"host=127.0.0.1 port=1 user=tech dbname=none\""), std::string::npos)
+            << r.err;
+    }
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        EXPECT_EQ(entry.path().extension(), ".log") << entry.path();
+    }
+}
+
 // An archive of a later version, or one whose copy is asked for onto an existing file, is
 // refused; a backup is a sound archive of its own.
 TEST(CliArchive, NewerArchivesAreRefusedAndBackupsAreWhole) {

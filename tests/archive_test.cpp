@@ -10,6 +10,7 @@
 #include "archive/archive.h"
 #include "archive/importfacts.h"
 #include "archive/merge.h"
+#include "archive/pgarchive.h"
 #include "convert/conversion.h"
 #include "convert/workbook.h"
 #include "logger/join.h"
@@ -508,8 +509,49 @@ TEST(ArchiveLocation, AServersPasswordIsNeverShown) {
         {"postgresql://", "postgresql://"},
         {"C:/Daten/anna:secret@pc.sqlite", "C:/Daten/anna:secret@pc.sqlite"},
         {"/home/anna/archive.sqlite?password=x", "/home/anna/archive.sqlite?password=x"},
+        // libpq's "keyword = value" form, quoted values and spaces around '=' included.
+        {"host=db.example.org user=tech password=geheim dbname=stations",
+         "host=db.example.org user=tech dbname=stations"},
+        {"  password = 'a b\\' c'   host=db", "host=db"},
+        {"dbname=stations password=x\\ y", "dbname=stations"},
+        {"service=archive", "service=archive"},
+        {"host=::1 port=5432 password=s dbname=x", "host=::1 port=5432 dbname=x"},
+        {"host=/var/run/postgresql dbname=x", "host=/var/run/postgresql dbname=x"},
+        // IPv6 hosts, socket folders and several hosts stay as they were written.
+        {"postgresql://tech:geheim@[::1]:5432/x", "postgresql://tech@[::1]:5432/x"},
+        {"postgresql://tech@[fe80::1%25eth0]/x?password=s", "postgresql://tech@[fe80::1%25eth0]/x"},
+        {"postgresql://tech:s@h1:5432,h2:5433,[::1]/x",
+         "postgresql://tech@h1:5432,h2:5433,[::1]/x"},
+        {"postgresql://%2Fvar%2Frun%2Fpostgresql/x", "postgresql://%2Fvar%2Frun%2Fpostgresql/x"},
+        {"postgresql:///x?host=/var/run/postgresql&password=s",
+         "postgresql:///x?host=/var/run/postgresql"},
+        // Files that only look like settings.
+        {"archive=x.sqlite", "archive=x.sqlite"},
+        {"C:\\Daten\\host=x.sqlite", "C:\\Daten\\host=x.sqlite"},
+        {"host", "host"},
     };
     for (const auto& [location, shown] : cases) {
         EXPECT_EQ(archive::shownLocation(location), shown) << location;
+    }
+}
+
+// Whatever form libpq reads as a connection is a server, never a file named after it.
+TEST(ArchiveLocation, EveryFormOfAConnectionIsAServer) {
+    const std::pair<std::string, bool> cases[] = {
+        {"postgresql://db/x", true},
+        {"postgres://db/x", true},
+        {"host=db user=tech password=geheim", true},
+        {"dbname = x", true},
+        {"service=archive", true},
+        {"host='a b' port=5432", true},
+        {"archive.sqlite", false},
+        {"archive=x.sqlite", false},
+        {"host", false},
+        {"host=", true},
+        {"host='unclosed", false},
+        {"/data/host=x.sqlite", false},
+    };
+    for (const auto& [location, server] : cases) {
+        EXPECT_EQ(archive::isServerLocation(location), server) << location;
     }
 }
