@@ -204,7 +204,7 @@ QString ArchiveWindow::readSeries() {
     if (archive::isServerLocation(location_) ||
         std::filesystem::exists(platform::os::pathFromUtf8(location_), absent)) {
         try {
-            found = archive::openArchive(location_, false)->series();
+            found = archive::openArchiveToRead(location_)->series();
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
@@ -307,7 +307,7 @@ void ArchiveWindow::loadClicked() {
     if (!chosen.period.whole()) {
         try {
             const std::int64_t left =
-                archive::openArchive(location_, false)->recordsWithoutTime(chosen.id);
+                archive::openArchiveToRead(location_)->recordsWithoutTime(chosen.id);
             if (left > 0) {
                 log_->appendPlainText(text("leftOutOfPeriod").arg(left));
             }

@@ -103,7 +103,7 @@ Drawn fromArchive(const std::string& given, const cli::SeriesChoice& choice,
                   logger::CalendarFormat calendar, const logger::ChartTimes& times) {
     const archive::Period period = cli::periodOf(choice);
     const std::string location = cli::archiveLocation(given);
-    const auto a = archive::openArchive(location, false);
+    const auto a = archive::openArchiveToRead(location);
     const archive::SeriesInfo s = cli::pickSeries(*a, choice);
     if (const auto warning = cli::leftOutWarning(*a, s, period)) {
         std::cerr << kProgram << ": " << *warning << '\n';

@@ -149,6 +149,13 @@ std::unique_ptr<Archive> openArchive(const std::string& location, bool create) {
     return openSqliteArchive(path, create);
 }
 
+std::unique_ptr<Archive> openArchiveToRead(const std::string& location) {
+    if (isServerLocation(location)) {
+        return openServerArchive(location);
+    }
+    return openSqliteArchiveToRead(platform::os::pathFromUtf8(location));
+}
+
 std::string defaultArchiveLocation() {
     if (const auto named = platform::os::environment("QUILLOGNT_ARCHIVE")) {
         return *named;

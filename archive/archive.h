@@ -129,6 +129,10 @@ class Archive {
 // Opens the archive at `location` (a file: SQLite), creating it when `create` says so and
 // it is not there. Throws IoError: no such archive, not an archive, of a newer version.
 std::unique_ptr<Archive> openArchive(const std::string& location, bool create);
+// The archive for commands that only read it (listings, exports, checks, reports): a file
+// is opened read-only and left as it was, no file made beside it, and one this user may
+// only read is read. Throws IoError as openArchive does.
+std::unique_ptr<Archive> openArchiveToRead(const std::string& location);
 
 // Where the archive is when none is named: the QUILLOGNT_ARCHIVE variable, else the user's
 // data folder.

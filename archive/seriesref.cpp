@@ -48,7 +48,7 @@ std::unique_ptr<logger::RecordSource> openPass(
         return logger::openSeries(*files, serialsRead);
     }
     const ArchivedSeries& a = *series.archived();
-    auto pass = std::make_unique<ArchivePass>(openArchive(a.location, false), a);
+    auto pass = std::make_unique<ArchivePass>(openArchiveToRead(a.location), a);
     if (serialsRead) {
         serialsRead(pass->header());
     }

@@ -15,6 +15,32 @@ namespace {
 // How long a step waits for another writer before it fails with "database is locked".
 constexpr int kBusyMilliseconds = 30000;
 
+// A file's name as an SQLite URI, which carries the options of a read-only open: '/' between
+// folders on every system, a drive letter after a '/', and the characters a URI reads as
+// its own escaped.
+std::string uriOf(const std::filesystem::path& path, const char* options) {
+    const auto generic = path.generic_u8string();
+    std::string uri = "file:";
+    if (path.has_root_name() || path.has_root_directory()) {
+        uri += "//";
+        if (!path.has_root_directory() || generic.front() != u8'/') {
+            uri += '/';
+        }
+    }
+    for (const char8_t c8 : generic) {
+        const char c = static_cast<char>(c8);
+        if (c == '%' || c == '?' || c == '#') {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[(static_cast<unsigned char>(c) >> 4) & 0xf];
+            uri += kHex[static_cast<unsigned char>(c) & 0xf];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?" + options;
+}
+
 }  // namespace
 
 Database::Database(const std::filesystem::path& path, Open mode) : path_(path) {
@@ -27,11 +53,14 @@ Database::Database(const std::filesystem::path& path, Open mode) : path_(path) {
             flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
             break;
         case Open::ReadOnly:
-            flags |= SQLITE_OPEN_READONLY;
+        case Open::Unchanging:
+            flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
             break;
     }
     // SQLite takes file names as UTF-8 on every system.
-    const std::string name = platform::pathText(path);
+    const std::string name = mode == Open::ReadOnly     ? uriOf(path, "mode=ro")
+                             : mode == Open::Unchanging ? uriOf(path, "mode=ro&immutable=1")
+                                                        : platform::pathText(path);
     const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string cause = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);

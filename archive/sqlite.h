@@ -51,7 +51,10 @@ class Statement {
 
 class Database {
   public:
-    enum class Open { Existing, CreateIfMissing, ReadOnly };
+    // ReadOnly: nothing is written, but SQLite makes the write-ahead log's files beside an
+    // archive when they are not there. Unchanging: the file read as it stands, with no
+    // lock and no other file, for an archive that no connection is writing.
+    enum class Open { Existing, CreateIfMissing, ReadOnly, Unchanging };
     Database(const std::filesystem::path& path, Open mode);
     ~Database();
     Database(const Database&) = delete;

@@ -92,9 +92,12 @@ class SqliteRecords final : public StoredRecords {
     Statement one_;
 };
 
+// What an archive is opened for: reading only, writing, or writing one made if missing.
+enum class Use { Read, Write, Create };
+
 class SqliteStore final : public Store {
   public:
-    SqliteStore(const std::filesystem::path& path, bool create);
+    SqliteStore(const std::filesystem::path& path, Use use);
 
     std::string location() const override { return platform::pathText(path_); }
     std::filesystem::path file() const override { return path_; }
@@ -126,28 +129,68 @@ class SqliteStore final : public Store {
     void prepare(bool create);
 
     std::filesystem::path path_;
+    Database::Open mode_;
     Database db_;
 };
 
-Database::Open openMode(const std::filesystem::path& path, bool create) {
+// The folder a file is in, as the system names it ("." for a bare name).
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+    const std::filesystem::path folder = path.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+// How to open the archive for `use`. Reading: a user who may write the file and its folder
+// opens it as a writer would, and the last connection to close then folds the write-ahead
+// log back into the file and removes it; any other reader must leave no file behind (one
+// owned by another user locks the owner out), so it opens the log's files that a writer
+// has open, or reads the file as it stands when none has. Writing: a file this user may not
+// write is refused with the system's reason, before SQLite takes it for reading only.
+Database::Open openMode(const std::filesystem::path& path, Use use) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
-        if (!create) {
+        if (use != Use::Create) {
             throw IoError::about(path, "is no archive: there is no such file");
         }
         return Database::Open::CreateIfMissing;
     }
+    const std::string file = platform::os::whyNotWritable(path);
+    const std::string folder = file.empty() ? platform::os::whyNotWritable(folderOf(path)) : "";
+    if (use == Use::Read) {
+        if (file.empty() && folder.empty()) {
+            return Database::Open::Existing;
+        }
+        std::filesystem::path wal = path;
+        wal += "-wal";
+        return std::filesystem::exists(wal, ec) ? Database::Open::ReadOnly
+                                                : Database::Open::Unchanging;
+    }
+    if (!file.empty()) {
+        throw IoError("Cannot write to the archive", path, file);
+    }
+    if (!folder.empty()) {
+        // The write-ahead log is made beside the archive.
+        throw IoError("Cannot write to the archive", path,
+                      "its folder \"" + platform::pathText(folderOf(path)) +
+                          "\" may not be written: " + folder);
+    }
     return Database::Open::Existing;
 }
 
-SqliteStore::SqliteStore(const std::filesystem::path& path, bool create)
-    : path_(path), db_(path, openMode(path, create)) {
-    prepare(create);
+SqliteStore::SqliteStore(const std::filesystem::path& path, Use use)
+    : path_(path), mode_(openMode(path, use)), db_(path, mode_) {
+    prepare(use == Use::Create);
+    if (use == Use::Read) {
+        // Whatever is asked of it, a reader changes nothing.
+        db_.exec("PRAGMA query_only = ON");
+    }
 }
 
 void SqliteStore::prepare(bool create) {
-    // A commit is on disk before the import says it is done, power cut or not.
-    db_.exec("PRAGMA synchronous = FULL");
+    const bool readOnly = mode_ == Database::Open::ReadOnly || mode_ == Database::Open::Unchanging;
+    if (!readOnly) {
+        // A commit is on disk before the import says it is done, power cut or not.
+        db_.exec("PRAGMA synchronous = FULL");
+    }
     // Reading the header is the first read of the file: one that is no SQLite database
     // fails here, before anything is written to it.
     // One statement, one snapshot: another program may be making the archive meanwhile.
@@ -174,6 +217,12 @@ void SqliteStore::prepare(bool create) {
     }
     if (objects == 0 && !create) {
         throw IoError::about(path_, "is an empty archive");
+    }
+    if (readOnly) {
+        throw IoError::about(path_, "is an archive of an older version (" +
+                                        std::to_string(version) +
+                                        "), which this user may not bring up to date: an "
+                                        "import by a user who may write it does");
     }
     // WAL: readers never wait for a writer, and a killed writer leaves the archive as its
     // last commit left it.
@@ -408,16 +457,24 @@ void SqliteStore::backup(const std::filesystem::path& target) {
     if (std::filesystem::exists(target, ec)) {
         throw IoError("Cannot back up to", target, "the file exists; name a new one");
     }
-    // VACUUM INTO writes a consistent, compact copy from one read transaction.
+    // VACUUM INTO writes a consistent, compact copy from one read transaction; it writes
+    // only the copy, but a reader's query_only refuses it all the same.
+    const std::int64_t queryOnly = db_.integer("PRAGMA query_only");
+    db_.exec("PRAGMA query_only = OFF");
     Statement q(db_, "VACUUM INTO ?");
     q.bind(1, platform::pathText(target));
     q.run();
+    db_.exec("PRAGMA query_only = " + std::to_string(queryOnly));
 }
 
 }  // namespace
 
 std::unique_ptr<Archive> openSqliteArchive(const std::filesystem::path& path, bool create) {
-    return archiveOver(std::make_unique<SqliteStore>(path, create));
+    return archiveOver(std::make_unique<SqliteStore>(path, create ? Use::Create : Use::Write));
+}
+
+std::unique_ptr<Archive> openSqliteArchiveToRead(const std::filesystem::path& path) {
+    return archiveOver(std::make_unique<SqliteStore>(path, Use::Read));
 }
 
 }  // namespace archive

@@ -89,7 +89,7 @@ int importFiles(const Options& o) {
 
 // Every download of the archive into another, one line each as an import writes it.
 int copyArchive(const Options& o) {
-    const auto from = archive::openArchive(cli::archiveLocation(o.db), false);
+    const auto from = archive::openArchiveToRead(cli::archiveLocation(o.db));
     // A server archive is made on first use; a file one as an import makes it.
     const auto to = archive::openArchive(o.output, true);
     from->copyInto(
@@ -119,7 +119,7 @@ int copyArchive(const Options& o) {
 }
 
 int listStations(const Options& o) {
-    const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
+    const auto a = archive::openArchiveToRead(cli::archiveLocation(o.db));
     for (const archive::SeriesInfo& s : a->series()) {
         std::cout << "station: " << s.station << '\n'
                   << "extension: " << s.extension << '\n'
@@ -167,7 +167,7 @@ int keepTime(const Options& o, bool basis) {
 }
 
 int listDownloads(const Options& o) {
-    const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
+    const auto a = archive::openArchiveToRead(cli::archiveLocation(o.db));
     const archive::SeriesInfo s = cli::pickSeries(*a, o.choice);
     for (const archive::ImportEntry& e : a->importLog(s.id)) {
         std::cout << "imported: " << e.importedAt << '\n'
@@ -200,7 +200,7 @@ std::unique_ptr<logger::RecordSource> openChosen(archive::Archive& a, const Opti
 }
 
 int exportSeries(const Options& o) {
-    const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
+    const auto a = archive::openArchiveToRead(cli::archiveLocation(o.db));
     cli::TimeBasisOptions time;
     const auto source = openChosen(*a, o, time);
     const std::string decimal =
@@ -221,7 +221,7 @@ int exportSeries(const Options& o) {
 }
 
 int checkSeries(const Options& o) {
-    const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
+    const auto a = archive::openArchiveToRead(cli::archiveLocation(o.db));
     cli::TimeBasisOptions time;
     const auto source = openChosen(*a, o, time);
     const logger::TimeCheck c = cli::checkSeries(*source, time);
@@ -230,7 +230,7 @@ int checkSeries(const Options& o) {
 }
 
 int backupArchive(const Options& o) {
-    const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
+    const auto a = archive::openArchiveToRead(cli::archiveLocation(o.db));
     a->backup(platform::os::pathFromUtf8(o.output));
     return finish(0);
 }

@@ -75,6 +75,11 @@ bool makeFolders(const std::filesystem::path& folder);
 // system's error; elsewhere (and otherwise) the C library's.
 std::string errorText(int errnum);
 
+// Why this user may not write the file or the folder (make files in it), in the system's
+// words (on Windows in the user's language: a read-only file, a folder it may not write, a
+// write-protected medium); empty when it may. Nothing stays behind.
+std::string whyNotWritable(const std::filesystem::path& path);
+
 // Text written to a text file the way the system's text files end their lines: CR LF
 // on Windows, LF elsewhere. `text` has LF line ends.
 std::string withSystemLineEnds(std::string_view text);

@@ -98,6 +98,15 @@ std::string errorText(int errnum) {
     return std::generic_category().message(errnum);
 }
 
+std::string whyNotWritable(const std::filesystem::path& path) {
+    // access() asks as the real user, who is the user here, and a read-only mount says
+    // so (EROFS) even to root.
+    if (::access(path.c_str(), W_OK) == 0) {
+        return {};
+    }
+    return errorText(errnoOrEio());
+}
+
 std::string withSystemLineEnds(std::string_view text) {
     return std::string(text);
 }

@@ -233,6 +233,31 @@ std::string errorText(int errnum) {
     return std::generic_category().message(errnum);
 }
 
+std::string whyNotWritable(const std::filesystem::path& path) {
+    // The file system's attributes do not tell a folder's permissions: an attempt does. A
+    // file is opened for writing and closed; in a folder a file is made that goes when
+    // closed.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    HANDLE h = INVALID_HANDLE_VALUE;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        const std::filesystem::path probe =
+            path / (L"quillognt-probe-" + std::to_wstring(GetCurrentProcessId()) + L".tmp");
+        h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    } else {
+        h = CreateFileW(path.c_str(), GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return {};
+    }
+    const DWORD code = GetLastError();
+    std::string words = systemMessage(code);
+    return words.empty() ? "system error " + std::to_string(code) : words;
+}
+
 bool makeFolders(const std::filesystem::path& folder) {
     const auto fail = [&](std::string cause) {
         return IoError("Cannot create the folder", folder, std::move(cause));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -550,10 +551,117 @@ TEST(CliArchive, AFullDiskOrAnArchiveNotWritableChangesNothing) {
     fs::permissions(dir / "station.sqlite", fs::perms::owner_read | fs::perms::group_read);
     const CliRun readOnly = archiveRun(dir, {"import", "b.log"});
     EXPECT_EQ(readOnly.status, 1);
-    EXPECT_NE(readOnly.err.find("readonly"), std::string::npos) << readOnly.err;
+    // The system's reason, not SQLite's "attempt to write a readonly database".
+    EXPECT_NE(
+        readOnly.err.find("Cannot write to the archive \"station.sqlite\": Permission denied"),
+        std::string::npos)
+        << readOnly.err;
     EXPECT_EQ(stationRecords(dir), "4");
 }
 
+#endif
+
+// An archive this user may only read (the file, its folder or the whole medium read-only,
+// or another user's) is read by every command that only reads, and left exactly as it
+// was: no write-ahead log or shared-memory file beside it, owned by a reader, that would
+// lock its owner out. An import into it says that it cannot write, and why.
+#ifndef _WIN32
+TEST(CliArchive, AnArchiveNotWritableIsReadAndLeftAsItWas) {
+    struct Place {
+        const char* name;
+        bool seenByRoot;     // root's permissions ignore the mode bits
+        std::string prefix;  // the shell's words before the program
+        const char* reason;  // what an import then says, if it is refused
+    };
+    const std::string shelf = "shelf";
+    const std::string readOnlyMount = "unshare -rm sh -c 'mount --bind " + shelf + " " + shelf +
+                                      " && mount -o remount,ro,bind " + shelf + " " + shelf +
+                                      " && exec env \"$0\" \"$@\"'";
+    const std::vector<Place> places = {
+        {"a read-only file", false, "", "Permission denied"},
+        {"a read-only folder", false, "", "may not be written: Permission denied"},
+        {"a read-only mount", true, readOnlyMount, "Read-only file system"},
+        {"another user's archive", true, "setpriv --reuid=65534 --regid=65534 --clear-groups env",
+         "Permission denied"},
+    };
+    std::vector<std::string> skipped;
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        const fx::TempDir dir;
+        writeStation(dir);
+        fs::create_directory(dir / shelf);
+        const std::string db = shelf + "/station.sqlite";
+        ASSERT_EQ(archiveAt(dir, db, {"import", "a.log", "b.log"}).status, 0);
+        const std::vector<std::vector<std::string>> reads = {
+            {"stations"},
+            {"downloads", "12345-67"},
+            {"export", "12345-67", "-o", "-"},
+            {"check", "12345-67"},
+        };
+        std::vector<std::string> before;
+        for (const auto& command : reads) {
+            before.push_back(archiveAt(dir, db, command).out);
+        }
+        const std::string bytes = fx::readFile(dir / db);
+
+        const bool otherUser = place.prefix.rfind("setpriv", 0) == 0;
+        if (otherUser || place.prefix.rfind("unshare", 0) == 0) {
+            const CliRun probe =
+                runProgram(QUILLOGNT_ARCHIVE_BIN, dir, {"--version"}, place.prefix);
+            if (probe.status != 0) {
+                skipped.push_back(std::string(place.name) + " (cannot be made here: " + probe.err +
+                                  ")");
+                continue;
+            }
+        }
+        if (!place.seenByRoot && fx::runningAsRoot()) {
+            skipped.push_back(std::string(place.name) +
+                              " (root writes whatever the permissions say: make "
+                              "test-unprivileged)");
+            continue;
+        }
+        if (std::string(place.name) == "a read-only file") {
+            fs::permissions(dir / db, fs::perms::owner_read | fs::perms::group_read);
+        } else if (std::string(place.name) == "a read-only folder") {
+            fs::permissions(dir / shelf, fs::perms::owner_read | fs::perms::owner_exec);
+        } else if (otherUser) {
+            // Another user may make files in the folder, as in a shared one.
+            fs::permissions(dir.path(), fs::perms::all);
+            fs::permissions(dir / shelf, fs::perms::all);
+        }
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+            const CliRun r = archiveAt(dir, db, reads[i], place.prefix);
+            EXPECT_EQ(r.status, 0) << reads[i].front() << ": " << r.err;
+            EXPECT_EQ(r.out, before[i]) << reads[i].front();
+        }
+        const CliRun backup = archiveAt(dir, db, {"backup", "copy.sqlite"}, place.prefix);
+        EXPECT_EQ(backup.status, 0) << backup.err;
+        EXPECT_EQ(ask(dir / "copy.sqlite", "SELECT records FROM series"), "4");
+        const CliRun import = archiveAt(dir, db, {"import", "c.log"}, place.prefix);
+        EXPECT_EQ(import.status, 1);
+        EXPECT_NE(import.err.find("Cannot write to the archive \"" + db + "\""), std::string::npos)
+            << import.err;
+        EXPECT_NE(import.err.find(place.reason), std::string::npos) << import.err;
+
+        fs::permissions(dir / shelf, fs::perms::owner_all);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir / shelf)) {
+            left.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(left, std::vector<std::string>{"station.sqlite"});
+        EXPECT_EQ(fx::readFile(dir / db), bytes);
+        // The owner goes on importing.
+        fs::permissions(dir / db, fs::perms::owner_read | fs::perms::owner_write);
+        const CliRun owner = archiveAt(dir, db, {"import", "c.log"});
+        EXPECT_EQ(owner.status, 0) << owner.err;
+    }
+    for (const std::string& s : skipped) {
+        std::cout << "not tried: " << s << '\n';
+    }
+    if (skipped.size() == places.size()) {
+        GTEST_SKIP() << "no case could be tried here";
+    }
+}
 #endif
 
 // A server archive's records a row each, as archives before version 3 kept them, made from
