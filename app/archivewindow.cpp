@@ -179,6 +179,9 @@ void ArchiveWindow::setLocation(const std::string& location) {
     location_ = location;
     locationEdit_->setText(shownLocation());
     log_->clear();
+    // Another archive's series are not this one's, whether it can be read or not.
+    series_.clear();
+    fillTable();
     refresh();
 }
 
@@ -206,7 +209,8 @@ QString ArchiveWindow::readSeries() {
         try {
             found = archive::openArchiveToRead(location_)->series();
         } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
+            // A server lost for a moment leaves the list as it was, not empty.
+            return QString::fromUtf8(e.what());
         }
     }
     const int chosen = table_->currentRow();
@@ -359,7 +363,9 @@ void ArchiveWindow::importFiles(const QStringList& names) {
     busy_ = true;
     std::vector<logger::SourceFile> files;
     for (const QString& n : names) {
-        files.push_back({toPath(n), QDir::toNativeSeparators(n).toStdString()});
+        // Named in its lines by its file name, as the archive keeps it; the whole path
+        // stays in the download's origin.
+        files.push_back({toPath(n), QFileInfo(n).fileName().toStdString()});
     }
     // The lines of the files done so far, handed from the import's thread to the log.
     std::mutex lock;
@@ -380,34 +386,52 @@ void ArchiveWindow::importFiles(const QStringList& names) {
         runWhilePainting(
             this,
             [&files, &location, &lock, &lines, &failures](logger::Progress& progress) {
-                const auto a = archive::openArchive(location, true);
-                for (std::size_t i = 0; i < files.size(); ++i) {
-                    const std::string name = platform::pathText(files[i].path.filename());
-                    QString line;
-                    bool failed = false;
-                    try {
-                        line = utf8(cli::importLine(name, a->importFile(files[i])));
-                    } catch (const std::exception& e) {
-                        line = QString::fromUtf8(e.what());
-                        failed = true;
-                    }
+                const auto said = [&](const QString& line, bool failed) {
                     const std::scoped_lock hold(lock);
                     lines.append(line);
                     if (failed) {
                         failures.append(line);
                     }
+                };
+                std::unique_ptr<archive::Archive> a;
+                try {
+                    a = archive::openArchive(location, true);
+                } catch (const std::exception& e) {
+                    // Every file is told why it was not imported, as when the archive fails
+                    // later.
+                    for (const logger::SourceFile& f : files) {
+                        said(utf8(archive::notImported(f.name, e)), true);
+                    }
+                    return;
+                }
+                for (std::size_t i = 0; i < files.size(); ++i) {
+                    QString line;
+                    bool failed = false;
+                    try {
+                        line = utf8(cli::importLine(files[i].name, a->importFile(files[i])));
+                    } catch (const std::exception& e) {
+                        line = QString::fromUtf8(e.what());
+                        failed = true;
+                    }
+                    said(line, failed);
                     progress.setPercent(static_cast<int>((i + 1) * 100 / files.size()));
                 }
             },
             show);
     } catch (const std::exception& e) {
         failures.append(QString::fromUtf8(e.what()));
-        log_->appendPlainText(failures.back());
     }
-    gauge_->setForeColor(MainWindow::kGreen);
+    for (const QString& line : lines) {
+        log_->appendPlainText(line);
+    }
+    // Green says that something went in: a run in which every file failed stays red.
+    if (failures.size() < static_cast<qsizetype>(files.size())) {
+        gauge_->setForeColor(MainWindow::kGreen);
+    }
     busy_ = false;
-    // An archive that could not be read for the import is not reported twice.
-    if (const QString error = readSeries(); !error.isEmpty() && !failures.contains(error)) {
+    // An archive that could not be read after the import keeps its list as it was, and is
+    // not reported on top of the files that failed for the same reason.
+    if (const QString error = readSeries(); !error.isEmpty() && failures.isEmpty()) {
         failures.append(error);
     }
     if (!failures.isEmpty()) {

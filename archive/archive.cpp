@@ -7,6 +7,7 @@
 
 #include "archive/pgarchive.h"
 #include "archive/sqlitearchive.h"
+#include "archive/store.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
 
@@ -147,6 +148,35 @@ std::unique_ptr<Archive> openArchive(const std::string& location, bool create) {
         platform::os::makeFolders(path.parent_path());
     }
     return openSqliteArchive(path, create);
+}
+
+std::string importFailureCause(const std::exception& e) {
+    // What went wrong in words a technician acts on; SQLite's and libpq's own words, which
+    // are the same on every system, tell which.
+    struct Kind {
+        std::string_view says;
+        const char* phrase;
+    };
+    static constexpr Kind kKinds[] = {
+        {"database or disk is full", "the archive's disk is full"},
+        {"could not extend file", "the archive server's disk is full"},
+        {"No space left on device", "the archive server's disk is full"},
+        {"database is locked", "the archive was locked by another program for too long"},
+        {"Lost the archive server", "the connection to the archive server was lost"},
+        {"permission denied", "this user may not write to the archive"},
+        {"Cannot write to the archive", "this user may not write to the archive"},
+    };
+    const std::string_view what = e.what();
+    for (const Kind& k : kKinds) {
+        if (what.find(k.says) != std::string_view::npos) {
+            return std::string(k.phrase).append(" (").append(what).append(")");
+        }
+    }
+    return std::string(what);
+}
+
+std::string notImported(const std::string& name, const std::exception& e) {
+    return "\"" + name + "\" not imported: " + importFailureCause(e);
 }
 
 std::unique_ptr<Archive> openArchiveToRead(const std::string& location) {

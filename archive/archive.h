@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -45,7 +46,7 @@ struct SeriesInfo {
 
 // One line of the import log.
 struct ImportEntry {
-    std::string name;  // the file's name as it was given
+    std::string name;  // the file's name, without its folder (the origin has that)
     std::int64_t size = 0;
     std::string sha256;
     std::string importedAt;  // UTC, ISO 8601
@@ -133,6 +134,12 @@ std::unique_ptr<Archive> openArchive(const std::string& location, bool create);
 // is opened read-only and left as it was, no file made beside it, and one this user may
 // only read is read. Throws IoError as openArchive does.
 std::unique_ptr<Archive> openArchiveToRead(const std::string& location);
+
+// Why the logger file `name` was not imported, in one line that names it:
+// "\"A.log\" not imported: the archive's disk is full (Cannot use the archive …)". For
+// what an import, or the archive's opening before it, threw about the archive; every file
+// of a command that failed so gets its own line.
+std::string notImported(const std::string& name, const std::exception& e);
 
 // Where the archive is when none is named: the QUILLOGNT_ARCHIVE variable, else the user's
 // data folder.

@@ -522,6 +522,17 @@ void PgStore::prepare() {
         const Result v = c_.exec("SELECT value FROM archive_meta WHERE name = 'schema_version'");
         return v.rows() > 0 ? std::optional(v.integer(0, 0)) : std::nullopt;
     };
+    // After a failure inside the schema's own transaction every further statement would
+    // fail with "current transaction is aborted": the transaction goes, then the lock, and
+    // the failure that says why is the one the user sees.
+    const auto giveUp = [&]() noexcept {
+        try {
+            c_.script("ROLLBACK");
+            c_.exec(kSchemaUnlock);
+        } catch (const std::exception&) {
+            // A lost connection has let go of both already.
+        }
+    };
     auto found = version();
     if (!found) {
         c_.exec(kSchemaLock);
@@ -530,7 +541,7 @@ void PgStore::prepare() {
                 c_.script(kPgSchemaSql);
             }
         } catch (...) {
-            c_.exec(kSchemaUnlock);
+            giveUp();
             throw;
         }
         c_.exec(kSchemaUnlock);
@@ -548,8 +559,7 @@ void PgStore::prepare() {
             }
             c_.script("COMMIT");
         } catch (...) {
-            c_.script("ROLLBACK");
-            c_.exec(kSchemaUnlock);
+            giveUp();
             throw;
         }
         c_.exec(kSchemaUnlock);

@@ -43,6 +43,20 @@ std::string uriOf(const std::filesystem::path& path, const char* options) {
 
 }  // namespace
 
+std::string causeOf(sqlite3* db) {
+    std::string cause = sqlite3_errmsg(db);
+    // SQLite's words for a failing file step ("disk I/O error", "unable to open database
+    // file") say nothing a user can act on: the system's reason goes with them.
+    const int code = sqlite3_extended_errcode(db) & 0xff;
+    if (code == SQLITE_IOERR || code == SQLITE_CANTOPEN || code == SQLITE_READONLY ||
+        code == SQLITE_PERM) {
+        if (const int system = sqlite3_system_errno(db); system != 0) {
+            cause += " (" + platform::os::systemErrorText(system) + ")";
+        }
+    }
+    return cause;
+}
+
 Database::Database(const std::filesystem::path& path, Open mode) : path_(path) {
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
@@ -63,7 +77,7 @@ Database::Database(const std::filesystem::path& path, Open mode) : path_(path) {
                                                         : platform::pathText(path);
     const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
-        std::string cause = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        std::string cause = db_ ? causeOf(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);
         db_ = nullptr;
         throw IoError("Cannot open the archive", path_, cause);
@@ -77,7 +91,7 @@ Database::~Database() {
 }
 
 void Database::fail(const char* action) const {
-    throw IoError(action, path_, sqlite3_errmsg(db_));
+    throw IoError(action, path_, causeOf(db_));
 }
 
 void Database::exec(std::string_view sql) {
@@ -172,7 +186,7 @@ bool Statement::step() {
         return false;
     }
     // The step's own error, before a reset could replace it.
-    const std::string cause = sqlite3_errmsg(db_.handle());
+    const std::string cause = causeOf(db_.handle());
     sqlite3_reset(stmt_);
     throw IoError("Cannot use the archive", db_.path(), cause);
 }

@@ -16,6 +16,10 @@ namespace archive::sqlite {
 
 class Database;
 
+// SQLite's words for the last failure on the connection, with the system's reason where a
+// file step failed.
+std::string causeOf(sqlite3* db);
+
 class Statement {
   public:
     Statement(Database& db, std::string_view sql);

@@ -97,6 +97,9 @@ inline void timesOf(std::vector<SeriesInfo>& all, std::int64_t id,
     }
 }
 
+// Why an import failed, for the line that names its file (see notImported).
+std::string importFailureCause(const std::exception& e);
+
 // The archive over any engine.
 std::unique_ptr<Archive> archiveOver(std::unique_ptr<Store> store);
 

@@ -86,6 +86,14 @@ ImportResult StoreArchive::importDownload(const logger::SourceFile& file,
                 throw IoError(kImportAction, file.path,
                               std::string("other imports kept getting in the way: ") + race.what());
             }
+        } catch (const IoError& e) {
+            store_->rollback();
+            // What names the archive is said of the file that was not imported.
+            if (e.file() == file.path) {
+                throw;
+            }
+            throw IoError::about(platform::os::pathFromUtf8(file.name),
+                                 "not imported: " + importFailureCause(e));
         } catch (...) {
             store_->rollback();
             throw;
@@ -97,7 +105,12 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
                                       const std::optional<DownloadOrigin>& origin) {
     store_->beginImport();
     ImportResult result;
-    result.entry = {.name = origin ? origin->name : file.name,
+    // A download is known by its file's name, from the window and the command line alike;
+    // the folder it came from is its origin's.
+    const std::string name =
+        origin ? origin->name
+               : platform::pathText(platform::os::pathFromUtf8(file.name).filename());
+    result.entry = {.name = name,
                     .size = facts.size,
                     .sha256 = facts.sha256,
                     .importedAt = nowText(),
@@ -118,7 +131,7 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
 
     std::error_code ec;
     const NewDownload row{
-        .name = origin ? origin->name : file.name,
+        .name = name,
         .path =
             origin ? origin->path : platform::pathText(std::filesystem::absolute(file.path, ec)),
         .size = facts.size,

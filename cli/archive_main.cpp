@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,13 @@ int importFiles(const Options& o) {
     try {
         a = archive::openArchive(cli::archiveLocation(o.db), true);
     } catch (const std::exception& e) {
-        fail(e);
+        // Every file is told why it was not imported, as when the archive fails later.
+        for (const auto& name : inputs) {
+            fail(std::runtime_error(archive::notImported(name, e)));
+        }
+        if (inputs.empty()) {
+            fail(e);
+        }
         return 1;
     }
     for (const auto& name : inputs) {

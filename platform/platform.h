@@ -75,6 +75,10 @@ bool makeFolders(const std::filesystem::path& folder);
 // system's error; elsewhere (and otherwise) the C library's.
 std::string errorText(int errnum);
 
+// The system's words for an error code as the system's own calls report it (errno on POSIX,
+// GetLastError on Windows, in the user's language), as libraries such as SQLite hand it on.
+std::string systemErrorText(long code);
+
 // Why this user may not write the file or the folder (make files in it), in the system's
 // words (on Windows in the user's language: a read-only file, a folder it may not write, a
 // write-protected medium); empty when it may. Nothing stays behind.

@@ -98,6 +98,10 @@ std::string errorText(int errnum) {
     return std::generic_category().message(errnum);
 }
 
+std::string systemErrorText(long code) {
+    return errorText(static_cast<int>(code));
+}
+
 std::string whyNotWritable(const std::filesystem::path& path) {
     // access() asks as the real user, who is the user here, and a read-only mount says
     // so (EROFS) even to root.

@@ -233,6 +233,11 @@ std::string errorText(int errnum) {
     return std::generic_category().message(errnum);
 }
 
+std::string systemErrorText(long code) {
+    std::string words = systemMessage(static_cast<unsigned long>(code));
+    return words.empty() ? "system error " + std::to_string(code) : words;
+}
+
 std::string whyNotWritable(const std::filesystem::path& path) {
     // The file system's attributes do not tell a folder's permissions: an attempt does. A
     // file is opened for writing and closed; in a folder a file is made that goes when

@@ -439,6 +439,10 @@ TEST(CliArchive, AServerStoppedMidImportKeepsNoneOfIt) {
     EXPECT_NE(err.find("Lost the archive server \"postgresql://quillognt@127.0.0.1:"),
               std::string::npos)
         << err;
+    EXPECT_NE(err.find("\"big.log\" not imported: the connection to the archive server was lost "
+                       "(Lost the archive server"),
+              std::string::npos)
+        << err;
     // Another station's download was there before: it stays, and the stopped one is not.
     const std::string before = fx::readFile(dir / "before.txt");
     EXPECT_NE(before.find("records: 4\n"), std::string::npos) << before;
@@ -639,7 +643,10 @@ TEST(CliArchive, AnArchiveNotWritableIsReadAndLeftAsItWas) {
         EXPECT_EQ(ask(dir / "copy.sqlite", "SELECT records FROM series"), "4");
         const CliRun import = archiveAt(dir, db, {"import", "c.log"}, place.prefix);
         EXPECT_EQ(import.status, 1);
-        EXPECT_NE(import.err.find("Cannot write to the archive \"" + db + "\""), std::string::npos)
+        EXPECT_NE(import.err.find("\"c.log\" not imported: this user may not write to the archive "
+                                  "(Cannot write to the archive \"" +
+                                  db + "\""),
+                  std::string::npos)
             << import.err;
         EXPECT_NE(import.err.find(place.reason), std::string::npos) << import.err;
 
@@ -663,6 +670,75 @@ TEST(CliArchive, AnArchiveNotWritableIsReadAndLeftAsItWas) {
     }
 }
 #endif
+
+#ifndef _WIN32
+// A disk that fills (a small file system of its own) fails each file that no longer fits
+// with a line of its own that names it and says why; what fitted stays.
+TEST(CliArchive, AFullDiskNamesEveryFileNotImported) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    for (const char* name : {"big1.log", "big2.log", "big3.log"}) {
+        writeBig(dir, name, "60000");
+    }
+    fs::create_directory(dir / "small");
+    const std::string smallDisk =
+        "unshare -rm sh -c 'mount -t tmpfs -o size=640k tmpfs small && exec env \"$0\" \"$@\"'";
+    const CliRun probe = runProgram(QUILLOGNT_ARCHIVE_BIN, dir, {"--version"}, smallDisk);
+    if (probe.status != 0) {
+        GTEST_SKIP() << "no file system of its own can be mounted here: " << probe.err;
+    }
+    // The archive lives only as long as the mount: the same run lists it.
+    const CliRun r = runProgram(
+        "sh", dir,
+        {"-c",
+         "'" QUILLOGNT_ARCHIVE_BIN "' --db small/a.sqlite import a.log big1.log big2.log "
+         "big3.log; echo status $?; '" QUILLOGNT_ARCHIVE_BIN "' --db small/a.sqlite stations"},
+        smallDisk);
+    EXPECT_NE(r.out.find("imported \"a.log\" into 12345-67"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("status 1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("records: 4\n"), std::string::npos) << r.out;
+    std::istringstream lines(r.err);
+    std::vector<std::string> said;
+    for (std::string line; std::getline(lines, line);) {
+        said.push_back(line);
+    }
+    ASSERT_EQ(said.size(), 3u) << r.err;
+    for (std::size_t i = 0; i < said.size(); ++i) {
+        EXPECT_EQ(said[i].rfind("quillognt-archive: \"big" + std::to_string(i + 1) +
+                                    ".log\" not imported: the archive's disk is full (",
+                                0),
+                  0u)
+            << said[i];
+        EXPECT_NE(said[i].find("small/a.sqlite"), std::string::npos) << said[i];
+    }
+}
+#endif
+
+// On a server where the user may not create the archive's tables, the server's own reason
+// is said for each file, not the aborted transaction that follows it.
+TEST(CliArchive, AServerThatRefusesTheSchemaSaysWhy) {
+    const fx::TempDir dir;
+    const auto location = fx::freshArchive(dir, fx::Engine::Server);
+    if (!location) {
+        GTEST_SKIP() << "no test server (tools/with-postgres)";
+    }
+    const std::string schema = location->substr(location->rfind("%3D") + 3);
+    const std::string role = "guest_" + schema;
+    ASSERT_EQ(fx::onServer(*location, "CREATE ROLE " + role + " LOGIN; GRANT USAGE ON SCHEMA " +
+                                          schema + " TO " + role),
+              "");
+    std::string guest = *location;
+    guest.replace(guest.find("quillognt@"), 9, role);
+    writeStation(dir);
+    const CliRun r = archiveAt(dir, guest, {"import", "a.log", "b.log"});
+    EXPECT_EQ(r.status, 1);
+    for (const char* name : {"a.log", "b.log"}) {
+        EXPECT_NE(r.err.find("\"" + std::string(name) + "\" not imported: "), std::string::npos)
+            << r.err;
+    }
+    EXPECT_NE(r.err.find("permission denied for schema " + schema), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("current transaction is aborted"), std::string::npos) << r.err;
+}
 
 // A server archive's records a row each, as archives before version 3 kept them, made from
 // the blocks they are in now: `downloadKey` is what the table says of a record's download

@@ -258,6 +258,32 @@ TEST_F(ArchiveWindowTest, FailuresGoToTheErrorBoxAndChangeNothingElse) {
     EXPECT_EQ(fx::readFile(dir / "notes.sqlite"), std::string(4096, 'x'));
 }
 
+// When the archive itself fails (here: it is no longer a database, as a server is lost),
+// every file is named in the error box with the reason it was not imported, the gauge does
+// not turn green, and the list keeps the series it showed.
+TEST_F(ArchiveWindowTest, AnArchiveThatFailsNamesEveryFileAndKeepsItsList) {
+    writeDownloads(dir);
+    services.pickOpen(q(dir / "a.log"));
+    archive->importClicked();
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    ASSERT_EQ(table()->rowCount(), 1);
+    auto* gauge = child<Gauge>(*archive, "ArchiveGauge");
+    EXPECT_EQ(gauge->foreColor(), MainWindow::kGreen);
+
+    fx::writeFile(dir / "station.sqlite", std::string(4096, 'x'));
+    services.pickOpenSeveral({q(dir / "b.log"), q(dir / "a.log")});
+    archive->importClicked();
+    ASSERT_EQ(services.errors.size(), 1) << errors();
+    const QStringList lines = services.errors[0].split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << errors();
+    EXPECT_TRUE(lines[0].startsWith("\"b.log\" not imported: ")) << errors();
+    EXPECT_TRUE(lines[1].startsWith("\"a.log\" not imported: ")) << errors();
+    EXPECT_TRUE(lines[1].contains("station.sqlite")) << errors();
+    EXPECT_NE(gauge->foreColor(), MainWindow::kGreen);
+    ASSERT_EQ(table()->rowCount(), 1);
+    EXPECT_EQ(cell(0, 2), "12");
+}
+
 // Logger files dropped on the list are imported; anything else is refused. Another archive
 // chosen is looked at, not made, until something is imported into it.
 TEST_F(ArchiveWindowTest, DroppedFilesAreImportedIntoTheArchiveShown) {
