@@ -159,6 +159,22 @@ TEST(CliArchive, AServerThatCannotBeHadIsNamedAsWritten) {
     EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
 }
 
+// A download is kept under its file's name, however the file was named on the command
+// line; the whole path is its origin.
+TEST(CliArchive, ADownloadIsKeptUnderItsFilesName) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    fs::create_directory(dir / "usb");
+    fs::rename(dir / "a.log", dir / "usb" / "a.log");
+    const CliRun imported = archiveRun(dir, {"import", "usb/a.log"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.out.find("imported \"usb/a.log\" into"), std::string::npos) << imported.out;
+    const CliRun listed = archiveRun(dir, {"downloads", "12345-67"});
+    EXPECT_NE(listed.out.find("file: a.log\n"), std::string::npos) << listed.out;
+    EXPECT_EQ(ask(dir / "station.sqlite", "SELECT path FROM download"),
+              platform::pathText(fs::canonical(dir / "usb" / "a.log")));
+}
+
 // libpq's "keyword = value" form is a server too: its password is never printed, and no
 // file is made under its name.
 TEST(CliArchive, ASettingsStringIsAServerNeverAFile) {
