@@ -210,9 +210,11 @@ QString ArchiveWindow::readSeries() {
             found = archive::openArchiveToRead(location_)->series();
         } catch (const std::exception& e) {
             // A server lost for a moment leaves the list as it was, not empty.
+            unread_ = true;
             return QString::fromUtf8(e.what());
         }
     }
+    unread_ = false;
     const int chosen = table_->currentRow();
     const std::int64_t id =
         chosen >= 0 && chosen < static_cast<int>(series_.size()) ? series_[chosen].id : 0;
@@ -342,7 +344,9 @@ void ArchiveWindow::changeClicked() {
 
 void ArchiveWindow::locationTyped() {
     const QString typed = locationEdit_->text().trimmed();
-    if (busy_ || typed.isEmpty() || typed == shownLocation()) {
+    // The same address again after a failure is taken as typed: a password it carried
+    // before (a wrong one) is not tried again, and pgpass.conf or PGPASSWORD is read anew.
+    if (busy_ || typed.isEmpty() || (typed == shownLocation() && !unread_)) {
         // Nothing new: the location stays as it was given, a password included.
         locationEdit_->setText(shownLocation());
         if (!busy_ && !typed.isEmpty()) {

@@ -72,6 +72,7 @@ class ArchiveWindow : public QWidget {
     std::string location_;
     std::vector<archive::SeriesInfo> series_;
     bool busy_ = false;
+    bool unread_ = false;  // the last reading of the archive failed
     int lang_ = 0;
 
     QLabel* locationCaption_;

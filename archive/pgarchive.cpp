@@ -21,6 +21,7 @@
 #include "logger/decoders.h"
 #include "logger/serial.h"
 #include "platform/ioerror.h"
+#include "platform/platform.h"
 #include "platform/sha256.h"
 
 namespace archive {
@@ -131,7 +132,12 @@ class Connection {
         // show one of several hosts, an IPv6 address unbracketed, a socket folder as a host.
         location_ = shownLocation(uri);
         if (!c_ || PQstatus(c_) != CONNECTION_OK) {
-            const std::string cause = c_ ? trimmed(PQerrorMessage(c_)) : "out of memory";
+            std::string cause = c_ ? trimmed(PQerrorMessage(c_)) : "out of memory";
+            // libpq's bare words for a server that wants a password it was not given.
+            if (cause.find("fe_sendauth: no password supplied") != std::string::npos) {
+                cause = "the server asks for a password: put it in " +
+                        platform::os::serverPasswordFile() + " (or PGPASSWORD)";
+            }
             PQfinish(c_);
             c_ = nullptr;
             throw serverError("Cannot open the archive", location_, cause);

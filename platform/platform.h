@@ -158,6 +158,10 @@ std::optional<std::string> environment(const char* name);
 // system cannot tell.
 std::filesystem::path programFile();
 
+// Where libpq looks for this user's server passwords, as the user would write it:
+// "~/.pgpass"; "%APPDATA%\postgresql\pgpass.conf" on Windows.
+std::string serverPasswordFile();
+
 // The folder where this user's program data lives (created by whoever writes there):
 // $XDG_DATA_HOME/quillognt or ~/.local/share/quillognt; %LOCALAPPDATA%\QuilLogNT.
 std::filesystem::path userDataFolder();

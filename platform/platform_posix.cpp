@@ -98,6 +98,10 @@ std::string errorText(int errnum) {
     return std::generic_category().message(errnum);
 }
 
+std::string serverPasswordFile() {
+    return "~/.pgpass";
+}
+
 std::string systemErrorText(long code) {
     return errorText(static_cast<int>(code));
 }

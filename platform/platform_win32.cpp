@@ -233,6 +233,10 @@ std::string errorText(int errnum) {
     return std::generic_category().message(errnum);
 }
 
+std::string serverPasswordFile() {
+    return "%APPDATA%\\postgresql\\pgpass.conf";
+}
+
 std::string systemErrorText(long code) {
     std::string words = systemMessage(static_cast<unsigned long>(code));
     return words.empty() ? "system error " + std::to_string(code) : words;

@@ -195,6 +195,31 @@ TEST(CliArchive, ASettingsStringIsAServerNeverAFile) {
     }
 }
 
+// A server that asks for a password it was not given says where the password goes; once
+// it is there, the same address works.
+TEST(CliArchive, AServerThatAsksForAPasswordSaysWhereItGoes) {
+    const fx::TempDir dir;
+    const auto location = fx::freshArchive(dir, fx::Engine::Server);
+    if (!location) {
+        GTEST_SKIP() << "no test server (tools/with-postgres)";
+    }
+    std::string asked = *location;
+    asked.replace(asked.find("quillognt@"), 9, "quillognt_pw");
+    writeStation(dir);
+    const std::string noPassword = "unset PGPASSWORD; PGPASSFILE=pgpass.conf";
+    const CliRun r = archiveAt(dir, asked, {"import", "a.log"}, noPassword);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("\"a.log\" not imported: Cannot open the archive \"" + asked +
+                         "\": the server asks for a password: put it in ~/.pgpass (or "
+                         "PGPASSWORD)\n"),
+              std::string::npos)
+        << r.err;
+    fx::writeFile(dir / "pgpass.conf", "127.0.0.1:*:*:quillognt_pw:the-right-one\n");
+    fs::permissions(dir / "pgpass.conf", fs::perms::owner_read | fs::perms::owner_write);
+    const CliRun mended = archiveAt(dir, asked, {"import", "a.log"}, noPassword);
+    EXPECT_EQ(mended.status, 0) << mended.err;
+}
+
 // An archive of a later version, or one whose copy is asked for onto an existing file, is
 // refused; a backup is a sound archive of its own.
 TEST(CliArchive, NewerArchivesAreRefusedAndBackupsAreWhole) {

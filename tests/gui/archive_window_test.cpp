@@ -284,6 +284,39 @@ TEST_F(ArchiveWindowTest, AnArchiveThatFailsNamesEveryFileAndKeepsItsList) {
     EXPECT_EQ(cell(0, 2), "12");
 }
 
+// A connection that failed (a wrong password) is not tried again: the address typed again,
+// with the password file mended, is read.
+TEST_F(ArchiveWindowTest, AFailedConnectionIsNeverReused) {
+    const auto server = fx::freshArchive(dir, fx::Engine::Server);
+    if (!server) {
+        GTEST_SKIP() << "no test server (tools/with-postgres)";
+    }
+    const QByteArray password = qgetenv("PGPASSWORD");
+    qunsetenv("PGPASSWORD");
+    qputenv("PGPASSFILE", q(dir / "pgpass.conf").toUtf8());
+    const std::string rest = server->substr(std::string("postgresql://quillognt@").size());
+    const std::string wrong = "postgresql://quillognt_pw:wrong@" + rest;
+    const std::string shownAddress = "postgresql://quillognt_pw@" + rest;
+    auto* location = child<QLineEdit>(*archive, "ArchiveLocation");
+    location->setText(QString::fromStdString(wrong));
+    QTest::keyClick(location, Qt::Key_Return);
+    ASSERT_EQ(services.errors.size(), 1);
+    EXPECT_TRUE(services.errors[0].contains("password authentication failed")) << errors();
+    EXPECT_FALSE(services.errors[0].contains("wrong")) << errors();
+    EXPECT_EQ(location->text().toStdString(), shownAddress);
+
+    fx::writeFile(dir / "pgpass.conf", "127.0.0.1:*:*:quillognt_pw:the-right-one\n");
+    fs::permissions(dir / "pgpass.conf", fs::perms::owner_read | fs::perms::owner_write);
+    services.errors.clear();
+    QTest::keyClick(location, Qt::Key_Return);
+    EXPECT_TRUE(services.errors.isEmpty()) << errors();
+    EXPECT_EQ(archive->location(), shownAddress);
+    qunsetenv("PGPASSFILE");
+    if (!password.isNull()) {
+        qputenv("PGPASSWORD", password);
+    }
+}
+
 // Logger files dropped on the list are imported; anything else is refused. Another archive
 // chosen is looked at, not made, until something is imported into it.
 TEST_F(ArchiveWindowTest, DroppedFilesAreImportedIntoTheArchiveShown) {
