@@ -457,13 +457,30 @@ void SqliteStore::backup(const std::filesystem::path& target) {
     if (std::filesystem::exists(target, ec)) {
         throw IoError("Cannot back up to", target, "the file exists; name a new one");
     }
+    // The copy's folder is made as an output's is; what stands in its way (a drive that is
+    // not there, a file, a folder that may not be written) is said of the copy, in the
+    // system's words.
+    const std::filesystem::path folder = folderOf(target);
+    try {
+        platform::os::makeFolders(folder);
+    } catch (const IoError& e) {
+        throw IoError("Cannot back up to", target, e.cause());
+    }
+    if (const std::string why = platform::os::whyNotWritable(folder); !why.empty()) {
+        throw IoError("Cannot back up to", target, why);
+    }
     // VACUUM INTO writes a consistent, compact copy from one read transaction; it writes
     // only the copy, but a reader's query_only refuses it all the same.
     const std::int64_t queryOnly = db_.integer("PRAGMA query_only");
     db_.exec("PRAGMA query_only = OFF");
-    Statement q(db_, "VACUUM INTO ?");
-    q.bind(1, platform::pathText(target));
-    q.run();
+    try {
+        Statement q(db_, "VACUUM INTO ?");
+        q.bind(1, platform::pathText(target));
+        q.run();
+    } catch (const IoError& e) {
+        db_.exec("PRAGMA query_only = " + std::to_string(queryOnly));
+        throw IoError("Cannot back up to", target, e.cause());
+    }
     db_.exec("PRAGMA query_only = " + std::to_string(queryOnly));
 }
 

@@ -244,6 +244,44 @@ TEST(CliArchive, NewerArchivesAreRefusedAndBackupsAreWhole) {
     EXPECT_EQ(fx::readFile(dir / "station.sqlite"), before);
 }
 
+// A backup into a folder that is not there makes it, as an output's folder is made; one
+// that cannot be made or written (no such drive, a file in its way, a folder that may not
+// be written) is said of the backup file, in the system's words.
+TEST(CliArchive, ABackupIntoAFolderNotWritableOrMissingSaysWhy) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    ASSERT_EQ(archiveRun(dir, {"import", "a.log"}).status, 0);
+    const CliRun made = archiveRun(dir, {"backup", "saved/2024/copy.sqlite"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(ask(dir / "saved" / "2024" / "copy.sqlite", "SELECT records FROM series"), "4");
+
+    struct Case {
+        std::string target;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {"a.log/copy.sqlite", "a file of that name is in the way"},
+    };
+    if (const auto drive = fx::missingDrive()) {
+        cases.push_back({*drive + ":\\Backup\\copy.sqlite", fx::missingDriveWords()});
+    }
+    if (!fx::kWindows && !fx::runningAsRoot()) {
+        fs::create_directory(dir / "locked");
+        fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        cases.push_back({"locked/copy.sqlite", "Permission denied"});
+    }
+    for (const Case& c : cases) {
+        const CliRun r = archiveRun(dir, {"backup", c.target});
+        EXPECT_EQ(r.status, 1) << c.target;
+        const std::string shownTarget = platform::pathText(platform::os::pathFromUtf8(c.target));
+        EXPECT_NE(r.err.find("Cannot back up to \"" + shownTarget + "\": " + c.reason),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("unable to open database"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("station.sqlite"), std::string::npos) << r.err;
+    }
+}
+
 // One technician's archive joins another (the network's): what the other has already is
 // not added twice, and the series come out the same.
 TEST(CliArchive, ACopyJoinsAnotherArchiveByTheImportsRules) {
