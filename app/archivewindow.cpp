@@ -324,7 +324,14 @@ void ArchiveWindow::loadClicked() {
 }
 
 void ArchiveWindow::importClicked() {
-    if (busy_ || !services_.execOpenDialog()) {
+    // One dialog, one import at a time: a click while the dialog is up is none.
+    if (busy_) {
+        return;
+    }
+    busy_ = true;
+    const bool confirmed = services_.execOpenDialogOver(this);
+    busy_ = false;
+    if (!confirmed) {
         return;
     }
     const QStringList names = services_.openFileNames();

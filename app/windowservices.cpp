@@ -108,12 +108,13 @@ bool run(QFileDialog* dialog, QString& name, QStringList* names = nullptr) {
 
 }  // namespace
 
-bool QtWindowServices::execOpenDialog() {
+bool QtWindowServices::execOpenDialogOver(QWidget* owner) {
+    QWidget* over = owner != nullptr ? owner : main_;
     const QFileInfo last(openName_);
     const QString folder = openName_.isEmpty() ? documentsFolder() : last.absolutePath();
     QStringList chosen;
     switch (
-        showSystemOpenDialog({main_, folder, openName_.isEmpty() ? QString() : last.fileName(),
+        showSystemOpenDialog({over, folder, openName_.isEmpty() ? QString() : last.fileName(),
                               QString::fromLatin1(kOpenFilter), QString::fromLatin1(kOpenPatterns)},
                              chosen)) {
         case SystemDialogResult::NotOffered:
@@ -130,7 +131,16 @@ bool QtWindowServices::execOpenDialog() {
         dialog->setDirectory(folder);
     }
     openNames_ = QStringList{openName_};
-    return run(dialog, openName_, &openNames_);
+    // Shown over its owner, then the main window's again.
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    if (over != main_) {
+        dialog->setParent(over, flags);
+    }
+    const bool confirmed = run(dialog, openName_, &openNames_);
+    if (over != main_) {
+        dialog->setParent(main_, flags);
+    }
+    return confirmed;
 }
 
 bool QtWindowServices::execSaveDialog() {

@@ -17,6 +17,12 @@ class WindowServices {
     // The Open dialog; it keeps its file name between showings (the chosen one after a
     // confirmation, the previous one after a cancel).
     virtual bool execOpenDialog() = 0;
+    // The same dialog over another window (the archive window's Import), modal to it: it
+    // comes up in front of that window, which takes no click until it is closed.
+    virtual bool execOpenDialogOver(QWidget* owner) {
+        (void)owner;
+        return execOpenDialog();
+    }
     virtual QString openFileName() const = 0;
     // Every file confirmed in the Open dialog; several are joined.
     virtual QStringList openFileNames() const { return {openFileName()}; }
@@ -62,7 +68,8 @@ class QtWindowServices : public WindowServices {
     ~QtWindowServices() override;
     void setWindows(QWidget* mainWindow, AboutBox* aboutBox);
 
-    bool execOpenDialog() override;
+    bool execOpenDialog() override { return execOpenDialogOver(nullptr); }
+    bool execOpenDialogOver(QWidget* owner) override;
     QString openFileName() const override { return openName_; }
     void setOpenFileName(const QString& name) override {
         openName_ = name;

@@ -317,6 +317,26 @@ TEST_F(ArchiveWindowTest, AFailedConnectionIsNeverReused) {
     }
 }
 
+// The Import dialog is shown over the archive window, modal to it: while it is up, neither
+// another Import nor a drop starts a second import.
+TEST_F(ArchiveWindowTest, TheImportDialogIsModalToTheArchiveWindow) {
+    writeDownloads(dir);
+    services.whileOpen = [&] {
+        services.whileOpen = nullptr;
+        archive->importClicked();
+        EXPECT_FALSE(drag(*archive, urls({QUrl::fromLocalFile(q(dir / "b.log"))})));
+    };
+    services.pickOpen(q(dir / "a.log"));
+    archive->importClicked();
+    ASSERT_EQ(services.openOwners.size(), 1);
+    EXPECT_EQ(services.openOwners[0], archive);
+    EXPECT_EQ(services.openShown, 1);
+    QApplication::processEvents();
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    ASSERT_EQ(table()->rowCount(), 1);
+    EXPECT_EQ(cell(0, 3), "1");
+}
+
 // Logger files dropped on the list are imported; anything else is refused. Another archive
 // chosen is looked at, not made, until something is imported into it.
 TEST_F(ArchiveWindowTest, DroppedFilesAreImportedIntoTheArchiveShown) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
+#include <functional>
 
 #include "app/windowservices.h"
 
@@ -18,6 +20,13 @@ class FakeServices : public WindowServices {
     void pickSave(const QString& name) { saveAnswers_.append(name); }
     void cancelSave() { saveAnswers_.append(QString()); }
 
+    bool execOpenDialogOver(QWidget* owner) override {
+        openOwners.append(owner);
+        if (whileOpen) {
+            whileOpen();
+        }
+        return execOpenDialog();
+    }
     bool execOpenDialog() override {
         ++openShown;
         const QString a = openAnswers_.isEmpty() ? QString() : openAnswers_.takeFirst();
@@ -82,6 +91,9 @@ class FakeServices : public WindowServices {
     QStringList archiveProposals;
     int aboutShown = 0;
     int openShown = 0;
+    // The windows over which the Open dialog was shown, and what happens while it is up.
+    QList<QWidget*> openOwners;
+    std::function<void()> whileOpen;
 
   private:
     QStringList openAnswers_;
