@@ -1,5 +1,6 @@
 #include "app/archivewindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
@@ -54,6 +55,7 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, std::function<logger::CalendarForm
     setAcceptDrops(true);
 
     locationCaption_ = new QLabel(this);
+    locationCaption_->setObjectName(QStringLiteral("ArchiveCaption"));
     locationEdit_ = new QLineEdit(this);
     locationEdit_->setObjectName(QStringLiteral("ArchiveLocation"));
     change_ = new QPushButton(this);
@@ -77,6 +79,8 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, std::function<logger::CalendarForm
     gauge_ = new Gauge(this);
     gauge_->setObjectName(QStringLiteral("ArchiveGauge"));
     gauge_->setFixedSize(80, 20);
+    importState_ = new QLabel(this);
+    importState_->setObjectName(QStringLiteral("ImportState"));
     log_ = new QPlainTextEdit(this);
     log_->setObjectName(QStringLiteral("ImportLog"));
     log_->setReadOnly(true);
@@ -109,7 +113,7 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, std::function<logger::CalendarForm
     auto* importRow = new QHBoxLayout;
     importRow->addWidget(import_);
     importRow->addWidget(gauge_);
-    importRow->addStretch(1);
+    importRow->addWidget(importState_, 1);
     auto* periodRow = new QHBoxLayout;
     periodRow->addWidget(fromCheck_);
     periodRow->addWidget(fromEdit_);
@@ -149,7 +153,7 @@ QString ArchiveWindow::text(const char* key) const {
 void ArchiveWindow::setLanguage(int langIndex) {
     lang_ = langIndex;
     setWindowTitle(text("archive"));
-    locationCaption_->setText(text("archiveFile"));
+    locationCaption_->setText(text("archiveLabel"));
     change_->setText(text("change"));
     import_->setText(text("import"));
     loadButton_->setText(text("load"));
@@ -382,21 +386,26 @@ void ArchiveWindow::importFiles(const QStringList& names) {
     std::mutex lock;
     QStringList lines;
     QStringList failures;
-    const auto show = [this, &lock, &lines](const ProgressFigures& f) {
+    // The file being imported, said beside the gauge: one big file keeps the gauge still
+    // for a while, and the window must show that it works.
+    QString current;
+    const auto show = [this, &lock, &lines, &current](const ProgressFigures& f) {
         gauge_->setProgress(f.percent());
         const std::scoped_lock hold(lock);
         for (const QString& line : lines) {
             log_->appendPlainText(line);
         }
         lines.clear();
+        importState_->setText(current.isEmpty() ? QString() : text("importingFile").arg(current));
     };
     gauge_->setProgress(0);
     gauge_->setForeColor(MainWindow::kRed);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
     try {
         const std::string location = location_;
         runWhilePainting(
             this,
-            [&files, &location, &lock, &lines, &failures](logger::Progress& progress) {
+            [&files, &location, &lock, &lines, &failures, &current](logger::Progress& progress) {
                 const auto said = [&](const QString& line, bool failed) {
                     const std::scoped_lock hold(lock);
                     lines.append(line);
@@ -416,6 +425,10 @@ void ArchiveWindow::importFiles(const QStringList& names) {
                     return;
                 }
                 for (std::size_t i = 0; i < files.size(); ++i) {
+                    {
+                        const std::scoped_lock hold(lock);
+                        current = QStringLiteral("\"") + utf8(files[i].name) + QLatin1Char('"');
+                    }
                     QString line;
                     bool failed = false;
                     try {
@@ -432,6 +445,8 @@ void ArchiveWindow::importFiles(const QStringList& names) {
     } catch (const std::exception& e) {
         failures.append(QString::fromUtf8(e.what()));
     }
+    QApplication::restoreOverrideCursor();
+    importState_->clear();
     for (const QString& line : lines) {
         log_->appendPlainText(line);
     }

@@ -81,6 +81,7 @@ class ArchiveWindow : public QWidget {
     QTableWidget* table_;
     QPushButton* import_;
     Gauge* gauge_;
+    QLabel* importState_;
     QPlainTextEdit* log_;
     QCheckBox* fromCheck_;
     QDateEdit* fromEdit_;

@@ -294,9 +294,13 @@ void MainWindow::saveClicked() {
             static_cast<convert::OutputFormat>(ui_->formatButtons->checkedId())));
         // Tables are kept beside their downloads: the name is proposed in the logger
         // file's folder.
+        // An archive's series is named with its period too: several periods of one
+        // station are saved side by side.
+        const archive::ArchivedSeries* archived = series_.archived();
         services_.setSaveFileName(QFileInfo(logFile()).dir().filePath(
             QStringLiteral("OrviQuilCon_") + QString::fromStdString(scanned_.baseSerial) +
-            QLatin1Char('_') + QString::fromStdString(scanned_.extSerial) + extension));
+            QLatin1Char('_') + QString::fromStdString(scanned_.extSerial) +
+            (archived != nullptr ? archivePeriodInName(*archived) : QString()) + extension));
         const bool confirmed = services_.execSaveDialog();
         redrawAfterDialog();
         if (confirmed && formatAgreesWithName(services_.saveFileName())) {

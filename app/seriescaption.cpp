@@ -39,6 +39,17 @@ QString archiveCaption(const archive::ArchivedSeries& series, logger::CalendarFo
     return caption;
 }
 
+QString archivePeriodInName(const archive::ArchivedSeries& series) {
+    const auto from = series.shownFrom();
+    const auto to = series.shownTo();
+    if (!from || !to) {
+        return {};
+    }
+    const QString iso = QStringLiteral("yyyy-MM-dd");
+    return QLatin1Char('_') + dayOf(*from).toString(iso) + QLatin1Char('_') +
+           dayOf(*to).toString(iso);
+}
+
 QString seriesCaption(const archive::SeriesRef& series, logger::CalendarFormat calendar) {
     if (const auto* files = series.files()) {
         return files->empty() ? QString()

@@ -23,6 +23,10 @@ logger::Minutes startOf(const QDate& day);
 // shown as the series' first or last day.
 QString archiveCaption(const archive::ArchivedSeries& series, logger::CalendarFormat calendar);
 
+// "_2024-03-01_2024-04-01": the days of archiveCaption for a file's name, in ISO form
+// whatever the calendar; empty when the series has no period to show.
+QString archivePeriodInName(const archive::ArchivedSeries& series);
+
 // The series as the window captions name it: its first file ("+ N" for a join) or
 // archiveCaption.
 QString seriesCaption(const archive::SeriesRef& series, logger::CalendarFormat calendar);

@@ -36,7 +36,7 @@ inline constexpr std::array<Caption, 11> kCaptions = {{
 // The texts of the chart window, of its button in the main window and the main window's
 // notes, by name, in the same order of languages. The check's report itself stays in the form the
 // command line prints.
-inline constexpr std::array<Caption, 75> kChartTexts = {{
+inline constexpr std::array<Caption, 77> kChartTexts = {{
     {"chart", {"Chart", "Diagramm", "Graphique", "Gráfico"}},
     {"reset", {"Reset zoom", "Zoom zurücksetzen", "Réinitialiser le zoom", "Restablecer zoom"}},
     {"png", {"Save PNG", "PNG speichern", "Enregistrer PNG", "Guardar PNG"}},
@@ -201,6 +201,11 @@ inline constexpr std::array<Caption, 75> kChartTexts = {{
       "%1 Datensätze ohne gültiges Datum und Uhrzeit fehlen im Zeitraum",
       "%1 enregistrements sans date et heure valides sont laissés hors de la période",
       "%1 registros sin fecha y hora válidas quedan fuera del período"}},
+    // The archive window: its location, a file or a server alike, and the file an import
+    // is at.
+    {"archiveLabel", {"Archive:", "Archiv:", "Archives :", "Archivo:"}},
+    {"importingFile",
+     {"Importing %1…", "%1 wird importiert…", "Importation de %1…", "Importando %1…"}},
 }};
 
 // The chart text of `key` in language `lang`; the key must be one of kChartTexts.

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <string>
 #include <vector>
@@ -337,6 +338,55 @@ TEST_F(ArchiveWindowTest, TheImportDialogIsModalToTheArchiveWindow) {
     EXPECT_EQ(cell(0, 3), "1");
 }
 
+// While one big file is imported, the window says which file it is at beside the gauge;
+// when it is done, that goes.
+TEST_F(ArchiveWindowTest, TheWindowShowsWhichFileAnImportIsAt) {
+    fx::writeFile(dir / "big.log",
+                  fx::logFile({}, fx::recordsEvery("2024-01-01 00:00", 1, 300000)));
+    auto* state = child<QLabel>(*archive, "ImportState");
+    QStringList seen;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!state->text().isEmpty() && !seen.contains(state->text())) {
+            seen.append(state->text());
+        }
+    });
+    look.start();
+    services.pickOpen(q(dir / "big.log"));
+    archive->importClicked();
+    look.stop();
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    EXPECT_EQ(seen, QStringList{QString::fromUtf8("Importing \"big.log\"…")});
+    EXPECT_TRUE(state->text().isEmpty());
+}
+
+// Save of an archive's series proposes a name with the period's days, as the caption
+// shows them, whatever the calendar.
+TEST_F(ArchiveWindowTest, SaveProposesANameWithThePeriod) {
+    writeDownloads(dir);
+    services.pickOpenSeveral({q(dir / "a.log"), q(dir / "b.log")});
+    archive->importClicked();
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    const std::pair<std::pair<QDate, QDate>, const char*> cases[] = {
+        {{{2024, 1, 2}, {2024, 1, 4}}, "OrviQuilCon_12345-67__2024-01-02_2024-01-04.csv"},
+        {{{}, {}}, "OrviQuilCon_12345-67__2024-01-01_2024-01-05.csv"},
+        {{{2024, 1, 3}, {}}, "OrviQuilCon_12345-67__2024-01-03_2024-01-05.csv"},
+    };
+    for (const auto& [period, name] : cases) {
+        load(period.first, period.second);
+        ASSERT_TRUE(services.errors.isEmpty()) << errors();
+        w.saveClicked();  // no answer scripted: a cancel
+        EXPECT_EQ(QFileInfo(services.proposals.last()).fileName(), QString::fromUtf8(name));
+    }
+    // A download's own series keeps its name.
+    services.pickOpen(q(dir / "a.log"));
+    w.openClicked();
+    QApplication::processEvents();
+    w.saveClicked();
+    EXPECT_EQ(QFileInfo(services.proposals.last()).fileName(), "OrviQuilCon_12345-67_.csv");
+}
+
 // Logger files dropped on the list are imported; anything else is refused. Another archive
 // chosen is looked at, not made, until something is imported into it.
 TEST_F(ArchiveWindowTest, DroppedFilesAreImportedIntoTheArchiveShown) {
@@ -444,12 +494,13 @@ TEST_F(ArchiveWindowTest, TheArchiveButtonAndWindowInEveryLanguage) {
         const char* button;
         const char* import;
         const char* load;
+        const char* location;  // the same for a file and a server
     };
     const Case cases[] = {
-        {&MainWindow::germanFlagClicked, "Archiv", "Importieren…", "Laden"},
-        {&MainWindow::frenchFlagClicked, "Archives", "Importer…", "Charger"},
-        {&MainWindow::spanishFlagClicked, "Archivo", "Importar…", "Cargar"},
-        {&MainWindow::englishFlagClicked, "Archive", "Import…", "Load"},
+        {&MainWindow::germanFlagClicked, "Archiv", "Importieren…", "Laden", "Archiv:"},
+        {&MainWindow::frenchFlagClicked, "Archives", "Importer…", "Charger", "Archives :"},
+        {&MainWindow::spanishFlagClicked, "Archivo", "Importar…", "Cargar", "Archivo:"},
+        {&MainWindow::englishFlagClicked, "Archive", "Import…", "Load", "Archive:"},
     };
     auto* button = child<QPushButton>(w, "archiveButton");
     for (const Case& c : cases) {
@@ -464,6 +515,7 @@ TEST_F(ArchiveWindowTest, TheArchiveButtonAndWindowInEveryLanguage) {
         EXPECT_EQ(archive->windowTitle(), QString::fromUtf8(c.button));
         EXPECT_EQ(child<QPushButton>(*archive, "Import")->text(), QString::fromUtf8(c.import));
         EXPECT_EQ(child<QPushButton>(*archive, "Load")->text(), QString::fromUtf8(c.load));
+        EXPECT_EQ(child<QLabel>(*archive, "ArchiveCaption")->text(), QString::fromUtf8(c.location));
     }
 }
 
