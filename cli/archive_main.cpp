@@ -254,7 +254,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.add_option("--db", o.db,
                    "the archive: a file, or a server as postgresql://USER@HOST:PORT/DATABASE "
-                   "(password from ~/.pgpass or PGPASSWORD, never here); default: "
+                   "or \"host=HOST user=USER dbname=DATABASE\" (password from ~/.pgpass or "
+                   "PGPASSWORD, never here); default: "
                    "$QUILLOGNT_ARCHIVE, else archive.sqlite in the user's data folder");
     app.set_version_flag("-V,--version", std::string(kProgram) + " " + QUILLOGNT_VERSION);
 
