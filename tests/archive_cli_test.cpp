@@ -170,7 +170,7 @@ TEST(CliArchive, ADownloadIsKeptUnderItsFilesName) {
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_NE(imported.out.find("imported \"usb/a.log\" into"), std::string::npos) << imported.out;
     const CliRun listed = archiveRun(dir, {"downloads", "12345-67"});
-    EXPECT_NE(listed.out.find("file: a.log\n"), std::string::npos) << listed.out;
+    EXPECT_NE(unixLines(listed.out).find("file: a.log\n"), std::string::npos) << listed.out;
     EXPECT_EQ(ask(dir / "station.sqlite", "SELECT path FROM download"),
               platform::pathText(fs::canonical(dir / "usb" / "a.log")));
 }
@@ -206,18 +206,32 @@ TEST(CliArchive, AServerThatAsksForAPasswordSaysWhereItGoes) {
     std::string asked = *location;
     asked.replace(asked.find("quillognt@"), 9, "quillognt_pw");
     writeStation(dir);
-    const std::string noPassword = "unset PGPASSWORD; PGPASSFILE=pgpass.conf";
+    // The programs find the password file where the test says, on every system.
+    const std::string passwordFile = platform::pathText(dir / "pgpass.conf");
+#ifdef _WIN32
+    _putenv_s("PGPASSWORD", "");
+    _putenv_s("PGPASSFILE", passwordFile.c_str());
+#else
+    ::unsetenv("PGPASSWORD");
+    ::setenv("PGPASSFILE", passwordFile.c_str(), 1);
+#endif
+    const std::string noPassword;
     const CliRun r = archiveAt(dir, asked, {"import", "a.log"}, noPassword);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("\"a.log\" not imported: Cannot open the archive \"" + asked +
-                         "\": the server asks for a password: put it in ~/.pgpass (or "
-                         "PGPASSWORD)\n"),
+                         "\": the server asks for a password: put it in " +
+                         platform::os::serverPasswordFile() + " (or PGPASSWORD)"),
               std::string::npos)
         << r.err;
     fx::writeFile(dir / "pgpass.conf", "127.0.0.1:*:*:quillognt_pw:the-right-one\n");
     fs::permissions(dir / "pgpass.conf", fs::perms::owner_read | fs::perms::owner_write);
     const CliRun mended = archiveAt(dir, asked, {"import", "a.log"}, noPassword);
     EXPECT_EQ(mended.status, 0) << mended.err;
+#ifdef _WIN32
+    _putenv_s("PGPASSFILE", "");
+#else
+    ::unsetenv("PGPASSFILE");
+#endif
 }
 
 // An archive of a later version, or one whose copy is asked for onto an existing file, is
