@@ -164,6 +164,7 @@ std::string importFailureCause(const std::exception& e) {
         {"database is locked", "the archive was locked by another program for too long"},
         {"Lost the archive server", "the connection to the archive server was lost"},
         {"permission denied", "this user may not write to the archive"},
+        {"attempt to write a readonly database", "this user may not write to the archive"},
         {"Cannot write to the archive", "this user may not write to the archive"},
     };
     const std::string_view what = e.what();
