@@ -535,6 +535,39 @@ TEST(ArchiveLocation, AServersPasswordIsNeverShown) {
     }
 }
 
+// An import that failed for the archive's sake names the file, the reason first in words a
+// technician acts on, the engine's own words after it; the failures the command line's
+// tests cannot wait for (a lock held past SQLite's 30 s) included.
+TEST(ArchiveFailure, EveryFailureNamesTheFileAndItsReason) {
+    using platform::IoError;
+    const std::pair<IoError, std::string> cases[] = {
+        {IoError(std::string("Cannot use the archive"), fs::path("a.sqlite"), "database is locked"),
+         "\"A.log\" not imported: the archive was locked by another program for too long "
+         "(Cannot use the archive \"a.sqlite\": database is locked)"},
+        {IoError(std::string("Cannot use the archive"), fs::path("a.sqlite"),
+                 "database or disk is full"),
+         "\"A.log\" not imported: the archive's disk is full (Cannot use the archive "
+         "\"a.sqlite\": database or disk is full)"},
+        {IoError(std::string("Cannot use the archive"), fs::path("a.sqlite"),
+                 "attempt to write a readonly database"),
+         "\"A.log\" not imported: this user may not write to the archive (Cannot use the "
+         "archive \"a.sqlite\": attempt to write a readonly database)"},
+        {IoError::at("Lost the archive server", "postgresql://db/x",
+                     "server closed the connection"),
+         "\"A.log\" not imported: the connection to the archive server was lost (Lost the "
+         "archive server \"postgresql://db/x\": server closed the connection)"},
+        {IoError::at("Cannot use the archive", "postgresql://db/x",
+                     "could not extend file \"base/1/2\": No space left on device"),
+         "\"A.log\" not imported: the archive server's disk is full (Cannot use the archive "
+         "\"postgresql://db/x\": could not extend file \"base/1/2\": No space left on device)"},
+        {IoError::about("a.sqlite", "is a database, but no archive of this program"),
+         "\"A.log\" not imported: \"a.sqlite\" is a database, but no archive of this program"},
+    };
+    for (const auto& [error, line] : cases) {
+        EXPECT_EQ(archive::notImported("A.log", error), line);
+    }
+}
+
 // Whatever form libpq reads as a connection is a server, never a file named after it.
 TEST(ArchiveLocation, EveryFormOfAConnectionIsAServer) {
     const std::pair<std::string, bool> cases[] = {
