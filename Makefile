@@ -55,8 +55,8 @@ test-unprivileged: build
 # and run under Wine; then the Windows converter's bytes are compared with the Linux build's.
 WIN_STAGE = $(abspath $(BUILD_WIN))/stage
 
-# The server archive on Windows links libpq for Windows, a DLL that goes beside the
-# programs (tools/libpq-mingw); QUILLOGNT_WINDOWS_SERVER_ARCHIVE=0 builds the Windows
+# The server archive on Windows links libpq for Windows, a DLL with OpenSSL inside for its
+# TLS (tools/openssl-mingw) that goes beside the programs (tools/libpq-mingw); QUILLOGNT_WINDOWS_SERVER_ARCHIVE=0 builds the Windows
 # programs without it, and they then say that they have no PostgreSQL client library.
 QUILLOGNT_WINDOWS_SERVER_ARCHIVE ?= 1
 export QUILLOGNT_WINDOWS_SERVER_ARCHIVE
@@ -102,6 +102,7 @@ test-windows: build windows-installer
 	cd $(BUILD_WIN) && $(WITH_POSTGRES) ctest --output-on-failure -j $(JOBS)
 	tools/windows-console-checks $(BUILD_WIN)
 	$(WITH_POSTGRES) tools/compare-windows-bytes $(BUILD) $(BUILD_WIN)
+	$(WITH_POSTGRES) tools/windows-tls-check $(BUILD_WIN)
 	cd $(BUILD_WIN_GUI) && WINEPATH="$$($(CURDIR)/tools/windows-dll-path "$$($(CURDIR)/tools/qt-mingw)")" \
 	    ctest --output-on-failure -j $(JOBS) -R '^(Window|GaugeWidget|Languages|AboutBox|RealAboutBox|RealDialogs|Chart|SystemLocale|ArchiveWindowTest)'
 	tools/windows-window-check $(BUILD_WIN)/quillognt-windows.zip $(BUILD) $(BUILD_WIN)/windows-window.png \

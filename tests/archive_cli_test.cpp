@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -1015,5 +1017,81 @@ TEST(CliArchive, ASeriesKeepsItsTimeBasisAndClockChecks) {
         }
         EXPECT_NE(fx::readFile(dir / "archive.csv").find(";;;;;Europe/Berlin\r\n"),
                   std::string::npos);
+    }
+}
+
+// A database of the test server that takes encrypted connections only: the archive program
+// imports into it with each of libpq's modes that ask for TLS (verify-full checks the
+// certificate against the root it is given and the server's address against the
+// certificate), as it does with libpq's default, which encrypts where the server can. A
+// certificate that does not name the address is refused under verify-full, and a
+// connection in the clear is refused in the server's own words.
+TEST(CliArchive, AServerOfEncryptedConnectionsOnlyIsReachedWithTls) {
+    const fx::TempDir dir;
+    const auto plain = fx::freshArchive(dir, fx::Engine::Server);
+    if (!plain) {
+        GTEST_SKIP() << "no test server (tools/with-postgres)";
+    }
+    const char* tls = std::getenv("QUILLOGNT_TEST_PG_TLS");
+    const char* ca = std::getenv("QUILLOGNT_TEST_PG_CA");
+    ASSERT_TRUE(tls && *tls && ca && *ca) << "tools/with-postgres gave no database of TLS only";
+    // The root certificate's path as the program's system writes it, as a URI's value.
+    std::string root;
+    for (const unsigned char c : programPath(ca)) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+            root += static_cast<char>(c);
+        } else {
+            constexpr const char* kHex = "0123456789ABCDEF";
+            root += '%';
+            root += kHex[c >> 4];
+            root += kHex[c & 15];
+        }
+    }
+    writeStation(dir);
+    const std::string schema = plain->substr(plain->rfind("%3D") + 3) + "_tls";
+    const std::string port = std::string(tls).substr(std::string(tls).rfind(':'));
+    struct Case {
+        std::string host;
+        std::string params;
+        bool reached;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.1", "sslmode=require", true, ""},
+        {"127.0.0.1", "sslmode=verify-ca&sslrootcert=" + root, true, ""},
+        {"127.0.0.1", "sslmode=verify-full&sslrootcert=" + root, true, ""},
+        {"127.0.0.1", "", true, ""},
+        {"localhost", "sslmode=verify-full&sslrootcert=" + root, false,
+         "does not match host name \"localhost\""},
+        {"127.0.0.1", "sslmode=disable", false,
+         "no pg_hba.conf entry for host \"127.0.0.1\", user \"quillognt\", database "
+         "\"quillognt_tls\", no encryption"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        std::string server = "postgresql://quillognt@" + c.host + port + "?";
+        if (!c.params.empty()) {
+            server += c.params + "&";
+        }
+        const std::string location =
+            server + "options=-csearch_path%3D" + schema + "_" + std::to_string(i);
+        if (c.reached) {
+            ASSERT_EQ(fx::onServer(location, "CREATE SCHEMA " + schema + "_" + std::to_string(i)),
+                      "")
+                << location;
+        }
+        const CliRun imported = archiveAt(dir, location, {"import", "a.log"});
+        const CliRun stations = archiveAt(dir, location, {"stations"});
+        if (c.reached) {
+            EXPECT_EQ(imported.status, 0) << location << ": " << imported.err;
+            EXPECT_NE(unixLines(stations.out).find("station: 12345-67\nextension: \nrecords: 4\n"),
+                      std::string::npos)
+                << location << ": " << stations.out << stations.err;
+        } else {
+            EXPECT_EQ(imported.status, 1) << location;
+            EXPECT_NE(imported.err.find(c.said), std::string::npos)
+                << location << ": " << imported.err;
+            EXPECT_EQ(stations.status, 1) << location;
+        }
     }
 }
