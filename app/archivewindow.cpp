@@ -206,7 +206,7 @@ QString ArchiveWindow::readSeries() {
         try {
             found = archive::openArchive(location_, false)->series();
         } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
+            error = messageOf(e, lang_);
         }
     }
     const int chosen = table_->currentRow();
@@ -312,7 +312,7 @@ void ArchiveWindow::loadClicked() {
                 log_->appendPlainText(text("leftOutOfPeriod").arg(left));
             }
         } catch (const std::exception& e) {
-            services_.showError(this, QString::fromUtf8(e.what()));
+            services_.showError(this, messageOf(e, lang_));
         }
     }
 }
@@ -379,7 +379,8 @@ void ArchiveWindow::importFiles(const QStringList& names) {
         const std::string location = location_;
         runWhilePainting(
             this,
-            [&files, &location, &lock, &lines, &failures](logger::Progress& progress) {
+            [&files, &location, &lock, &lines, &failures,
+             lang = lang_](logger::Progress& progress) {
                 const auto a = archive::openArchive(location, true);
                 for (std::size_t i = 0; i < files.size(); ++i) {
                     const std::string name = platform::pathText(files[i].path.filename());
@@ -388,7 +389,7 @@ void ArchiveWindow::importFiles(const QStringList& names) {
                     try {
                         line = utf8(cli::importLine(name, a->importFile(files[i])));
                     } catch (const std::exception& e) {
-                        line = QString::fromUtf8(e.what());
+                        line = messageOf(e, lang);
                         failed = true;
                     }
                     const std::scoped_lock hold(lock);
@@ -401,7 +402,7 @@ void ArchiveWindow::importFiles(const QStringList& names) {
             },
             show);
     } catch (const std::exception& e) {
-        failures.append(QString::fromUtf8(e.what()));
+        failures.append(messageOf(e, lang_));
         log_->appendPlainText(failures.back());
     }
     gauge_->setForeColor(MainWindow::kGreen);

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -31,6 +32,9 @@
 #include "clirun.h"
 #include "fakeservices.h"
 #include "lang/language.h"
+#include "logger/timebasis.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
 #include "qpath.h"
 #include "support/fixtures.h"
 #include "svgcheck.h"
@@ -1246,4 +1250,26 @@ TEST(ChartButton, TheTimeBasisIsChosenInTheChartWindow) {
     EXPECT_FALSE(axis->isEnabled());
     EXPECT_FALSE(chart->data()->basis);
     chart->close();
+}
+
+// The chart window's refusals and failed exports in its language, the system's cause as
+// the system gave it.
+TEST_F(Chart, RefusalsAndFailedExportsInTheWindowsLanguage) {
+    open(logAt(range(0, 9)));
+    w.setLanguage(language::French);
+    EXPECT_FALSE(w.chooseBasis("UTC+1:7"));
+    EXPECT_EQ(services.errors.value(0), "décalage mal formé \"UTC+1:7\" (UTC+HH:MM ou UTC-HH:MM)");
+    if (logger::zoneRulesAvailable()) {
+        w.setLanguage(language::German);
+        EXPECT_FALSE(w.chooseBasis("Mars/Olympus"));
+        EXPECT_EQ(services.errors.value(1), "unbekannte Zeitzone \"Mars/Olympus\"");
+    }
+    w.setLanguage(language::Spanish);
+    const auto target = dir / "none" / "out.png";
+    services.exportAnswer = q(target);
+    w.exportPng();
+    EXPECT_EQ(services.errors.last().toStdString(), "No se puede crear \"" +
+                                                        platform::pathText(target) +
+                                                        "\": " + platform::os::errorText(ENOENT));
+    EXPECT_EQ(services.exportFilters.last(), "Imagen PNG (*.png)");
 }
