@@ -1273,3 +1273,44 @@ TEST_F(Chart, RefusalsAndFailedExportsInTheWindowsLanguage) {
                                                         "\": " + platform::os::errorText(ENOENT));
     EXPECT_EQ(services.exportFilters.last(), "Imagen PNG (*.png)");
 }
+
+// The report from the command line is written in the system's language, as the window's
+// "Save report" in the window's, or in the one --language names; its messages stay English.
+TEST(ReportCommand, WritesInTheSystemsLanguageOrTheOneAsked) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "run without a display on Linux";
+    }
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2025-03-01 00:00", 15, 8)));
+    struct Case {
+        std::vector<std::string> language;
+        std::string prefix;  // before the program's LC_ALL=C
+        const char* title;
+    };
+    // A German system: its locale set after runProgram's LC_ALL=C, just before the program.
+    const std::string german = kNoDisplay + " sh -c 'shift; LC_ALL=de_DE.UTF-8 exec \"$@\"' sh";
+    const std::vector<Case> cases = {
+        {{}, kNoDisplay, "Logger report"},
+        {{"--language", "de"}, kNoDisplay, "Loggerbericht"},
+        {{"--language", "fr"}, kNoDisplay, "Rapport de l'enregistreur"},
+        {{"--language=es"}, kNoDisplay, "Informe del registrador"},
+        {{}, german, "Loggerbericht"},
+        {{"--language", "en"}, german, "Logger report"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--report", "r.pdf"};
+        args.insert(args.end(), c.language.begin(), c.language.end());
+        args.push_back("a.log");
+        const CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir, args, c.prefix);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string text = readPdf(dir, "r.pdf").text;
+        EXPECT_NE(text.find(c.title), std::string::npos) << c.title << "\n" << text;
+    }
+    // Another language is a mistake on the command line, said in English.
+    const CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir,
+                                {"--report", "x.pdf", "--language", "it", "a.log"}, german);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("--language"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--report --help"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.pdf"));
+}
