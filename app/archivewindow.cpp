@@ -387,7 +387,8 @@ void ArchiveWindow::importFiles(const QStringList& names) {
                     QString line;
                     bool failed = false;
                     try {
-                        line = utf8(cli::importLine(name, a->importFile(files[i])));
+                        line = utf8(
+                            language::say(cli::importLine(name, a->importFile(files[i])), lang));
                     } catch (const std::exception& e) {
                         line = messageOf(e, lang);
                         failed = true;

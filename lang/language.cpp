@@ -202,6 +202,17 @@ constexpr Message kMessages[] = {
       "die Uhrprüfung \"%1\" nennt eine Zeit, die %2 überspringt",
       "le contrôle d'horloge \"%1\" nomme une heure que %2 saute",
       "la comprobación de reloj \"%1\" indica una hora que %2 omite"}},
+    // The archive window's import log.
+    {"imported",
+     {"imported \"%1\" into %2: %3 read, %4 new, %5 duplicates, %6 conflicts",
+      "\"%1\" in %2 importiert: %3 gelesen, %4 neu, %5 doppelt, %6 Konflikte",
+      "\"%1\" importé dans %2 : %3 lus, %4 nouveaux, %5 doublons, %6 conflits",
+      "\"%1\" importado en %2: %3 leídos, %4 nuevos, %5 duplicados, %6 conflictos"}},
+    {"alreadyImported",
+     {"\"%1\" is already in the archive as \"%2\" (%3): nothing added",
+      "\"%1\" ist schon im Archiv als \"%2\" (%3): nichts hinzugefügt",
+      "\"%1\" est déjà dans les archives sous \"%2\" (%3) : rien n'est ajouté",
+      "\"%1\" ya está en el archivo como \"%2\" (%3): no se añade nada"}},
     // The main window's Open and Save dialogs.
     {"logFilter",
      {"Logger File (*.log)", "Loggerdatei (*.log)", "Fichier d'enregistreur (*.log)",
@@ -286,7 +297,8 @@ std::string say(std::string_view english, int lang) {
     if (lang != English) {
         std::vector<std::string> parts;
         for (const auto& m : kMessages) {
-            if (matchPattern(m.text[English], english, parts)) {
+            // The frame of a statement fits any quoted name; it is said with its statement.
+            if (m.key != "aboutFile" && matchPattern(m.text[English], english, parts)) {
                 return fillPattern(m.text[static_cast<std::size_t>(lang)], parts);
             }
         }
