@@ -91,9 +91,12 @@ TEST(Language, EveryMessageHasFourCaptionsWithTheSameParts) {
             EXPECT_EQ(partsOf(t), partsOf(m.text[English])) << m.key << " " << lang;
         }
     }
-    for (const auto& c : kChartTexts) {
-        for (const auto& t : c.text) {
-            EXPECT_FALSE(t.empty()) << c.control;
+    for (const std::span<const Caption> table :
+         {std::span<const Caption>(kCaptions), std::span<const Caption>(kChartTexts)}) {
+        for (const auto& c : table) {
+            for (const auto& t : c.text) {
+                EXPECT_FALSE(t.empty()) << c.control;
+            }
         }
     }
 }
