@@ -122,13 +122,23 @@ TEST(Language, TheCoresMessagesInEachLanguage) {
     fx::writeFile(dir / "a.log", fx::logFile({}, {fx::Rec{}}));
     const std::string missing = platform::pathText(dir / "missing.log");
     const std::string noFolder = platform::pathText(dir / "none" / "out.csv");
-    const std::string cause = platform::os::errorText(ENOENT);
     const auto readAll = [](const std::filesystem::path& p) {
         return [p] {
             logger::LogReader r(p);
             r.readHeader();
         };
     };
+    // The system's causes, as it words them (on Windows its own messages, "Path not found."
+    // for a missing folder); each is carried over whole.
+    const platform::IoError notThere = thrown<platform::IoError>(readAll(dir / "missing.log"));
+    const platform::IoError noFolderThere = thrown<platform::IoError>(
+        [&] { convert::saveBytes(dir / "none" / "out.csv", dir / "a.log", "x"); });
+    const std::string cause = notThere.cause();
+    const std::string folderCause = noFolderThere.cause();
+    if (!fx::kWindows) {
+        EXPECT_EQ(cause, platform::os::errorText(ENOENT));
+        EXPECT_EQ(folderCause, platform::os::errorText(ENOENT));
+    }
     const auto q = [](const std::filesystem::path& p) { return platform::pathText(p); };
     const std::vector<std::pair<platform::IoError, std::array<std::string, 4>>> ioCases = {
         {thrown<platform::IoError>(readAll(dir / "empty.log")),
@@ -151,17 +161,16 @@ TEST(Language, TheCoresMessagesInEachLanguage) {
           "\"" + q(dir.path()) + "\" ist ein Ordner, keine Loggerdatei",
           "\"" + q(dir.path()) + "\" est un dossier, pas un fichier d'enregistreur",
           "\"" + q(dir.path()) + "\" es una carpeta, no un archivo de registrador"}},
-        {thrown<platform::IoError>(readAll(dir / "missing.log")),
+        {notThere,
          {"Cannot open \"" + missing + "\": " + cause,
           "\"" + missing + "\" kann nicht geöffnet werden: " + cause,
           "Impossible d'ouvrir \"" + missing + "\" : " + cause,
           "No se puede abrir \"" + missing + "\": " + cause}},
-        {thrown<platform::IoError>(
-             [&] { convert::saveBytes(dir / "none" / "out.csv", dir / "a.log", "x"); }),
-         {"Cannot create \"" + noFolder + "\": " + cause,
-          "\"" + noFolder + "\" kann nicht angelegt werden: " + cause,
-          "Impossible de créer \"" + noFolder + "\" : " + cause,
-          "No se puede crear \"" + noFolder + "\": " + cause}},
+        {noFolderThere,
+         {"Cannot create \"" + noFolder + "\": " + folderCause,
+          "\"" + noFolder + "\" kann nicht angelegt werden: " + folderCause,
+          "Impossible de créer \"" + noFolder + "\" : " + folderCause,
+          "No se puede crear \"" + noFolder + "\": " + folderCause}},
         {thrown<platform::IoError>([&] { convert::saveBytes(dir / "a.log", dir / "a.log", "x"); }),
          {"Cannot write \"" + q(dir / "a.log") +
               "\": this is the logger file being converted; choose another name",

@@ -26,6 +26,7 @@
 #include "controls.h"
 #include "fakeservices.h"
 #include "lang/language.h"
+#include "logger/logreader.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
 #include "qpath.h"
@@ -447,7 +448,10 @@ TEST_F(ArchiveWindowTest, ImportsAndFailuresAreSaidInTheWindowsLanguage) {
     EXPECT_EQ(services.errors[0],
               QStringLiteral("\"%1\" kann nicht gelesen werden: %2\n\"%3\" hat 12 Bytes: zu kurz "
                              "für eine Loggerdatei, deren Kopf allein 58 Bytes hat")
-                  .arg(missing, QString::fromStdString(platform::os::errorText(ENOENT)), shortOne))
+                  .arg(missing, QString::fromStdString(systemCauseOf([this] {
+                           logger::LogReader reader(dir / "missing.log");
+                       })),
+                       shortOne))
         << errors();
     EXPECT_TRUE(
         log().contains("\"a.log\" in 12345-67 importiert: 12 gelesen, 12 neu, 0 doppelt, "

@@ -30,6 +30,8 @@
 #include "app/svgexport.h"
 #include "app/windowservices.h"
 #include "clirun.h"
+#include "controls.h"
+#include "convert/outputtarget.h"
 #include "fakeservices.h"
 #include "lang/language.h"
 #include "logger/timebasis.h"
@@ -1268,9 +1270,9 @@ TEST_F(Chart, RefusalsAndFailedExportsInTheWindowsLanguage) {
     const auto target = dir / "none" / "out.png";
     services.exportAnswer = q(target);
     w.exportPng();
-    EXPECT_EQ(services.errors.last().toStdString(), "No se puede crear \"" +
-                                                        platform::pathText(target) +
-                                                        "\": " + platform::os::errorText(ENOENT));
+    EXPECT_EQ(services.errors.last().toStdString(),
+              "No se puede crear \"" + platform::pathText(target) +
+                  "\": " + systemCauseOf([&] { convert::saveBytes(target, dir / "s.log", "x"); }));
     EXPECT_EQ(services.exportFilters.last(), "Imagen PNG (*.png)");
 }
 

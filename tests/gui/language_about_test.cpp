@@ -23,8 +23,10 @@
 #include "app/clicklabel.h"
 #include "app/mainwindow.h"
 #include "app/windowservices.h"
+#include "controls.h"
 #include "fakeservices.h"
 #include "lang/language.h"
+#include "logger/logreader.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
 #include "qpath.h"
@@ -520,7 +522,8 @@ TEST_F(RealDialogs, AGermanErrorBoxReadsGerman) {
     window.openFile(missing);
     const QString expected = QStringLiteral("\"%1\" kann nicht geöffnet werden: %2")
                                  .arg(QString::fromStdString(platform::pathText(dir / "fehlt.log")),
-                                      QString::fromStdString(platform::os::errorText(ENOENT)));
+                                      QString::fromStdString(systemCauseOf(
+                                          [&] { logger::LogReader r(dir / "fehlt.log"); })));
     EXPECT_EQ(text, expected);
     EXPECT_EQ(buttons, QStringList{"OK"});
 }

@@ -27,8 +27,10 @@
 #include "app/windowservices.h"
 #include "controls.h"
 #include "convert/conversion.h"
+#include "convert/outputtarget.h"
 #include "convert/workbook.h"
 #include "fakeservices.h"
+#include "logger/logreader.h"
 #include "logger/scan.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
@@ -889,7 +891,10 @@ TEST_F(Window, ErrorBoxesSpeakTheWindowsLanguage) {
     fx::writeFile(dir / "empty.log", "");
     fx::writeFile(dir / "short.log", std::string(40, '\0'));
     const auto named = [](const std::filesystem::path& p) { return platform::pathText(p); };
-    const std::string gone = platform::os::errorText(ENOENT);
+    const std::string gone =
+        systemCauseOf([this] { logger::LogReader reader(dir / "missing.log"); });
+    const std::string noFolder = systemCauseOf(
+        [this] { convert::saveBytes(dir / "none" / "out.csv", dir / "good.log", "x"); });
     const auto openFails = [this](std::filesystem::path file) {
         return [this, file] {
             services.pickOpen(q(file));
@@ -940,10 +945,10 @@ TEST_F(Window, ErrorBoxesSpeakTheWindowsLanguage) {
           "\"" + folder + "\" est un dossier, pas un fichier d'enregistreur",
           "\"" + folder + "\" es una carpeta, no un archivo de registrador"}},
         {saveFails(dir / "none" / "out.csv"),
-         {"Cannot create \"" + out + "\": " + gone,
-          "\"" + out + "\" kann nicht angelegt werden: " + gone,
-          "Impossible de créer \"" + out + "\" : " + gone,
-          "No se puede crear \"" + out + "\": " + gone}},
+         {"Cannot create \"" + out + "\": " + noFolder,
+          "\"" + out + "\" kann nicht angelegt werden: " + noFolder,
+          "Impossible de créer \"" + out + "\" : " + noFolder,
+          "No se puede crear \"" + out + "\": " + noFolder}},
         {saveFails(dir / "good.log"),
          {"Cannot write \"" + good +
               "\": this is the logger file being converted; choose another name",
