@@ -895,6 +895,11 @@ TEST_F(Window, ErrorBoxesSpeakTheWindowsLanguage) {
         systemCauseOf([this] { logger::LogReader reader(dir / "missing.log"); });
     const std::string noFolder = systemCauseOf(
         [this] { convert::saveBytes(dir / "none" / "out.csv", dir / "good.log", "x"); });
+    // A target that is no regular file (a folder) is written in place, which the system
+    // refuses.
+    std::filesystem::create_directory(dir / "sub");
+    const std::string isFolder =
+        systemCauseOf([this] { convert::saveBytes(dir / "sub", dir / "good.log", "x"); });
     const auto openFails = [this](std::filesystem::path file) {
         return [this, file] {
             services.pickOpen(q(file));
@@ -949,6 +954,11 @@ TEST_F(Window, ErrorBoxesSpeakTheWindowsLanguage) {
           "\"" + out + "\" kann nicht angelegt werden: " + noFolder,
           "Impossible de créer \"" + out + "\" : " + noFolder,
           "No se puede crear \"" + out + "\": " + noFolder}},
+        {saveFails(dir / "sub"),
+         {"Cannot open \"" + named(dir / "sub") + "\": " + isFolder,
+          "\"" + named(dir / "sub") + "\" kann nicht geöffnet werden: " + isFolder,
+          "Impossible d'ouvrir \"" + named(dir / "sub") + "\" : " + isFolder,
+          "No se puede abrir \"" + named(dir / "sub") + "\": " + isFolder}},
         {saveFails(dir / "good.log"),
          {"Cannot write \"" + good +
               "\": this is the logger file being converted; choose another name",
