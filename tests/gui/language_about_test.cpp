@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include <QDesktopServices>
 #include <QDir>
@@ -520,6 +521,10 @@ TEST_F(RealDialogs, AGermanErrorBoxReadsGerman) {
         }
     });
     window.openFile(missing);
+    // Run by CTest in a German Windows too, with the words Windows says there.
+    if (const char* words = std::getenv("QUILLOGNT_EXPECT_NOT_FOUND")) {
+        EXPECT_TRUE(text.endsWith(QString::fromUtf8(words))) << text.toStdString();
+    }
     const QString expected = QStringLiteral("\"%1\" kann nicht geöffnet werden: %2")
                                  .arg(QString::fromStdString(platform::pathText(dir / "fehlt.log")),
                                       QString::fromStdString(systemCauseOf(
