@@ -8,6 +8,7 @@
 #include "convert/outputtarget.h"
 #include "lang/language.h"
 #include "logger/logreader.h"
+#include "logger/recordsource.h"
 #include "logger/timebasis.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
@@ -120,6 +121,7 @@ TEST(Language, TheCoresMessagesInEachLanguage) {
     fx::writeFile(dir / "empty.log", "");
     fx::writeFile(dir / "short.log", std::string(40, '\0'));
     fx::writeFile(dir / "a.log", fx::logFile({}, {fx::Rec{}}));
+    fx::writeFile(dir / "other.log", fx::logFile({.baseNr = "222-22"}, {fx::Rec{}}));
     const std::string missing = platform::pathText(dir / "missing.log");
     const std::string noFolder = platform::pathText(dir / "none" / "out.csv");
     const auto readAll = [](const std::filesystem::path& p) {
@@ -191,6 +193,18 @@ TEST(Language, TheCoresMessagesInEachLanguage) {
               q(dir / "a.log") + "\" occupe la place",
           "No se puede crear la carpeta \"" + q(dir / "a.log" / "sub") + "\": el archivo \"" +
               q(dir / "a.log") + "\" ocupa el lugar"}},
+        // Downloads of two stations refused by the join, the serial numbers carried over.
+        {thrown<platform::IoError>([&] {
+             logger::openSeries({{dir / "a.log", "a.log"}, {dir / "other.log", "other.log"}});
+         }),
+         {"Cannot join \"" + q(dir / "other.log") +
+              "\": base device 222-22, not 12345-67 as in a.log",
+          "\"" + q(dir / "other.log") +
+              "\" kann nicht angefügt werden: Basisgerät 222-22, nicht 12345-67 wie in a.log",
+          "Impossible de joindre \"" + q(dir / "other.log") +
+              "\" : appareil de base 222-22, pas 12345-67 comme dans a.log",
+          "No se puede unir \"" + q(dir / "other.log") +
+              "\": dispositivo base 222-22, no 12345-67 como en a.log"}},
         // A server's own words stay as it said them.
         {platform::IoError::at("Cannot open the archive", "postgresql://host/db",
                                "connection refused"),
