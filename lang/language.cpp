@@ -90,7 +90,7 @@ constexpr Message kMessages[] = {
       "no es un archivo: no existe tal fichero"}},
     {"newerArchive",
      {"is an archive of a newer version (%1) than this program reads (%2)",
-      "ist ein Archiv einer neueren Version (%1), als dieses Programm liest (%2)",
+      "ist ein Archiv einer neueren Version (%1) als der, die dieses Programm liest (%2)",
       "est un fichier d'archives d'une version plus récente (%1) que celle que lit ce programme "
       "(%2)",
       "es un archivo de una versión más reciente (%1) que la que lee este programa (%2)"}},

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "archive/archive.h"
 #include "convert/outputtarget.h"
 #include "lang/language.h"
 #include "logger/logreader.h"
@@ -205,6 +206,24 @@ TEST(Language, TheCoresMessagesInEachLanguage) {
               "\" : appareil de base 222-22, pas 12345-67 comme dans a.log",
           "No se puede unir \"" + q(dir / "other.log") +
               "\": dispositivo base 222-22, no 12345-67 como en a.log"}},
+        // The archive window's archives: one that is not there, one of a later program.
+        {thrown<platform::IoError>(
+             [&] { archive::openArchive(platform::pathText(dir / "none.sqlite"), false); }),
+         {"\"" + q(dir / "none.sqlite") + "\" is no archive: there is no such file",
+          "\"" + q(dir / "none.sqlite") + "\" ist kein Archiv: diese Datei gibt es nicht",
+          "\"" + q(dir / "none.sqlite") +
+              "\" n'est pas un fichier d'archives : ce fichier n'existe pas",
+          "\"" + q(dir / "none.sqlite") + "\" no es un archivo: no existe tal fichero"}},
+        {platform::IoError::about(
+             "st.sqlite", "is an archive of a newer version (9) than this program reads (3)"),
+         {"\"st.sqlite\" is an archive of a newer version (9) than this program reads (3)",
+          "\"st.sqlite\" ist ein Archiv einer neueren Version (9) als der, die dieses Programm "
+          "liest (3)",
+          "\"st.sqlite\" est un fichier d'archives d'une version plus récente (9) que celle que "
+          "lit "
+          "ce programme (3)",
+          "\"st.sqlite\" es un archivo de una versión más reciente (9) que la que lee este "
+          "programa (3)"}},
         // A server's own words stay as it said them.
         {platform::IoError::at("Cannot open the archive", "postgresql://host/db",
                                "connection refused"),
