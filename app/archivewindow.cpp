@@ -215,7 +215,7 @@ QString ArchiveWindow::readSeries() {
         } catch (const std::exception& e) {
             // A server lost for a moment leaves the list as it was, not empty.
             unread_ = true;
-            return QString::fromUtf8(e.what());
+            return messageOf(e, lang_);
         }
     }
     unread_ = false;
@@ -322,7 +322,7 @@ void ArchiveWindow::loadClicked() {
                 log_->appendPlainText(text("leftOutOfPeriod").arg(left));
             }
         } catch (const std::exception& e) {
-            services_.showError(this, QString::fromUtf8(e.what()));
+            services_.showError(this, messageOf(e, lang_));
         }
     }
 }
@@ -405,7 +405,8 @@ void ArchiveWindow::importFiles(const QStringList& names) {
         const std::string location = location_;
         runWhilePainting(
             this,
-            [&files, &location, &lock, &lines, &failures, &current](logger::Progress& progress) {
+            [&files, &location, &lock, &lines, &failures, &current,
+             lang = lang_](logger::Progress& progress) {
                 const auto said = [&](const QString& line, bool failed) {
                     const std::scoped_lock hold(lock);
                     lines.append(line);
@@ -432,9 +433,10 @@ void ArchiveWindow::importFiles(const QStringList& names) {
                     QString line;
                     bool failed = false;
                     try {
-                        line = utf8(cli::importLine(files[i].name, a->importFile(files[i])));
+                        line = utf8(language::say(
+                            cli::importLine(files[i].name, a->importFile(files[i])), lang));
                     } catch (const std::exception& e) {
-                        line = QString::fromUtf8(e.what());
+                        line = messageOf(e, lang);
                         failed = true;
                     }
                     said(line, failed);
@@ -443,7 +445,7 @@ void ArchiveWindow::importFiles(const QStringList& names) {
             },
             show);
     } catch (const std::exception& e) {
-        failures.append(QString::fromUtf8(e.what()));
+        failures.append(messageOf(e, lang_));
     }
     QApplication::restoreOverrideCursor();
     importState_->clear();

@@ -169,9 +169,9 @@ void ChartWindow::setSeries(archive::SeriesRef series) {
             }
             basis_ = logger::TimeBasis::parse(archived->basis);
         } catch (const logger::TimeBasisError& e) {
-            refusal = e.what();
+            refusal = messageOf(e, lang_).toStdString();
         } catch (const platform::IoError& e) {
-            refusal = e.what();  // the zones' rules could not be read
+            refusal = messageOf(e, lang_).toStdString();  // the zones' rules could not be read
         }
         if (!refusal.empty()) {
             clockChecks_.clear();
@@ -210,9 +210,9 @@ bool ChartWindow::chooseBasis(const QString& text) {
     try {
         basis_ = logger::TimeBasis::parse(text.toStdString());
     } catch (const logger::TimeBasisError& e) {
-        refusal = e.what();
+        refusal = messageOf(e, lang_).toStdString();
     } catch (const platform::IoError& e) {
-        refusal = e.what();  // the zones' rules could not be read
+        refusal = messageOf(e, lang_).toStdString();  // the zones' rules could not be read
     }
     if (!refusal.empty()) {
         // Back to the basis in force, so the box never shows one that is not.
@@ -256,7 +256,7 @@ void ChartWindow::load() {
         view_->setData(nullptr);
         data_ = std::move(d);
     } catch (const std::exception& e) {
-        services_.showError(this, QString::fromUtf8(e.what()));
+        services_.showError(this, messageOf(e, lang_));
         return;
     }
     view_->setData(data_.get());
@@ -365,7 +365,7 @@ void ChartWindow::save(const QString& suffix, const char* filterKey,
         convert::saveBytes(toPath(name), protected_,
                            std::string_view(b.constData(), static_cast<std::size_t>(b.size())));
     } catch (const std::exception& e) {
-        services_.showError(this, QString::fromUtf8(e.what()));
+        services_.showError(this, messageOf(e, lang_));
     }
 }
 

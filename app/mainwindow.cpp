@@ -167,7 +167,7 @@ void MainWindow::guarded(const std::function<void()>& work) {
     try {
         work();
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        error = messageOf(e, languageIndex);
     }
     busy_ = false;
     if (!error.isNull()) {
@@ -561,6 +561,7 @@ void MainWindow::applyCaptions() {
     notLoggerNote_->setToolTip(text("notLogger"));
     notLoggerNote_->setAccessibleDescription(text("notLogger"));
     showJoinFigures();
+    services_.setLanguage(languageIndex);
     chart_->setLanguage(languageIndex);
     if (archive_) {
         archive_->setLanguage(languageIndex);

@@ -13,6 +13,7 @@
 #include "cli/options.h"
 #include "convert/job.h"
 #include "convert/outputtarget.h"
+#include "lang/language.h"
 #include "logger/chartdata.h"
 #include "logger/join.h"
 #include "logger/timecheck.h"
@@ -158,6 +159,10 @@ int runReportCommand(const std::vector<std::string>& args) {
     cli::addStationOptions(app, choice);
     cli::TimeBasisOptions time;
     cli::addTimeBasisOptions(app, time);
+    std::string languageCode;
+    app.add_option("--language", languageCode,
+                   "the report's language, as the window's (default: the system's, else en)")
+        ->check(CLI::IsMember({"en", "de", "fr", "es"}));
     // The help is the report's, whatever else the line holds: a missing file or report name
     // is no reason to withhold it.
     if (isHelpRequest(args)) {
@@ -213,6 +218,13 @@ int runReportCommand(const std::vector<std::string>& args) {
             in.files = {QFileInfo(QString::fromStdString(inputs.front())).fileName()};
         }
         in.calendar = calendar;
+        // Written in the system's language, as the window's "Save report" writes it in
+        // the window's, which starts in the system's.
+        in.language = language::startLanguage(languageCode.empty() ? language::systemLanguageCode()
+                                                                   : languageCode);
+        if (in.language < 0) {
+            in.language = language::English;
+        }
         in.decimalSeparator = decimal.empty() ? platform::os::userDecimalSeparator() : decimal;
         const QByteArray pdf = reportPdf(in);
         const auto target = platform::os::pathFromUtf8(output);

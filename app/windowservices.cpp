@@ -2,23 +2,66 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTranslator>
+#include <memory>
 
 #include "app/aboutbox.h"
 #include "app/systemsavedialog.h"
+#include "lang/language.h"
+#include "platform/ioerror.h"
+
+QString messageOf(const std::exception& error, int lang) {
+    if (const auto* io = dynamic_cast<const platform::IoError*>(&error)) {
+        return QString::fromStdString(language::sayError(*io, lang));
+    }
+    return QString::fromStdString(language::say(error.what(), lang));
+}
+
+bool useQtTranslations(int lang) {
+    // One translator for the whole program, replaced at each change of language; Qt's
+    // widgets say their texts again when it is installed or removed.
+    static std::unique_ptr<QTranslator> current;
+    if (current) {
+        QCoreApplication::removeTranslator(current.get());
+        current.reset();
+    }
+    constexpr const char* kCodes[] = {"en", "de", "fr", "es"};
+    if (lang <= language::English || lang > language::Spanish) {
+        return true;
+    }
+    auto translator = std::make_unique<QTranslator>();
+    const QString name = QStringLiteral("qtbase_") + QLatin1String(kCodes[lang]);
+    for (const QString& folder :
+         {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+          QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+        if (translator->load(name, folder)) {
+            QCoreApplication::installTranslator(translator.get());
+            current = std::move(translator);
+            return true;
+        }
+    }
+    return false;
+}
 
 namespace {
 
-// The Save dialog's one filter, for Qt's dialog and for the system's own.
-constexpr const char* kSaveFilter = "Output File (*.htm *.csv *.xlsx)";
+// The Save dialog's one filter, for Qt's dialog and for the system's own, in the window's
+// language; the patterns are the same in every language.
 constexpr const char* kSavePatterns = "*.htm;*.csv;*.xlsx";
-constexpr const char* kOpenFilter = "Logger File (*.log)";
 constexpr const char* kOpenPatterns = "*.log";
+
+QString filter(const char* key, int lang) {
+    const std::string_view t = language::messageText(key, lang);
+    return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+}
 
 // Where the first Open of a run starts: where the user keeps files, not the folder the
 // program was started in (the program's own, from a shortcut or an unpacked zip).
@@ -58,7 +101,7 @@ void QtWindowServices::setWindows(QWidget* mainWindow, AboutBox* aboutBox) {
 QFileDialog* QtWindowServices::openDialog() {
     if (open_ == nullptr) {
         open_ = new OpenDialog(main_);
-        open_->setNameFilter(QString::fromLatin1(kOpenFilter));
+        open_->setNameFilter(filter("logFilter", lang_));
         open_->setAcceptMode(QFileDialog::AcceptOpen);
         open_->setFileMode(QFileDialog::ExistingFiles);
     }
@@ -68,7 +111,7 @@ QFileDialog* QtWindowServices::openDialog() {
 QFileDialog* QtWindowServices::saveDialog() {
     if (save_ == nullptr) {
         save_ = new QFileDialog(main_);
-        save_->setNameFilter(QString::fromLatin1(kSaveFilter));
+        save_->setNameFilter(filter("outputFilter", lang_));
         save_->setAcceptMode(QFileDialog::AcceptSave);
         save_->setFileMode(QFileDialog::AnyFile);
         // No default suffix: a name is taken as typed. Replacing a file is asked first.
@@ -115,7 +158,7 @@ bool QtWindowServices::execOpenDialogOver(QWidget* owner) {
     QStringList chosen;
     switch (
         showSystemOpenDialog({over, folder, openName_.isEmpty() ? QString() : last.fileName(),
-                              QString::fromLatin1(kOpenFilter), QString::fromLatin1(kOpenPatterns)},
+                              filter("logFilter", lang_), QString::fromLatin1(kOpenPatterns)},
                              chosen)) {
         case SystemDialogResult::NotOffered:
             break;
@@ -148,7 +191,7 @@ bool QtWindowServices::execSaveDialog() {
     // would add an extension to the typed name; elsewhere Qt's dialog is the system's.
     QString chosen;
     switch (showSystemSaveDialog(
-        {main_, saveName_, QString::fromLatin1(kSaveFilter), QString::fromLatin1(kSavePatterns)},
+        {main_, saveName_, filter("outputFilter", lang_), QString::fromLatin1(kSavePatterns)},
         chosen)) {
         case SystemDialogResult::NotOffered:
             return run(saveDialog(), saveName_);
@@ -211,6 +254,17 @@ void QtWindowServices::showError(QWidget* parent, const QString& text) {
                     parent != nullptr ? parent : main_);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void QtWindowServices::setLanguage(int lang) {
+    lang_ = lang;
+    useQtTranslations(lang);
+    if (open_ != nullptr) {
+        open_->setNameFilter(filter("logFilter", lang_));
+    }
+    if (save_ != nullptr) {
+        save_->setNameFilter(filter("outputFilter", lang_));
+    }
 }
 
 void QtWindowServices::showAbout() {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 
 class QFileDialog;
 class QWidget;
@@ -59,7 +60,21 @@ class WindowServices {
     // taken as markup.
     virtual void showError(QWidget* parent, const QString& text) = 0;
     virtual void showAbout() = 0;
+
+    // The window's language (language::English, ...): the dialogs' filters, and Qt's own
+    // texts of its dialogs and buttons, follow it.
+    virtual void setLanguage(int /*lang*/) {}
 };
+
+// What an error of the core says, in the window's language `lang`: an I/O error with the
+// system's cause as the system gave it, any other in the words of lang/language.cpp where
+// it has them, else as the core wrote it.
+QString messageOf(const std::exception& error, int lang);
+
+// Loads Qt's translations of its own dialogs and buttons for `lang` (none for English):
+// from the folder translations beside the program (the Windows download), else from Qt's.
+// False where they are not found; Qt's English texts are then shown.
+bool useQtTranslations(int lang);
 
 // The real dialogs and boxes.
 class QtWindowServices : public WindowServices {
@@ -84,6 +99,7 @@ class QtWindowServices : public WindowServices {
     FormatChoice askFormat(QWidget* parent, const FormatQuestion& question) override;
     void showError(QWidget* parent, const QString& text) override;
     void showAbout() override;
+    void setLanguage(int lang) override;
 
     // Qt's dialogs, where the system's own are not shown; for tests that check how they
     // are set up. Made at the first call.
@@ -98,4 +114,5 @@ class QtWindowServices : public WindowServices {
     QString openName_;
     QStringList openNames_;
     QString saveName_ = QStringLiteral("QuilCon.csv");
+    int lang_ = 0;
 };

@@ -109,11 +109,7 @@ OutputTarget::~OutputTarget() {
 
 void OutputTarget::commit() {
     if (temporary_) {
-        std::error_code ec;
-        fs::rename(writePath_, final_, ec);
-        if (ec) {
-            throw IoError("Cannot replace", target_, ec.message());
-        }
+        platform::os::replaceFile(writePath_, final_, target_);
     }
     committed_ = true;
 }

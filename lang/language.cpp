@@ -2,9 +2,333 @@
 
 #include <algorithm>
 
+#include "platform/ioerror.h"
 #include "platform/platform.h"
 
 namespace language {
+
+namespace {
+
+// The window's messages. A file step's error is its action's frame ("Cannot create
+// \"%1\": %2", the file then the cause) or, where no step failed, "\"%1\" %2" with one
+// of the statements; the program's own causes are translated, the system's kept.
+constexpr Message kMessages[] = {
+    // What was being done, to which file (%1), and why (%2).
+    {"cannotOpen",
+     {"Cannot open \"%1\": %2", "\"%1\" kann nicht geöffnet werden: %2",
+      "Impossible d'ouvrir \"%1\" : %2", "No se puede abrir \"%1\": %2"}},
+    {"cannotRead",
+     {"Cannot read \"%1\": %2", "\"%1\" kann nicht gelesen werden: %2",
+      "Impossible de lire \"%1\" : %2", "No se puede leer \"%1\": %2"}},
+    {"cannotClose",
+     {"Cannot close \"%1\": %2", "\"%1\" kann nicht geschlossen werden: %2",
+      "Impossible de fermer \"%1\" : %2", "No se puede cerrar \"%1\": %2"}},
+    {"cannotCreate",
+     {"Cannot create \"%1\": %2", "\"%1\" kann nicht angelegt werden: %2",
+      "Impossible de créer \"%1\" : %2", "No se puede crear \"%1\": %2"}},
+    {"cannotWrite",
+     {"Cannot write \"%1\": %2", "\"%1\" kann nicht geschrieben werden: %2",
+      "Impossible d'écrire \"%1\" : %2", "No se puede escribir \"%1\": %2"}},
+    {"cannotReplace",
+     {"Cannot replace \"%1\": %2", "\"%1\" kann nicht ersetzt werden: %2",
+      "Impossible de remplacer \"%1\" : %2", "No se puede reemplazar \"%1\": %2"}},
+    {"cannotCreateFolder",
+     {"Cannot create the folder \"%1\": %2", "Der Ordner \"%1\" kann nicht angelegt werden: %2",
+      "Impossible de créer le dossier \"%1\" : %2", "No se puede crear la carpeta \"%1\": %2"}},
+    {"cannotFind",
+     {"Cannot find \"%1\": %2", "\"%1\" wurde nicht gefunden: %2",
+      "Impossible de trouver \"%1\" : %2", "No se encuentra \"%1\": %2"}},
+    {"cannotJoin",
+     {"Cannot join \"%1\": %2", "\"%1\" kann nicht angefügt werden: %2",
+      "Impossible de joindre \"%1\" : %2", "No se puede unir \"%1\": %2"}},
+    {"cannotImport",
+     {"Cannot import \"%1\": %2", "\"%1\" kann nicht importiert werden: %2",
+      "Impossible d'importer \"%1\" : %2", "No se puede importar \"%1\": %2"}},
+    {"cannotOpenArchive",
+     {"Cannot open the archive \"%1\": %2", "Das Archiv \"%1\" kann nicht geöffnet werden: %2",
+      "Impossible d'ouvrir les archives \"%1\" : %2", "No se puede abrir el archivo \"%1\": %2"}},
+    {"cannotUseArchive",
+     {"Cannot use the archive \"%1\": %2", "Das Archiv \"%1\" kann nicht benutzt werden: %2",
+      "Impossible d'utiliser les archives \"%1\" : %2", "No se puede usar el archivo \"%1\": %2"}},
+    {"lostServer",
+     {"Lost the archive server \"%1\": %2",
+      "Die Verbindung zum Archivserver \"%1\" ist abgebrochen: %2",
+      "Connexion perdue avec le serveur d'archives \"%1\" : %2",
+      "Se perdió la conexión con el servidor del archivo \"%1\": %2"}},
+    {"cannotBackUpTo",
+     {"Cannot back up to \"%1\": %2", "Keine Sicherung nach \"%1\" möglich: %2",
+      "Impossible de sauvegarder dans \"%1\" : %2", "No se puede guardar la copia en \"%1\": %2"}},
+    {"cannotReadZones",
+     {"Cannot read the zone rules \"%1\": %2",
+      "Die Zonenregeln \"%1\" können nicht gelesen werden: %2",
+      "Impossible de lire les règles des fuseaux horaires \"%1\" : %2",
+      "No se pueden leer las reglas de zonas horarias \"%1\": %2"}},
+    // A file (%1) and what is said of it (%2), one of the statements below.
+    {"aboutFile", {"\"%1\" %2", "\"%1\" %2", "\"%1\" %2", "\"%1\" %2"}},
+    {"isFolder",
+     {"is a folder, not a logger file", "ist ein Ordner, keine Loggerdatei",
+      "est un dossier, pas un fichier d'enregistreur",
+      "es una carpeta, no un archivo de registrador"}},
+    {"isEmpty", {"is empty", "ist leer", "est vide", "está vacío"}},
+    {"tooShort",
+     {"is %1 bytes: too short for a logger file, whose header alone is %2 bytes",
+      "hat %1 Bytes: zu kurz für eine Loggerdatei, deren Kopf allein %2 Bytes hat",
+      "fait %1 octets : trop court pour un fichier d'enregistreur, dont l'en-tête seul fait %2 "
+      "octets",
+      "tiene %1 bytes: demasiado corto para un archivo de registrador, cuya cabecera sola tiene "
+      "%2 bytes"}},
+    {"tooShortOne",
+     {"is %1 byte: too short for a logger file, whose header alone is %2 bytes",
+      "hat %1 Byte: zu kurz für eine Loggerdatei, deren Kopf allein %2 Bytes hat",
+      "fait %1 octet : trop court pour un fichier d'enregistreur, dont l'en-tête seul fait %2 "
+      "octets",
+      "tiene %1 byte: demasiado corto para un archivo de registrador, cuya cabecera sola tiene "
+      "%2 bytes"}},
+    {"noArchive",
+     {"is no archive: there is no such file", "ist kein Archiv: diese Datei gibt es nicht",
+      "n'est pas un fichier d'archives : ce fichier n'existe pas",
+      "no es un archivo: no existe tal fichero"}},
+    {"newerArchive",
+     {"is an archive of a newer version (%1) than this program reads (%2)",
+      "ist ein Archiv einer neueren Version (%1) als der, die dieses Programm liest (%2)",
+      "est un fichier d'archives d'une version plus récente (%1) que celle que lit ce programme "
+      "(%2)",
+      "es un archivo de una versión más reciente (%1) que la que lee este programa (%2)"}},
+    {"foreignDatabase",
+     {"is a database, but no archive of this program",
+      "ist eine Datenbank, aber kein Archiv dieses Programms",
+      "est une base de données, mais pas les archives de ce programme",
+      "es una base de datos, pero no un archivo de este programa"}},
+    {"emptyArchive",
+     {"is an empty archive", "ist ein leeres Archiv", "est un fichier d'archives vide",
+      "es un archivo vacío"}},
+    {"noSuchSeries",
+     {"holds no series %1", "enthält keine Messreihe %1", "ne contient aucune série %1",
+      "no contiene ninguna serie %1"}},
+    // The program's own causes.
+    {"nameInTheWay",
+     {"a file of that name is in the way", "eine Datei dieses Namens ist im Weg",
+      "un fichier de ce nom occupe la place", "un archivo con ese nombre ocupa el lugar"}},
+    {"fileInTheWay",
+     {"the file \"%1\" is in the way", "die Datei \"%1\" ist im Weg",
+      "le fichier \"%1\" occupe la place", "el archivo \"%1\" ocupa el lugar"}},
+    {"changedWhileRead",
+     {"the file changed while it was read", "die Datei hat sich beim Lesen geändert",
+      "le fichier a changé pendant sa lecture", "el archivo cambió mientras se leía"}},
+    {"isTheLoggerFile",
+     {"this is the logger file being converted; choose another name",
+      "das ist die Loggerdatei, die konvertiert wird; wählen Sie einen anderen Namen",
+      "c'est le fichier d'enregistreur en cours de conversion ; choisissez un autre nom",
+      "es el archivo de registrador que se convierte; elija otro nombre"}},
+    {"isTheArchive",
+     {"it is the archive itself", "das ist das Archiv selbst",
+      "c'est le fichier des archives lui-même", "es el propio archivo"}},
+    {"backupExists",
+     {"the file exists; name a new one", "die Datei gibt es schon; nennen Sie eine neue",
+      "le fichier existe ; nommez-en un nouveau", "el fichero existe; indique uno nuevo"}},
+    {"joinLimit",
+     {"a join takes at most %1 downloads", "eine Verbindung nimmt höchstens %1 Downloads",
+      "une jonction prend au plus %1 téléchargements",
+      "una unión admite como máximo %1 descargas"}},
+    {"otherBase",
+     {"base device %1, not %2 as in %3", "Basisgerät %1, nicht %2 wie in %3",
+      "appareil de base %1, pas %2 comme dans %3", "dispositivo base %1, no %2 como en %3"}},
+    {"otherExtension",
+     {"extension device %1, not %2 as in %3", "Erweiterungsgerät %1, nicht %2 wie in %3",
+      "extension %1, pas %2 comme dans %3", "extensión %1, no %2 como en %3"}},
+    {"otherBaseChannel",
+     {"base channel %1 (type byte %2), not %3 (type byte %4) as in %5",
+      "Basiskanal %1 (Typbyte %2), nicht %3 (Typbyte %4) wie in %5",
+      "canal de base %1 (octet de type %2), pas %3 (octet de type %4) comme dans %5",
+      "canal base %1 (byte de tipo %2), no %3 (byte de tipo %4) como en %5"}},
+    {"otherExtensionChannel",
+     {"extension channel %1 (type byte %2), not %3 (type byte %4) as in %5",
+      "Erweiterungskanal %1 (Typbyte %2), nicht %3 (Typbyte %4) wie in %5",
+      "canal d'extension %1 (octet de type %2), pas %3 (octet de type %4) comme dans %5",
+      "canal de extensión %1 (byte de tipo %2), no %3 (byte de tipo %4) como en %5"}},
+    {"otherBaseUnit",
+     {"base unit %1 (scale byte %2), not %3 (scale byte %4) as in %5",
+      "Basiseinheit %1 (Skalenbyte %2), nicht %3 (Skalenbyte %4) wie in %5",
+      "unité de base %1 (octet d'échelle %2), pas %3 (octet d'échelle %4) comme dans %5",
+      "unidad base %1 (byte de escala %2), no %3 (byte de escala %4) como en %5"}},
+    {"otherExtensionUnit",
+     {"extension unit %1 (scale byte %2), not %3 (scale byte %4) as in %5",
+      "Erweiterungseinheit %1 (Skalenbyte %2), nicht %3 (Skalenbyte %4) wie in %5",
+      "unité d'extension %1 (octet d'échelle %2), pas %3 (octet d'échelle %4) comme dans %5",
+      "unidad de extensión %1 (byte de escala %2), no %3 (byte de escala %4) como en %5"}},
+    {"wildcardInFolder",
+     {"* and ? are wildcards in the file name only, not in the folders before it",
+      "* und ? sind Platzhalter nur im Dateinamen, nicht in den Ordnern davor",
+      "* et ? sont des jokers dans le nom du fichier seulement, pas dans les dossiers qui le "
+      "précèdent",
+      "* y ? son comodines solo en el nombre del archivo, no en las carpetas anteriores"}},
+    {"noMatch",
+     {"no file matches this name", "keine Datei passt zu diesem Namen",
+      "aucun fichier ne correspond à ce nom", "ningún archivo coincide con este nombre"}},
+    {"noWorkbooks",
+     {"this build of QuilLogNT writes no workbooks (.xlsx)",
+      "diese Ausgabe von QuilLogNT schreibt keine Arbeitsmappen (.xlsx)",
+      "cette version de QuilLogNT n'écrit pas de classeurs (.xlsx)",
+      "esta versión de QuilLogNT no escribe libros (.xlsx)"}},
+    {"noServerClient",
+     {"this build has no PostgreSQL client library",
+      "diese Ausgabe hat keine PostgreSQL-Clientbibliothek",
+      "cette version n'a pas la bibliothèque cliente de PostgreSQL",
+      "esta versión no tiene la biblioteca cliente de PostgreSQL"}},
+    {"importsInTheWay",
+     {"other imports kept getting in the way: %1",
+      "andere Importe kamen immer wieder dazwischen: %1",
+      "d'autres importations ont sans cesse gêné : %1",
+      "otras importaciones se interpusieron una y otra vez: %1"}},
+    {"databaseLocked",
+     {"database is locked", "die Datenbank ist gesperrt", "la base de données est verrouillée",
+      "la base de datos está bloqueada"}},
+    // The time basis and the clock checks.
+    {"malformedOffset",
+     {"malformed offset \"%1\" (UTC+HH:MM or UTC-HH:MM)",
+      "fehlerhafter Versatz \"%1\" (UTC+HH:MM oder UTC-HH:MM)",
+      "décalage mal formé \"%1\" (UTC+HH:MM ou UTC-HH:MM)",
+      "desfase mal formado \"%1\" (UTC+HH:MM o UTC-HH:MM)"}},
+    {"unknownZone",
+     {"unknown time zone \"%1\"", "unbekannte Zeitzone \"%1\"", "fuseau horaire inconnu \"%1\"",
+      "zona horaria desconocida \"%1\""}},
+    {"malformedClockCheck",
+     {"malformed clock check \"%1\" (YYYY-MM-DD HH:MM=SECONDS)",
+      "fehlerhafte Uhrprüfung \"%1\" (JJJJ-MM-TT HH:MM=SEKUNDEN)",
+      "contrôle d'horloge mal formé \"%1\" (AAAA-MM-JJ HH:MM=SECONDES)",
+      "comprobación de reloj mal formada \"%1\" (AAAA-MM-DD HH:MM=SEGUNDOS)"}},
+    {"skippedClockCheck",
+     {"the clock check \"%1\" names a time that %2 skips",
+      "die Uhrprüfung \"%1\" nennt eine Zeit, die %2 überspringt",
+      "le contrôle d'horloge \"%1\" nomme une heure que %2 saute",
+      "la comprobación de reloj \"%1\" indica una hora que %2 omite"}},
+    // The archive window's import log.
+    {"imported",
+     {"imported \"%1\" into %2: %3 read, %4 new, %5 duplicates, %6 conflicts",
+      "\"%1\" in %2 importiert: %3 gelesen, %4 neu, %5 doppelt, %6 Konflikte",
+      "\"%1\" importé dans %2 : %3 lus, %4 nouveaux, %5 doublons, %6 conflits",
+      "\"%1\" importado en %2: %3 leídos, %4 nuevos, %5 duplicados, %6 conflictos"}},
+    {"alreadyImported",
+     {"\"%1\" is already in the archive as \"%2\" (%3): nothing added",
+      "\"%1\" ist schon im Archiv als \"%2\" (%3): nichts hinzugefügt",
+      "\"%1\" est déjà dans les archives sous \"%2\" (%3) : rien n'est ajouté",
+      "\"%1\" ya está en el archivo como \"%2\" (%3): no se añade nada"}},
+    // The main window's Open and Save dialogs.
+    {"logFilter",
+     {"Logger File (*.log)", "Loggerdatei (*.log)", "Fichier d'enregistreur (*.log)",
+      "Archivo de registrador (*.log)"}},
+    {"outputFilter",
+     {"Output File (*.htm *.csv *.xlsx)", "Ausgabedatei (*.htm *.csv *.xlsx)",
+      "Fichier de sortie (*.htm *.csv *.xlsx)", "Archivo de salida (*.htm *.csv *.xlsx)"}},
+};
+
+// Where a part (%1 to %9) begins in a pattern.
+bool partAt(std::string_view pattern, std::size_t i) {
+    return i + 1 < pattern.size() && pattern[i] == '%' && pattern[i + 1] >= '1' &&
+           pattern[i + 1] <= '9';
+}
+
+bool matchFrom(std::string_view pattern, std::size_t p, std::string_view text, std::size_t t,
+               std::vector<std::string>& parts) {
+    while (p < pattern.size() && !partAt(pattern, p)) {
+        if (t >= text.size() || text[t] != pattern[p]) {
+            return false;
+        }
+        ++p;
+        ++t;
+    }
+    if (p == pattern.size()) {
+        return t == text.size();
+    }
+    const auto n = static_cast<std::size_t>(pattern[p + 1] - '1');
+    if (parts.size() <= n) {
+        parts.resize(n + 1);
+    }
+    // A part is never empty, and the shortest that lets the rest match is taken: the
+    // literal text after it ends it.
+    for (std::size_t length = 1; t + length <= text.size(); ++length) {
+        if (matchFrom(pattern, p + 2, text, t + length, parts)) {
+            parts[n] = std::string(text.substr(t, length));
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::span<const Message> messages() {
+    return kMessages;
+}
+
+std::string_view messageText(std::string_view key, int lang) {
+    for (const auto& m : kMessages) {
+        if (m.key == key) {
+            return m.text[static_cast<std::size_t>(lang)];
+        }
+    }
+    return key;
+}
+
+bool matchPattern(std::string_view pattern, std::string_view text,
+                  std::vector<std::string>& parts) {
+    parts.clear();
+    return matchFrom(pattern, 0, text, 0, parts);
+}
+
+std::string fillPattern(std::string_view pattern, const std::vector<std::string>& parts) {
+    std::string out;
+    out.reserve(pattern.size());
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (partAt(pattern, i)) {
+            const auto n = static_cast<std::size_t>(pattern[i + 1] - '1');
+            if (n < parts.size()) {
+                out += parts[n];
+                ++i;
+                continue;
+            }
+        }
+        out += pattern[i];
+    }
+    return out;
+}
+
+std::string say(std::string_view english, int lang) {
+    if (lang != English) {
+        std::vector<std::string> parts;
+        for (const auto& m : kMessages) {
+            // The frame of a statement fits any quoted name; it is said with its statement.
+            if (m.key != "aboutFile" && matchPattern(m.text[English], english, parts)) {
+                return fillPattern(m.text[static_cast<std::size_t>(lang)], parts);
+            }
+        }
+    }
+    return std::string(english);
+}
+
+std::string sayError(const platform::IoError& error, int lang) {
+    if (lang == English) {
+        return error.what();
+    }
+    if (error.action().empty()) {
+        // A statement about the file: said only where it is known, else all of it stays
+        // English rather than half of it.
+        const std::string statement = say(error.cause(), lang);
+        if (statement == error.cause()) {
+            return error.what();
+        }
+        return fillPattern(messageText("aboutFile", lang), {error.place(), statement});
+    }
+    const std::string frame = error.action() + " \"%1\": %2";
+    for (const auto& m : kMessages) {
+        if (m.text[English] == frame) {
+            // A cause of the program's own is translated; the system's stays as it said it.
+            return fillPattern(m.text[static_cast<std::size_t>(lang)],
+                               {error.place(), say(error.cause(), lang)});
+        }
+    }
+    return error.what();
+}
 
 int startLanguage(std::string_view code) {
     constexpr std::pair<std::string_view, int> kStarts[] = {

@@ -1,8 +1,14 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace platform {
+class IoError;
+}
 
 namespace language {
 
@@ -217,6 +223,35 @@ constexpr std::string_view chartText(std::string_view key, int lang) {
     }
     return key;
 }
+
+// The window's messages: what the core throws (its I/O errors, refused time bases and
+// clock checks) and the texts of its dialogs, keyed by role names. The English text is
+// the core's own wording, %1, %2, ... where its parts go (a file's name, a number, the
+// system's cause), so the core's message in English is said in another language by
+// matching it against these and carrying its parts over as they are.
+struct Message {
+    std::string_view key;
+    Entry text;
+};
+std::span<const Message> messages();
+
+// The message of `key` in language `lang`, with its parts not filled in; the key itself
+// where there is no such message.
+std::string_view messageText(std::string_view key, int lang);
+
+// The parts of `text` where the English `pattern` matches it whole, in the order of their
+// numbers; nothing where it does not match.
+bool matchPattern(std::string_view pattern, std::string_view text, std::vector<std::string>& parts);
+// `pattern` with %1, %2, ... replaced by `parts`.
+std::string fillPattern(std::string_view pattern, const std::vector<std::string>& parts);
+
+// An English message of the core in language `lang`: the text as it is in English and
+// where no message matches it, so a message without a translation stays readable.
+std::string say(std::string_view english, int lang);
+
+// An I/O error in language `lang`: what was done and to which file in that language, the
+// program's own statement or cause translated, the system's cause in the system's words.
+std::string sayError(const platform::IoError& error, int lang);
 
 // The interface language a start picks for a language code ("de", "en", "fr", "es");
 // -1 for any other.

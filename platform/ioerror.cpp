@@ -33,24 +33,32 @@ std::string statementText(std::string_view name, const std::string& statement) {
 IoError::IoError(std::string action, const std::filesystem::path& file, std::string cause)
     : std::runtime_error(message(action, pathText(file), cause)),
       file_(file),
-      cause_(std::move(cause)) {}
+      cause_(std::move(cause)),
+      action_(std::move(action)),
+      place_(pathText(file)) {}
 
-IoError::IoError(const std::filesystem::path& file, std::string cause, std::string message)
-    : std::runtime_error(message), file_(file), cause_(std::move(cause)) {}
+IoError::IoError(std::string action, const std::filesystem::path& file, std::string place,
+                 std::string cause, std::string message)
+    : std::runtime_error(message),
+      file_(file),
+      cause_(std::move(cause)),
+      action_(std::move(action)),
+      place_(std::move(place)) {}
 
 IoError IoError::about(const std::filesystem::path& file, std::string statement) {
-    std::string message = statementText(pathText(file), statement);
-    return IoError(file, std::move(statement), std::move(message));
+    std::string name = pathText(file);
+    std::string message = statementText(name, statement);
+    return IoError({}, file, std::move(name), std::move(statement), std::move(message));
 }
 
 IoError IoError::aboutPlace(const std::string& place, std::string statement) {
     std::string message = statementText(place, statement);
-    return IoError({}, std::move(statement), std::move(message));
+    return IoError({}, {}, place, std::move(statement), std::move(message));
 }
 
 IoError IoError::at(std::string action, const std::string& place, std::string cause) {
     std::string text = message(action, place, cause);
-    return IoError({}, std::move(cause), std::move(text));
+    return IoError(std::move(action), {}, place, std::move(cause), std::move(text));
 }
 
 IoError IoError::fromErrno(std::string action, const std::filesystem::path& file, int errnum) {

@@ -28,12 +28,20 @@ class IoError : public std::runtime_error {
 
     const std::filesystem::path& file() const noexcept { return file_; }
     const std::string& cause() const noexcept { return cause_; }
+    // The parts of the message apart, for a window that says it in its own language:
+    // what was being done ("Cannot create"; empty for an about()), the file or place as
+    // named in the message, and cause() (the system's words, or the program's statement).
+    const std::string& action() const noexcept { return action_; }
+    const std::string& place() const noexcept { return place_; }
 
   private:
-    IoError(const std::filesystem::path& file, std::string cause, std::string message);
+    IoError(std::string action, const std::filesystem::path& file, std::string place,
+            std::string cause, std::string message);
 
     std::filesystem::path file_;
     std::string cause_;
+    std::string action_;
+    std::string place_;
 };
 
 // errno after a failed file step, or EIO when the C library left it at zero: a failure

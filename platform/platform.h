@@ -106,6 +106,12 @@ std::FILE* openFile(const std::filesystem::path& path, OpenMode mode);
 // system has no such call, or refuses it, nothing happens.
 void startWriteOut(std::FILE* file, std::uint64_t offset, std::uint64_t length);
 
+// Renames `from` over `to`, replacing the file there; a failure throws IoError
+// ("Cannot replace" `shown`) with the system's own cause, which on Windows is the system's
+// message in its language rather than the C runtime's English one.
+void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                 const std::filesystem::path& shown);
+
 // Whether the path names something that exists but is not a regular file (a device such
 // as /dev/null or NUL, a pipe, a folder): such a target is written in place, never
 // replaced.

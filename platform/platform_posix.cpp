@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -78,6 +79,13 @@ bool makeFolders(const std::filesystem::path& folder) {
         }
     }
     return made;
+}
+
+void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                 const std::filesystem::path& shown) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        throw IoError::fromErrno("Cannot replace", shown, errnoOrEio());
+    }
 }
 
 bool displayAvailable() {

@@ -397,6 +397,18 @@ std::FILE* openFile(const std::filesystem::path& path, OpenMode mode) {
     return f;
 }
 
+void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                 const std::filesystem::path& shown) {
+    // As the C++ library renames, but with the system's own words for a failure.
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) ==
+        FALSE) {
+        const DWORD code = GetLastError();
+        std::string cause = systemMessage(code);
+        throw IoError("Cannot replace", shown,
+                      cause.empty() ? "system error " + std::to_string(code) : std::move(cause));
+    }
+}
+
 void startWriteOut(std::FILE*, std::uint64_t, std::uint64_t) {
     // Windows writes a renamed file out in its own time: nothing to start.
 }

@@ -1,8 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <set>
 
+#include "archive/archive.h"
+#include "convert/outputtarget.h"
 #include "lang/language.h"
+#include "logger/logreader.h"
+#include "logger/recordsource.h"
+#include "logger/timebasis.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
+#include "support/fixtures.h"
 
 using namespace language;
 
@@ -41,3 +52,236 @@ TEST(Language, SystemLanguageFollowsLcAllThenLcMessagesThenLang) {
     EXPECT_EQ(systemLanguageCode(), "fr");
 }
 #endif
+
+namespace {
+
+// The numbers of the parts (%1 to %9) a pattern names.
+std::set<char> partsOf(std::string_view pattern) {
+    std::set<char> parts;
+    for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
+        if (pattern[i] == '%' && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
+            parts.insert(pattern[i + 1]);
+        }
+    }
+    return parts;
+}
+
+// The error a core step throws, caught as the window catches it.
+template <class Error, class Step>
+Error thrown(Step step) {
+    try {
+        step();
+    } catch (const Error& e) {
+        return e;
+    }
+    ADD_FAILURE() << "the step threw nothing";
+    return Error(std::string(), std::filesystem::path(), std::string());
+}
+
+}  // namespace
+
+TEST(Language, EveryMessageHasFourCaptionsWithTheSameParts) {
+    std::set<std::string_view> keys;
+    for (const auto& m : messages()) {
+        EXPECT_TRUE(keys.insert(m.key).second) << "twice: " << m.key;
+        // A system's cause is never taken for one of the program's: no pattern starts
+        // with a part.
+        EXPECT_FALSE(m.text[English].starts_with('%') && m.key != "aboutFile") << m.key;
+        for (int lang : {English, German, French, Spanish}) {
+            const std::string_view t = m.text[static_cast<std::size_t>(lang)];
+            EXPECT_FALSE(t.empty()) << m.key << " " << lang;
+            EXPECT_EQ(partsOf(t), partsOf(m.text[English])) << m.key << " " << lang;
+        }
+    }
+    for (const std::span<const Caption> table :
+         {std::span<const Caption>(kCaptions), std::span<const Caption>(kChartTexts)}) {
+        for (const auto& c : table) {
+            for (const auto& t : c.text) {
+                EXPECT_FALSE(t.empty()) << c.control;
+            }
+        }
+    }
+}
+
+TEST(Language, PatternsMatchWholeTextsAndCarryTheirParts) {
+    std::vector<std::string> parts;
+    EXPECT_TRUE(matchPattern("the clock check \"%1\" names a time that %2 skips",
+                             "the clock check \"2025-03-30 02:30=0\" names a time that "
+                             "Europe/Berlin skips",
+                             parts));
+    EXPECT_EQ(parts, (std::vector<std::string>{"2025-03-30 02:30=0", "Europe/Berlin"}));
+    EXPECT_FALSE(matchPattern("is empty", "is empty.", parts));
+    EXPECT_FALSE(matchPattern("unknown time zone \"%1\"", "unknown time zone \"\"", parts));
+    EXPECT_EQ(fillPattern("%2 / %1 / %3", {"a", "b"}), "b / a / %3");
+}
+
+// Every message the window meets, as the core throws it, in each language: the program's
+// words translated, the file named as given, the system's cause as the system said it.
+TEST(Language, TheCoresMessagesInEachLanguage) {
+    fx::TempDir dir;
+    fx::writeFile(dir / "empty.log", "");
+    fx::writeFile(dir / "short.log", std::string(40, '\0'));
+    fx::writeFile(dir / "a.log", fx::logFile({}, {fx::Rec{}}));
+    fx::writeFile(dir / "other.log", fx::logFile({.baseNr = "222-22"}, {fx::Rec{}}));
+    const std::string missing = platform::pathText(dir / "missing.log");
+    const std::string noFolder = platform::pathText(dir / "none" / "out.csv");
+    const auto readAll = [](const std::filesystem::path& p) {
+        return [p] {
+            logger::LogReader r(p);
+            r.readHeader();
+        };
+    };
+    // The system's causes, as it words them (on Windows its own messages, "Path not found."
+    // for a missing folder); each is carried over whole.
+    const platform::IoError notThere = thrown<platform::IoError>(readAll(dir / "missing.log"));
+    const platform::IoError noFolderThere = thrown<platform::IoError>(
+        [&] { convert::saveBytes(dir / "none" / "out.csv", dir / "a.log", "x"); });
+    const std::string cause = notThere.cause();
+    const std::string folderCause = noFolderThere.cause();
+    if (!fx::kWindows) {
+        EXPECT_EQ(cause, platform::os::errorText(ENOENT));
+        EXPECT_EQ(folderCause, platform::os::errorText(ENOENT));
+    }
+    const auto q = [](const std::filesystem::path& p) { return platform::pathText(p); };
+    const std::vector<std::pair<platform::IoError, std::array<std::string, 4>>> ioCases = {
+        {thrown<platform::IoError>(readAll(dir / "empty.log")),
+         {"\"" + q(dir / "empty.log") + "\" is empty", "\"" + q(dir / "empty.log") + "\" ist leer",
+          "\"" + q(dir / "empty.log") + "\" est vide",
+          "\"" + q(dir / "empty.log") + "\" está vacío"}},
+        {thrown<platform::IoError>(readAll(dir / "short.log")),
+         {"\"" + q(dir / "short.log") +
+              "\" is 40 bytes: too short for a logger file, whose header alone is 58 bytes",
+          "\"" + q(dir / "short.log") +
+              "\" hat 40 Bytes: zu kurz für eine Loggerdatei, deren Kopf allein 58 Bytes hat",
+          "\"" + q(dir / "short.log") +
+              "\" fait 40 octets : trop court pour un fichier d'enregistreur, dont l'en-tête "
+              "seul fait 58 octets",
+          "\"" + q(dir / "short.log") +
+              "\" tiene 40 bytes: demasiado corto para un archivo de registrador, cuya cabecera "
+              "sola tiene 58 bytes"}},
+        {thrown<platform::IoError>(readAll(dir.path())),
+         {"\"" + q(dir.path()) + "\" is a folder, not a logger file",
+          "\"" + q(dir.path()) + "\" ist ein Ordner, keine Loggerdatei",
+          "\"" + q(dir.path()) + "\" est un dossier, pas un fichier d'enregistreur",
+          "\"" + q(dir.path()) + "\" es una carpeta, no un archivo de registrador"}},
+        {notThere,
+         {"Cannot open \"" + missing + "\": " + cause,
+          "\"" + missing + "\" kann nicht geöffnet werden: " + cause,
+          "Impossible d'ouvrir \"" + missing + "\" : " + cause,
+          "No se puede abrir \"" + missing + "\": " + cause}},
+        {noFolderThere,
+         {"Cannot create \"" + noFolder + "\": " + folderCause,
+          "\"" + noFolder + "\" kann nicht angelegt werden: " + folderCause,
+          "Impossible de créer \"" + noFolder + "\" : " + folderCause,
+          "No se puede crear \"" + noFolder + "\": " + folderCause}},
+        {thrown<platform::IoError>([&] { convert::saveBytes(dir / "a.log", dir / "a.log", "x"); }),
+         {"Cannot write \"" + q(dir / "a.log") +
+              "\": this is the logger file being converted; choose another name",
+          "\"" + q(dir / "a.log") +
+              "\" kann nicht geschrieben werden: das ist die Loggerdatei, die konvertiert wird; "
+              "wählen Sie einen anderen Namen",
+          "Impossible d'écrire \"" + q(dir / "a.log") +
+              "\" : c'est le fichier d'enregistreur en cours de conversion ; choisissez un "
+              "autre nom",
+          "No se puede escribir \"" + q(dir / "a.log") +
+              "\": es el archivo de registrador que se convierte; elija otro nombre"}},
+        {thrown<platform::IoError>([&] { platform::os::makeFolders(dir / "a.log" / "sub"); }),
+         {"Cannot create the folder \"" + q(dir / "a.log" / "sub") + "\": the file \"" +
+              q(dir / "a.log") + "\" is in the way",
+          "Der Ordner \"" + q(dir / "a.log" / "sub") +
+              "\" kann nicht angelegt werden: die Datei \"" + q(dir / "a.log") + "\" ist im Weg",
+          "Impossible de créer le dossier \"" + q(dir / "a.log" / "sub") + "\" : le fichier \"" +
+              q(dir / "a.log") + "\" occupe la place",
+          "No se puede crear la carpeta \"" + q(dir / "a.log" / "sub") + "\": el archivo \"" +
+              q(dir / "a.log") + "\" ocupa el lugar"}},
+        // Downloads of two stations refused by the join, the serial numbers carried over.
+        {thrown<platform::IoError>([&] {
+             logger::openSeries({{dir / "a.log", "a.log"}, {dir / "other.log", "other.log"}});
+         }),
+         {"Cannot join \"" + q(dir / "other.log") +
+              "\": base device 222-22, not 12345-67 as in a.log",
+          "\"" + q(dir / "other.log") +
+              "\" kann nicht angefügt werden: Basisgerät 222-22, nicht 12345-67 wie in a.log",
+          "Impossible de joindre \"" + q(dir / "other.log") +
+              "\" : appareil de base 222-22, pas 12345-67 comme dans a.log",
+          "No se puede unir \"" + q(dir / "other.log") +
+              "\": dispositivo base 222-22, no 12345-67 como en a.log"}},
+        // The archive window's archives: one that is not there, one of a later program.
+        {thrown<platform::IoError>(
+             [&] { archive::openArchive(platform::pathText(dir / "none.sqlite"), false); }),
+         {"\"" + q(dir / "none.sqlite") + "\" is no archive: there is no such file",
+          "\"" + q(dir / "none.sqlite") + "\" ist kein Archiv: diese Datei gibt es nicht",
+          "\"" + q(dir / "none.sqlite") +
+              "\" n'est pas un fichier d'archives : ce fichier n'existe pas",
+          "\"" + q(dir / "none.sqlite") + "\" no es un archivo: no existe tal fichero"}},
+        {platform::IoError::about(
+             "st.sqlite", "is an archive of a newer version (9) than this program reads (3)"),
+         {"\"st.sqlite\" is an archive of a newer version (9) than this program reads (3)",
+          "\"st.sqlite\" ist ein Archiv einer neueren Version (9) als der, die dieses Programm "
+          "liest (3)",
+          "\"st.sqlite\" est un fichier d'archives d'une version plus récente (9) que celle que "
+          "lit "
+          "ce programme (3)",
+          "\"st.sqlite\" es un archivo de una versión más reciente (9) que la que lee este "
+          "programa (3)"}},
+        // A server's own words stay as it said them.
+        {platform::IoError::at("Cannot open the archive", "postgresql://host/db",
+                               "connection refused"),
+         {"Cannot open the archive \"postgresql://host/db\": connection refused",
+          "Das Archiv \"postgresql://host/db\" kann nicht geöffnet werden: connection refused",
+          "Impossible d'ouvrir les archives \"postgresql://host/db\" : connection refused",
+          "No se puede abrir el archivo \"postgresql://host/db\": connection refused"}},
+        // What has no translation yet stays whole in English, never half translated.
+        {platform::IoError("Cannot frobnicate", "x.log", "it is the archive itself"),
+         {"Cannot frobnicate \"x.log\": it is the archive itself",
+          "Cannot frobnicate \"x.log\": it is the archive itself",
+          "Cannot frobnicate \"x.log\": it is the archive itself",
+          "Cannot frobnicate \"x.log\": it is the archive itself"}},
+        {platform::IoError::about("x.log", "is purple"),
+         {"\"x.log\" is purple", "\"x.log\" is purple", "\"x.log\" is purple",
+          "\"x.log\" is purple"}},
+    };
+    for (const auto& [error, texts] : ioCases) {
+        EXPECT_EQ(error.what(), texts[0]);  // the command line's text, byte for byte
+        for (int lang : {English, German, French, Spanish}) {
+            EXPECT_EQ(sayError(error, lang), texts[static_cast<std::size_t>(lang)])
+                << error.what() << " in " << lang;
+        }
+    }
+
+    // The time basis and the clock checks: what the window's basis and checks refuse.
+    const auto basisError = [](auto step) {
+        try {
+            step();
+        } catch (const logger::TimeBasisError& e) {
+            return std::string(e.what());
+        }
+        ADD_FAILURE() << "the step threw nothing";
+        return std::string();
+    };
+    const std::vector<std::pair<std::string, std::array<std::string, 4>>> basisCases = {
+        {basisError([] { logger::TimeBasis::parse("UTC+1:7"); }),
+         {"malformed offset \"UTC+1:7\" (UTC+HH:MM or UTC-HH:MM)",
+          "fehlerhafter Versatz \"UTC+1:7\" (UTC+HH:MM oder UTC-HH:MM)",
+          "décalage mal formé \"UTC+1:7\" (UTC+HH:MM ou UTC-HH:MM)",
+          "desfase mal formado \"UTC+1:7\" (UTC+HH:MM o UTC-HH:MM)"}},
+        {basisError([] { logger::parseClockCheck("2025-13-01 00:00"); }),
+         {"malformed clock check \"2025-13-01 00:00\" (YYYY-MM-DD HH:MM=SECONDS)",
+          "fehlerhafte Uhrprüfung \"2025-13-01 00:00\" (JJJJ-MM-TT HH:MM=SEKUNDEN)",
+          "contrôle d'horloge mal formé \"2025-13-01 00:00\" (AAAA-MM-JJ HH:MM=SECONDES)",
+          "comprobación de reloj mal formada \"2025-13-01 00:00\" (AAAA-MM-DD HH:MM=SEGUNDOS)"}},
+    };
+    for (const auto& [english, texts] : basisCases) {
+        EXPECT_EQ(english, texts[0]);
+        for (int lang : {English, German, French, Spanish}) {
+            EXPECT_EQ(say(english, lang), texts[static_cast<std::size_t>(lang)]) << english;
+        }
+    }
+    if (logger::zoneRulesAvailable()) {
+        const std::string unknown = basisError([] { logger::TimeBasis::parse("Mars/Olympus"); });
+        EXPECT_EQ(unknown, "unknown time zone \"Mars/Olympus\"");
+        EXPECT_EQ(say(unknown, German), "unbekannte Zeitzone \"Mars/Olympus\"");
+        EXPECT_EQ(say(unknown, French), "fuseau horaire inconnu \"Mars/Olympus\"");
+        EXPECT_EQ(say(unknown, Spanish), "zona horaria desconocida \"Mars/Olympus\"");
+    }
+}

@@ -260,3 +260,32 @@ TEST(Platform, ConsoleIsATerminal) {
     std::fclose(f);
 }
 #endif
+
+// A table that cannot be renamed into place says why in the system's words, in the user's
+// language on Windows (CTest runs this under an English and a German Windows), not the C
+// runtime's English.
+TEST(SystemMessages, AFailedReplaceInTheSystemsWords) {
+    std::string expected = "No such file or directory";
+    if (fx::kWindows) {
+        const char* words = std::getenv("QUILLOGNT_EXPECT_NOT_FOUND");
+        if (words == nullptr) {
+            GTEST_SKIP() << "run by CTest with the words of a Windows locale";
+        }
+        expected = words;
+    }
+    fx::TempDir dir;
+    try {
+        platform::os::replaceFile(dir / ".out.csv.tmp", dir / "out.csv", dir / "out.csv");
+        FAIL();
+    } catch (const platform::IoError& e) {
+        EXPECT_EQ(e.cause(), expected);
+        EXPECT_EQ(e.what(),
+                  "Cannot replace \"" + platform::pathText(dir / "out.csv") + "\": " + expected);
+    }
+    // A replace that works takes the file's place.
+    fx::writeFile(dir / "out.csv", "old");
+    fx::writeFile(dir / ".out.csv.tmp", "new");
+    platform::os::replaceFile(dir / ".out.csv.tmp", dir / "out.csv", dir / "out.csv");
+    EXPECT_EQ(fx::readFile(dir / "out.csv"), "new");
+    EXPECT_FALSE(std::filesystem::exists(dir / ".out.csv.tmp"));
+}

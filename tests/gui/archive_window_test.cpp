@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@
 #include "controls.h"
 #include "fakeservices.h"
 #include "lang/language.h"
+#include "logger/logreader.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
 #include "qpath.h"
 #include "support/archives.h"
 #include "support/fixtures.h"
@@ -559,4 +563,49 @@ TEST_F(ArchiveWindowTest, ASeriesComesWithItsTimeBasis) {
     EXPECT_NE(table.find("5.1.2024;18:00;7.000;0.0;;;;;2024-01-05T21:02:00Z\r\n"),
               std::string::npos)
         << table;
+}
+
+// The archive window's log and error box in the window's language: each file named as
+// given, the system's cause as the system gave it.
+TEST_F(ArchiveWindowTest, ImportsAndFailuresAreSaidInTheWindowsLanguage) {
+    writeDownloads(dir);
+    fx::writeFile(dir / "short.log", "not a logger");
+    w.germanFlagClicked();
+    services.pickOpenSeveral({q(dir / "missing.log"), q(dir / "short.log"), q(dir / "a.log")});
+    archive->importClicked();
+    ASSERT_EQ(services.errors.size(), 1) << errors();
+    const QString missing = QString::fromStdString(platform::pathText(dir / "missing.log"));
+    const QString shortOne = QString::fromStdString(platform::pathText(dir / "short.log"));
+    EXPECT_EQ(services.errors[0],
+              QStringLiteral("\"%1\" kann nicht gelesen werden: %2\n\"%3\" hat 12 Bytes: zu kurz "
+                             "für eine Loggerdatei, deren Kopf allein 58 Bytes hat")
+                  .arg(missing, QString::fromStdString(systemCauseOf([this] {
+                           logger::LogReader reader(dir / "missing.log");
+                       })),
+                       shortOne))
+        << errors();
+    EXPECT_TRUE(
+        log().contains("\"a.log\" in 12345-67 importiert: 12 gelesen, 12 neu, 0 doppelt, "
+                       "0 Konflikte"))
+        << log().toStdString();
+
+    w.spanishFlagClicked();
+    services.errors.clear();
+    services.pickOpen(q(dir / "a.log"));
+    archive->importClicked();
+    EXPECT_TRUE(services.errors.isEmpty()) << errors();
+    const QString last = log().split('\n').last();
+    EXPECT_TRUE(last.startsWith("\"a.log\" ya está en el archivo como \"")) << last.toStdString();
+    EXPECT_TRUE(last.endsWith("\" (12345-67): no se añade nada")) << last.toStdString();
+
+    // An archive that cannot be used: the archive named in French, the engine's words kept.
+    w.frenchFlagClicked();
+    fx::writeFile(dir / "notes.sqlite", std::string(4096, 'x'));
+    services.archiveAnswer = q(dir / "notes.sqlite");
+    child<QPushButton>(*archive, "ChangeArchive")->click();
+    ASSERT_EQ(services.errors.size(), 1) << errors();
+    EXPECT_TRUE(services.errors[0].startsWith(
+        QStringLiteral("Impossible d'utiliser les archives \"%1\" : ")
+            .arg(QString::fromStdString(platform::pathText(dir / "notes.sqlite")))))
+        << errors();
 }

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -29,8 +30,13 @@
 #include "app/svgexport.h"
 #include "app/windowservices.h"
 #include "clirun.h"
+#include "controls.h"
+#include "convert/outputtarget.h"
 #include "fakeservices.h"
 #include "lang/language.h"
+#include "logger/timebasis.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
 #include "qpath.h"
 #include "support/fixtures.h"
 #include "svgcheck.h"
@@ -1246,4 +1252,67 @@ TEST(ChartButton, TheTimeBasisIsChosenInTheChartWindow) {
     EXPECT_FALSE(axis->isEnabled());
     EXPECT_FALSE(chart->data()->basis);
     chart->close();
+}
+
+// The chart window's refusals and failed exports in its language, the system's cause as
+// the system gave it.
+TEST_F(Chart, RefusalsAndFailedExportsInTheWindowsLanguage) {
+    open(logAt(range(0, 9)));
+    w.setLanguage(language::French);
+    EXPECT_FALSE(w.chooseBasis("UTC+1:7"));
+    EXPECT_EQ(services.errors.value(0), "décalage mal formé \"UTC+1:7\" (UTC+HH:MM ou UTC-HH:MM)");
+    if (logger::zoneRulesAvailable()) {
+        w.setLanguage(language::German);
+        EXPECT_FALSE(w.chooseBasis("Mars/Olympus"));
+        EXPECT_EQ(services.errors.value(1), "unbekannte Zeitzone \"Mars/Olympus\"");
+    }
+    w.setLanguage(language::Spanish);
+    const auto target = dir / "none" / "out.png";
+    services.exportAnswer = q(target);
+    w.exportPng();
+    EXPECT_EQ(services.errors.last().toStdString(),
+              "No se puede crear \"" + platform::pathText(target) +
+                  "\": " + systemCauseOf([&] { convert::saveBytes(target, dir / "s.log", "x"); }));
+    EXPECT_EQ(services.exportFilters.last(), "Imagen PNG (*.png)");
+}
+
+// The report from the command line is written in the system's language, as the window's
+// "Save report" in the window's, or in the one --language names; its messages stay English.
+TEST(ReportCommand, WritesInTheSystemsLanguageOrTheOneAsked) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "run without a display on Linux";
+    }
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2025-03-01 00:00", 15, 8)));
+    struct Case {
+        std::vector<std::string> language;
+        std::string prefix;  // before the program's LC_ALL=C
+        const char* title;
+    };
+    // A German system: its locale set after runProgram's LC_ALL=C, just before the program.
+    const std::string german = kNoDisplay + " sh -c 'shift; LC_ALL=de_DE.UTF-8 exec \"$@\"' sh";
+    const std::vector<Case> cases = {
+        {{}, kNoDisplay, "Logger report"},
+        {{"--language", "de"}, kNoDisplay, "Loggerbericht"},
+        {{"--language", "fr"}, kNoDisplay, "Rapport de l'enregistreur"},
+        {{"--language=es"}, kNoDisplay, "Informe del registrador"},
+        {{}, german, "Loggerbericht"},
+        {{"--language", "en"}, german, "Logger report"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--report", "r.pdf"};
+        args.insert(args.end(), c.language.begin(), c.language.end());
+        args.push_back("a.log");
+        const CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir, args, c.prefix);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string text = readPdf(dir, "r.pdf").text;
+        EXPECT_NE(text.find(c.title), std::string::npos) << c.title << "\n" << text;
+    }
+    // Another language is a mistake on the command line, said in English.
+    const CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir,
+                                {"--report", "x.pdf", "--language", "it", "a.log"}, german);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("--language"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--report --help"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.pdf"));
 }

@@ -8,8 +8,12 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
+#include <functional>
+#include <string>
 
-// What the window tests share: a control by its name, and drags of files.
+#include "platform/ioerror.h"
+
+// What the window tests share: a control by its name, drags of files, the system's words.
 
 // The named control of a window; a test failure where there is none.
 template <typename T = QWidget>
@@ -40,4 +44,17 @@ inline bool drag(QWidget& w, QMimeData* data) {
     }
     delete data;
     return accepted;
+}
+
+// The system's cause of a failing core step, as the system words it (on Windows its own
+// message: "Path not found." for a missing folder, "File not found." for a missing file),
+// which the windows carry over whole in every language.
+inline std::string systemCauseOf(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const platform::IoError& e) {
+        return e.cause();
+    }
+    ADD_FAILURE() << "the step did not fail";
+    return {};
 }

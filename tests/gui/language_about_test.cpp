@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -21,8 +24,11 @@
 #include "app/clicklabel.h"
 #include "app/mainwindow.h"
 #include "app/windowservices.h"
+#include "controls.h"
 #include "fakeservices.h"
 #include "lang/language.h"
+#include "logger/logreader.h"
+#include "platform/ioerror.h"
 #include "platform/platform.h"
 #include "qpath.h"
 #include "support/fixtures.h"
@@ -423,6 +429,108 @@ TEST_F(RealDialogs, TheRealErrorBoxShowsTheMessageAsItIs) {
     EXPECT_EQ(title, "OrviDide");
     EXPECT_EQ(text, message);
     EXPECT_EQ(format, Qt::PlainText);
+}
+
+// Qt's own texts of its dialogs and buttons follow the window's language (its translations
+// loaded), and so do the main window's filters; English is Qt's own again.
+TEST_F(RealDialogs, QtsDialogsAndTheFiltersFollowTheWindowsLanguage) {
+    struct BackToEnglish {
+        QtWindowServices& s;
+        ~BackToEnglish() { s.setLanguage(language::English); }
+    } guard{services};
+    QFileDialog* open = services.openDialog();
+    QFileDialog* save = services.saveDialog();
+    const auto cancelText = [](QFileDialog* d) {
+        for (auto* b : d->findChildren<QPushButton*>()) {
+            if (b->text().remove(QLatin1Char('&')).contains(QStringLiteral("Cancel")) ||
+                b->text().remove(QLatin1Char('&')).contains(QStringLiteral("Abbrechen")) ||
+                b->text().remove(QLatin1Char('&')).contains(QStringLiteral("Annuler")) ||
+                b->text().remove(QLatin1Char('&')).contains(QStringLiteral("Cancelar"))) {
+                return b->text().remove(QLatin1Char('&'));
+            }
+        }
+        return QString();
+    };
+    struct Case {
+        int lang;
+        const char* title;
+        const char* cancel;
+        const char* logFilter;
+        const char* outputFilter;
+    };
+    const Case cases[] = {
+        {language::German, "Speichern unter", "Abbrechen", "Loggerdatei (*.log)",
+         "Ausgabedatei (*.htm *.csv *.xlsx)"},
+        {language::French, "Enregistrer sous", "Annuler", "Fichier d'enregistreur (*.log)",
+         "Fichier de sortie (*.htm *.csv *.xlsx)"},
+        {language::Spanish, "Guardar como", "Cancelar", "Archivo de registrador (*.log)",
+         "Archivo de salida (*.htm *.csv *.xlsx)"},
+        {language::English, "Save As", "Cancel", "Logger File (*.log)",
+         "Output File (*.htm *.csv *.xlsx)"},
+    };
+    for (const auto& c : cases) {
+        // As the main window tells it at a flag's click.
+        MainWindow window(services);
+        switch (c.lang) {
+            case language::German:
+                window.germanFlagClicked();
+                break;
+            case language::French:
+                window.frenchFlagClicked();
+                break;
+            case language::Spanish:
+                window.spanishFlagClicked();
+                break;
+            default:
+                window.englishFlagClicked();
+                break;
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(save->windowTitle().toStdString(), c.title);
+        EXPECT_EQ(cancelText(save).toStdString(), c.cancel);
+        EXPECT_EQ(open->nameFilters(), QStringList{QString::fromUtf8(c.logFilter)});
+        EXPECT_EQ(save->nameFilters(), QStringList{QString::fromUtf8(c.outputFilter)});
+        // A dialog made after the change is set up in the language too.
+        QFileDialog fresh(nullptr);
+        fresh.setAcceptMode(QFileDialog::AcceptSave);
+        EXPECT_EQ(fresh.windowTitle().toStdString(), c.title);
+    }
+}
+
+// A German error box reads German, the system's cause as the system gives it, and its
+// button is Qt's German one.
+TEST_F(RealDialogs, AGermanErrorBoxReadsGerman) {
+    struct BackToEnglish {
+        QtWindowServices& s;
+        ~BackToEnglish() { s.setLanguage(language::English); }
+    } guard{services};
+    MainWindow window(services);
+    window.germanFlagClicked();
+    window.show();
+    fx::TempDir dir;
+    const QString missing = q(dir / "fehlt.log");
+    QString text;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            for (auto* b : box->buttons()) {
+                buttons.append(b->text());
+            }
+            box->close();
+        }
+    });
+    window.openFile(missing);
+    // Run by CTest in a German Windows too, with the words Windows says there.
+    if (const char* words = std::getenv("QUILLOGNT_EXPECT_NOT_FOUND")) {
+        EXPECT_TRUE(text.endsWith(QString::fromUtf8(words))) << text.toStdString();
+    }
+    const QString expected = QStringLiteral("\"%1\" kann nicht geöffnet werden: %2")
+                                 .arg(QString::fromStdString(platform::pathText(dir / "fehlt.log")),
+                                      QString::fromStdString(systemCauseOf(
+                                          [&] { logger::LogReader r(dir / "fehlt.log"); })));
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(buttons, QStringList{"OK"});
 }
 
 #include "language_about_test.moc"

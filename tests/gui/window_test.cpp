@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -25,9 +27,12 @@
 #include "app/windowservices.h"
 #include "controls.h"
 #include "convert/conversion.h"
+#include "convert/outputtarget.h"
 #include "convert/workbook.h"
 #include "fakeservices.h"
+#include "logger/logreader.h"
 #include "logger/scan.h"
+#include "platform/ioerror.h"
 #include "platform/platform.h"
 #include "qpath.h"
 #include "support/fixtures.h"
@@ -877,3 +882,106 @@ TEST(WindowsFileDialogs, TakeTheTypedNameAsItIs) {
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "beside.csv"));
 }
 #endif
+
+// Every error box of the main window in the window's language: opening a file that is
+// empty, too short, missing or a folder, saving where the table cannot be made or over the
+// logger file itself. The file as named, the system's cause as the system gave it.
+TEST_F(Window, ErrorBoxesSpeakTheWindowsLanguage) {
+    fx::writeFile(dir / "good.log", logWith("1", "", 2));
+    fx::writeFile(dir / "empty.log", "");
+    fx::writeFile(dir / "short.log", std::string(40, '\0'));
+    const auto named = [](const std::filesystem::path& p) { return platform::pathText(p); };
+    const std::string gone =
+        systemCauseOf([this] { logger::LogReader reader(dir / "missing.log"); });
+    const std::string noFolder = systemCauseOf(
+        [this] { convert::saveBytes(dir / "none" / "out.csv", dir / "good.log", "x"); });
+    // A target that is no regular file (a folder) is written in place, which the system
+    // refuses.
+    std::filesystem::create_directory(dir / "sub");
+    const std::string isFolder =
+        systemCauseOf([this] { convert::saveBytes(dir / "sub", dir / "good.log", "x"); });
+    const auto openFails = [this](std::filesystem::path file) {
+        return [this, file] {
+            services.pickOpen(q(file));
+            w.openClicked();
+        };
+    };
+    const auto saveFails = [this](std::filesystem::path target) {
+        return [this, target] {
+            services.pickOpen(q(dir / "good.log"));
+            w.openClicked();
+            services.pickSave(q(target));
+            w.saveClicked();
+        };
+    };
+    struct Case {
+        std::function<void()> step;
+        std::array<std::string, 4> text;  // English, German, French, Spanish
+    };
+    const std::string empty = named(dir / "empty.log");
+    const std::string shortOne = named(dir / "short.log");
+    const std::string missing = named(dir / "missing.log");
+    const std::string folder = named(dir.path());
+    const std::string out = named(dir / "none" / "out.csv");
+    const std::string good = named(dir / "good.log");
+    const std::vector<Case> cases = {
+        {openFails(dir / "empty.log"),
+         {"\"" + empty + "\" is empty", "\"" + empty + "\" ist leer", "\"" + empty + "\" est vide",
+          "\"" + empty + "\" está vacío"}},
+        {openFails(dir / "short.log"),
+         {"\"" + shortOne +
+              "\" is 40 bytes: too short for a logger file, whose header alone is 58 bytes",
+          "\"" + shortOne +
+              "\" hat 40 Bytes: zu kurz für eine Loggerdatei, deren Kopf allein 58 Bytes hat",
+          "\"" + shortOne +
+              "\" fait 40 octets : trop court pour un fichier d'enregistreur, dont l'en-tête "
+              "seul fait 58 octets",
+          "\"" + shortOne +
+              "\" tiene 40 bytes: demasiado corto para un archivo de registrador, cuya cabecera "
+              "sola tiene 58 bytes"}},
+        {openFails(dir / "missing.log"),
+         {"Cannot open \"" + missing + "\": " + gone,
+          "\"" + missing + "\" kann nicht geöffnet werden: " + gone,
+          "Impossible d'ouvrir \"" + missing + "\" : " + gone,
+          "No se puede abrir \"" + missing + "\": " + gone}},
+        {openFails(dir.path()),
+         {"\"" + folder + "\" is a folder, not a logger file",
+          "\"" + folder + "\" ist ein Ordner, keine Loggerdatei",
+          "\"" + folder + "\" est un dossier, pas un fichier d'enregistreur",
+          "\"" + folder + "\" es una carpeta, no un archivo de registrador"}},
+        {saveFails(dir / "none" / "out.csv"),
+         {"Cannot create \"" + out + "\": " + noFolder,
+          "\"" + out + "\" kann nicht angelegt werden: " + noFolder,
+          "Impossible de créer \"" + out + "\" : " + noFolder,
+          "No se puede crear \"" + out + "\": " + noFolder}},
+        {saveFails(dir / "sub"),
+         {"Cannot open \"" + named(dir / "sub") + "\": " + isFolder,
+          "\"" + named(dir / "sub") + "\" kann nicht geöffnet werden: " + isFolder,
+          "Impossible d'ouvrir \"" + named(dir / "sub") + "\" : " + isFolder,
+          "No se puede abrir \"" + named(dir / "sub") + "\": " + isFolder}},
+        {saveFails(dir / "good.log"),
+         {"Cannot write \"" + good +
+              "\": this is the logger file being converted; choose another name",
+          "\"" + good +
+              "\" kann nicht geschrieben werden: das ist die Loggerdatei, die konvertiert wird; "
+              "wählen Sie einen anderen Namen",
+          "Impossible d'écrire \"" + good +
+              "\" : c'est le fichier d'enregistreur en cours de conversion ; choisissez un autre "
+              "nom",
+          "No se puede escribir \"" + good +
+              "\": es el archivo de registrador que se convierte; elija otro nombre"}},
+    };
+    const std::array<void (MainWindow::*)(), 4> flags = {
+        &MainWindow::englishFlagClicked, &MainWindow::germanFlagClicked,
+        &MainWindow::frenchFlagClicked, &MainWindow::spanishFlagClicked};
+    for (std::size_t lang = 0; lang < flags.size(); ++lang) {
+        (w.*flags[lang])();
+        for (const auto& c : cases) {
+            services.errors.clear();
+            c.step();
+            ASSERT_EQ(services.errors.size(), 1) << c.text[0];
+            EXPECT_EQ(services.errors[0].toStdString(), c.text[lang]) << lang;
+        }
+    }
+    EXPECT_EQ(fx::readFile(dir / "good.log"), logWith("1", "", 2));
+}
