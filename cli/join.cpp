@@ -21,14 +21,18 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
         for (const auto& name : request.inputs) {
             files.push_back({platform::os::pathFromUtf8(name), name});
         }
-        logger::JoinedSeries series(std::move(files));
+        logger::JoinedSeries series(files);
         for (const auto& [again, first] : series.repeats()) {
             err << kProgram << ": warning: \"" << again << "\" is \"" << first
                 << "\" given again; it is read once\n";
         }
         if (request.check) {
-            const logger::TimeCheck c = checkSeries(series, request.time);
+            std::vector<std::string> warnings;
+            const logger::TimeCheck c =
+                checkSeries(series, request.time, &warnings, request.calendar);
             out << logger::joinReport(*series.joinFigures(), c, request.calendar);
+            out.flush();
+            writeWarnings(err, kProgram, warnings);
         } else if (request.summary) {
             logger::ScanView view;
             const logger::ScanResult r = logger::scanSummary(series, request.calendar, view);
@@ -38,6 +42,13 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
                 << "start: " << r.start << '\n'
                 << "records: " << r.recordCount << "\n\n";
         } else {
+            if (!request.time.clockChecks.empty()) {
+                // What the clock checks do to this series is found by a pass of its own.
+                logger::JoinedSeries again(files);
+                std::vector<std::string> warnings;
+                checkSeries(again, request.time, &warnings, request.calendar);
+                writeWarnings(err, kProgram, warnings);
+            }
             const logger::ScanResult header = logger::headerSummary(series.header());
             convert::ConvertJob job =
                 convert::jobAfterScan(header, {}, platform::os::pathFromUtf8(request.output),

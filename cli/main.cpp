@@ -182,6 +182,13 @@ cli::ItemReport processFile(const Batch& b, std::size_t index, bool showProgress
             printSummary(out, input, scan, o.time);
             warnIfNoLoggerFile(err, input, scan.looksLikeLoggerFile, "");
         } else {
+            if (!o.time.clockChecks.empty()) {
+                // What the clock checks do to this file is found by a pass of its own.
+                logger::LogFileSource first({input, inputText});
+                std::vector<std::string> warnings;
+                cli::checkSeries(first, o.time, &warnings, o.calendar);
+                cli::writeWarnings(err, kProgram, warnings);
+            }
             // One pass: the serial numbers come from the header the conversion reads, the
             // progress figure's count from the file's size.
             logger::LogFileSource source({input, inputText});

@@ -84,6 +84,7 @@ std::string timeBasisMistake(const TimeBasisOptions& options) {
         return "--clock-off needs a --time-basis other than local";
     }
     try {
+        logger::refuseChecksAtOneTime(options.clockChecks);
         logger::SeriesClock(*options.basis, options.clockChecks);
     } catch (const logger::TimeBasisError& e) {
         return std::string("--clock-off: ") + e.what();
@@ -91,16 +92,30 @@ std::string timeBasisMistake(const TimeBasisOptions& options) {
     return {};
 }
 
-logger::TimeCheck checkSeries(logger::RecordSource& source, const TimeBasisOptions& time) {
-    if (!time.basis) {
+logger::TimeCheck checkSeries(logger::RecordSource& source, const TimeBasisOptions& time,
+                              std::vector<std::string>* clockWarnings,
+                              logger::CalendarFormat calendar) {
+    if (!time.basis || time.basis->local()) {
         return logger::checkRecords(source);
     }
     logger::SeriesClock clock(*time.basis, time.clockChecks);
-    return logger::checkRecords(source, clock, time.basis->text());
+    logger::TimeCheck c = logger::checkRecords(source, clock, time.basis->text());
+    if (clockWarnings != nullptr) {
+        *clockWarnings = logger::clockWarnings(c, clock, time.clockChecks, calendar);
+    }
+    return c;
+}
+
+void writeWarnings(std::ostream& err, std::string_view program,
+                   const std::vector<std::string>& warnings) {
+    for (const std::string& w : warnings) {
+        err << program << ": warning: " << w << '\n';
+    }
 }
 
 std::string basisLine(const TimeBasisOptions& time) {
-    return time.basis ? "basis: " + time.basis->text() + '\n' : std::string();
+    return time.basis && !time.basis->local() ? "basis: " + time.basis->text() + '\n'
+                                              : std::string();
 }
 
 CLI::Option* addFileArguments(CLI::App& app, std::vector<std::string>& files,
