@@ -157,8 +157,10 @@ int keepTime(const Options& o, bool basis) {
         throw logger::TimeBasisError(mistake);
     }
     if (basis) {
-        a->setTimeBasis(s.id, o.word);
-        std::cout << "basis of " << s.station << ": " << o.word << '\n';
+        // As the basis reads the word ("europe/berlin" is Europe/Berlin), so every output
+        // names it alike.
+        a->setTimeBasis(s.id, t.basis->text());
+        std::cout << "basis of " << s.station << ": " << t.basis->text() << '\n';
     } else {
         a->addClockCheck(s.id, o.word);
         std::cout << "clock of " << s.station << ": " << o.word << '\n';
