@@ -279,3 +279,34 @@ TEST(CliTimeBasis, BasesAsTheyAreSpelledAndTimesTheZoneSkips) {
                                "no instant: 30.3.2025 2:30 (the zone skips it)\n\n"))
         << checked.out;
 }
+
+// The join compares the logger's times: two downloads that both hold the repeated hour,
+// the first ending in its first pass, the second holding its second pass with other
+// readings, meet as conflicts, and the check says where they lie.
+TEST(CliTimeBasis, JoinedConflictsInTheRepeatedHourSaySo) {
+    FX_SKIP_WITHOUT_ZONES();
+    fx::TempDir dir;
+    const auto recs = autumnDay();
+    fx::writeFile(dir / "a.log", fx::logFile({}, {recs.begin(), recs.begin() + 12}));
+    std::vector<fx::Rec> later(recs.begin() + 12, recs.end());
+    for (fx::Rec& r : later) {
+        r.baseValue = 2;
+    }
+    fx::writeFile(dir / "b.log", fx::logFile({}, later));
+    const CliRun r =
+        run(dir, {"--join", "--check", "--time-basis", "Europe/Berlin", "a.log", "b.log"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string out = lf(r.out);
+    EXPECT_NE(out.find("conflicts: 4\n"), std::string::npos) << out;
+    for (const char* time : {"2:00", "2:15", "2:30", "2:45"}) {
+        EXPECT_NE(out.find("conflict: 26.10.2025 " + std::string(time) +
+                           " in b.log against a.log (in the hour Europe/Berlin repeats)\n"),
+                  std::string::npos)
+            << out;
+    }
+    // Read as they stand, the lines are today's.
+    const CliRun plain = run(dir, {"--join", "--check", "a.log", "b.log"});
+    EXPECT_NE(lf(plain.out).find("conflict: 26.10.2025 2:00 in b.log against a.log\n"),
+              std::string::npos)
+        << plain.out;
+}
