@@ -377,32 +377,52 @@ std::optional<UtcSeconds> SeriesClock::instant(const LogRecord& r) {
     return t;
 }
 
+namespace {
+
+// t + floor((500 * den - num) / (1000 * den)) for whole numbers that hold it.
+template <typename Whole>
+UtcSeconds roundedOff(UtcSeconds t, Whole num, Whole den) {
+    const Whole n = 500 * den - num;
+    const Whole d = 1000 * den;
+    const Whole q = n / d;
+    return t + static_cast<UtcSeconds>(n % d != 0 && n < 0 ? q - 1 : q);
+}
+
+bool withinAWeek(std::int64_t milliseconds) {
+    return milliseconds >= -kMaxClockOffsetMilliseconds &&
+           milliseconds <= kMaxClockOffsetMilliseconds;
+}
+
+}  // namespace
+
 UtcSeconds SeriesClock::corrected(UtcSeconds t) const {
     if (points_.empty()) {
         return t;
     }
     // offset = num / (1000 * den) seconds; t - offset rounded halves up is
-    // t + floor((500 * den - num) / (1000 * den)), exact in whole numbers. A century between
-    // two checks and offsets of days make num larger than 64 bits hold.
-    __extension__ using Wide = __int128;
-    Wide num = 0;
-    Wide den = 1;
+    // t + floor((500 * den - num) / (1000 * den)), exact in whole numbers.
     if (t <= points_.front().at) {
-        num = points_.front().milliseconds;
-    } else if (t >= points_.back().at) {
-        num = points_.back().milliseconds;
-    } else {
-        const auto after = std::upper_bound(points_.begin(), points_.end(), t,
-                                            [](UtcSeconds v, const Point& p) { return v < p.at; });
-        const Point& a = *(after - 1);
-        const Point& b = *after;
-        den = b.at - a.at;
-        num = Wide{a.milliseconds} * den + Wide{b.milliseconds - a.milliseconds} * (t - a.at);
+        return roundedOff<std::int64_t>(t, points_.front().milliseconds, 1);
     }
-    const Wide n = 500 * den - num;
-    const Wide d = 1000 * den;
-    const Wide q = n / d;
-    return t + static_cast<UtcSeconds>(n % d != 0 && n < 0 ? q - 1 : q);
+    if (t >= points_.back().at) {
+        return roundedOff<std::int64_t>(t, points_.back().milliseconds, 1);
+    }
+    const auto after = std::upper_bound(points_.begin(), points_.end(), t,
+                                        [](UtcSeconds v, const Point& p) { return v < p.at; });
+    const Point& a = *(after - 1);
+    const Point& b = *after;
+    // Offsets of a week at most over the century a logger's dates span keep num within 64
+    // bits (below 6e18); larger ones (a series kept before checks were limited, or a
+    // program's own) take 128.
+    if (withinAWeek(a.milliseconds) && withinAWeek(b.milliseconds)) {
+        const std::int64_t den = b.at - a.at;
+        return roundedOff<std::int64_t>(
+            t, a.milliseconds * den + (b.milliseconds - a.milliseconds) * (t - a.at), den);
+    }
+    __extension__ using Wide = __int128;
+    const Wide den = b.at - a.at;
+    return roundedOff<Wide>(
+        t, Wide{a.milliseconds} * den + Wide{b.milliseconds - a.milliseconds} * (t - a.at), den);
 }
 
 std::string SeriesClock::checksAround(UtcSeconds t) const {

@@ -394,6 +394,13 @@ TEST(TimeBasis, ClockCorrectionIsExactOverACentury) {
                        times),
               (std::vector<std::string>{"1999-11-04T03:06:40Z", "2049-12-26T05:10:47Z",
                                         "2100-02-16T07:05:41Z"}));
+    // A week each way, the most a check may say, a century apart.
+    EXPECT_EQ(
+        instants({logger::parseClockCheck("2000-01-01 00:00=604800"),
+                  logger::parseClockCheck("2099-12-31 00:00=-604800")},
+                 {"2000-01-01 00:00", "2050-01-01 00:00", "2077-07-07 07:07", "2099-12-31 23:59"}),
+        (std::vector<std::string>{"1999-12-25T00:00:00Z", "2050-01-01T00:00:33Z",
+                                  "2077-07-11T03:34:25Z", "2100-01-07T23:59:00Z"}));
     // One offset at two checks is that offset throughout, as at one check.
     const std::vector<std::string> once =
         instants({check("2000-01-01 00:00", 5'000'000'000)}, times);
