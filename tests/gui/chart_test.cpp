@@ -1008,7 +1008,7 @@ TEST(ReportCommand, TakesItsOptionsAsTheConverterDoes) {
         {"-c", "iso"},
         {"--bogus", "a.log"},
         {"--time-basis", "Mars/Olympus", "a.log"},
-        {"--time-basis", "UTC+1", "a.log"},
+        {"--time-basis", "UTC+1:00", "a.log"},
         {"--clock-off", "2025-01-01 00:00=1", "a.log"},
         {"--time-basis", "UTC", "--clock-off", "2025-01-01=1", "a.log"},
     };
