@@ -59,8 +59,8 @@ void addTimeBasisOptions(CLI::App& app, TimeBasisOptions& options) {
                "--time-basis",
                [&options](const std::string& s) { options.basis = logger::TimeBasis::parse(s); }),
            "what the logger's clock showed: local (its times as they stand), UTC, "
-           "UTC+HH:MM, UTC-HH:MM or a zone such as Europe/Berlin; adds each record's UTC "
-           "time as a ninth column")
+           "UTC+HH:MM, UTC-HH:MM or a zone such as Europe/Berlin (in any case, or Windows' "
+           "name of it); adds each record's UTC time as a ninth column")
         ->type_name("BASIS");
     app.add_option_function<std::vector<std::string>>(
            "--clock-off",
@@ -71,7 +71,8 @@ void addTimeBasisOptions(CLI::App& app, TimeBasisOptions& options) {
                        }
                    }),
            "\"YYYY-MM-DD HH:MM=SECONDS\": at that logger time the clock was SECONDS ahead "
-           "(negative: behind); repeatable, corrected linearly between checks")
+           "(negative: behind), at most a week; repeatable, one per time, corrected linearly "
+           "between checks")
         ->type_name("WHEN=SECONDS")
         ->allow_extra_args(false);
 }
