@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "logger/zonerules.h"
 
@@ -131,6 +134,80 @@ std::string zoneFileMistake(std::string_view bytes) {
         return "its second header names another version";
     }
     return readBlock(in, counts, 8);
+}
+
+namespace {
+
+// The signed time of a rule's SAVE field ("1:00", "-0:30", "2", "1:00d") in seconds; none
+// when it is no time.
+std::optional<std::int64_t> signedTime(std::string_view s) {
+    const bool negative = !s.empty() && s[0] == '-';
+    if (negative) {
+        s.remove_prefix(1);
+    }
+    std::int64_t seconds = 0;
+    int parts = 0;
+    while (!s.empty() && s[0] >= '0' && s[0] <= '9' && parts < 3) {
+        std::int64_t v = 0;
+        std::size_t digits = 0;
+        while (!s.empty() && s[0] >= '0' && s[0] <= '9' && digits < 9) {
+            v = v * 10 + (s[0] - '0');
+            s.remove_prefix(1);
+            ++digits;
+        }
+        seconds += v * (parts == 0 ? 3600 : parts == 1 ? 60 : 1);
+        ++parts;
+        if (s.empty() || s[0] != ':') {
+            break;
+        }
+        s.remove_prefix(1);
+    }
+    if (parts == 0) {
+        return std::nullopt;
+    }
+    return negative ? -seconds : seconds;
+}
+
+}  // namespace
+
+std::string zoneTextMistake(std::string_view text) {
+    std::size_t lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) {
+            line = line.substr(0, hash);
+        }
+        std::vector<std::string_view> fields;
+        for (std::size_t at = 0; at < line.size();) {
+            const std::size_t from = line.find_first_not_of(" \t\r", at);
+            if (from == std::string_view::npos) {
+                break;
+            }
+            const std::size_t to = std::min(line.find_first_of(" \t\r", from), line.size());
+            fields.push_back(line.substr(from, to - from));
+            at = to;
+        }
+        if (fields.empty() || fields[0] != "Rule") {
+            continue;
+        }
+        const std::string where = "line " + std::to_string(lineNumber) + ": ";
+        // Rule NAME FROM TO - IN ON AT SAVE LETTER: the library takes the fifth word to be
+        // "-" and the saving to be -1 to 2 hours, and stops the program when they are not.
+        if (fields.size() != 10) {
+            return where + "a rule of " + std::to_string(fields.size()) + " words, not 10";
+        }
+        if (fields[4] != "-") {
+            return where + "a rule's type \"" + std::string(fields[4]) + "\", not \"-\"";
+        }
+        const auto save = signedTime(fields[8]);
+        if (!save || *save < -3600 || *save > 7200) {
+            return where + "a rule's saving \"" + std::string(fields[8]) + "\", not -1:00 to 2:00";
+        }
+    }
+    return {};
 }
 
 }  // namespace logger

@@ -41,5 +41,9 @@ std::shared_ptr<const ZoneRules> findZone(std::string_view name, std::string& ca
 // zoneinfo): empty when they are, else what is wrong. The library reads such a file
 // trusting every count in it and stops the program on a wrong one.
 std::string zoneFileMistake(std::string_view bytes);
+// The same for one of the IANA text files (where the library reads those, on Windows):
+// empty, or the line and what is wrong with it. Only what would stop the program is
+// looked for; the library throws for the rest.
+std::string zoneTextMistake(std::string_view text);
 
 }  // namespace logger

@@ -63,6 +63,32 @@ class TzRules final : public ZoneRules {
 
 constexpr const char* kCannotRead = "Cannot read the zone rules";
 
+// A zone's file, read whole: a few kilobytes for a zone's binary file, a few hundred for
+// a continent's text. One of more than 4 MiB is no zone file.
+std::string wholeFile(const std::filesystem::path& file) {
+    std::FILE* f = platform::os::openFile(file, platform::os::OpenMode::Read);
+    if (f == nullptr) {
+        throw platform::IoError::fromErrno(kCannotRead, file, platform::errnoOrEio());
+    }
+    constexpr std::size_t kMost = 4 << 20;
+    std::string bytes;
+    char chunk[8192];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() <= kMost) {
+        bytes.append(chunk, n);
+    }
+    const bool failed = std::ferror(f) != 0;
+    const int cause = platform::errnoOrEio();
+    std::fclose(f);
+    if (failed) {
+        throw platform::IoError::fromErrno(kCannotRead, file, cause);
+    }
+    if (bytes.size() > kMost) {
+        throw platform::IoError(kCannotRead, file, "too large for a zone file");
+    }
+    return bytes;
+}
+
 #if USE_OS_TZDB
 
 // The system's zoneinfo, where the library finds the zones by their files' names.
@@ -92,11 +118,12 @@ const date::tzdb& loadDatabase() {
     const std::filesystem::path folder = zoneFolder();
     for (const char* name : kFiles) {
         const std::filesystem::path file = folder / name;
-        std::FILE* f = platform::os::openFile(file, platform::os::OpenMode::Read);
-        if (f == nullptr) {
-            throw platform::IoError::fromErrno(kCannotRead, file, platform::errnoOrEio());
+        const std::string text = wholeFile(file);
+        // The library stops the program on some damage to a rule; such a file is refused
+        // first, by its name and line.
+        if (const std::string mistake = zoneTextMistake(text); !mistake.empty()) {
+            throw platform::IoError(kCannotRead, file, mistake);
         }
-        std::fclose(f);
     }
     // The library opens its files by narrow names.
     date::set_install(platform::os::narrowFileName(folder));
@@ -150,26 +177,7 @@ const std::unordered_map<std::string, std::string>& nameIndex(const date::tzdb& 
 // The library reads a zone's file trusting every count in it and stops the program on a
 // damaged one (an assertion, or reads beyond what it holds); such a file is refused first.
 void precheckZoneFile(const std::filesystem::path& file) {
-    std::FILE* f = platform::os::openFile(file, platform::os::OpenMode::Read);
-    if (f == nullptr) {
-        throw platform::IoError::fromErrno(kCannotRead, file, platform::errnoOrEio());
-    }
-    // A zone's file is a few kilobytes; one of megabytes is no zone's.
-    constexpr std::size_t kMost = 1 << 20;
-    std::string bytes;
-    char chunk[8192];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() <= kMost) {
-        bytes.append(chunk, n);
-    }
-    const bool failed = std::ferror(f) != 0;
-    const int cause = platform::errnoOrEio();
-    std::fclose(f);
-    if (failed) {
-        throw platform::IoError::fromErrno(kCannotRead, file, cause);
-    }
-    const std::string mistake =
-        bytes.size() > kMost ? std::string("it is too large") : zoneFileMistake(bytes);
+    const std::string mistake = zoneFileMistake(wholeFile(file));
     if (!mistake.empty()) {
         throw platform::IoError(kCannotRead, file, "no zone file the program can read: " + mistake);
     }

@@ -180,6 +180,18 @@ TEST(CliTimeBasis, ZoneRulesThatCannotBeReadAreNamed) {
          [](const fs::path& t) {
              fx::writeFile(t / "europe", fx::readFile(t / "europe") + "Link Europe/Berlin\n");
          }},
+        // A rule the library would stop the program on, inside its own code.
+        {"a rule of another type", "tzdata/europe",
+         [](const fs::path& t) {
+             fx::writeFile(t / "europe", "Rule\tEU\t1981\tmax\tx\tMar\tlastSun\t1:00u\t1:00\tS\n" +
+                                             fx::readFile(t / "europe"));
+         }},
+        {"a saving of three hours", "tzdata/europe",
+         [](const fs::path& t) {
+             fx::writeFile(t / "europe",
+                           fx::readFile(t / "europe") +
+                               "Rule\tXX\t1981\tmax\t-\tMar\tlastSun\t1:00u\t3:00\tS\n");
+         }},
     };
     for (const Case& c : cases) {
         fx::TempDir dir;

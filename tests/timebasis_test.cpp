@@ -540,3 +540,35 @@ TEST(TimeBasis, DamagedZoneFilesAreFoundBeforeTheLibraryReadsThem) {
         EXPECT_EQ(logger::zoneFileMistake(c.bytes), c.mistake) << c.what;
     }
 }
+
+// Where the library reads the IANA text files (Windows), the rules it would stop the
+// program on are found first, by their line.
+TEST(TimeBasis, DamagedZoneTextIsFoundBeforeTheLibraryReadsIt) {
+    const std::string rules =
+        "# comment\n"
+        "Rule\tEU\t1981\tmax\t-\tMar\tlastSun\t 1:00u\t1:00\tS\n"
+        "Rule\tEU\t1996\tmax\t-\tOct\tlastSun\t 1:00u\t0\t-  # trail\n"
+        "Zone\tEurope/Berlin\t1:00\tEU\tCE%sT\n"
+        "Link\tEurope/Berlin\tArctic/Longyearbyen\n";
+    EXPECT_EQ(logger::zoneTextMistake(rules), "");
+    EXPECT_EQ(logger::zoneTextMistake(""), "");
+    struct Case {
+        std::string text;
+        const char* mistake;
+    };
+    const std::vector<Case> cases = {
+        {rules + "Rule\tX\t1981\tmax\tx\tMar\tlastSun\t1:00u\t1:00\tS\n",
+         "line 6: a rule's type \"x\", not \"-\""},
+        {rules + "Rule\tX\t1981\tmax\t-\tMar\tlastSun\t1:00u\t3:00\tS\n",
+         "line 6: a rule's saving \"3:00\", not -1:00 to 2:00"},
+        {rules + "Rule\tX\t1981\tmax\t-\tMar\tlastSun\t1:00u\t-1:30\tS\n",
+         "line 6: a rule's saving \"-1:30\", not -1:00 to 2:00"},
+        {rules + "Rule\tX\t1981\tmax\t-\tMar\tlastSun\t1:00u\tS\n",
+         "line 6: a rule of 9 words, not 10"},
+        {"Rule X 1981 max - Mar lastSun 1:00u one S\n",
+         "line 1: a rule's saving \"one\", not -1:00 to 2:00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(logger::zoneTextMistake(c.text), c.mistake);
+    }
+}
