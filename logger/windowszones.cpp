@@ -1,11 +1,10 @@
 // Written by tools/windows-zone-names from CLDR's supplemental/windowsZones.xml in Debian's
 // unicode-cldr-core 41-0.1; do not edit by hand.
 //
-// The CLDR data is Copyright (C) 1991-2022 Unicode, Inc. and distributed under the Terms of
-// Use in https://www.unicode.org/copyright.html: permission is granted, free of charge, to
-// deal in the data files without restriction, provided that this copyright and permission
-// notice appear with all copies. THE DATA FILES ARE PROVIDED "AS IS", WITHOUT WARRANTY OF
-// ANY KIND, EXPRESS OR IMPLIED.
+// The CLDR data is Copyright (C) 1991-2022 Unicode, Inc., distributed under the Terms of Use
+// in https://www.unicode.org/copyright.html; its copyright and permission notice, which must
+// go with every copy, is logger/windowszones-notice.txt (in the Windows zip
+// licenses/cldr/NOTICE.txt).
 
 #include "logger/windowszones.h"
 
