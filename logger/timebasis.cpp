@@ -38,8 +38,9 @@ int digitsAt(std::string_view s, std::size_t at, std::size_t n) {
 // No zone's clocks are further from UTC than 14 hours (Kiribati's line islands).
 constexpr int kMaxOffsetSeconds = 14 * 3600;
 
-// "+HH:MM", "+HHMM", "+HH" or "+H" (and the same with "-") as seconds east of UTC; none
-// when it is no offset, or one beyond a zone's.
+// "+HH:MM", "+HHMM", "+HH" or "+H" (and the same with "-") as seconds east of UTC; not
+// well formed when it is none of these or names hour 24 or minute 60. How far a zone may
+// be is the caller's to say.
 struct Offset {
     bool wellFormed = false;
     int seconds = 0;
