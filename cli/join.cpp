@@ -1,6 +1,7 @@
 #include "cli/join.h"
 
 #include <exception>
+#include <future>
 
 #include "cli/batch.h"
 #include "cli/check.h"
@@ -42,12 +43,16 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
                 << "start: " << r.start << '\n'
                 << "records: " << r.recordCount << "\n\n";
         } else {
+            // What the clock checks do to this series is found by a pass of its own, beside
+            // the conversion.
+            std::future<std::vector<std::string>> clockWarnings;
             if (!request.time.clockChecks.empty()) {
-                // What the clock checks do to this series is found by a pass of its own.
-                logger::JoinedSeries again(files);
-                std::vector<std::string> warnings;
-                checkSeries(again, request.time, &warnings, request.calendar);
-                writeWarnings(err, kProgram, warnings);
+                clockWarnings = std::async(std::launch::async, [&request, &files] {
+                    logger::JoinedSeries again(files);
+                    std::vector<std::string> warnings;
+                    checkSeries(again, request.time, &warnings, request.calendar);
+                    return warnings;
+                });
             }
             const logger::ScanResult header = logger::headerSummary(series.header());
             convert::ConvertJob job =
@@ -58,6 +63,9 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
             job.clockChecks = request.time.clockChecks;
             logger::Progress silent;
             convert::convertSeries(job, series, silent);
+            if (clockWarnings.valid()) {
+                writeWarnings(err, kProgram, clockWarnings.get());
+            }
             // Dropped and conflicting records are findings, like a file that is no logger
             // file: said even with --quiet.
             const logger::JoinFigures f = *series.joinFigures();
