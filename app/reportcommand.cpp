@@ -42,10 +42,13 @@ bool isHelpRequest(const std::vector<std::string>& args) {
 
 std::string windowUsage() {
     return "Usage: quillognt [FILE.log ...]\n"
-           "       quillognt --report OUT.pdf [-c standard|iso] [-d CHAR] FILE.log [FILE.log ...]\n"
-           "       quillognt --report OUT.pdf [-c standard|iso] [-d CHAR] --archive [FILE] "
-           "--station STATION\n"
-           "                 [--series N] [--from DATE] [--to DATE]\n"
+           "       quillognt --report OUT.pdf [-c standard|iso] [-d CHAR] [TIMES] FILE.log "
+           "[FILE.log ...]\n"
+           "       quillognt --report OUT.pdf [-c standard|iso] [-d CHAR] [TIMES] --archive "
+           "[FILE]\n"
+           "                 --station STATION [--series N] [--from DATE] [--to DATE]\n"
+           // The report's choices of time, one line for all of them.
+           "TIMES: [--time-basis BASIS] [--clock-off \"YYYY-MM-DD HH:MM=SECONDS\" ...]\n"
            "\n"
            "Opens the window of QuilLogNT, which converts data logger files (.log) into tables "
            "(.csv, .htm, .xlsx)\nand charts them. Files named here are opened as if chosen in "
@@ -55,6 +58,11 @@ std::string windowUsage() {
            "series in the\n"
            "                    archive, without a window or a display\n"
            "                    (quillognt --report --help lists its options)\n"
+           "  --time-basis BASIS\n"
+           "                    with --report: what the logger's clock showed (UTC, UTC+01:00, "
+           "Europe/Berlin, ...)\n"
+           "  --clock-off \"YYYY-MM-DD HH:MM=SECONDS\"\n"
+           "                    with --report: the clock was SECONDS ahead then; repeatable\n"
            "  -h, --help        print this help and exit\n"
            "\n"
            "Converting from the command line: quillognt-convert --help\n";
@@ -163,6 +171,14 @@ int runReportCommand(const std::vector<std::string>& args) {
     app.add_option("--language", languageCode,
                    "the report's language, as the window's (default: the system's, else en)")
         ->check(CLI::IsMember({"en", "de", "fr", "es"}));
+    app.footer(
+        "With --time-basis the report's check is made on the records' instants in that basis, "
+        "so the change to or from summer time is no gap and no step back, and a record at a "
+        "time the zone skips counts as one without a valid time; the clock checks of "
+        "--clock-off correct those instants. Page 1 names the basis and the clock checks; the "
+        "period, the lists and the chart keep the logger's own times. Without --time-basis a "
+        "station's series from the archive is read in the basis and clock checks it keeps, "
+        "files in the logger's own times.");
     // The help is the report's, whatever else the line holds: a missing file or report name
     // is no reason to withhold it.
     if (isHelpRequest(args)) {

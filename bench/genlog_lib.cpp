@@ -11,7 +11,7 @@ namespace bench {
 
 namespace {
 
-constexpr std::chrono::sys_days kStart = std::chrono::year{2024} / std::chrono::January / 1;
+constexpr std::chrono::sys_days kEpoch = std::chrono::year{2000} / std::chrono::January / 1;
 
 }  // namespace
 
@@ -32,11 +32,11 @@ void writeLog(const std::filesystem::path& path, const GenOptions& o) {
                               .extPad = ' '})
             .bytes);
 
-    std::uint64_t minute = o.first * o.interval;
+    std::uint64_t minute = o.start + o.first * o.interval;
     for (std::uint64_t r = o.first; r < o.first + o.records && room > 0; ++r) {
-        // A real calendar from 1.1.2024, so the clock has no steps but the ones asked for.
+        // A real calendar, so the clock has no steps but the ones asked for.
         const std::chrono::year_month_day date{
-            kStart + std::chrono::days{static_cast<std::int64_t>(minute / 1440)}};
+            kEpoch + std::chrono::days{static_cast<std::int64_t>(minute / 1440)}};
         using logger::IntToBcd;
         put(logger::encodeRecord(
                 {.day = IntToBcd(static_cast<unsigned>(date.day())),
@@ -51,7 +51,7 @@ void writeLog(const std::filesystem::path& path, const GenOptions& o) {
                  .extValue = static_cast<std::uint16_t>((r * 101 + 5) % 65536),
                  .extTemp = static_cast<std::int16_t>(-50 + static_cast<int>(r % 400))})
                 .bytes);
-        if (o.backEvery != 0 && (r + 1) % o.backEvery == 0 && minute >= o.backMinutes) {
+        if (o.backEvery != 0 && (r + 1) % o.backEvery == 0 && minute >= o.start + o.backMinutes) {
             minute -= o.backMinutes;
         } else if (o.gapEvery != 0 && (r + 1) % o.gapEvery == 0) {
             minute += o.gapMinutes;

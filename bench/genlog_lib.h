@@ -25,6 +25,9 @@ struct GenOptions {
     // (0: never) it jumps `gapMinutes` ahead instead, after every `backEvery` records it
     // steps `backMinutes` back.
     std::uint32_t interval = 1;
+    // The clock of the stream's record 0, as minutes since 1 January 2000 on the logger's
+    // clock: 1 January 2024, 0:00, unless told otherwise.
+    std::uint64_t start = 8766 * 1440;
     std::uint64_t gapEvery = 0;
     std::uint32_t gapMinutes = 30;
     std::uint64_t backEvery = 0;

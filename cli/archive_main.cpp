@@ -164,11 +164,18 @@ int keepTime(const Options& o, bool basis) {
         throw logger::TimeBasisError(mistake);
     }
     if (basis) {
-        a->setTimeBasis(s.id, o.word);
-        std::cout << "basis of " << s.station << ": " << o.word << '\n';
+        // As the basis reads the word ("europe/berlin" is Europe/Berlin), so every output
+        // names it alike.
+        a->setTimeBasis(s.id, t.basis->text());
+        std::cout << "basis of " << s.station << ": " << t.basis->text() << '\n';
     } else {
         a->addClockCheck(s.id, o.word);
         std::cout << "clock of " << s.station << ": " << o.word << '\n';
+        std::cout.flush();
+        // What the checks now do to the series, as its export will show it.
+        std::vector<std::string> warnings;
+        cli::checkSeries(*a->openSeries(s.id, archive::Period{}), t, &warnings, o.calendar);
+        cli::writeWarnings(std::cerr, kProgram, warnings);
     }
     return finish(0);
 }
@@ -218,6 +225,14 @@ int exportSeries(const Options& o) {
     job.recordCount = static_cast<std::int32_t>(source->sizeBound());
     job.basis = time.chosen();
     job.clockChecks = time.clockChecks;
+    if (!time.clockChecks.empty()) {
+        // What the stored clock checks do to the series is found by a pass of its own.
+        const archive::SeriesInfo s = cli::pickSeries(*a, o.choice);
+        std::vector<std::string> warnings;
+        cli::checkSeries(*a->openSeries(s.id, cli::periodOf(o.choice)), time, &warnings,
+                         o.calendar);
+        cli::writeWarnings(std::cerr, kProgram, warnings);
+    }
     logger::Progress silent;
     convert::convertSeries(job, *source, silent);
     const logger::JoinFigures f = *source->joinFigures();
@@ -231,8 +246,11 @@ int checkSeries(const Options& o) {
     const auto a = archive::openArchiveToRead(cli::archiveLocation(o.db));
     cli::TimeBasisOptions time;
     const auto source = openChosen(*a, o, time);
-    const logger::TimeCheck c = cli::checkSeries(*source, time);
+    std::vector<std::string> warnings;
+    const logger::TimeCheck c = cli::checkSeries(*source, time, &warnings, o.calendar);
     std::cout << logger::joinReport(*source->joinFigures(), c, o.calendar);
+    std::cout.flush();
+    cli::writeWarnings(std::cerr, kProgram, warnings);
     return finish(0);
 }
 

@@ -17,8 +17,11 @@ int checkFiles(const std::vector<std::string>& files, logger::CalendarFormat cal
         try {
             const std::filesystem::path path = platform::os::pathFromUtf8(file);
             logger::LogFileSource source({path, file});
-            const logger::TimeCheck c = checkSeries(source, time);
+            std::vector<std::string> warnings;
+            const logger::TimeCheck c = checkSeries(source, time, &warnings, calendar);
             out << logger::checkReport(platform::pathText(path), c, calendar, false);
+            out.flush();
+            writeWarnings(err, "quillognt-convert", warnings);
         } catch (const std::exception& e) {
             out.flush();
             err << errorLine("quillognt-convert", e.what());

@@ -1,6 +1,7 @@
 #include "cli/join.h"
 
 #include <exception>
+#include <future>
 
 #include "cli/batch.h"
 #include "cli/check.h"
@@ -21,14 +22,18 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
         for (const auto& name : request.inputs) {
             files.push_back({platform::os::pathFromUtf8(name), name});
         }
-        logger::JoinedSeries series(std::move(files));
+        logger::JoinedSeries series(files);
         for (const auto& [again, first] : series.repeats()) {
             err << kProgram << ": warning: \"" << again << "\" is \"" << first
                 << "\" given again; it is read once\n";
         }
         if (request.check) {
-            const logger::TimeCheck c = checkSeries(series, request.time);
+            std::vector<std::string> warnings;
+            const logger::TimeCheck c =
+                checkSeries(series, request.time, &warnings, request.calendar);
             out << logger::joinReport(*series.joinFigures(), c, request.calendar);
+            out.flush();
+            writeWarnings(err, kProgram, warnings);
         } else if (request.summary) {
             logger::ScanView view;
             const logger::ScanResult r = logger::scanSummary(series, request.calendar, view);
@@ -38,6 +43,17 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
                 << "start: " << r.start << '\n'
                 << "records: " << r.recordCount << "\n\n";
         } else {
+            // What the clock checks do to this series is found by a pass of its own, beside
+            // the conversion.
+            std::future<std::vector<std::string>> clockWarnings;
+            if (!request.time.clockChecks.empty()) {
+                clockWarnings = std::async(std::launch::async, [&request, &files] {
+                    logger::JoinedSeries again(files);
+                    std::vector<std::string> warnings;
+                    checkSeries(again, request.time, &warnings, request.calendar);
+                    return warnings;
+                });
+            }
             const logger::ScanResult header = logger::headerSummary(series.header());
             convert::ConvertJob job =
                 convert::jobAfterScan(header, {}, platform::os::pathFromUtf8(request.output),
@@ -47,6 +63,9 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
             job.clockChecks = request.time.clockChecks;
             logger::Progress silent;
             convert::convertSeries(job, series, silent);
+            if (clockWarnings.valid()) {
+                writeWarnings(err, kProgram, clockWarnings.get());
+            }
             // Dropped and conflicting records are findings, like a file that is no logger
             // file: said even with --quiet.
             const logger::JoinFigures f = *series.joinFigures();

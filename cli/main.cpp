@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -182,6 +183,17 @@ cli::ItemReport processFile(const Batch& b, std::size_t index, bool showProgress
             printSummary(out, input, scan, o.time);
             warnIfNoLoggerFile(err, input, scan.looksLikeLoggerFile, "");
         } else {
+            // What the clock checks do to this file is found by a pass of its own, beside
+            // the conversion.
+            std::future<std::vector<std::string>> clockWarnings;
+            if (!o.time.clockChecks.empty()) {
+                clockWarnings = std::async(std::launch::async, [&o, &input, &inputText] {
+                    logger::LogFileSource first({input, inputText});
+                    std::vector<std::string> warnings;
+                    cli::checkSeries(first, o.time, &warnings, o.calendar);
+                    return warnings;
+                });
+            }
             // One pass: the serial numbers come from the header the conversion reads, the
             // progress figure's count from the file's size.
             logger::LogFileSource source({input, inputText});
@@ -197,6 +209,9 @@ cli::ItemReport processFile(const Batch& b, std::size_t index, bool showProgress
                 refuseInputAsOutput(job.output, b.inputs);
             }
             const logger::TimeValidity validity = convert::convertSeries(job, source, progress);
+            if (clockWarnings.valid()) {
+                cli::writeWarnings(err, kProgram, clockWarnings.get());
+            }
             warnIfNoLoggerFile(err, input, validity.looksLikeLoggerFile(),
                                " (" + std::to_string(validity.withoutValidTime()) + " of " +
                                    std::to_string(validity.records()) +

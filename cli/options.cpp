@@ -59,8 +59,8 @@ void addTimeBasisOptions(CLI::App& app, TimeBasisOptions& options) {
                "--time-basis",
                [&options](const std::string& s) { options.basis = logger::TimeBasis::parse(s); }),
            "what the logger's clock showed: local (its times as they stand), UTC, "
-           "UTC+HH:MM, UTC-HH:MM or a zone such as Europe/Berlin; adds each record's UTC "
-           "time as a ninth column")
+           "UTC+HH:MM, UTC-HH:MM or a zone such as Europe/Berlin (in any case, or Windows' "
+           "name of it); adds each record's UTC time as a ninth column")
         ->type_name("BASIS");
     app.add_option_function<std::vector<std::string>>(
            "--clock-off",
@@ -71,7 +71,8 @@ void addTimeBasisOptions(CLI::App& app, TimeBasisOptions& options) {
                        }
                    }),
            "\"YYYY-MM-DD HH:MM=SECONDS\": at that logger time the clock was SECONDS ahead "
-           "(negative: behind); repeatable, corrected linearly between checks")
+           "(negative: behind), at most a week; repeatable, one per time, corrected linearly "
+           "between checks")
         ->type_name("WHEN=SECONDS")
         ->allow_extra_args(false);
 }
@@ -84,6 +85,7 @@ std::string timeBasisMistake(const TimeBasisOptions& options) {
         return "--clock-off needs a --time-basis other than local";
     }
     try {
+        logger::refuseChecksAtOneTime(options.clockChecks);
         logger::SeriesClock(*options.basis, options.clockChecks);
     } catch (const logger::TimeBasisError& e) {
         return std::string("--clock-off: ") + e.what();
@@ -91,16 +93,30 @@ std::string timeBasisMistake(const TimeBasisOptions& options) {
     return {};
 }
 
-logger::TimeCheck checkSeries(logger::RecordSource& source, const TimeBasisOptions& time) {
-    if (!time.basis) {
+logger::TimeCheck checkSeries(logger::RecordSource& source, const TimeBasisOptions& time,
+                              std::vector<std::string>* clockWarnings,
+                              logger::CalendarFormat calendar) {
+    if (!time.basis || time.basis->local()) {
         return logger::checkRecords(source);
     }
     logger::SeriesClock clock(*time.basis, time.clockChecks);
-    return logger::checkRecords(source, clock, time.basis->text());
+    logger::TimeCheck c = logger::checkRecords(source, clock, time.basis->text());
+    if (clockWarnings != nullptr) {
+        *clockWarnings = logger::clockWarnings(c, clock, time.clockChecks, calendar);
+    }
+    return c;
+}
+
+void writeWarnings(std::ostream& err, std::string_view program,
+                   const std::vector<std::string>& warnings) {
+    for (const std::string& w : warnings) {
+        err << program << ": warning: " << w << '\n';
+    }
 }
 
 std::string basisLine(const TimeBasisOptions& time) {
-    return time.basis ? "basis: " + time.basis->text() + '\n' : std::string();
+    return time.basis && !time.basis->local() ? "basis: " + time.basis->text() + '\n'
+                                              : std::string();
 }
 
 CLI::Option* addFileArguments(CLI::App& app, std::vector<std::string>& files,

@@ -34,12 +34,20 @@ struct TimeBasisOptions {
 };
 void addTimeBasisOptions(CLI::App& app, TimeBasisOptions& options);
 // What is wrong with the two together, or empty: a clock needs a basis other than local,
-// and no check may name a time the basis skips.
+// no check may name a time the basis skips, and no two checks one time.
 std::string timeBasisMistake(const TimeBasisOptions& options);
 
-// The check of a series, on its instants when a basis was given (its report then names it).
-logger::TimeCheck checkSeries(logger::RecordSource& source, const TimeBasisOptions& time);
-// The "basis: BASIS" line that begins a block when a basis was given, else nothing.
+// The check of a series, on its instants when a basis other than local was given (its
+// report then names it). `clockWarnings`, when given, gets what is wrong with the clock
+// checks over this series (logger::clockWarnings), its times in `calendar`.
+logger::TimeCheck checkSeries(logger::RecordSource& source, const TimeBasisOptions& time,
+                              std::vector<std::string>* clockWarnings = nullptr,
+                              logger::CalendarFormat calendar = logger::CalendarFormat::Standard);
+// Writes each warning as "PROGRAM: warning: WARNING" lines on `err`.
+void writeWarnings(std::ostream& err, std::string_view program,
+                   const std::vector<std::string>& warnings);
+// The "basis: BASIS" line that begins a block when a basis other than local was given,
+// else nothing: local changes nothing.
 std::string basisLine(const TimeBasisOptions& time);
 
 // The files, at least one.

@@ -12,6 +12,7 @@
 #include "logger/decoders.h"
 #include "logger/logreader.h"
 #include "logger/serial.h"
+#include "logger/timebasis.h"
 #include "platform/ioerror.h"
 
 namespace logger {
@@ -582,10 +583,20 @@ std::string joinLines(const JoinFigures& join) {
 
 std::string joinReport(const JoinFigures& join, const TimeCheck& c, CalendarFormat calendar,
                        bool listInvalid) {
+    // The join compares the logger's times: where a zone repeats an hour, a later download's
+    // second pass through it meets an earlier one's first pass as conflicts, which says so.
+    std::optional<TimeBasis> basis;
+    if (!c.basis.empty() && !join.conflicts.empty()) {
+        basis = TimeBasis::parse(c.basis);
+    }
     std::string conflicts;
     for (const auto& k : join.conflicts) {
         conflicts += "conflict: " + instantText(k.time, calendar) + " in " + k.name + " against " +
-                     k.earlierName + '\n';
+                     k.earlierName;
+        if (basis && basis->instantsOf(k.time).count == 2) {
+            conflicts += " (in the hour " + basis->text() + " repeats)";
+        }
+        conflicts += '\n';
     }
     return basisLine(c) + joinLines(join) + checkLines(c, calendar, listInvalid, conflicts);
 }

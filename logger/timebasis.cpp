@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "logger/windowszones.h"
 #include "logger/zonerules.h"
 
 namespace logger {
@@ -34,18 +35,80 @@ int digitsAt(std::string_view s, std::size_t at, std::size_t n) {
     return v;
 }
 
-// "+HH:MM" or "-HH:MM" as seconds east of UTC.
-std::optional<int> offsetOf(std::string_view s) {
-    if (s.size() != 6 || (s[0] != '+' && s[0] != '-') || s[3] != ':') {
-        return std::nullopt;
+// No zone's clocks are further from UTC than 14 hours (Kiribati's line islands).
+constexpr int kMaxOffsetSeconds = 14 * 3600;
+
+// "+HH:MM", "+HHMM", "+HH" or "+H" (and the same with "-") as seconds east of UTC; not
+// well formed when it is none of these or names hour 24 or minute 60. How far a zone may
+// be is the caller's to say.
+struct Offset {
+    bool wellFormed = false;
+    int seconds = 0;
+};
+Offset offsetOf(std::string_view s) {
+    if (s.size() < 2 || (s[0] != '+' && s[0] != '-')) {
+        return {};
     }
-    const int hours = digitsAt(s, 1, 2);
-    const int minutes = digitsAt(s, 4, 2);
-    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) {
-        return std::nullopt;
+    std::string_view rest = s.substr(1);
+    std::size_t hourDigits = 0;
+    while (hourDigits < rest.size() && hourDigits < 2 && isDigit(rest[hourDigits])) {
+        ++hourDigits;
+    }
+    if (hourDigits == 0) {
+        return {};
+    }
+    const int hours = digitsAt(rest, 0, hourDigits);
+    if (hours > 23) {
+        return {};
+    }
+    rest.remove_prefix(hourDigits);
+    int minutes = 0;
+    if (!rest.empty()) {
+        // Minutes follow two digits of hours, with or without the colon.
+        if (hourDigits != 2) {
+            return {};
+        }
+        if (rest[0] == ':') {
+            rest.remove_prefix(1);
+        }
+        if (rest.size() != 2 || (minutes = digitsAt(rest, 0, 2)) < 0 || minutes > 59) {
+            return {};
+        }
     }
     const int seconds = (hours * 60 + minutes) * 60;
-    return s[0] == '-' ? -seconds : seconds;
+    return {true, s[0] == '-' ? -seconds : seconds};
+}
+
+// "UTC+01:00" of seconds east of UTC.
+std::string offsetText(int seconds) {
+    const int whole = seconds < 0 ? -seconds : seconds;
+    char text[16];
+    std::snprintf(text, sizeof text, "UTC%c%02d:%02d", seconds < 0 ? '-' : '+', whole / 3600,
+                  whole / 60 % 60);
+    return text;
+}
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowerAscii(x) == lowerAscii(y);
+           });
+}
+
+bool startsIgnoringCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && equalsIgnoringCase(s.substr(0, prefix.size()), prefix);
+}
+
+// Files of a zone folder that are no zone of their own: the machine's current zone
+// ("localtime"), the rules for POSIX strings, and the copies with and without leap seconds.
+// A basis never means "whatever this machine is set to".
+bool zoneFolderFileOnly(std::string_view name) {
+    return equalsIgnoringCase(name, "localtime") || equalsIgnoringCase(name, "posixrules") ||
+           startsIgnoringCase(name, "posix/") || startsIgnoringCase(name, "right/") ||
+           equalsIgnoringCase(name, "posix") || equalsIgnoringCase(name, "right");
 }
 
 // The number of a packed BCD byte, -1 where a half is no decimal digit: the instants are
@@ -85,24 +148,42 @@ TimeBasis TimeBasis::parse(std::string_view text) {
     if (text == "local") {
         return b;
     }
-    if (text == "UTC") {
+    const std::string given(text);
+    if (equalsIgnoringCase(text, "UTC")) {
         b.kind_ = Kind::Utc;
+        b.text_ = "UTC";
         return b;
     }
-    if (text.starts_with("UTC+") || text.starts_with("UTC-")) {
-        const auto offset = offsetOf(text.substr(3));
-        if (!offset) {
-            throw TimeBasisError("malformed offset \"" + b.text_ + "\" (UTC+HH:MM or UTC-HH:MM)");
+    if (startsIgnoringCase(text, "UTC+") || startsIgnoringCase(text, "UTC-")) {
+        const Offset offset = offsetOf(text.substr(3));
+        if (!offset.wellFormed) {
+            throw TimeBasisError("malformed offset \"" + given + "\" (UTC+HH:MM or UTC-HH:MM)");
+        }
+        if (offset.seconds > kMaxOffsetSeconds || offset.seconds < -kMaxOffsetSeconds) {
+            throw TimeBasisError("offset \"" + given +
+                                 "\" beyond any zone's (at most UTC-14:00 to UTC+14:00)");
         }
         b.kind_ = Kind::Offset;
-        b.offsetSeconds_ = *offset;
+        b.offsetSeconds_ = offset.seconds;
+        b.text_ = offsetText(offset.seconds);
         return b;
     }
-    b.zone_ = findZone(text);
+    if (offsetOf(text).wellFormed) {
+        throw TimeBasisError("malformed time basis \"" + given + "\": write UTC" + given);
+    }
+    if (zoneFolderFileOnly(text)) {
+        throw TimeBasisError("\"" + given +
+                             "\" is a file of the zone folder, not a time zone (name the zone, "
+                             "such as Europe/Berlin)");
+    }
+    const std::string_view windows = ianaZoneOfWindowsName(text);
+    std::string name;
+    b.zone_ = findZone(windows.empty() ? text : windows, name);
     if (b.zone_ == nullptr) {
-        throw TimeBasisError("unknown time zone \"" + b.text_ + "\"");
+        throw TimeBasisError("unknown time zone \"" + given + "\"");
     }
     b.kind_ = Kind::Zone;
+    b.text_ = name;
     return b;
 }
 
@@ -171,7 +252,7 @@ ClockCheck parseClockCheck(std::string_view text) {
     const std::string_view whole = number.substr(0, point);
     const std::string_view fraction =
         point == std::string_view::npos ? std::string_view() : number.substr(point + 1);
-    // A clock that is days off is a mistake in the check, not a drift to correct.
+    // A clock that is weeks off is a mistake in the check, not a drift to correct.
     if (whole.empty() || whole.size() > 7 || fraction.size() > 3 ||
         (point != std::string_view::npos && fraction.empty()) ||
         !std::all_of(whole.begin(), whole.end(), isDigit) ||
@@ -185,12 +266,27 @@ ClockCheck parseClockCheck(std::string_view text) {
     for (std::size_t i = 0; i < 3; ++i) {
         ms = ms * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
     }
+    if (ms > kMaxClockOffsetMilliseconds) {
+        throw TimeBasisError("the clock check \"" + std::string(text) +
+                             "\" is more than a week off (at most 604800 seconds either way)");
+    }
     ClockCheck c;
     c.loggerTime =
         static_cast<Minutes>((chr::sys_days{date} - kEpoch).count() * 1440 + hour * 60 + minute);
     c.milliseconds = negative ? -ms : ms;
     c.text = std::string(text);
     return c;
+}
+
+void refuseChecksAtOneTime(std::span<const ClockCheck> checks) {
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (checks[j].loggerTime == checks[i].loggerTime) {
+                throw TimeBasisError("two clock checks at one time: \"" + checks[j].text +
+                                     "\" and \"" + checks[i].text + "\"");
+            }
+        }
+    }
 }
 
 SeriesClock::SeriesClock(const TimeBasis& basis, std::span<const ClockCheck> checks)
@@ -201,7 +297,7 @@ SeriesClock::SeriesClock(const TimeBasis& basis, std::span<const ClockCheck> che
             throw TimeBasisError("the clock check \"" + c.text + "\" names a time that " +
                                  basis.text() + " skips");
         }
-        checks_.push_back({in.at[0], c.milliseconds});
+        checks_.push_back({in.at[0], c.milliseconds, c.text});
     }
     // Two checks of one instant: the one given last stands.
     std::stable_sort(checks_.begin(), checks_.end(),
@@ -266,7 +362,7 @@ std::optional<UtcSeconds> SeriesClock::lastInstant(std::span<const LogRecord> ru
 void SeriesClock::anchor(UtcSeconds first) {
     anchored_ = true;
     if (!checks_.empty() && first < checks_.front().at) {
-        points_.insert(points_.begin(), Point{first, 0});
+        points_.insert(points_.begin(), Point{first, 0, {}});
     }
 }
 
@@ -282,27 +378,105 @@ std::optional<UtcSeconds> SeriesClock::instant(const LogRecord& r) {
     return t;
 }
 
+namespace {
+
+// t + floor((500 * den - num) / (1000 * den)) for whole numbers that hold it.
+template <typename Whole>
+UtcSeconds roundedOff(UtcSeconds t, Whole num, Whole den) {
+    const Whole n = 500 * den - num;
+    const Whole d = 1000 * den;
+    const Whole q = n / d;
+    return t + static_cast<UtcSeconds>(n % d != 0 && n < 0 ? q - 1 : q);
+}
+
+bool withinAWeek(std::int64_t milliseconds) {
+    return milliseconds >= -kMaxClockOffsetMilliseconds &&
+           milliseconds <= kMaxClockOffsetMilliseconds;
+}
+
+}  // namespace
+
 UtcSeconds SeriesClock::corrected(UtcSeconds t) const {
     if (points_.empty()) {
         return t;
     }
     // offset = num / (1000 * den) seconds; t - offset rounded halves up is
     // t + floor((500 * den - num) / (1000 * den)), exact in whole numbers.
-    std::int64_t num = 0;
-    std::int64_t den = 1;
     if (t <= points_.front().at) {
-        num = points_.front().milliseconds;
-    } else if (t >= points_.back().at) {
-        num = points_.back().milliseconds;
-    } else {
-        const auto after = std::upper_bound(points_.begin(), points_.end(), t,
-                                            [](UtcSeconds v, const Point& p) { return v < p.at; });
-        const Point& a = *(after - 1);
-        const Point& b = *after;
-        den = b.at - a.at;
-        num = a.milliseconds * den + (b.milliseconds - a.milliseconds) * (t - a.at);
+        return roundedOff<std::int64_t>(t, points_.front().milliseconds, 1);
     }
-    return t + floorDiv(500 * den - num, 1000 * den);
+    if (t >= points_.back().at) {
+        return roundedOff<std::int64_t>(t, points_.back().milliseconds, 1);
+    }
+    const auto after = std::upper_bound(points_.begin(), points_.end(), t,
+                                        [](UtcSeconds v, const Point& p) { return v < p.at; });
+    const Point& a = *(after - 1);
+    const Point& b = *after;
+    // Offsets of a week at most over the century a logger's dates span keep num within 64
+    // bits (below 6e18); larger ones (a series kept before checks were limited, or a
+    // program's own) take 128.
+    if (withinAWeek(a.milliseconds) && withinAWeek(b.milliseconds)) {
+        const std::int64_t den = b.at - a.at;
+        return roundedOff<std::int64_t>(
+            t, a.milliseconds * den + (b.milliseconds - a.milliseconds) * (t - a.at), den);
+    }
+    __extension__ using Wide = __int128;
+    const Wide den = b.at - a.at;
+    return roundedOff<Wide>(
+        t, Wide{a.milliseconds} * den + Wide{b.milliseconds - a.milliseconds} * (t - a.at), den);
+}
+
+std::string SeriesClock::checksAround(UtcSeconds t) const {
+    const auto name = [](const Point& p) {
+        return p.text.empty() ? std::string("the series' first record")
+                              : "the check \"" + p.text + '"';
+    };
+    if (points_.empty()) {
+        return {};
+    }
+    if (t <= points_.front().at) {
+        return "before " + name(points_.front());
+    }
+    if (t > points_.back().at) {
+        return "after " + name(points_.back());
+    }
+    const auto after = std::lower_bound(points_.begin(), points_.end(), t,
+                                        [](const Point& p, UtcSeconds v) { return p.at < v; });
+    return "between " + name(*(after - 1)) + " and " + name(*after);
+}
+
+std::vector<std::string> clockWarnings(const TimeCheck& c, const SeriesClock& clock,
+                                       std::span<const ClockCheck> checks,
+                                       CalendarFormat calendar) {
+    std::vector<std::string> warnings;
+    if (!c.correctedBacks.empty()) {
+        const TimeCheck::CorrectedBack& b = c.correctedBacks.front();
+        warnings.push_back(
+            "the clock checks make the UTC times run back at record " + std::to_string(b.record) +
+            " (" + instantText(b.to, calendar) + "), " + clock.checksAround(b.instant) +
+            (c.correctedBacks.size() > 1 ? " (" + std::to_string(c.correctedBacks.size()) +
+                                               " times in all; the check lists them)"
+                                         : std::string()));
+    }
+    if (c.first && c.last) {
+        const Minutes length = *c.last > *c.first ? *c.last - *c.first : *c.first - *c.last;
+        const Minutes from = std::min(*c.first, *c.last);
+        const Minutes to = std::max(*c.first, *c.last);
+        for (const ClockCheck& k : checks) {
+            if (std::int64_t{k.loggerTime} < std::int64_t{from} - length) {
+                warnings.push_back("the clock check \"" + k.text +
+                                   "\" lies more than the series' length before its first "
+                                   "record (" +
+                                   instantText(from, calendar) + ")");
+            } else if (std::int64_t{k.loggerTime} > std::int64_t{to} + length) {
+                warnings.push_back("the clock check \"" + k.text +
+                                   "\" lies more than the series' length after its last "
+                                   "record (" +
+                                   instantText(to, calendar) + ")");
+            }
+        }
+    }
+    return warnings;
 }
 
 namespace {

@@ -74,14 +74,19 @@ class TimeBasis {
 };
 
 // "YYYY-MM-DD HH:MM=SECONDS": at that logger time the clock was SECONDS ahead of true time
-// (negative: behind), to the millisecond.
+// (negative: behind), to the millisecond, at most a week either way.
+inline constexpr std::int64_t kMaxClockOffsetMilliseconds = 604'800'000;
 struct ClockCheck {
     Minutes loggerTime = 0;
     std::int64_t milliseconds = 0;
     std::string text;  // as given
 };
-// Throws TimeBasisError naming the text when it is not of that form or no calendar time.
+// Throws TimeBasisError naming the text when it is not of that form, no calendar time or
+// more than a week off.
 ClockCheck parseClockCheck(std::string_view text);
+// Throws TimeBasisError naming the first two checks of one logger time: which of them
+// stands would be a guess.
+void refuseChecksAtOneTime(std::span<const ClockCheck> checks);
 
 // The instants of a series' records, read in series order, and their true instants after
 // the clock checks. An ambiguous time takes the earlier of its instants that is later than
@@ -125,6 +130,10 @@ class SeriesClock {
     void anchor(UtcSeconds first);
     bool anchored() const noexcept { return anchored_; }
 
+    // The checks on either side of an instant, for a warning: "between the series' first
+    // record and the check "…"", "between the checks "…" and "…"", "after the check "…"".
+    std::string checksAround(UtcSeconds instant) const;
+
   private:
     // The instants the record's logger time can stand for; none without a valid one.
     TimeBasis::Instants candidates(const LogRecord& r, Cursor& cursor) const;
@@ -132,6 +141,7 @@ class SeriesClock {
     struct Point {
         UtcSeconds at = 0;
         std::int64_t milliseconds = 0;
+        std::string text;  // the check as given; empty for the series' first instant
     };
 
     TimeBasis basis_;
@@ -141,6 +151,13 @@ class SeriesClock {
     bool anchored_ = false;
     Cursor cursor_;
 };
+
+// The warnings a check of the series in its basis gives on its clock checks, one line each
+// without an end: the first record whose true instant does not come after the one before
+// though its instant does, with the checks around it; each check more than the series' own
+// length before its first or after its last record.
+std::vector<std::string> clockWarnings(const TimeCheck& check, const SeriesClock& clock,
+                                       std::span<const ClockCheck> checks, CalendarFormat calendar);
 
 // An instant as the table's ninth column writes it, "2025-10-26T00:15:00Z", at p; returns
 // the end (20 bytes).

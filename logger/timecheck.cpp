@@ -132,12 +132,20 @@ void RecordTimes::add(const LogRecord& r, SeriesClock& clock) {
     const auto t = clock.instant(r);
     if (!t) {
         invalid.push_back(unplaced(records, r));
+        invalid.back().skipped = hasValidInstant(r);
         return;
     }
+    const Minutes label = *recordInstant(r);
+    const std::int64_t trueInstant = clock.corrected(*t);
+    if (lastInstant && *t > *lastInstant && trueInstant <= lastTrue) {
+        correctedBacks.push_back({records, labels.back(), label, *t});
+    }
+    lastInstant = *t;
+    lastTrue = trueInstant;
     // Instants before clock correction are whole minutes: every offset of the years a
     // logger can write is.
     valid.push_back(static_cast<Minutes>(*t / 60));
-    labels.push_back(*recordInstant(r));
+    labels.push_back(label);
 }
 
 TimeCheck checkTimes(std::span<const Minutes> valid, std::int64_t records,
@@ -189,7 +197,9 @@ TimeCheck checkTimes(std::span<const Minutes> valid, std::int64_t records,
 }
 
 TimeCheck checkTimes(const RecordTimes& times) {
-    return checkTimes(times.valid, times.records, times.invalid, times.labels);
+    TimeCheck c = checkTimes(times.valid, times.records, times.invalid, times.labels);
+    c.correctedBacks = times.correctedBacks;
+    return c;
 }
 
 TimeCheck checkRecords(RecordSource& source) {
@@ -250,6 +260,20 @@ std::string checkLines(const TimeCheck& c, CalendarFormat calendar, bool listInv
     }
     for (const auto& b : c.backs) {
         s += "back: " + instantText(b.from, calendar) + " -> " + instantText(b.to, calendar) + '\n';
+    }
+    for (const auto& b : c.correctedBacks) {
+        s += "corrected back: " + instantText(b.from, calendar) + " -> " +
+             instantText(b.to, calendar) + '\n';
+    }
+    // Without the list of every record lacking a valid time, those the basis skips are
+    // named: their bytes are a valid date and time, so "invalid:" alone would not find them.
+    if (!listInvalid) {
+        for (const auto& u : c.invalid) {
+            if (u.skipped) {
+                s += "no instant: " + dateText(u.bytes[0], u.bytes[1], u.bytes[2], calendar) + ' ' +
+                     timeText(u.bytes[3], u.bytes[4]) + " (the zone skips it)\n";
+            }
+        }
     }
     if (listInvalid) {
         for (const auto& u : c.invalid) {

@@ -87,6 +87,7 @@ std::string readableInstantText(Minutes t, CalendarFormat calendar);
 struct UnplacedRecord {
     std::int64_t record = 0;
     std::array<std::uint8_t, 5> bytes{};
+    bool skipped = false;  // a valid date and time that the time basis skips
 };
 
 UnplacedRecord unplaced(std::int64_t record, const LogRecord& r);
@@ -101,6 +102,17 @@ struct RecordTimes {
     // Read in a time basis: `valid` holds the records' instants (minutes since 2000 UTC)
     // and `labels` their logger times, which the report shows; empty otherwise.
     std::vector<Minutes> labels;
+    // Read with clock checks: where a true instant does not come after the one before though
+    // the instant before correction does (see TimeCheck::correctedBacks).
+    struct CorrectedBack {
+        std::int64_t record = 0;  // the later record's number
+        Minutes from = 0;         // the two records' logger times
+        Minutes to = 0;
+        std::int64_t instant = 0;  // the later record's instant before correction (seconds)
+    };
+    std::vector<CorrectedBack> correctedBacks;
+    std::optional<std::int64_t> lastInstant;  // of the last placed record, before correction
+    std::int64_t lastTrue = 0;                // and after
 
     // Takes the next record of the file.
     void add(const LogRecord& r);
@@ -136,6 +148,10 @@ struct TimeCheck {
     std::vector<UnplacedRecord> invalid;
     // The time basis the steps were measured in, as given; empty: the logger's own times.
     std::string basis;
+    // Where the clock checks make the true instants stand still or run back while the
+    // instants before correction run on: the clock checks are wrong there.
+    using CorrectedBack = RecordTimes::CorrectedBack;
+    std::vector<CorrectedBack> correctedBacks;
 };
 
 // The validity of the records the check saw, for the warning on a file that does not look
@@ -158,9 +174,11 @@ TimeCheck checkRecords(RecordSource& source, SeriesClock& clock, const std::stri
 
 // The report as key: value lines, a blank line after the block: basis (only when the check
 // was made in one), file, records, first,
-// last, interval, gaps, missing, back, invalid, then one "gap:" line per gap and one
-// "back:" line per step back. With listInvalid, one "invalid record N:" line per record
-// without a valid time follows, its date and time as the table writes them.
+// last, interval, gaps, missing, back, invalid, then one "gap:" line per gap, one
+// "back:" line per step back, one "corrected back:" line per place where the clock checks
+// make the true instants run back. With listInvalid, one "invalid record N:" line per record
+// without a valid time follows, its date and time as the table writes them; without it,
+// one "no instant:" line per record at a time the basis skips.
 std::string checkReport(const std::string& fileText, const TimeCheck& c, CalendarFormat calendar,
                         bool listInvalid);
 // "basis: BASIS" and its line end where the check was made in a time basis, else nothing.

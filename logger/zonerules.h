@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "logger/timebasis.h"
@@ -30,8 +31,19 @@ class ZoneRules {
     virtual Offsets offsetsAt(std::int64_t localSeconds, Span* span) const = 0;
 };
 
-// The rules of an IANA zone; none for a name the database does not hold. Throws
-// platform::IoError, naming the file and the cause, when the database cannot be read.
-std::shared_ptr<const ZoneRules> findZone(std::string_view name);
+// The rules of an IANA zone, its name spelled in any case; none for a name the database
+// does not hold. `canonical` gets the name as the database spells it. Throws
+// platform::IoError, naming the file and the cause, when the database or the zone's file
+// cannot be read.
+std::shared_ptr<const ZoneRules> findZone(std::string_view name, std::string& canonical);
+
+// Whether `bytes` are a zone file the library can read (the binary form of the system's
+// zoneinfo): empty when they are, else what is wrong. The library reads such a file
+// trusting every count in it and stops the program on a wrong one.
+std::string zoneFileMistake(std::string_view bytes);
+// The same for one of the IANA text files (where the library reads those, on Windows):
+// empty, or the line and what is wrong with it. Only what would stop the program is
+// looked for; the library throws for the rest.
+std::string zoneTextMistake(std::string_view text);
 
 }  // namespace logger

@@ -7,7 +7,7 @@ bool zoneRulesAvailable() {
 }
 
 // A build without the zone library reads UTC and fixed offsets only.
-std::shared_ptr<const ZoneRules> findZone(std::string_view) {
+std::shared_ptr<const ZoneRules> findZone(std::string_view, std::string&) {
     return nullptr;
 }
 

@@ -5,6 +5,8 @@
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 
 #include "logger/zonerules.h"
 #include "platform/ioerror.h"
@@ -61,6 +63,32 @@ class TzRules final : public ZoneRules {
 
 constexpr const char* kCannotRead = "Cannot read the zone rules";
 
+// A zone's file, read whole: a few kilobytes for a zone's binary file, a few hundred for
+// a continent's text. One of more than 4 MiB is no zone file.
+std::string wholeFile(const std::filesystem::path& file) {
+    std::FILE* f = platform::os::openFile(file, platform::os::OpenMode::Read);
+    if (f == nullptr) {
+        throw platform::IoError::fromErrno(kCannotRead, file, platform::errnoOrEio());
+    }
+    constexpr std::size_t kMost = 4 << 20;
+    std::string bytes;
+    char chunk[8192];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() <= kMost) {
+        bytes.append(chunk, n);
+    }
+    const bool failed = std::ferror(f) != 0;
+    const int cause = platform::errnoOrEio();
+    std::fclose(f);
+    if (failed) {
+        throw platform::IoError::fromErrno(kCannotRead, file, cause);
+    }
+    if (bytes.size() > kMost) {
+        throw platform::IoError(kCannotRead, file, "too large for a zone file");
+    }
+    return bytes;
+}
+
 #if USE_OS_TZDB
 
 // The system's zoneinfo, where the library finds the zones by their files' names.
@@ -90,11 +118,12 @@ const date::tzdb& loadDatabase() {
     const std::filesystem::path folder = zoneFolder();
     for (const char* name : kFiles) {
         const std::filesystem::path file = folder / name;
-        std::FILE* f = platform::os::openFile(file, platform::os::OpenMode::Read);
-        if (f == nullptr) {
-            throw platform::IoError::fromErrno(kCannotRead, file, platform::errnoOrEio());
+        const std::string text = wholeFile(file);
+        // The library stops the program on some damage to a rule; such a file is refused
+        // first, by its name and line.
+        if (const std::string mistake = zoneTextMistake(text); !mistake.empty()) {
+            throw platform::IoError(kCannotRead, file, mistake);
         }
-        std::fclose(f);
     }
     // The library opens its files by narrow names.
     date::set_install(platform::os::narrowFileName(folder));
@@ -115,27 +144,80 @@ const date::tzdb& database() {
     }
 }
 
+std::string lowerCase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+// The database's names of zones and links by their small letters, so that "europe/berlin"
+// finds "Europe/Berlin": names that differ only in case are none of the database's.
+const std::unordered_map<std::string, std::string>& nameIndex(const date::tzdb& db) {
+    static const std::unordered_map<std::string, std::string> index = [&db] {
+        std::unordered_map<std::string, std::string> names;
+        for (const date::time_zone& z : db.zones) {
+            names.emplace(lowerCase(z.name()), std::string(z.name()));
+        }
+#if !USE_OS_TZDB
+        for (const date::time_zone_link& l : db.links) {
+            names.emplace(lowerCase(l.name()), std::string(l.name()));
+        }
+#endif
+        return names;
+    }();
+    return index;
+}
+
+#if USE_OS_TZDB
+
+// The library reads a zone's file trusting every count in it and stops the program on a
+// damaged one (an assertion, or reads beyond what it holds); such a file is refused first.
+void precheckZoneFile(const std::filesystem::path& file) {
+    const std::string mistake = zoneFileMistake(wholeFile(file));
+    if (!mistake.empty()) {
+        throw platform::IoError(kCannotRead, file, "no zone file the program can read: " + mistake);
+    }
+}
+
+#else
+
+// The text files were read whole with the database.
+void precheckZoneFile(const std::filesystem::path&) {}
+
+#endif
+
 }  // namespace
 
 bool zoneRulesAvailable() {
     return true;
 }
 
-std::shared_ptr<const ZoneRules> findZone(std::string_view name) {
-    database();  // read, or an error that says why not
-    const date::time_zone* zone = nullptr;
-    try {
-        zone = date::locate_zone(name);
-    } catch (const std::runtime_error&) {
+std::shared_ptr<const ZoneRules> findZone(std::string_view name, std::string& canonical) {
+    const date::tzdb& db = database();  // read, or an error that says why not
+    const auto it = nameIndex(db).find(lowerCase(name));
+    if (it == nameIndex(db).end()) {
         return nullptr;  // a name the database does not hold
     }
+    canonical = it->second;
+    const date::time_zone* zone = nullptr;
+    try {
+        zone = date::locate_zone(canonical);
+    } catch (const std::runtime_error&) {
+        return nullptr;
+    }
+    const std::filesystem::path file = zoneFolder() / canonical;
+    precheckZoneFile(file);
     // The library reads a zone's own rules when they are first asked for (from the zone's
     // file, with the system's zoneinfo): here, so that a file it cannot read is an error of
     // the basis, not of a record.
     try {
         zone->get_info(date::sys_seconds{});
     } catch (const std::exception& e) {
-        throw platform::IoError(kCannotRead, zoneFolder() / std::string(name), e.what());
+        throw platform::IoError(kCannotRead, file, e.what());
     }
     return std::make_shared<TzRules>(zone);
 }

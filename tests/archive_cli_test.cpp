@@ -1095,3 +1095,58 @@ TEST(CliArchive, AServerOfEncryptedConnectionsOnlyIsReachedWithTls) {
         }
     }
 }
+
+// The archive's clock command checks a new clock check as --clock-off does, against the
+// checks the series keeps, and warns where the checks then run the series' times back;
+// its check and export warn alike.
+TEST(CliArchive, ClockChecksAreCheckedAgainstTheSeries) {
+    const fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2025-11-01 00:00", 15, 4)));
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "a.log"}).status, 0);
+        ASSERT_EQ(archive({"basis", "12345-67", "utc"}).status, 0);
+        CliRun r = archive({"clock", "12345-67", "2025-11-01 00:45=3"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::string stations = unixLines(archive({"stations"}).out);
+        for (const auto& [check, message] : std::vector<std::pair<std::string, std::string>>{
+                 {"2025-11-01 00:45=4",
+                  "two clock checks at one time: \"2025-11-01 00:45=3\" "
+                  "and \"2025-11-01 00:45=4\""},
+                 {"2025-11-01 00:30=-604800.5",
+                  "the clock check \"2025-11-01 00:30=-604800.5\" is more than a week off"},
+             }) {
+            r = archive({"clock", "12345-67", check});
+            EXPECT_EQ(r.status, 2) << check;
+            EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(unixLines(archive({"stations"}).out), stations);
+        EXPECT_NE(stations.find("basis: UTC\nclock: 2025-11-01 00:45=3\n"), std::string::npos)
+            << stations;
+
+        const std::string warning =
+            "quillognt-archive: warning: the clock checks make the UTC times run back at record "
+            "2 (1.11.2025 0:15), between the series' first record and the check "
+            "\"2025-11-01 00:15=3600\"\n";
+        r = archive({"clock", "12345-67", "2025-11-01 00:15=3600"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(unixLines(r.err), warning);
+        r = archive({"check", "12345-67"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(unixLines(r.err), warning);
+        EXPECT_NE(unixLines(r.out).find("corrected back: 1.11.2025 0:00 -> 1.11.2025 0:15\n"),
+                  std::string::npos)
+            << r.out;
+        r = archive({"export", "12345-67", "-o", "a.csv"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(unixLines(r.err).starts_with(warning)) << r.err;
+    }
+}

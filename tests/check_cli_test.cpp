@@ -110,3 +110,30 @@ TEST(CliCheck, GenlogMakesTheGapsAndStepsBackAskedFor) {
     EXPECT_NE(out.find("first: 1.1.2024 0:00\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\ngaps: 3\nmissing: 87\nback: 2\ninvalid: 0\n"), std::string::npos) << out;
 }
+
+// Test files across a change of summer time: genlog starts where it is told.
+TEST(CliCheck, GenlogStartsWhereItIsTold) {
+    fx::TempDir dir;
+    ASSERT_EQ(runProgram(QUILLOGNT_GENLOG_BIN, dir,
+                         {"g.log", "8", "--interval", "30", "--start", "2025-03-30 00:30"})
+                  .status,
+              0);
+    const CliRun r = run(dir, {"--check", "g.log"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(lf(r.out).find("first: 30.3.2025 0:30\nlast: 30.3.2025 4:00\ninterval: 30\n"),
+              std::string::npos)
+        << r.out;
+    // The last minute a logger can write.
+    ASSERT_EQ(
+        runProgram(QUILLOGNT_GENLOG_BIN, dir, {"h.log", "1", "--start", "2099-12-31 23:59"}).status,
+        0);
+    EXPECT_NE(lf(run(dir, {"--check", "h.log"}).out).find("first: 31.12.2099 23:59\n"),
+              std::string::npos);
+    for (const char* bad : {"2025-03-30", "2025-02-29 00:00", "1999-12-31 23:59",
+                            "2025-03-30 24:00", "2025-3-30 00:30"}) {
+        const CliRun refused = runProgram(QUILLOGNT_GENLOG_BIN, dir, {"x.log", "--start", bad});
+        EXPECT_EQ(refused.status, 2) << bad;
+        EXPECT_NE(refused.err.find("--start"), std::string::npos) << refused.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.log"));
+}

@@ -52,9 +52,14 @@ TEST(CliTimeBasis, CheckOnInstantsBeginsWithTheBasis) {
     EXPECT_NE(lf(plain.out).find("gap: 30.3.2025 1:45 -> 30.3.2025 3:00 (4 missing)\n"),
               std::string::npos);
     EXPECT_EQ(plain.out.find("basis:"), std::string::npos);
-    // "local" given is named; its check is today's.
+    // "local" given changes nothing: its check and its summary are today's, without a
+    // basis line.
     const CliRun local = run(dir, {"--check", "--time-basis", "local", "autumn.log"});
-    EXPECT_EQ(lf(local.out), "basis: local\n" + lf(run(dir, {"--check", "autumn.log"}).out));
+    EXPECT_EQ(lf(local.out), lf(run(dir, {"--check", "autumn.log"}).out));
+    const CliRun localSummary = run(dir, {"--summary", "--time-basis", "local", "autumn.log"});
+    EXPECT_EQ(lf(localSummary.out), lf(run(dir, {"--summary", "autumn.log"}).out));
+    EXPECT_EQ(lf(run(dir, {"--join", "--check", "--time-basis", "local", "autumn.log"}).out),
+              lf(run(dir, {"--join", "--check", "autumn.log"}).out));
 }
 
 // The table's ninth column: 100 distinct UTC times in order, a quarter of an hour apart.
@@ -124,6 +129,23 @@ TEST(CliTimeBasis, MistakesAreUsageErrors) {
         {{"--time-basis", "Europe/Berlin", "--clock-off", "2025-03-30 02:30=5"},
          "--clock-off: the clock check \"2025-03-30 02:30=5\" names a time that Europe/Berlin "
          "skips"},
+        {{"--time-basis", "UTC", "--clock-off", "2025-10-26 02:00=5", "--clock-off",
+          "2025-10-26 02:00=7"},
+         "--clock-off: two clock checks at one time: \"2025-10-26 02:00=5\" and "
+         "\"2025-10-26 02:00=7\""},
+        {{"--time-basis", "UTC", "--clock-off", "2025-10-26 02:00=604801"},
+         "--clock-off: the clock check \"2025-10-26 02:00=604801\" is more than a week off (at "
+         "most 604800 seconds either way)"},
+        {{"--time-basis", "+01:00"},
+         "--time-basis: malformed time basis \"+01:00\": write UTC+01:00"},
+        {{"--time-basis", "UTC+15:00"},
+         "--time-basis: offset \"UTC+15:00\" beyond any zone's (at most UTC-14:00 to UTC+14:00)"},
+        {{"--time-basis", "localtime"},
+         "--time-basis: \"localtime\" is a file of the zone folder, not a time zone (name the "
+         "zone, such as Europe/Berlin)"},
+        {{"--time-basis", "posix/Europe/Berlin"},
+         "--time-basis: \"posix/Europe/Berlin\" is a file of the zone folder, not a time zone "
+         "(name the zone, such as Europe/Berlin)"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -158,6 +180,18 @@ TEST(CliTimeBasis, ZoneRulesThatCannotBeReadAreNamed) {
          [](const fs::path& t) {
              fx::writeFile(t / "europe", fx::readFile(t / "europe") + "Link Europe/Berlin\n");
          }},
+        // A rule the library would stop the program on, inside its own code.
+        {"a rule of another type", "tzdata/europe",
+         [](const fs::path& t) {
+             fx::writeFile(t / "europe", "Rule\tEU\t1981\tmax\tx\tMar\tlastSun\t1:00u\t1:00\tS\n" +
+                                             fx::readFile(t / "europe"));
+         }},
+        {"a saving of three hours", "tzdata/europe",
+         [](const fs::path& t) {
+             fx::writeFile(t / "europe",
+                           fx::readFile(t / "europe") +
+                               "Rule\tXX\t1981\tmax\t-\tMar\tlastSun\t1:00u\t3:00\tS\n");
+         }},
     };
     for (const Case& c : cases) {
         fx::TempDir dir;
@@ -181,4 +215,110 @@ TEST(CliTimeBasis, ZoneRulesThatCannotBeReadAreNamed) {
         const CliRun utc = runProgram(copy, dir, {"-q", "-o", "-", "--time-basis", "UTC", "a.log"});
         EXPECT_EQ(utc.status, 0) << c.what << ": " << utc.err;
     }
+}
+
+// Clock checks that contradict the series are converted all the same, with a warning that
+// names where; the check lists each place.
+TEST(CliTimeBasis, ClockChecksThatRunTheTimesBackAreWarnedOf) {
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2025-11-01 00:00", 15, 4)));
+    const std::vector<std::string> time = {"--time-basis", "UTC", "--clock-off",
+                                           "2025-11-01 00:15=3600"};
+    const std::string warning =
+        "quillognt-convert: warning: the clock checks make the UTC times run back at record 2 "
+        "(1.11.2025 0:15), between the series' first record and the check "
+        "\"2025-11-01 00:15=3600\"\n";
+    std::vector<std::string> args = {"-q", "-o", "a.csv"};
+    args.insert(args.end(), time.begin(), time.end());
+    args.push_back("a.log");
+    const CliRun converted = run(dir, args);
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(lf(converted.err), warning);
+    EXPECT_NE(fx::readFile(dir / "a.csv").find("0:15;0.010;0.0;;;;;2025-10-31T23:15:00Z\r\n"),
+              std::string::npos);
+
+    args = {"--check"};
+    args.insert(args.end(), time.begin(), time.end());
+    args.push_back("a.log");
+    const CliRun checked = run(dir, args);
+    EXPECT_EQ(checked.status, 0) << checked.err;
+    EXPECT_EQ(lf(checked.err), warning);
+    EXPECT_TRUE(
+        lf(checked.out)
+            .ends_with("back: 0\ninvalid: 0\ncorrected back: 1.11.2025 0:00 -> 1.11.2025 0:15\n\n"))
+        << checked.out;
+
+    args = {"--join", "-o", "j.csv"};
+    args.insert(args.end(), time.begin(), time.end());
+    args.push_back("a.log");
+    const CliRun joined = run(dir, args);
+    EXPECT_EQ(joined.status, 0) << joined.err;
+    EXPECT_TRUE(lf(joined.err).starts_with(warning)) << joined.err;
+
+    // A check years before the series.
+    const CliRun far = run(dir, {"-q", "-o", "b.csv", "--time-basis", "UTC", "--clock-off",
+                                 "2019-06-01 12:00=1", "a.log"});
+    EXPECT_EQ(far.status, 0) << far.err;
+    EXPECT_EQ(lf(far.err),
+              "quillognt-convert: warning: the clock check \"2019-06-01 12:00=1\" lies more than "
+              "the series' length before its first record (1.11.2025 0:00)\n");
+}
+
+// Friendlier spellings of a basis are taken as the one they mean, and the table names that
+// one; the check names each record at a time the zone skips.
+TEST(CliTimeBasis, BasesAsTheyAreSpelledAndTimesTheZoneSkips) {
+    FX_SKIP_WITHOUT_ZONES();
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2025-03-30 01:30", 30, 4)));
+    struct Case {
+        const char* given;
+        const char* named;
+    };
+    for (const Case& c : std::vector<Case>{{"utc", "UTC"},
+                                           {"UTC+1", "UTC+01:00"},
+                                           {"UTC+0100", "UTC+01:00"},
+                                           {"europe/berlin", "Europe/Berlin"},
+                                           {"W. Europe Standard Time", "Europe/Berlin"}}) {
+        const CliRun r = run(dir, {"-q", "-o", "-", "--time-basis", c.given, "a.log"});
+        ASSERT_EQ(r.status, 0) << c.given << ": " << r.err;
+        EXPECT_TRUE(lf(r.out).starts_with(";;BaseNr.;12345-67;;;;;" + std::string(c.named) + "\n"))
+            << c.given << ": " << r.out;
+    }
+    const CliRun checked = run(dir, {"--check", "--time-basis", "Europe/Berlin", "a.log"});
+    ASSERT_EQ(checked.status, 0) << checked.err;
+    EXPECT_TRUE(lf(checked.out)
+                    .ends_with("invalid: 2\nno instant: 30.3.2025 2:00 (the zone skips it)\n"
+                               "no instant: 30.3.2025 2:30 (the zone skips it)\n\n"))
+        << checked.out;
+}
+
+// The join compares the logger's times: two downloads that both hold the repeated hour,
+// the first ending in its first pass, the second holding its second pass with other
+// readings, meet as conflicts, and the check says where they lie.
+TEST(CliTimeBasis, JoinedConflictsInTheRepeatedHourSaySo) {
+    FX_SKIP_WITHOUT_ZONES();
+    fx::TempDir dir;
+    const auto recs = autumnDay();
+    fx::writeFile(dir / "a.log", fx::logFile({}, {recs.begin(), recs.begin() + 12}));
+    std::vector<fx::Rec> later(recs.begin() + 12, recs.end());
+    for (fx::Rec& r : later) {
+        r.baseValue = 2;
+    }
+    fx::writeFile(dir / "b.log", fx::logFile({}, later));
+    const CliRun r =
+        run(dir, {"--join", "--check", "--time-basis", "Europe/Berlin", "a.log", "b.log"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string out = lf(r.out);
+    EXPECT_NE(out.find("conflicts: 4\n"), std::string::npos) << out;
+    for (const char* time : {"2:00", "2:15", "2:30", "2:45"}) {
+        EXPECT_NE(out.find("conflict: 26.10.2025 " + std::string(time) +
+                           " in b.log against a.log (in the hour Europe/Berlin repeats)\n"),
+                  std::string::npos)
+            << out;
+    }
+    // Read as they stand, the lines are today's.
+    const CliRun plain = run(dir, {"--join", "--check", "a.log", "b.log"});
+    EXPECT_NE(lf(plain.out).find("conflict: 26.10.2025 2:00 in b.log against a.log\n"),
+              std::string::npos)
+        << plain.out;
 }

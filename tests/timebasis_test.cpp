@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "logger/timebasis.h"
 #include "logger/timecheck.h"
+#include "logger/zonerules.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -49,10 +52,38 @@ std::vector<fx::Rec> on(const std::vector<std::string>& times) {
 
 TEST(TimeBasis, WordsTakenAndRefused) {
     FX_SKIP_WITHOUT_ZONES();
-    for (const char* ok : {"local", "UTC", "UTC+01:00", "UTC-03:30", "UTC+00:00", "UTC+14:00",
-                           "Europe/Berlin", "Australia/Sydney", "America/Sao_Paulo"}) {
+    for (const char* ok :
+         {"local", "UTC", "UTC+01:00", "UTC-03:30", "UTC+00:00", "UTC+14:00", "UTC-14:00",
+          "Europe/Berlin", "Australia/Sydney", "America/Sao_Paulo", "US/Eastern"}) {
         EXPECT_EQ(TimeBasis::parse(ok).text(), ok);
     }
+    // Friendlier spellings are taken as the one they mean, which the outputs then name.
+    struct Spelled {
+        const char* given;
+        const char* taken;
+    };
+    for (const Spelled& s : std::vector<Spelled>{
+             {"utc", "UTC"},
+             {"Utc", "UTC"},
+             {"UTC+1", "UTC+01:00"},
+             {"UTC+01", "UTC+01:00"},
+             {"UTC+0100", "UTC+01:00"},
+             {"utc-0530", "UTC-05:30"},
+             {"UTC-9", "UTC-09:00"},
+             {"europe/berlin", "Europe/Berlin"},
+             {"EUROPE/BERLIN", "Europe/Berlin"},
+             {"america/new_york", "America/New_York"},
+             {"W. Europe Standard Time", "Europe/Berlin"},
+             {"w. europe standard time", "Europe/Berlin"},
+             {"Eastern Standard Time", "America/New_York"},
+             {"AUS Eastern Standard Time", "Australia/Sydney"},
+             {"Romance Standard Time", "Europe/Paris"},
+         }) {
+        EXPECT_EQ(TimeBasis::parse(s.given).text(), s.taken) << s.given;
+    }
+    // A Windows name reads as its zone does.
+    EXPECT_EQ(TimeBasis::parse("W. Europe Standard Time").instantsOf(13'371'120).at[0],
+              TimeBasis::parse("Europe/Berlin").instantsOf(13'371'120).at[0]);
     EXPECT_TRUE(TimeBasis().local());
     EXPECT_TRUE(TimeBasis::parse("local").local());
     EXPECT_FALSE(TimeBasis::parse("UTC").local());
@@ -63,13 +94,22 @@ TEST(TimeBasis, WordsTakenAndRefused) {
     for (const Refused& r : std::vector<Refused>{
              {"Europe/Berln", "unknown time zone \"Europe/Berln\""},
              {"", "unknown time zone \"\""},
-             {"utc", "unknown time zone \"utc\""},
-             {"UTC+1", "malformed offset \"UTC+1\" (UTC+HH:MM or UTC-HH:MM)"},
-             {"UTC+01", "malformed offset \"UTC+01\""},
-             {"UTC+0100", "malformed offset \"UTC+0100\""},
+             {"UTC+001", "malformed offset \"UTC+001\" (UTC+HH:MM or UTC-HH:MM)"},
+             {"UTC+1:00", "malformed offset \"UTC+1:00\""},
              {"UTC+24:00", "malformed offset \"UTC+24:00\""},
              {"UTC-01:60", "malformed offset \"UTC-01:60\""},
              {"UTC+01:00 ", "malformed offset"},
+             {"UTC+", "malformed offset"},
+             {"UTC+14:01", "offset \"UTC+14:01\" beyond any zone's"},
+             {"UTC-15", "offset \"UTC-15\" beyond any zone's"},
+             {"+01:00", "malformed time basis \"+01:00\": write UTC+01:00"},
+             {"-0530", "malformed time basis \"-0530\": write UTC-0530"},
+             {"localtime", "\"localtime\" is a file of the zone folder, not a time zone"},
+             {"posixrules", "\"posixrules\" is a file of the zone folder, not a time zone"},
+             {"posix/Europe/Berlin", "is a file of the zone folder, not a time zone"},
+             {"right/Europe/Berlin", "is a file of the zone folder, not a time zone"},
+             {"Right/UTC", "is a file of the zone folder, not a time zone"},
+             {"W. Europe Time", "unknown time zone \"W. Europe Time\""},
          }) {
         try {
             TimeBasis::parse(r.text);
@@ -297,4 +337,238 @@ TEST(TimeBasis, UtcText) {
     EXPECT_EQ(logger::utcText(0), "2000-01-01T00:00:00Z");
     EXPECT_EQ(logger::utcText(-1), "1999-12-31T23:59:59Z");
     EXPECT_EQ(logger::utcText(3'155'759'999), "2099-12-31T23:59:59Z");
+}
+
+TEST(TimeBasis, ClockChecksAtMostAWeekOffAndNoTwoAtOneTime) {
+    EXPECT_EQ(logger::parseClockCheck("2025-01-01 00:00=604800").milliseconds, 604'800'000);
+    EXPECT_EQ(logger::parseClockCheck("2025-01-01 00:00=-604800.000").milliseconds, -604'800'000);
+    for (const char* far :
+         {"2025-01-01 00:00=604800.001", "2025-01-01 00:00=-604801", "2025-01-01 00:00=5000000"}) {
+        try {
+            logger::parseClockCheck(far);
+            ADD_FAILURE() << "taken: " << far;
+        } catch (const logger::TimeBasisError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "the clock check \"" + std::string(far) +
+                          "\" is more than a week off (at most 604800 seconds either way)");
+        }
+    }
+    const std::vector<ClockCheck> apart = {logger::parseClockCheck("2025-01-01 00:00=1"),
+                                           logger::parseClockCheck("2025-01-01 00:01=1")};
+    EXPECT_NO_THROW(logger::refuseChecksAtOneTime(apart));
+    const std::vector<ClockCheck> together = {logger::parseClockCheck("2025-01-01 00:00=1"),
+                                              logger::parseClockCheck("2025-01-02 00:00=3"),
+                                              logger::parseClockCheck("2025-01-01 00:00=2")};
+    try {
+        logger::refuseChecksAtOneTime(together);
+        ADD_FAILURE() << "two checks at one time were taken";
+    } catch (const logger::TimeBasisError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "two clock checks at one time: \"2025-01-01 00:00=1\" "
+                  "and \"2025-01-01 00:00=2\"");
+    }
+}
+
+// Offsets of weeks (as a series read before the limit may hold) over checks a century
+// apart: the product of the two is beyond 64 bits, the result is still exact.
+TEST(TimeBasis, ClockCorrectionIsExactOverACentury) {
+    const auto check = [](const char* when, std::int64_t milliseconds) {
+        ClockCheck c = logger::parseClockCheck(std::string(when) + "=0");
+        c.milliseconds = milliseconds;
+        return c;
+    };
+    const auto instants = [](const std::vector<ClockCheck>& checks,
+                             const std::vector<std::string>& times) {
+        SeriesClock clock(TimeBasis::parse("UTC"), checks);
+        std::vector<std::string> out;
+        for (const auto& r : on(times)) {
+            out.push_back(logger::utcText(*clock.trueInstant(rec(r))));
+        }
+        return out;
+    };
+    const std::vector<std::string> times = {"2000-01-01 00:00", "2050-01-01 00:00",
+                                            "2099-12-31 23:59"};
+    // Worked out with exact fractions: t - (a + (b - a) * (t - ta) / (tb - ta)), halves up.
+    EXPECT_EQ(instants({check("2000-01-01 00:00", 5'000'000'000),
+                        check("2099-12-31 00:00", -4'000'000'500)},
+                       times),
+              (std::vector<std::string>{"1999-11-04T03:06:40Z", "2049-12-26T05:10:47Z",
+                                        "2100-02-16T07:05:41Z"}));
+    // A week each way, the most a check may say, a century apart.
+    EXPECT_EQ(
+        instants({logger::parseClockCheck("2000-01-01 00:00=604800"),
+                  logger::parseClockCheck("2099-12-31 00:00=-604800")},
+                 {"2000-01-01 00:00", "2050-01-01 00:00", "2077-07-07 07:07", "2099-12-31 23:59"}),
+        (std::vector<std::string>{"1999-12-25T00:00:00Z", "2050-01-01T00:00:33Z",
+                                  "2077-07-11T03:34:25Z", "2100-01-07T23:59:00Z"}));
+    // One offset at two checks is that offset throughout, as at one check.
+    const std::vector<std::string> once =
+        instants({check("2000-01-01 00:00", 5'000'000'000)}, times);
+    EXPECT_EQ(instants({check("2000-01-01 00:00", 5'000'000'000),
+                        check("2099-12-31 00:00", 5'000'000'000)},
+                       times),
+              once);
+    EXPECT_EQ(once.front(), "1999-11-04T03:06:40Z");
+}
+
+// Where clock checks make the true instants stand still or run back, and checks far from
+// the series: the check's lines and the warnings.
+TEST(TimeBasis, ClockChecksThatContradictTheSeries) {
+    fx::TempDir dir;
+    // Records every 15 minutes, 1 November 2025 0:00 to 0:45.
+    fx::writeFile(dir / "t.log", fx::logFile({}, fx::recordsEvery("2025-11-01 00:00", 15, 4)));
+    struct Case {
+        const char* what;
+        std::vector<std::string> checks;
+        std::string lines;  // the check's lines after its "invalid:" line
+        std::vector<std::string> warnings;
+    };
+    const std::vector<Case> cases = {
+        {"a drift of seconds: nothing to say", {"2025-11-01 00:45=3"}, "", {}},
+        {"an hour ahead a quarter of an hour in: the UTC times run back",
+         {"2025-11-01 00:15=3600"},
+         "corrected back: 1.11.2025 0:00 -> 1.11.2025 0:15\n",
+         {"the clock checks make the UTC times run back at record 2 (1.11.2025 0:15), between "
+          "the series' first record and the check \"2025-11-01 00:15=3600\""}},
+        {"two checks that make the clock stand still, each place listed",
+         {"2025-11-01 00:15=0", "2025-11-01 00:45=1800"},
+         "corrected back: 1.11.2025 0:15 -> 1.11.2025 0:30\n"
+         "corrected back: 1.11.2025 0:30 -> 1.11.2025 0:45\n",
+         {"the clock checks make the UTC times run back at record 3 (1.11.2025 0:30), between "
+          "the check \"2025-11-01 00:15=0\" and the check \"2025-11-01 00:45=1800\" (2 times "
+          "in all; the check lists them)"}},
+        {"checks within the series' length of its ends: nothing to say",
+         {"2025-10-31 23:15=2", "2025-11-01 01:30=4"},
+         "",
+         {}},
+        {"checks beyond it",
+         {"2025-10-31 23:14=2", "2025-11-01 01:31=4", "2019-06-01 12:00=1"},
+         "",
+         {"the clock check \"2025-10-31 23:14=2\" lies more than the series' length before its "
+          "first record (1.11.2025 0:00)",
+          "the clock check \"2025-11-01 01:31=4\" lies more than the series' length after its "
+          "last record (1.11.2025 0:45)",
+          "the clock check \"2019-06-01 12:00=1\" lies more than the series' length before its "
+          "first record (1.11.2025 0:00)"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ClockCheck> checks;
+        for (const auto& k : c.checks) {
+            checks.push_back(logger::parseClockCheck(k));
+        }
+        SeriesClock clock(TimeBasis::parse("UTC"), checks);
+        const logger::TimeCheck check =
+            logger::checkRecords(*fx::source(dir / "t.log"), clock, "UTC");
+        const std::string report = logger::checkReport("t.log", check, {}, false);
+        const std::string head = "invalid: 0\n";
+        const std::size_t at = report.find(head);
+        ASSERT_NE(at, std::string::npos) << report;
+        EXPECT_EQ(report.substr(at + head.size()), c.lines + "\n") << c.what;
+        EXPECT_EQ(logger::clockWarnings(check, clock, checks, {}), c.warnings) << c.what;
+    }
+}
+
+// Records at times the zone skips are named by the check, so that "invalid:" can be
+// followed up; with the list of every invalid record they are in it instead.
+TEST(TimeBasis, CheckNamesTheTimesTheZoneSkips) {
+    FX_SKIP_WITHOUT_ZONES();
+    fx::TempDir dir;
+    fx::writeFile(
+        dir / "t.log",
+        fx::logFile({}, {fx::recordOn("2025-03-30 01:45"), fx::recordOn("2025-03-30 02:00"),
+                         fx::recordWithTime(0x31, 0x02, 0x25, 0, 0),
+                         fx::recordOn("2025-03-30 02:30"), fx::recordOn("2025-03-30 03:00")}));
+    SeriesClock clock(TimeBasis::parse("Europe/Berlin"), {});
+    const logger::TimeCheck c =
+        logger::checkRecords(*fx::source(dir / "t.log"), clock, "Europe/Berlin");
+    const std::string report = logger::checkReport("t.log", c, {}, false);
+    EXPECT_NE(report.find("invalid: 3\nno instant: 30.3.2025 2:00 (the zone skips it)\n"
+                          "no instant: 30.3.2025 2:30 (the zone skips it)\n\n"),
+              std::string::npos)
+        << report;
+}
+
+// A zone's file is looked over before the date library reads it, which trusts every count
+// in it and stops the program on a damaged one. Copies of a real zone's file, edited.
+TEST(TimeBasis, DamagedZoneFilesAreFoundBeforeTheLibraryReadsThem) {
+    const std::filesystem::path berlin = "/usr/share/zoneinfo/Europe/Berlin";
+    if (!std::filesystem::is_regular_file(berlin)) {
+        GTEST_SKIP() << "no system zoneinfo";
+    }
+    const std::string good = fx::readFile(berlin);
+    ASSERT_EQ(logger::zoneFileMistake(good), "");
+    const auto count = [&good](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(good[at]) << 24 |
+                                          static_cast<unsigned char>(good[at + 1]) << 16 |
+                                          static_cast<unsigned char>(good[at + 2]) << 8 |
+                                          static_cast<unsigned char>(good[at + 3]));
+    };
+    const std::size_t times = count(32);
+    ASSERT_GT(times, 1u);
+    const auto edited = [&good](std::size_t at, const std::string& bytes) {
+        std::string s = good;
+        s.replace(at, bytes.size(), bytes);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* mistake;
+    };
+    const std::size_t indices = 44 + 4 * times;  // the version 1 block's type of each change
+    const std::size_t types = indices + times;
+    const std::vector<Case> cases = {
+        {"a text file", "# zone Europe/Berlin\n", "it does not begin with \"TZif\""},
+        {"empty", "", "it does not begin with \"TZif\""},
+        {"an unknown version", edited(4, "9"), "unknown version byte 57"},
+        {"cut short", good.substr(0, good.size() / 2), "it ends inside its data"},
+        {"a count beyond the file", edited(32, std::string("\x00\x0f\x00\x00", 4)),
+         "it ends inside its data"},
+        {"a negative count", edited(36, "\xff\xff\xff\xff"), "a count of -1"},
+        {"no types", edited(36, std::string(4, '\0')), "no local time types"},
+        {"a change to a type it lacks", edited(indices, "\x7f"),
+         "a change to a local time type it does not have"},
+        {"changes out of order", edited(44, "\x7f\xff\xff\xff"),
+         "its changes are not in time order"},
+        {"an abbreviation beyond its text", edited(types + 5, "\xff"),
+         "an abbreviation beyond its text"},
+        {"the second header of another version",
+         edited(good.find("TZif", 4) + 4, good[4] == '2' ? "3" : "2"),
+         "its second header names another version"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(logger::zoneFileMistake(c.bytes), c.mistake) << c.what;
+    }
+}
+
+// Where the library reads the IANA text files (Windows), the rules it would stop the
+// program on are found first, by their line.
+TEST(TimeBasis, DamagedZoneTextIsFoundBeforeTheLibraryReadsIt) {
+    const std::string rules =
+        "# comment\n"
+        "Rule\tEU\t1981\tmax\t-\tMar\tlastSun\t 1:00u\t1:00\tS\n"
+        "Rule\tEU\t1996\tmax\t-\tOct\tlastSun\t 1:00u\t0\t-  # trail\n"
+        "Zone\tEurope/Berlin\t1:00\tEU\tCE%sT\n"
+        "Link\tEurope/Berlin\tArctic/Longyearbyen\n";
+    EXPECT_EQ(logger::zoneTextMistake(rules), "");
+    EXPECT_EQ(logger::zoneTextMistake(""), "");
+    struct Case {
+        std::string text;
+        const char* mistake;
+    };
+    const std::vector<Case> cases = {
+        {rules + "Rule\tX\t1981\tmax\tx\tMar\tlastSun\t1:00u\t1:00\tS\n",
+         "line 6: a rule's type \"x\", not \"-\""},
+        {rules + "Rule\tX\t1981\tmax\t-\tMar\tlastSun\t1:00u\t3:00\tS\n",
+         "line 6: a rule's saving \"3:00\", not -1:00 to 2:00"},
+        {rules + "Rule\tX\t1981\tmax\t-\tMar\tlastSun\t1:00u\t-1:30\tS\n",
+         "line 6: a rule's saving \"-1:30\", not -1:00 to 2:00"},
+        {rules + "Rule\tX\t1981\tmax\t-\tMar\tlastSun\t1:00u\tS\n",
+         "line 6: a rule of 9 words, not 10"},
+        {"Rule X 1981 max - Mar lastSun 1:00u one S\n",
+         "line 1: a rule's saving \"one\", not -1:00 to 2:00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(logger::zoneTextMistake(c.text), c.mistake);
+    }
 }

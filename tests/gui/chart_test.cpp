@@ -1014,7 +1014,7 @@ TEST(ReportCommand, TakesItsOptionsAsTheConverterDoes) {
         {"-c", "iso"},
         {"--bogus", "a.log"},
         {"--time-basis", "Mars/Olympus", "a.log"},
-        {"--time-basis", "UTC+1", "a.log"},
+        {"--time-basis", "UTC+1:00", "a.log"},
         {"--clock-off", "2025-01-01 00:00=1", "a.log"},
         {"--time-basis", "UTC", "--clock-off", "2025-01-01=1", "a.log"},
     };
@@ -1050,10 +1050,15 @@ TEST(ReportCommand, HelpForTheWindowAndForTheReport) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {{"--help"}, {"Usage: quillognt [FILE.log ...]", "--report OUT.pdf", "quillognt-convert"}},
+        {{"--help"},
+         {"Usage: quillognt [FILE.log ...]", "--report OUT.pdf", "quillognt-convert",
+          "TIMES: [--time-basis BASIS] [--clock-off \"YYYY-MM-DD HH:MM=SECONDS\" ...]",
+          "  --time-basis BASIS\n", "  --clock-off \"YYYY-MM-DD HH:MM=SECONDS\"\n"}},
         {{"-h"}, {"Usage: quillognt [FILE.log ...]"}},
         {{"--report", "--help"},
-         {"--report", "-c,--calendar", "-d,--decimal-separator", "FILE.log"}},
+         {"--report", "-c,--calendar", "-d,--decimal-separator", "FILE.log", "--time-basis",
+          "--clock-off", "With --time-basis the report's check is made on the records' instants",
+          "Page 1 names the basis and the clock checks"}},
         {{"--report", "x.pdf", "-h"}, {"-c,--calendar", "-d,--decimal-separator"}},
     };
     for (const auto& c : cases) {
