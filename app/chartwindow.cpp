@@ -268,12 +268,45 @@ QString ChartWindow::reportText() const {
     if (!data_) {
         return {};
     }
+    if (data_->utc) {
+        return QString::fromStdString(utcCheckText());
+    }
     if (data_->join) {
         return QString::fromStdString(
             logger::joinReport(*data_->join, data_->check, calendar_(), true));
     }
     return QString::fromStdString(logger::checkReport(
         platform::pathText(series_.files()->front().path), data_->check, calendar_(), true));
+}
+
+std::string ChartWindow::utcCheckText() const {
+    // On the UTC axis the check's times are the axis' (UTC), and so are the conflicts'
+    // here, where the join names them in the logger's time; a record without an instant
+    // has only the logger's, and says so, so that no line mixes the two unmarked.
+    const logger::CalendarFormat calendar = calendar_();
+    const logger::ChartData& d = *data_;
+    std::string conflicts;
+    if (d.join) {
+        const bool placed = d.conflictTimes.size() == d.join->conflicts.size();
+        for (std::size_t i = 0; i < d.join->conflicts.size(); ++i) {
+            const auto& k = d.join->conflicts[i];
+            conflicts += "conflict: " +
+                         (placed ? logger::instantText(d.conflictTimes[i], calendar)
+                                 : logger::instantText(k.time, calendar) + " logger time") +
+                         " in " + k.name + " against " + k.earlierName + '\n';
+        }
+    }
+    std::string s = "times: UTC\n" + logger::basisLine(d.check);
+    s += d.join ? logger::joinLines(*d.join)
+                : "file: " + platform::pathText(series_.files()->front().path) + '\n';
+    std::string lines = logger::checkLines(d.check, calendar, false, conflicts);
+    lines.pop_back();  // the block's blank line, after the records without an instant
+    for (const auto& u : d.check.invalid) {
+        lines += "invalid record " + std::to_string(u.record) + ": " +
+                 logger::dateText(u.bytes[0], u.bytes[1], u.bytes[2], calendar) + ' ' +
+                 logger::timeText(u.bytes[3], u.bytes[4]) + " logger time\n";
+    }
+    return s + lines + '\n';
 }
 
 void ChartWindow::calendarChanged() {

@@ -77,6 +77,8 @@ class ChartWindow : public QWidget {
     void load();
     void reloadIfShown();
     void refreshReport();
+    // The check as reportText gives it on the UTC axis.
+    std::string utcCheckText() const;
     void save(const QString& suffix, const char* filterKey,
               const std::function<QByteArray()>& bytes);
     static constexpr int kTitleBand = 24;

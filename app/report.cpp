@@ -28,9 +28,12 @@ QString text(const char* key, int language) {
     return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
 }
 
-// A report is read, not parsed: in the ISO calendar its times are ISO 8601's.
-QString instant(double t, logger::CalendarFormat calendar) {
-    return utf8(logger::readableInstantText(static_cast<logger::Minutes>(std::floor(t)), calendar));
+// A report is read, not parsed: in the ISO calendar its times are ISO 8601's. A time of
+// the UTC axis says so wherever it stands, so no reader takes it for the logger's.
+QString instant(const logger::ChartData& d, double t, logger::CalendarFormat calendar) {
+    const QString text =
+        utf8(logger::readableInstantText(static_cast<logger::Minutes>(std::floor(t)), calendar));
+    return d.utc ? text + QStringLiteral(" UTC") : text;
 }
 
 QString stationText(const logger::ChartData& data, int language) {
@@ -156,6 +159,16 @@ QString conflictValues(const logger::ChartData& d, const logger::JoinFigures::Co
                                  : differences.join(QStringLiteral("; "));
 }
 
+// When a conflicting record was made, on the chart's axis: the join names it in the
+// logger's time, the chart keeps it in UTC on that axis (in the same order, one each while
+// every conflict has an instant).
+double conflictTime(const logger::ChartData& d, std::size_t i) {
+    if (d.utc && d.conflictTimes.size() == d.join->conflicts.size()) {
+        return static_cast<double>(d.conflictTimes[i]);
+    }
+    return static_cast<double>(d.join->conflicts[i].time);
+}
+
 std::vector<ListItem> listItems(const logger::ChartData& d, logger::CalendarFormat calendar,
                                 const std::string& dec, int lang) {
     const logger::TimeCheck& c = d.check;
@@ -167,9 +180,10 @@ std::vector<ListItem> listItems(const logger::ChartData& d, logger::CalendarForm
         items.push_back(
             {ListItem::Kind::TableHead,
              {text("when", lang), text("inAgainst", lang), text("conflictValues", lang)}});
-        for (const auto& k : d.join->conflicts) {
+        for (std::size_t i = 0; i < d.join->conflicts.size(); ++i) {
+            const auto& k = d.join->conflicts[i];
             items.push_back({ListItem::Kind::Row,
-                             {instant(k.time, calendar),
+                             {instant(d, conflictTime(d, i), calendar),
                               utf8(k.name) + QStringLiteral(" / ") + utf8(k.earlierName),
                               conflictValues(d, k, dec, lang)},
                              head});
@@ -181,10 +195,10 @@ std::vector<ListItem> listItems(const logger::ChartData& d, logger::CalendarForm
         items.push_back({ListItem::Kind::TableHead,
                          {text("from", lang), text("to", lang), text("missing", lang)}});
         for (const auto& g : c.gaps) {
-            items.push_back(
-                {ListItem::Kind::Row,
-                 {instant(g.from, calendar), instant(g.to, calendar), QString::number(g.missing)},
-                 head});
+            items.push_back({ListItem::Kind::Row,
+                             {instant(d, g.from, calendar), instant(d, g.to, calendar),
+                              QString::number(g.missing)},
+                             head});
         }
     }
     if (!c.backs.empty()) {
@@ -192,8 +206,9 @@ std::vector<ListItem> listItems(const logger::ChartData& d, logger::CalendarForm
         const int head = static_cast<int>(items.size());
         items.push_back({ListItem::Kind::TableHead, {text("from", lang), text("to", lang)}});
         for (const auto& b : c.backs) {
-            items.push_back(
-                {ListItem::Kind::Row, {instant(b.from, calendar), instant(b.to, calendar)}, head});
+            items.push_back({ListItem::Kind::Row,
+                             {instant(d, b.from, calendar), instant(d, b.to, calendar)},
+                             head});
         }
     }
     return items;
@@ -265,7 +280,8 @@ QString periodText(const logger::ChartData& data, double start, double end,
     if (data.times.empty()) {
         return text("noValidTime", language);
     }
-    return instant(start, calendar) + QStringLiteral(" \u2013 ") + instant(end, calendar);
+    return instant(data, start, calendar) + QStringLiteral(" \u2013 ") +
+           instant(data, end, calendar);
 }
 
 QString reportTitle(const logger::ChartData& data, const QStringList& files, double start,
@@ -394,8 +410,8 @@ QByteArray reportPdf(const ReportInput& in) {
         const auto cell = [&](std::int32_t n) {
             return utf8(s.column.numberText(n, in.decimalSeparator));
         };
-        row({name, cell(sum.min), instant(d.times[sum.minAt], in.calendar), cell(sum.max),
-             instant(d.times[sum.maxAt], in.calendar)},
+        row({name, cell(sum.min), instant(d, d.times[sum.minAt], in.calendar), cell(sum.max),
+             instant(d, d.times[sum.maxAt], in.calendar)},
             body);
         QString below = text("mean", lang) + QStringLiteral(": ") + cell(sum.mean);
         if (s.column.kind == logger::TableColumn::Kind::Counter) {
@@ -407,10 +423,10 @@ QByteArray reportPdf(const ReportInput& in) {
                                                     in.decimalSeparator));
                     break;
                 case logger::CounterUse::Kind::Back:
-                    what = text("counterBack", lang).arg(instant(d.times[use.at], in.calendar));
+                    what = text("counterBack", lang).arg(instant(d, d.times[use.at], in.calendar));
                     break;
                 case logger::CounterUse::Kind::Wrap:
-                    what = text("counterWrap", lang).arg(instant(d.times[use.at], in.calendar));
+                    what = text("counterWrap", lang).arg(instant(d, d.times[use.at], in.calendar));
                     break;
                 case logger::CounterUse::Kind::None:
                     what = text("none", lang);

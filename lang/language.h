@@ -69,7 +69,7 @@ inline constexpr std::array<Caption, 75> kChartTexts = {{
      {"Text file (*.txt)", "Textdatei (*.txt)", "Fichier texte (*.txt)",
       "Archivo de texto (*.txt)"}},
     // The devices, which tell apart panes and readings of the same heading.
-    {"baseDevice", {"base", "Basis", "base", "base"}},
+    {"baseDevice", {"base", "Grundgerät", "base", "base"}},
     {"extensionDevice", {"extension", "Erweiterung", "extension", "extensión"}},
     // What the join of a series did: the count row's tooltip in the main window.
     {"joinFigures",

@@ -1247,3 +1247,122 @@ TEST(ChartButton, TheTimeBasisIsChosenInTheChartWindow) {
     EXPECT_FALSE(chart->data()->basis);
     chart->close();
 }
+
+// On the UTC axis every time the window and the report write says UTC: the check starts
+// with "times: UTC" and marks the logger's own time of a record without an instant, the
+// picture's title and every page header and table row of the report carry "UTC".
+TEST_F(Chart, TimesOnTheUtcAxisSaySo) {
+    FX_SKIP_WITHOUT_ZONES();
+    if (!kPosixShell) {
+        GTEST_SKIP() << "pdftotext is run on Linux";
+    }
+    // Berlin, through the end of summer time, with a gap of an hour and a record the zone
+    // skips (30.3.2025 2:30) among them.
+    std::vector<fx::Rec> recs = fx::recordsEvery("2025-10-26 00:00", 15, 12);
+    const auto again = fx::recordsEvery("2025-10-26 02:00", 15, 8);
+    recs.insert(recs.end(), again.begin(), again.end());
+    const auto later = fx::recordsEvery("2025-10-26 05:00", 15, 8);
+    recs.insert(recs.end(), later.begin(), later.end());
+    recs.push_back(fx::recordsEvery("2025-03-30 02:30", 15, 1).front());
+    open(fx::logFile({}, recs));
+    ASSERT_TRUE(w.chooseBasis("Europe/Berlin"));
+    w.chooseAxis(1);
+    ASSERT_TRUE(w.data()->utc);
+
+    const std::string check = w.reportText().toStdString();
+    EXPECT_TRUE(check.starts_with("times: UTC\nbasis: Europe/Berlin\nfile: ")) << check;
+    EXPECT_NE(check.find("first: 25.10.2025 22:00\n"), std::string::npos) << check;
+    EXPECT_NE(check.find("gap: 26.10.2025 2:45 -> 26.10.2025 4:00 (4 missing)\n"),
+              std::string::npos)
+        << check;
+    EXPECT_NE(check.find(": 30.3.2025 2:30 logger time\n"), std::string::npos) << check;
+    EXPECT_TRUE(check.ends_with("\n\n")) << check;
+    // The logger's axis keeps today's check.
+    w.chooseAxis(0);
+    EXPECT_FALSE(w.reportText().contains("UTC")) << w.reportText().toStdString();
+    w.chooseAxis(1);
+
+    const std::regex time(R"(\d{1,2}\.\d{1,2}\.\d{4} \d{1,2}:\d{2}( UTC)?)");
+    const auto unmarked = [&time](const std::string& s) {
+        std::vector<std::string> bare;
+        for (auto it = std::sregex_iterator(s.begin(), s.end(), time); it != std::sregex_iterator();
+             ++it) {
+            if (!(*it)[1].matched) {
+                bare.push_back(it->str());
+            }
+        }
+        return bare;
+    };
+    const std::string title = w.exportTitle().toStdString();
+    EXPECT_NE(title.find("25.10.2025 22:00 UTC"), std::string::npos) << title;
+    EXPECT_TRUE(unmarked(title).empty()) << title;
+
+    fx::writeFile(dir / "utc.pdf", w.pdfBytes().toStdString());
+    const PdfText pdf = readPdf(dir, "utc.pdf");
+    ASSERT_GE(pdf.pages, 2) << pdf.text;
+    EXPECT_TRUE(unmarked(pdf.text).empty()) << testing::PrintToString(unmarked(pdf.text)) << "\n"
+                                            << pdf.text;
+    // The gap's row on the list page, and each page's header.
+    EXPECT_TRUE(std::regex_search(pdf.text, std::regex("26\\.10\\.2025 2:45 UTC +26\\.10\\.2025 "
+                                                       "4:00 UTC +4")))
+        << pdf.text;
+    const std::string header = "25.10.2025 22:00 UTC \u2013 ";
+    std::size_t headers = 0;
+    for (auto at = pdf.text.find(header); at != std::string::npos;
+         at = pdf.text.find(header, at + 1)) {
+        ++headers;
+    }
+    EXPECT_GE(headers, static_cast<std::size_t>(pdf.pages) + 1) << pdf.text;
+}
+
+// quillognt --report --axis utc reports on the chart window's UTC axis; the logger's axis
+// is the default, and UTC needs a basis.
+TEST(ReportCommand, ChoosesItsTimeAxis) {
+    FX_SKIP_WITHOUT_ZONES();
+    if (!kPosixShell) {
+        GTEST_SKIP() << "run without a display on Linux";
+    }
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2025-10-26 00:00", 15, 12)));
+    struct Case {
+        std::vector<std::string> options;
+        int status;
+        const char* expected;  // in the report, or at the start of the message
+    };
+    const Case cases[] = {
+        {{"--time-basis", "Europe/Berlin"}, 0, "Period: 26.10.2025 0:00 \u2013 26.10.2025 2:45"},
+        {{"--time-basis", "Europe/Berlin", "--axis", "logger"},
+         0,
+         "Period: 26.10.2025 0:00 \u2013"},
+        {{"--time-basis", "Europe/Berlin", "--axis", "utc"},
+         0,
+         "Period: 25.10.2025 22:00 UTC \u2013 26.10.2025 0:45 UTC"},
+        {{"--axis", "utc"}, 2, "--axis utc needs a --time-basis other than local"},
+        {{"--time-basis", "local", "--axis", "utc"}, 2, "--axis utc needs a --time-basis"},
+        {{"--time-basis", "UTC", "--axis", "zulu"}, 2, "--axis: zulu not in {logger,utc}"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--report", "r.pdf"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("a.log");
+        const CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir, args, kNoDisplay);
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        ASSERT_EQ(r.status, c.status) << r.err;
+        if (c.status == 0) {
+            const std::string text = readPdf(dir, "r.pdf").text;
+            EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(firstMessage(r.err, "quillognt").rfind(c.expected, 0), 0u) << r.err;
+        }
+    }
+    // An archive series in the logger's own times has no UTC to report in.
+    ASSERT_EQ(
+        runProgram(QUILLOGNT_ARCHIVE_BIN, dir, {"--db", "st.sqlite", "import", "a.log"}).status, 0);
+    const CliRun r = runProgram(
+        QUILLOGNT_WINDOW_BIN, dir,
+        {"--report", "s.pdf", "--archive", "st.sqlite", "--station", "12345-67", "--axis", "utc"},
+        kNoDisplay);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Cannot report in UTC"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "s.pdf"));
+}
