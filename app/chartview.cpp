@@ -240,11 +240,17 @@ void ChartView::drawTimeAxis(QPainter& p, const Frame& f) const {
         p.drawLine(QPointF(x, kTop), QPointF(x, f.plotBottom));
         p.setPen(Qt::black);
         p.drawLine(QPointF(x, f.plotBottom), QPointF(x, f.plotBottom + 3));
-        p.drawText(QRectF(x - 60, f.plotBottom + 3, 120, f.fm.height()), Qt::AlignHCenter,
-                   utf8(tick.label));
+        // A label centred on a tick near either end is moved in, so it is never cut at the
+        // widget's edge (a report's last date lost its last digit).
+        const auto label = [&](const std::string& s, double y) {
+            const QString t = utf8(s);
+            const double half = f.fm.horizontalAdvance(t) / 2.0 + 1;
+            const double centre = std::clamp(x, half, std::max(half, width() - half));
+            p.drawText(QRectF(centre - 60, y, 120, f.fm.height()), Qt::AlignHCenter, t);
+        };
+        label(tick.label, f.plotBottom + 3);
         if (!tick.date.empty()) {
-            p.drawText(QRectF(x - 60, f.plotBottom + 3 + f.fm.height(), 120, f.fm.height()),
-                       Qt::AlignHCenter, utf8(tick.date));
+            label(tick.date, f.plotBottom + 3 + f.fm.height());
         }
     }
 }

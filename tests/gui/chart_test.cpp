@@ -26,6 +26,7 @@
 #include "app/chartview.h"
 #include "app/chartwindow.h"
 #include "app/mainwindow.h"
+#include "app/report.h"
 #include "app/svgexport.h"
 #include "app/windowservices.h"
 #include "clirun.h"
@@ -1365,4 +1366,144 @@ TEST(ReportCommand, ChoosesItsTimeAxis) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Cannot report in UTC"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "s.pdf"));
+}
+
+namespace {
+
+// A word of a PDF page as poppler places it, in points from the page's top left.
+struct PlacedWord {
+    int page = 0;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::string text;
+};
+
+std::vector<PlacedWord> placedWords(const fx::TempDir& dir, const std::string& name, double& width,
+                                    double& height) {
+    const CliRun r = runProgram("pdftotext", dir, {"-bbox", name, "-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<PlacedWord> words;
+    const std::regex page(R"re(<page width="([\d.]+)" height="([\d.]+)">)re");
+    const std::regex word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::istringstream in(r.out);
+    std::string line;
+    int pages = 0;
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (std::regex_search(line, m, page)) {
+            ++pages;
+            width = std::stod(m[1]);
+            height = std::stod(m[2]);
+        } else if (std::regex_search(line, m, word)) {
+            words.push_back(
+                {pages, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+// No text of a report leaves its page's printable area or runs over another text, in every
+// language (two words closer than a point run together): a title with many clock checks and long
+// file names, a long column name beside the next column, the last label of the time axis, the
+// conflict table's long names and values. The PDF itself is measured, as a reader's program places
+// its words.
+TEST(ReportPages, NoTextRunsOffThePageOrOverAnother) {
+    FX_SKIP_WITHOUT_ZONES();
+    if (!kPosixShell) {
+        GTEST_SKIP() << "poppler's tools read the report on Linux";
+    }
+    fx::TempDir dir;
+    fx::Header h;
+    h.extNr = "EXT-20345-67";
+    h.extType = 0x32;
+    h.extScale = 2;
+    std::vector<fx::Rec> a = fx::recordsEvery("2025-11-01 00:00", 30, 48 * 25);
+    std::vector<fx::Rec> b = fx::recordsEvery("2025-11-20 00:00", 30, 48 * 12);
+    for (std::size_t i = 0; i < 40; ++i) {
+        b[i].baseValue = static_cast<std::uint16_t>(b[i].baseValue + 17);  // conflicts
+        b[i].extValue = 4321;
+        b[i].baseTemp = 199;
+    }
+    a.erase(a.begin() + 100, a.begin() + 130);  // a gap
+    const std::string folder =
+        "Messdaten der Station Berlin Mitte, zweites Halbjahr, nach der Wartung im Oktober";
+    std::filesystem::create_directories(dir / folder);
+    const auto first = dir / folder / "Station_Berlin_Mitte_erster_Download_vor_der_Wartung.log";
+    const auto second =
+        dir / folder / "Station_Berlin_Mitte_zweiter_Download_nach_der_Wartung_2025.log";
+    fx::writeFile(first, fx::logFile(h, a));
+    fx::writeFile(second, fx::logFile(h, b));
+    const std::vector<logger::SourceFile> files = {{first, platform::pathText(first)},
+                                                   {second, platform::pathText(second)}};
+    logger::ChartTimes times;
+    times.basis = logger::TimeBasis::parse("Europe/Berlin");
+    for (const char* check :
+         {"2025-11-03 09:30=47.250", "2025-11-10 09:30=61", "2025-11-17 09:30=75.5",
+          "2025-11-24 09:30=-12", "2025-12-01 09:30=3"}) {
+        times.clockChecks.push_back(logger::parseClockCheck(check));
+    }
+    for (const bool utc : {false, true}) {
+        times.utc = utc;
+        const logger::ChartData data = [&] {
+            const auto source = logger::openSeries(files);
+            return logger::loadChart(*source, times);
+        }();
+        ASSERT_FALSE(data.join->conflicts.empty());
+        ASSERT_FALSE(data.check.gaps.empty());
+        for (int lang = 0; lang < 4; ++lang) {
+            SCOPED_TRACE("language " + std::to_string(lang) + (utc ? ", UTC" : ""));
+            ReportInput in;
+            in.data = &data;
+            for (const auto& f : files) {
+                in.files.append(QString::fromStdString(f.name));
+            }
+            in.language = lang;
+            in.decimalSeparator = ",";
+            in.zoom = std::make_pair(static_cast<double>(data.times[200]),
+                                     static_cast<double>(data.times[400]));
+            in.made = QDate(2025, 12, 31);
+            std::vector<DrawnText> drawn;
+            fx::writeFile(dir / "r.pdf", reportPdf(in, &drawn).toStdString());
+            // Every text the report placed itself: inside the page, and apart from the next.
+            ASSERT_GT(drawn.size(), 50u);
+            const QRectF printable(40 - 0.5, 10, 595 - 80 + 1, 842 - 20);
+            for (std::size_t i = 0; i < drawn.size(); ++i) {
+                const DrawnText& t = drawn[i];
+                EXPECT_TRUE(printable.contains(t.box))
+                    << "page " << t.page << ": \"" << t.text.toStdString() << "\" leaves the page";
+                for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+                    const DrawnText& u = drawn[j];
+                    EXPECT_FALSE(t.page == u.page && t.box.adjusted(0, 1, 1, -1).intersects(u.box))
+                        << "page " << t.page << ": \"" << t.text.toStdString() << "\" runs into \""
+                        << u.text.toStdString() << "\"";
+                }
+            }
+            double width = 0;
+            double height = 0;
+            const std::vector<PlacedWord> words = placedWords(dir, "r.pdf", width, height);
+            ASSERT_GT(words.size(), 100u);
+            // The margins are 40 points; the header and the footer stand in them.
+            constexpr double margin = 40;
+            for (const PlacedWord& w : words) {
+                EXPECT_TRUE(w.x0 >= margin - 0.5 && w.x1 <= width - margin + 0.5 && w.y0 >= 10 &&
+                            w.y1 <= height - 10)
+                    << "page " << w.page << ": \"" << w.text << "\" at " << w.x0 << ".." << w.x1
+                    << ", " << w.y0 << ".." << w.y1;
+            }
+            for (std::size_t i = 0; i < words.size(); ++i) {
+                for (std::size_t j = i + 1; j < words.size(); ++j) {
+                    const PlacedWord& p = words[i];
+                    const PlacedWord& q = words[j];
+                    const double across = std::min(p.x1, q.x1) - std::max(p.x0, q.x0);
+                    const double down = std::min(p.y1, q.y1) - std::max(p.y0, q.y0);
+                    EXPECT_FALSE(p.page == q.page && across > -1 && down > 1)
+                        << "page " << p.page << ": \"" << p.text << "\" and \"" << q.text
+                        << "\" overlap at " << p.x0 << ".." << p.x1 << " / " << q.x0 << ".." << q.x1
+                        << ", " << p.y0 << ".." << p.y1;
+                }
+            }
+        }
+    }
 }
