@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -59,15 +60,14 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
     png_->setObjectName(QStringLiteral("SavePng"));
     svg_ = new QPushButton(this);
     svg_->setObjectName(QStringLiteral("SaveSvg"));
-    svg_->setVisible(svgExportAvailable());
     reportButton_ = new QPushButton(this);
     reportButton_->setObjectName(QStringLiteral("SaveReport"));
     pdfButton_ = new QPushButton(this);
     pdfButton_->setObjectName(QStringLiteral("SavePdfReport"));
 
-    // The time basis belongs to the series and shows at once in its chart and check (the
-    // summer time changes stop being gaps and steps back); the main window has no room
-    // for it, and its Save converts in the basis chosen here.
+    // The time basis belongs to the series, which the main window keeps; it is chosen here
+    // because its effect shows at once in the chart and the check (the summer time changes
+    // stop being gaps and steps back).
     basisLabel_ = new QLabel(this);
     basisChoice_ = new QComboBox(this);
     basisChoice_->setObjectName(QStringLiteral("TimeBasis"));
@@ -84,16 +84,25 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
     axisChoice_->addItems({QString(), QString()});
     axisChoice_->setEnabled(false);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(reset_);
-    buttons->addWidget(usage_, 1);
-    buttons->addWidget(basisLabel_);
-    buttons->addWidget(basisChoice_);
-    buttons->addWidget(axisChoice_);
-    buttons->addWidget(png_);
-    buttons->addWidget(svg_);
-    buttons->addWidget(reportButton_);
-    buttons->addWidget(pdfButton_);
+    // The commands in two toolbars, the view's and the exports', so that the window fits a
+    // screen 1024 pixels wide in every language; the mouse's hint wraps under the chart.
+    viewBar_ = new QToolBar(this);
+    viewBar_->setObjectName(QStringLiteral("ViewCommands"));
+    viewBar_->addWidget(reset_);
+    viewBar_->addSeparator();
+    viewBar_->addWidget(basisLabel_);
+    viewBar_->addWidget(basisChoice_);
+    viewBar_->addWidget(axisChoice_);
+    exportBar_ = new QToolBar(this);
+    exportBar_->setObjectName(QStringLiteral("ExportCommands"));
+    for (QPushButton* b : {png_, svg_, reportButton_, pdfButton_}) {
+        exportBar_->addWidget(b)->setVisible(b != svg_ || svgExportAvailable());
+    }
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(0);
+    buttons->addWidget(viewBar_);
+    buttons->addWidget(exportBar_);
+    usage_->setWordWrap(true);
 
     auto* lower = new QWidget(this);
     auto* lowerLayout = new QVBoxLayout(lower);
@@ -106,6 +115,7 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
     upperLayout->setContentsMargins(0, 0, 0, 0);
     upperLayout->addWidget(view_, 1);
     upperLayout->addWidget(readout_);
+    upperLayout->addWidget(usage_);
     split->addWidget(upper);
     split->addWidget(lower);
     split->setStretchFactor(0, 4);
@@ -144,7 +154,9 @@ void ChartWindow::setLanguage(int langIndex) {
     reportButton_->setText(text("report"));
     pdfButton_->setText(text("pdf"));
     usage_->setText(text("usage"));
-    basisLabel_->setText(text("timeBasis"));
+    basisLabel_->setText(text("timeBasis") + QLatin1Char(' '));
+    basisChoice_->setItemText(0, text("localBasis"));
+    basisChoice_->setEditText(basisText());
     axisChoice_->setItemText(0, text("axisLogger"));
     axisChoice_->setItemText(1, text("axisUtc"));
     checkTitle_->setText(text("check"));
@@ -155,31 +167,16 @@ void ChartWindow::setLanguage(int langIndex) {
                                          seriesCaption(series_, calendar_()) + QLatin1Char(']'));
 }
 
-void ChartWindow::setSeries(archive::SeriesRef series) {
+void ChartWindow::setSeries(archive::SeriesRef series, logger::TimeBasis basis,
+                            std::vector<logger::ClockCheck> clockChecks) {
     series_ = std::move(series);
     stale_ = true;
-    // An archive series comes with the basis and clock checks it keeps; files keep the
-    // basis chosen here, without checks.
-    clockChecks_.clear();
-    if (const auto* archived = series_.archived()) {
-        std::string refusal;
-        try {
-            for (const auto& check : archived->clockChecks) {
-                clockChecks_.push_back(logger::parseClockCheck(check));
-            }
-            basis_ = logger::TimeBasis::parse(archived->basis);
-        } catch (const logger::TimeBasisError& e) {
-            refusal = e.what();
-        } catch (const platform::IoError& e) {
-            refusal = e.what();  // the zones' rules could not be read
-        }
-        if (!refusal.empty()) {
-            clockChecks_.clear();
-            basis_ = {};
-            services_.showError(this, QString::fromStdString(refusal));
-        }
-        basisChoice_->setEditText(QString::fromStdString(basis_.text()));
-        axisChoice_->setEnabled(!basis_.local());
+    basis_ = std::move(basis);
+    clockChecks_ = std::move(clockChecks);
+    basisChoice_->setEditText(basisText());
+    axisChoice_->setEnabled(!basis_.local());
+    if (basis_.local()) {
+        axisChoice_->setCurrentIndex(0);
     }
     setLanguage(lang_);
     if (isVisible()) {
@@ -202,13 +199,20 @@ void ChartWindow::showEvent(QShowEvent* event) {
     }
 }
 
-bool ChartWindow::chooseBasis(const QString& text) {
-    if (text.toStdString() == basis_.text()) {
+QString ChartWindow::basisText() const {
+    return basis_.local() ? text("localBasis") : QString::fromStdString(basis_.text());
+}
+
+bool ChartWindow::chooseBasis(const QString& typed) {
+    // "local" is a word of the window's language too.
+    const QString chosen = typed.trimmed() == text("localBasis") ? QStringLiteral("local") : typed;
+    if (chosen.toStdString() == basis_.text()) {
+        basisChoice_->setEditText(basisText());
         return true;
     }
     std::string refusal;
     try {
-        basis_ = logger::TimeBasis::parse(text.toStdString());
+        basis_ = logger::TimeBasis::parse(chosen.toStdString());
     } catch (const logger::TimeBasisError& e) {
         refusal = e.what();
     } catch (const platform::IoError& e) {
@@ -216,15 +220,16 @@ bool ChartWindow::chooseBasis(const QString& text) {
     }
     if (!refusal.empty()) {
         // Back to the basis in force, so the box never shows one that is not.
-        basisChoice_->setEditText(QString::fromStdString(basis_.text()));
+        basisChoice_->setEditText(basisText());
         services_.showError(this, QString::fromStdString(refusal));
         return false;
     }
-    basisChoice_->setEditText(text);
+    basisChoice_->setEditText(basisText());
     axisChoice_->setEnabled(!basis_.local());
     if (basis_.local()) {
         axisChoice_->setCurrentIndex(0);
     }
+    emit timeBasisChosen(basis_);
     reloadIfShown();
     return true;
 }

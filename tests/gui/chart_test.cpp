@@ -1507,3 +1507,96 @@ TEST(ReportPages, NoTextRunsOffThePageOrOverAnother) {
         }
     }
 }
+
+// A basis chosen in the chart window is the series': the main window keeps and notes it,
+// and "local" reads in the window's language, typed or picked.
+TEST(ChartButton, TheChosenBasisIsTheSeriesAndLocalIsTranslated) {
+    FX_SKIP_WITHOUT_ZONES();
+    FakeServices services;
+    MainWindow main(services);
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2025-10-26 00:00", 15, 20)));
+    fx::writeFile(dir / "b.log", fx::logFile({}, fx::recordsEvery("2025-10-27 00:00", 15, 20)));
+    services.pickOpen(q(dir / "a.log"));
+    main.openClicked();
+    QApplication::processEvents();
+    main.findChild<QToolButton*>("chartButton")->click();
+    auto* chart = chartWindow();
+    ASSERT_NE(chart, nullptr);
+    auto* basis = chart->findChild<QComboBox*>("TimeBasis");
+    auto* note = main.findChild<QLabel*>("basisNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisibleTo(&main));
+
+    ASSERT_TRUE(chart->chooseBasis("Europe/Berlin"));
+    EXPECT_EQ(main.timeBasis().text(), "Europe/Berlin");
+    EXPECT_TRUE(note->isVisibleTo(&main));
+    EXPECT_EQ(note->toolTip(), "Time basis: Europe/Berlin");
+    main.germanFlagClicked();
+    EXPECT_EQ(note->toolTip(), "Zeitbasis: Europe/Berlin");
+    EXPECT_EQ(basis->itemText(0), "lokal");
+    ASSERT_TRUE(chart->chooseBasis("lokal"));
+    EXPECT_TRUE(main.timeBasis().local());
+    EXPECT_EQ(basis->currentText(), "lokal");
+    EXPECT_FALSE(note->isVisibleTo(&main));
+
+    // Another file starts in local again, in the box too.
+    ASSERT_TRUE(chart->chooseBasis("UTC"));
+    services.pickOpen(q(dir / "b.log"));
+    main.openClicked();
+    QApplication::processEvents();
+    EXPECT_TRUE(main.timeBasis().local());
+    EXPECT_TRUE(chart->timeBasis().local());
+    EXPECT_EQ(basis->currentText(), "lokal");
+    EXPECT_FALSE(chart->findChild<QComboBox*>("TimeAxis")->isEnabled());
+    EXPECT_FALSE(chart->data()->basis);
+    main.englishFlagClicked();
+    EXPECT_EQ(basis->currentText(), "local");
+    chart->close();
+}
+
+// The chart window fits a screen 1024 pixels wide in every language, every command shown;
+// the device's name and the time basis' caption are different words.
+TEST(ChartButton, TheChartWindowFitsA1024PixelScreenInEveryLanguage) {
+    FakeServices services;
+    MainWindow main(services);
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2025-10-26 00:00", 15, 20)));
+    services.pickOpen(q(dir / "a.log"));
+    main.openClicked();
+    QApplication::processEvents();
+    main.findChild<QToolButton*>("chartButton")->click();
+    auto* chart = chartWindow();
+    ASSERT_NE(chart, nullptr);
+    void (MainWindow::*const flags[])() = {
+        &MainWindow::englishFlagClicked, &MainWindow::germanFlagClicked,
+        &MainWindow::frenchFlagClicked, &MainWindow::spanishFlagClicked};
+    for (int lang = 0; lang < 4; ++lang) {
+        (main.*flags[lang])();
+        SCOPED_TRACE("language " + std::to_string(lang));
+        const std::string_view device = language::chartText("baseDevice", lang);
+        const std::string_view basis = language::chartText("timeBasis", lang);
+        EXPECT_EQ(
+            QString::fromUtf8(basis.data(), static_cast<qsizetype>(basis.size()))
+                .contains(QString::fromUtf8(device.data(), static_cast<qsizetype>(device.size())),
+                          Qt::CaseInsensitive),
+            false);
+        // A frame of a few pixels each side leaves the window 1000 of the screen's 1024.
+        EXPECT_LE(chart->minimumSizeHint().width(), 1000);
+        chart->resize(1000, 700);
+        chart->layout()->activate();
+        QApplication::processEvents();
+        for (auto* command : chart->findChildren<QWidget*>()) {
+            if (!qobject_cast<QPushButton*>(command) && !qobject_cast<QComboBox*>(command)) {
+                continue;
+            }
+            if (command->objectName() == "SaveSvg" && !svgExportAvailable()) {
+                continue;
+            }
+            const QRect at(command->mapTo(chart, QPoint(0, 0)), command->size());
+            EXPECT_TRUE(command->isVisibleTo(chart) && chart->rect().contains(at))
+                << command->objectName().toStdString() << " at " << at.x() << ".." << at.right();
+        }
+    }
+    chart->close();
+}
