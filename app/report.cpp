@@ -132,7 +132,6 @@ class Pages {
             line(l, font);
         }
     }
-    QPaintDevice* device() { return &writer_; }
     int page() const { return page_; }
     void finish() { painter_.end(); }
 
