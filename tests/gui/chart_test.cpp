@@ -1254,9 +1254,6 @@ TEST(ChartButton, TheTimeBasisIsChosenInTheChartWindow) {
 // picture's title and every page header and table row of the report carry "UTC".
 TEST_F(Chart, TimesOnTheUtcAxisSaySo) {
     FX_SKIP_WITHOUT_ZONES();
-    if (!kPosixShell) {
-        GTEST_SKIP() << "pdftotext is run on Linux";
-    }
     // Berlin, through the end of summer time, with a gap of an hour and a record the zone
     // skips (30.3.2025 2:30) among them.
     std::vector<fx::Rec> recs = fx::recordsEvery("2025-10-26 00:00", 15, 12);
@@ -1298,6 +1295,9 @@ TEST_F(Chart, TimesOnTheUtcAxisSaySo) {
     EXPECT_NE(title.find("25.10.2025 22:00 UTC"), std::string::npos) << title;
     EXPECT_TRUE(unmarked(title).empty()) << title;
 
+    if (!kPosixShell) {
+        GTEST_SKIP() << "poppler's tools read the report on Linux";
+    }
     fx::writeFile(dir / "utc.pdf", w.pdfBytes().toStdString());
     const PdfText pdf = readPdf(dir, "utc.pdf");
     ASSERT_GE(pdf.pages, 2) << pdf.text;
