@@ -200,6 +200,11 @@ void ChartView::render(QPainter& p, QSize size) {
     drawBacks(p, f);
     drawHoverLine(p, f);
     drawLegend(p, f.fm, f.w, size.height() - f.fm.height() - 1);
+    // The time axis in UTC says so, under its first label, as every text of that axis does.
+    if (data_->utc) {
+        p.setPen(Qt::black);
+        p.drawText(QPointF(kLeft, size.height() - 1 - f.fm.descent()), QStringLiteral("UTC"));
+    }
 }
 
 // Gaps: shaded across every pane, behind the lines. Gaps closer than a pixel are merged

@@ -1280,6 +1280,23 @@ TEST_F(Chart, TimesOnTheUtcAxisSaySo) {
     EXPECT_FALSE(w.reportText().contains("UTC")) << w.reportText().toStdString();
     w.chooseAxis(1);
 
+    // The chart's time axis says UTC under its first label, where the logger's says nothing.
+    const auto axisNote = [this] {
+        const QImage image = picture();
+        const int h = QFontMetrics(w.chart()->font()).height();
+        int dark = 0;
+        for (int y = image.height() - h - 1; y < image.height(); ++y) {
+            for (int x = w.chart()->plotLeft(); x < w.chart()->plotLeft() + 3 * h; ++x) {
+                dark += image.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+            }
+        }
+        return dark;
+    };
+    EXPECT_GT(axisNote(), 10);
+    w.chooseAxis(0);
+    EXPECT_EQ(axisNote(), 0);
+    w.chooseAxis(1);
+
     const std::regex time(R"(\d{1,2}\.\d{1,2}\.\d{4} \d{1,2}:\d{2}( UTC)?)");
     const auto unmarked = [&time](const std::string& s) {
         std::vector<std::string> bare;
