@@ -345,22 +345,36 @@ QString ChartWindow::exportTitle() const {
     return reportTitle(*data_, exportFiles(), start, end, calendar_(), lang_);
 }
 
+QFont ChartWindow::titleFont() const {
+    QFont bold = font();
+    bold.setBold(true);
+    return bold;
+}
+
+QRect ChartWindow::titleRect() const {
+    // Wrapped rather than cut where the station, the files and the period are wider than
+    // the picture, and kept clear of its right edge.
+    const QRect room(8, 4, std::max(1, view_->width() - 56), 10000);
+    const QRect needed = QFontMetrics(titleFont())
+                             .boundingRect(room, Qt::AlignLeft | Qt::TextWordWrap, exportTitle());
+    return {room.topLeft(), QSize(room.width(), std::max(kTitleBand - 8, needed.height()))};
+}
+
 QSize ChartWindow::exportSize() const {
-    return view_->size() + QSize(0, kTitleBand);
+    return view_->size() + QSize(0, titleRect().bottom() + 5);
 }
 
 void ChartWindow::drawExport(QPainter& p) const {
-    // A picture that stands alone: a title line (station, file, period shown) above the
-    // chart and its legend.
-    p.fillRect(QRect(0, 0, view_->width(), kTitleBand), Qt::white);
-    QFont font = p.font();
-    font.setBold(true);
-    p.setFont(font);
+    // A picture that stands alone: a title (station, file, period shown) above the chart
+    // and its legend.
+    const QRect title = titleRect();
+    const int band = title.bottom() + 5;
+    p.fillRect(QRect(0, 0, view_->width(), band), Qt::white);
+    p.setFont(titleFont());
     p.setPen(Qt::black);
-    p.drawText(QRect(8, 0, view_->width() - 16, kTitleBand), Qt::AlignLeft | Qt::AlignVCenter,
-               exportTitle());
+    p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, exportTitle());
     p.save();
-    p.translate(0, kTitleBand);
+    p.translate(0, band);
     view_->render(p, view_->size());
     p.restore();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -91,6 +93,8 @@ class ChartWindow : public QWidget {
               const std::function<QByteArray()>& bytes);
     static constexpr int kTitleBand = 24;
     QSize exportSize() const;
+    QFont titleFont() const;
+    QRect titleRect() const;
     void drawExport(QPainter& p) const;
     QString text(const char* key) const;
 

@@ -1617,3 +1617,31 @@ TEST(ChartButton, TheChartWindowFitsA1024PixelScreenInEveryLanguage) {
     }
     chart->close();
 }
+
+// A picture's title wider than the picture wraps onto further lines instead of being cut.
+TEST_F(Chart, APicturesLongTitleWraps) {
+    const std::string name = "Station_Berlin_Mitte_zweiter_Download_nach_der_Wartung_2025.log";
+    fx::writeFile(dir / name, logAt(range(0, 30), true));
+    w.setSeries({{dir / name, name}});
+    w.resize(420, 600);
+    w.show();
+    w.layout()->activate();
+    QApplication::processEvents();
+    const QImage png = QImage::fromData(w.pngBytes(), "PNG");
+    ASSERT_FALSE(png.isNull());
+    const int band = png.height() - w.chart()->height();
+    EXPECT_GT(band, 2 * QFontMetrics(w.font()).height()) << "the title is not wrapped";
+    int dark = 0;
+    int rows = 0;
+    for (int y = 0; y < band; ++y) {
+        bool inRow = false;
+        for (int x = 0; x < png.width(); ++x) {
+            const bool ink = png.pixelColor(x, y).lightness() < 100;
+            inRow = inRow || ink;
+            dark += ink && x >= png.width() - 40 ? 1 : 0;
+        }
+        rows += inRow ? 1 : 0;
+    }
+    EXPECT_EQ(dark, 0) << "the title runs to the edge";
+    EXPECT_GT(rows, 0);
+}
