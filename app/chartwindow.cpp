@@ -341,7 +341,8 @@ QStringList ChartWindow::exportFiles() const {
 QString ChartWindow::exportTitle() const {
     // The period of the records in view, not of the room left around them, rounded as the
     // report's page of the same range.
-    const auto [start, end] = shownPeriod(*data_, view_->rangeStart(), view_->rangeEnd());
+    const auto [start, end] =
+        shownPeriod(*data_, data_->timeOf(view_->rangeStart()), data_->timeOf(view_->rangeEnd()));
     return reportTitle(*data_, exportFiles(), start, end, calendar_(), lang_);
 }
 

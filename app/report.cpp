@@ -571,7 +571,7 @@ QByteArray reportPdf(const ReportInput& in, std::vector<DrawnText>* drawn) {
     if (in.zoom) {
         pages.newPage();
         pages.line(text("shownRange", lang), heading);
-        const auto [from, to] = shownPeriod(d, in.zoom->first, in.zoom->second);
+        const auto [from, to] = shownPeriod(d, d.timeOf(in.zoom->first), d.timeOf(in.zoom->second));
         pages.line(periodText(d, from, to, in.calendar, lang), body);
         pages.advance(4);
         drawChart(p, in, QRectF(kMargin, pages.y(), pages.width(), 420), in.zoom);

@@ -1645,3 +1645,32 @@ TEST_F(Chart, APicturesLongTitleWraps) {
     EXPECT_EQ(dark, 0) << "the title runs to the edge";
     EXPECT_GT(rows, 0);
 }
+
+// On the logger's axis in a zone the repeated hour's second pass is drawn after the first,
+// each record read out at its own logger time, and the picture's title gives the period
+// in the logger's times.
+TEST_F(Chart, TheRepeatedHourRunsOnAfterItsFirstPass) {
+    FX_SKIP_WITHOUT_ZONES();
+    std::vector<fx::Rec> recs = fx::recordsEvery("2025-10-26 00:00", 15, 12);
+    const auto again = fx::recordsEvery("2025-10-26 02:00", 15, 8);
+    recs.insert(recs.end(), again.begin(), again.end());
+    open(fx::logFile({}, recs));
+    ASSERT_TRUE(w.chooseBasis("Europe/Berlin"));
+    const logger::ChartData& d = *w.data();
+    ASSERT_FALSE(d.utc);
+    ASSERT_EQ(d.times.size(), 20u);
+    const ChartView& view = *w.chart();
+    const double firstPass = view.xOfTime(d.drawn()[8]);    // 2:00 summer time
+    const double lastOfIt = view.xOfTime(d.drawn()[11]);    // 2:45 summer time
+    const double secondPass = view.xOfTime(d.drawn()[12]);  // 2:00 winter time
+    EXPECT_LT(firstPass, lastOfIt);
+    EXPECT_LT(lastOfIt, secondPass);
+    for (const double x : {firstPass, secondPass}) {
+        const QString readout = view.readoutAt(static_cast<int>(std::lround(x)));
+        EXPECT_TRUE(readout.startsWith("26.10.2025 2:00 ")) << readout.toStdString();
+    }
+    EXPECT_TRUE(view.readoutAt(static_cast<int>(std::lround(view.xOfTime(d.drawn().back()))))
+                    .startsWith("26.10.2025 3:45 "));
+    const std::string title = w.exportTitle().toStdString();
+    EXPECT_NE(title.find("26.10.2025 0:00 \u2013 26.10.2025 3:45"), std::string::npos) << title;
+}
