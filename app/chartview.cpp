@@ -40,10 +40,35 @@ void ChartView::setData(const logger::ChartData* data) {
         range_ = {};
         nearest_ = {};
         runBounds_.clear();
+        gaps_.clear();
+        backs_.clear();
+        boundaries_.clear();
+        conflictTimes_.clear();
     } else {
-        range_ = logger::TimeRange(data_->times, data_->check.interval);
-        nearest_ = logger::NearestRecord(data_->times);
-        runBounds_ = logger::forwardRuns(data_->times);
+        range_ = logger::TimeRange(data_->drawn(), data_->check.interval);
+        nearest_ = logger::NearestRecord(data_->drawn());
+        runBounds_ = logger::forwardRuns(data_->drawn());
+        const auto at = [this](logger::Minutes t) {
+            return static_cast<logger::Minutes>(data_->axisOf(static_cast<double>(t)));
+        };
+        gaps_ = data_->check.gaps;
+        for (auto& g : gaps_) {
+            g.from = at(g.from);
+            g.to = at(g.to);
+        }
+        backs_ = data_->check.backs;
+        for (auto& b : backs_) {
+            b.from = at(b.from);
+            b.to = at(b.to);
+        }
+        boundaries_.clear();
+        for (const logger::Minutes t : data_->boundaries) {
+            boundaries_.push_back(at(t));
+        }
+        conflictTimes_.clear();
+        for (const logger::Minutes t : data_->conflictTimes) {
+            conflictTimes_.push_back(at(t));
+        }
     }
     update();
 }
@@ -125,7 +150,7 @@ void ChartView::reduce(int columns) {
     // the clock the records of the two stretches share columns, and one stroke through
     // both would paint a block between two lines.
     runs_.resize(runBounds_.size());
-    const std::span<const logger::Minutes> times(data_->times);
+    const std::span<const logger::Minutes> times(data_->drawn());
     for (std::size_t r = 0; r < runBounds_.size(); ++r) {
         const auto [begin, end] = runBounds_[r];
         ReducedRun& run = runs_[r];
@@ -157,7 +182,7 @@ void ChartView::reduce(int columns) {
             }
         }
     }
-    logger::gapBreaks(data_->check.gaps, view, breaks_);
+    logger::gapBreaks(gaps_, view, breaks_);
 }
 
 void ChartView::paintEvent(QPaintEvent*) {
@@ -200,6 +225,11 @@ void ChartView::render(QPainter& p, QSize size) {
     drawBacks(p, f);
     drawHoverLine(p, f);
     drawLegend(p, f.fm, f.w, size.height() - f.fm.height() - 1);
+    // The time axis in UTC says so, under its first label, as every text of that axis does.
+    if (data_->utc) {
+        p.setPen(Qt::black);
+        p.drawText(QPointF(kLeft, size.height() - 1 - f.fm.descent()), QStringLiteral("UTC"));
+    }
 }
 
 // Gaps: shaded across every pane, behind the lines. Gaps closer than a pixel are merged
@@ -214,7 +244,7 @@ void ChartView::drawGaps(QPainter& p, const Frame& f) const {
         }
     };
     std::vector<std::pair<double, double>> spans;
-    for (const auto& g : data_->check.gaps) {
+    for (const auto& g : gaps_) {
         const double a = std::max<double>(f.xOf(g.from), kLeft);
         const double b = std::min<double>(f.xOf(g.to), kLeft + f.w);
         if (b > a) {
@@ -240,11 +270,17 @@ void ChartView::drawTimeAxis(QPainter& p, const Frame& f) const {
         p.drawLine(QPointF(x, kTop), QPointF(x, f.plotBottom));
         p.setPen(Qt::black);
         p.drawLine(QPointF(x, f.plotBottom), QPointF(x, f.plotBottom + 3));
-        p.drawText(QRectF(x - 60, f.plotBottom + 3, 120, f.fm.height()), Qt::AlignHCenter,
-                   utf8(tick.label));
+        // A label centred on a tick near either end is moved in, so it is never cut at the
+        // widget's edge (a report's last date lost its last digit).
+        const auto label = [&](const std::string& s, double y) {
+            const QString t = utf8(s);
+            const double half = f.fm.horizontalAdvance(t) / 2.0 + 1;
+            const double centre = std::clamp(x, half, std::max(half, width() - half));
+            p.drawText(QRectF(centre - 60, y, 120, f.fm.height()), Qt::AlignHCenter, t);
+        };
+        label(tick.label, f.plotBottom + 3);
         if (!tick.date.empty()) {
-            p.drawText(QRectF(x - 60, f.plotBottom + 3 + f.fm.height(), 120, f.fm.height()),
-                       Qt::AlignHCenter, utf8(tick.date));
+            label(tick.date, f.plotBottom + 3 + f.fm.height());
         }
     }
 }
@@ -278,8 +314,8 @@ void ChartView::drawPane(QPainter& p, const Frame& f, std::size_t i) {
             }
         }
     }
-    for (std::size_t k = 0; k < data_->conflictTimes.size(); ++k) {
-        if (data_->conflictTimes[k] >= f.start && data_->conflictTimes[k] <= range_.end()) {
+    for (std::size_t k = 0; k < conflictTimes_.size(); ++k) {
+        if (conflictTimes_[k] >= f.start && conflictTimes_[k] <= range_.end()) {
             lo = std::min(lo, s.conflictNumbers[k]);
             hi = std::max(hi, s.conflictNumbers[k]);
         }
@@ -312,7 +348,7 @@ void ChartView::drawPane(QPainter& p, const Frame& f, std::size_t i) {
     }
     drawConflicts(p, s, xOf, yOf);
     if (hover_ >= 0) {
-        const double hx = f.xOf(data_->times[static_cast<std::size_t>(hover_)]);
+        const double hx = f.xOf(data_->drawn()[static_cast<std::size_t>(hover_)]);
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setBrush(kLine);
         p.drawEllipse(QPointF(hx, yOf(s.numbers[static_cast<std::size_t>(hover_)])), 3, 3);
@@ -325,7 +361,7 @@ void ChartView::drawPane(QPainter& p, const Frame& f, std::size_t i) {
 void ChartView::drawBoundaries(QPainter& p, const Frame& f) const {
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(kBoundary, 1, Qt::DashDotLine));
-    for (const logger::Minutes t : data_->boundaries) {
+    for (const logger::Minutes t : boundaries_) {
         const double x = f.xOf(t);
         if (x >= kLeft && x <= kLeft + f.w) {
             p.drawLine(QPointF(x, kTop), QPointF(x, f.plotBottom));
@@ -336,7 +372,7 @@ void ChartView::drawBoundaries(QPainter& p, const Frame& f) const {
 // Steps back and repeated times: a dashed line through the panes, a mark on the axis.
 void ChartView::drawBacks(QPainter& p, const Frame& f) const {
     p.setRenderHint(QPainter::Antialiasing, true);
-    for (const auto& b : data_->check.backs) {
+    for (const auto& b : backs_) {
         const double x = f.xOf(b.to);
         if (x < kLeft || x > kLeft + f.w) {
             continue;
@@ -354,7 +390,7 @@ void ChartView::drawBacks(QPainter& p, const Frame& f) const {
 
 void ChartView::drawHoverLine(QPainter& p, const Frame& f) const {
     if (hover_ >= 0) {
-        const double hx = f.xOf(data_->times[static_cast<std::size_t>(hover_)]);
+        const double hx = f.xOf(data_->drawn()[static_cast<std::size_t>(hover_)]);
         p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1, Qt::DotLine));
         p.drawLine(QPointF(hx, kTop), QPointF(hx, f.plotBottom));
     }
@@ -368,12 +404,11 @@ ChartView::Legend ChartView::legend() const {
     const double start = range_.start();
     const double end = range_.end();
     const auto inView = [&](double t) { return t >= start && t <= end; };
-    l.gap = std::any_of(data_->check.gaps.begin(), data_->check.gaps.end(),
+    l.gap = std::any_of(gaps_.begin(), gaps_.end(),
                         [&](const auto& g) { return g.to > start && g.from < end; });
-    l.back = std::any_of(data_->check.backs.begin(), data_->check.backs.end(),
-                         [&](const auto& b) { return inView(b.to); });
-    l.boundary = std::any_of(data_->boundaries.begin(), data_->boundaries.end(), inView);
-    l.conflict = std::any_of(data_->conflictTimes.begin(), data_->conflictTimes.end(), inView);
+    l.back = std::any_of(backs_.begin(), backs_.end(), [&](const auto& b) { return inView(b.to); });
+    l.boundary = std::any_of(boundaries_.begin(), boundaries_.end(), inView);
+    l.conflict = std::any_of(conflictTimes_.begin(), conflictTimes_.end(), inView);
     return l;
 }
 
@@ -417,8 +452,9 @@ std::vector<logger::TimeTick> ChartView::timeAxis(int plotWidth, const QFontMetr
         return {};
     }
     const logger::CalendarFormat calendar = calendar_();
-    const double start = range_.start();
-    const double end = range_.end();
+    // Ticks on the logger's calendar, drawn where the chart draws that time.
+    const double start = data_->timeOf(range_.start());
+    const double end = std::max(data_->timeOf(range_.end()), start + 1);
     // More ticks are asked for until there are enough, as long as their labels stay apart.
     const auto apart = [&](const std::vector<logger::TimeTick>& ticks) {
         for (std::size_t i = 1; i < ticks.size(); ++i) {
@@ -452,6 +488,9 @@ std::vector<logger::TimeTick> ChartView::timeAxis(int plotWidth, const QFontMetr
                 tick.date = date;
             }
         }
+    }
+    for (auto& tick : ticks) {
+        tick.t = static_cast<decltype(tick.t)>(data_->axisOf(static_cast<double>(tick.t)));
     }
     return ticks;
 }
@@ -505,13 +544,13 @@ void ChartView::drawLines(QPainter& p, const ReducedRun& run, std::size_t series
 void ChartView::drawConflicts(QPainter& p, const logger::Series& s,
                               const std::function<double(double)>& xOf,
                               const std::function<double(std::int32_t)>& yOf) const {
-    if (data_->conflictTimes.empty()) {
+    if (conflictTimes_.empty()) {
         return;
     }
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(kConflict, 1.5));
-    for (std::size_t k = 0; k < data_->conflictTimes.size(); ++k) {
-        const double t = data_->conflictTimes[k];
+    for (std::size_t k = 0; k < conflictTimes_.size(); ++k) {
+        const double t = conflictTimes_[k];
         if (t < range_.start() || t > range_.end()) {
             continue;
         }

@@ -155,6 +155,12 @@ class ChartView : public QWidget {
     int reducedColumns_ = -1;
     std::vector<std::int32_t> slots_;
     std::vector<std::pair<std::size_t, std::size_t>> runBounds_;  // logger::forwardRuns
+    // The check's gaps and steps back, the downloads' boundaries and the conflicts where the
+    // chart draws them (ChartData::axisOf).
+    std::vector<logger::TimeCheck::Gap> gaps_;
+    std::vector<logger::TimeCheck::Back> backs_;
+    std::vector<logger::Minutes> boundaries_;
+    std::vector<logger::Minutes> conflictTimes_;
     std::vector<ReducedRun> runs_;
     std::vector<std::uint8_t> breaks_;
     std::vector<QLineF> lines_;  // scratch of one pane's strokes

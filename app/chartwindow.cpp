@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -59,15 +60,14 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
     png_->setObjectName(QStringLiteral("SavePng"));
     svg_ = new QPushButton(this);
     svg_->setObjectName(QStringLiteral("SaveSvg"));
-    svg_->setVisible(svgExportAvailable());
     reportButton_ = new QPushButton(this);
     reportButton_->setObjectName(QStringLiteral("SaveReport"));
     pdfButton_ = new QPushButton(this);
     pdfButton_->setObjectName(QStringLiteral("SavePdfReport"));
 
-    // The time basis belongs to the series and shows at once in its chart and check (the
-    // summer time changes stop being gaps and steps back); the main window has no room
-    // for it, and its Save converts in the basis chosen here.
+    // The time basis belongs to the series, which the main window keeps; it is chosen here
+    // because its effect shows at once in the chart and the check (the summer time changes
+    // stop being gaps and steps back).
     basisLabel_ = new QLabel(this);
     basisChoice_ = new QComboBox(this);
     basisChoice_->setObjectName(QStringLiteral("TimeBasis"));
@@ -84,16 +84,25 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
     axisChoice_->addItems({QString(), QString()});
     axisChoice_->setEnabled(false);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(reset_);
-    buttons->addWidget(usage_, 1);
-    buttons->addWidget(basisLabel_);
-    buttons->addWidget(basisChoice_);
-    buttons->addWidget(axisChoice_);
-    buttons->addWidget(png_);
-    buttons->addWidget(svg_);
-    buttons->addWidget(reportButton_);
-    buttons->addWidget(pdfButton_);
+    // The commands in two toolbars, the view's and the exports', so that the window fits a
+    // screen 1024 pixels wide in every language; the mouse's hint wraps under the chart.
+    viewBar_ = new QToolBar(this);
+    viewBar_->setObjectName(QStringLiteral("ViewCommands"));
+    viewBar_->addWidget(reset_);
+    viewBar_->addSeparator();
+    viewBar_->addWidget(basisLabel_);
+    viewBar_->addWidget(basisChoice_);
+    viewBar_->addWidget(axisChoice_);
+    exportBar_ = new QToolBar(this);
+    exportBar_->setObjectName(QStringLiteral("ExportCommands"));
+    for (QPushButton* b : {png_, svg_, reportButton_, pdfButton_}) {
+        exportBar_->addWidget(b)->setVisible(b != svg_ || svgExportAvailable());
+    }
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(0);
+    buttons->addWidget(viewBar_);
+    buttons->addWidget(exportBar_);
+    usage_->setWordWrap(true);
 
     auto* lower = new QWidget(this);
     auto* lowerLayout = new QVBoxLayout(lower);
@@ -106,6 +115,7 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
     upperLayout->setContentsMargins(0, 0, 0, 0);
     upperLayout->addWidget(view_, 1);
     upperLayout->addWidget(readout_);
+    upperLayout->addWidget(usage_);
     split->addWidget(upper);
     split->addWidget(lower);
     split->setStretchFactor(0, 4);
@@ -144,7 +154,9 @@ void ChartWindow::setLanguage(int langIndex) {
     reportButton_->setText(text("report"));
     pdfButton_->setText(text("pdf"));
     usage_->setText(text("usage"));
-    basisLabel_->setText(text("timeBasis"));
+    basisLabel_->setText(text("timeBasis") + QLatin1Char(' '));
+    basisChoice_->setItemText(0, text("localBasis"));
+    basisChoice_->setEditText(basisText());
     axisChoice_->setItemText(0, text("axisLogger"));
     axisChoice_->setItemText(1, text("axisUtc"));
     checkTitle_->setText(text("check"));
@@ -155,31 +167,16 @@ void ChartWindow::setLanguage(int langIndex) {
                                          seriesCaption(series_, calendar_()) + QLatin1Char(']'));
 }
 
-void ChartWindow::setSeries(archive::SeriesRef series) {
+void ChartWindow::setSeries(archive::SeriesRef series, logger::TimeBasis basis,
+                            std::vector<logger::ClockCheck> clockChecks) {
     series_ = std::move(series);
     stale_ = true;
-    // An archive series comes with the basis and clock checks it keeps; files keep the
-    // basis chosen here, without checks.
-    clockChecks_.clear();
-    if (const auto* archived = series_.archived()) {
-        std::string refusal;
-        try {
-            for (const auto& check : archived->clockChecks) {
-                clockChecks_.push_back(logger::parseClockCheck(check));
-            }
-            basis_ = logger::TimeBasis::parse(archived->basis);
-        } catch (const logger::TimeBasisError& e) {
-            refusal = messageOf(e, lang_).toStdString();
-        } catch (const platform::IoError& e) {
-            refusal = messageOf(e, lang_).toStdString();  // the zones' rules could not be read
-        }
-        if (!refusal.empty()) {
-            clockChecks_.clear();
-            basis_ = {};
-            services_.showError(this, QString::fromStdString(refusal));
-        }
-        basisChoice_->setEditText(QString::fromStdString(basis_.text()));
-        axisChoice_->setEnabled(!basis_.local());
+    basis_ = std::move(basis);
+    clockChecks_ = std::move(clockChecks);
+    basisChoice_->setEditText(basisText());
+    axisChoice_->setEnabled(!basis_.local());
+    if (basis_.local()) {
+        axisChoice_->setCurrentIndex(0);
     }
     setLanguage(lang_);
     if (isVisible()) {
@@ -202,13 +199,20 @@ void ChartWindow::showEvent(QShowEvent* event) {
     }
 }
 
-bool ChartWindow::chooseBasis(const QString& text) {
-    if (text.toStdString() == basis_.text()) {
+QString ChartWindow::basisText() const {
+    return basis_.local() ? text("localBasis") : QString::fromStdString(basis_.text());
+}
+
+bool ChartWindow::chooseBasis(const QString& typed) {
+    // "local" is a word of the window's language too.
+    const QString chosen = typed.trimmed() == text("localBasis") ? QStringLiteral("local") : typed;
+    if (chosen.toStdString() == basis_.text()) {
+        basisChoice_->setEditText(basisText());
         return true;
     }
     std::string refusal;
     try {
-        basis_ = logger::TimeBasis::parse(text.toStdString());
+        basis_ = logger::TimeBasis::parse(chosen.toStdString());
     } catch (const logger::TimeBasisError& e) {
         refusal = messageOf(e, lang_).toStdString();
     } catch (const platform::IoError& e) {
@@ -216,15 +220,16 @@ bool ChartWindow::chooseBasis(const QString& text) {
     }
     if (!refusal.empty()) {
         // Back to the basis in force, so the box never shows one that is not.
-        basisChoice_->setEditText(QString::fromStdString(basis_.text()));
+        basisChoice_->setEditText(basisText());
         services_.showError(this, QString::fromStdString(refusal));
         return false;
     }
-    basisChoice_->setEditText(text);
+    basisChoice_->setEditText(basisText());
     axisChoice_->setEnabled(!basis_.local());
     if (basis_.local()) {
         axisChoice_->setCurrentIndex(0);
     }
+    emit timeBasisChosen(basis_);
     reloadIfShown();
     return true;
 }
@@ -268,12 +273,45 @@ QString ChartWindow::reportText() const {
     if (!data_) {
         return {};
     }
+    if (data_->utc) {
+        return QString::fromStdString(utcCheckText());
+    }
     if (data_->join) {
         return QString::fromStdString(
             logger::joinReport(*data_->join, data_->check, calendar_(), true));
     }
     return QString::fromStdString(logger::checkReport(
         platform::pathText(series_.files()->front().path), data_->check, calendar_(), true));
+}
+
+std::string ChartWindow::utcCheckText() const {
+    // On the UTC axis the check's times are the axis' (UTC), and so are the conflicts'
+    // here, where the join names them in the logger's time; a record without an instant
+    // has only the logger's, and says so, so that no line mixes the two unmarked.
+    const logger::CalendarFormat calendar = calendar_();
+    const logger::ChartData& d = *data_;
+    std::string conflicts;
+    if (d.join) {
+        const bool placed = d.conflictTimes.size() == d.join->conflicts.size();
+        for (std::size_t i = 0; i < d.join->conflicts.size(); ++i) {
+            const auto& k = d.join->conflicts[i];
+            conflicts += "conflict: " +
+                         (placed ? logger::instantText(d.conflictTimes[i], calendar)
+                                 : logger::instantText(k.time, calendar) + " logger time") +
+                         " in " + k.name + " against " + k.earlierName + '\n';
+        }
+    }
+    std::string s = "times: UTC\n" + logger::basisLine(d.check);
+    s += d.join ? logger::joinLines(*d.join)
+                : "file: " + platform::pathText(series_.files()->front().path) + '\n';
+    std::string lines = logger::checkLines(d.check, calendar, false, conflicts);
+    lines.pop_back();  // the block's blank line, after the records without an instant
+    for (const auto& u : d.check.invalid) {
+        lines += "invalid record " + std::to_string(u.record) + ": " +
+                 logger::dateText(u.bytes[0], u.bytes[1], u.bytes[2], calendar) + ' ' +
+                 logger::timeText(u.bytes[3], u.bytes[4]) + " logger time\n";
+    }
+    return s + lines + '\n';
 }
 
 void ChartWindow::calendarChanged() {
@@ -303,26 +341,41 @@ QStringList ChartWindow::exportFiles() const {
 QString ChartWindow::exportTitle() const {
     // The period of the records in view, not of the room left around them, rounded as the
     // report's page of the same range.
-    const auto [start, end] = shownPeriod(*data_, view_->rangeStart(), view_->rangeEnd());
+    const auto [start, end] =
+        shownPeriod(*data_, data_->timeOf(view_->rangeStart()), data_->timeOf(view_->rangeEnd()));
     return reportTitle(*data_, exportFiles(), start, end, calendar_(), lang_);
 }
 
+QFont ChartWindow::titleFont() const {
+    QFont bold = font();
+    bold.setBold(true);
+    return bold;
+}
+
+QRect ChartWindow::titleRect() const {
+    // Wrapped rather than cut where the station, the files and the period are wider than
+    // the picture, and kept clear of its right edge.
+    const QRect room(8, 4, std::max(1, view_->width() - 56), 10000);
+    const QRect needed = QFontMetrics(titleFont())
+                             .boundingRect(room, Qt::AlignLeft | Qt::TextWordWrap, exportTitle());
+    return {room.topLeft(), QSize(room.width(), std::max(kTitleBand - 8, needed.height()))};
+}
+
 QSize ChartWindow::exportSize() const {
-    return view_->size() + QSize(0, kTitleBand);
+    return view_->size() + QSize(0, titleRect().bottom() + 5);
 }
 
 void ChartWindow::drawExport(QPainter& p) const {
-    // A picture that stands alone: a title line (station, file, period shown) above the
-    // chart and its legend.
-    p.fillRect(QRect(0, 0, view_->width(), kTitleBand), Qt::white);
-    QFont font = p.font();
-    font.setBold(true);
-    p.setFont(font);
+    // A picture that stands alone: a title (station, file, period shown) above the chart
+    // and its legend.
+    const QRect title = titleRect();
+    const int band = title.bottom() + 5;
+    p.fillRect(QRect(0, 0, view_->width(), band), Qt::white);
+    p.setFont(titleFont());
     p.setPen(Qt::black);
-    p.drawText(QRect(8, 0, view_->width() - 16, kTitleBand), Qt::AlignLeft | Qt::AlignVCenter,
-               exportTitle());
+    p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, exportTitle());
     p.save();
-    p.translate(0, kTitleBand);
+    p.translate(0, band);
     view_->render(p, view_->size());
     p.restore();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,7 @@ class QPainter;
 class QPlainTextEdit;
 class QPushButton;
 class QComboBox;
+class QToolBar;
 
 // The one chart window: the readings of the file of the last completed scan as panes on
 // one time axis, the readout of the point under the mouse, the check of the record times,
@@ -32,9 +35,10 @@ class ChartWindow : public QWidget {
     ~ChartWindow() override;
 
     // The series of the last completed scan (one file, the downloads of a join, or a
-    // series of the archive); read at once while the window is shown, else when it is next
-    // shown.
-    void setSeries(archive::SeriesRef series);
+    // series of the archive), with its time basis and clock checks as the main window keeps
+    // them; read at once while the window is shown, else when it is next shown.
+    void setSeries(archive::SeriesRef series, logger::TimeBasis basis = {},
+                   std::vector<logger::ClockCheck> clockChecks = {});
     void setSeries(std::vector<logger::SourceFile> files) {
         setSeries(archive::SeriesRef(std::move(files)));
     }
@@ -50,12 +54,12 @@ class ChartWindow : public QWidget {
     void exportPdf();
 
     const logger::ChartData* data() const { return data_.get(); }
-    // What the logger's clock showed, as chosen here: Save in the main window converts in it.
+    // The basis the chart is read in: the series', or the one chosen here since.
     const logger::TimeBasis& timeBasis() const { return basis_; }
-    // The clock checks of the series: an archive series' own, none for files.
     const std::vector<logger::ClockCheck>& clockChecks() const { return clockChecks_; }
-    // Takes a basis typed or picked; a word that names none is shown in an error box and
-    // the choice stays as it was. Returns whether it was taken.
+    // Takes a basis typed or picked ("local" also in the window's language); a word that
+    // names none is shown in an error box and the choice stays as it was. A basis taken is
+    // told by timeBasisChosen. Returns whether it was taken.
     bool chooseBasis(const QString& text);
     // The time axis and readout: the logger's times (0) or UTC (1), with a basis only.
     void chooseAxis(int axis);
@@ -70,6 +74,10 @@ class ChartWindow : public QWidget {
     QString exportTitle() const;
     QStringList exportFiles() const;
 
+  signals:
+    // The user chose another basis for the series: the main window keeps it.
+    void timeBasisChosen(const logger::TimeBasis& basis);
+
   protected:
     void showEvent(QShowEvent* event) override;
 
@@ -77,10 +85,16 @@ class ChartWindow : public QWidget {
     void load();
     void reloadIfShown();
     void refreshReport();
+    // The basis as the box shows it: "local" in the window's language.
+    QString basisText() const;
+    // The check as reportText gives it on the UTC axis.
+    std::string utcCheckText() const;
     void save(const QString& suffix, const char* filterKey,
               const std::function<QByteArray()>& bytes);
     static constexpr int kTitleBand = 24;
     QSize exportSize() const;
+    QFont titleFont() const;
+    QRect titleRect() const;
     void drawExport(QPainter& p) const;
     QString text(const char* key) const;
 
@@ -106,6 +120,8 @@ class ChartWindow : public QWidget {
     QLabel* basisLabel_;
     QComboBox* basisChoice_;
     QComboBox* axisChoice_;
+    QToolBar* viewBar_;
+    QToolBar* exportBar_;
     logger::TimeBasis basis_;
     std::vector<logger::ClockCheck> clockChecks_;
 };

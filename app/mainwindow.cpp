@@ -30,6 +30,7 @@
 #include "lang/language.h"
 #include "logger/join.h"
 #include "logger/recordsource.h"
+#include "platform/ioerror.h"
 #include "platform/platform.h"
 #include "ui_mainwindow.h"
 
@@ -99,8 +100,13 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
         nullptr, [this] { return calendar(); }, services_);
     connect(ui_->chartButton, &QToolButton::clicked, this, &MainWindow::chartClicked);
     connect(
-        this, &MainWindow::scanCompleted, chart_.get(), [this] { chart_->setSeries(series_); },
-        Qt::QueuedConnection);
+        this, &MainWindow::scanCompleted, chart_.get(),
+        [this] { chart_->setSeries(series_, basis_, clockChecks_); }, Qt::QueuedConnection);
+    connect(chart_.get(), &ChartWindow::timeBasisChosen, this,
+            [this](const logger::TimeBasis& basis) {
+                basis_ = basis;
+                showTimeBasis();
+            });
     connect(ui_->archiveButton, &QPushButton::clicked, this, &MainWindow::archiveClicked);
 
     notLoggerNote_ = new QLabel(ui_->dataGroup);
@@ -117,6 +123,16 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
     conflictNote_->setGeometry(165, 78, 16, 16);
     conflictNote_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
     conflictNote_->hide();
+    // In the free band between the version and the buttons below it, so no control of the
+    // window moves.
+    basisNote_ = new QLabel(this);
+    basisNote_->setObjectName(QStringLiteral("basisNote"));
+    basisNote_->setTextFormat(Qt::PlainText);
+    basisNote_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont small = basisNote_->font();
+    small.setPixelSize(10);
+    basisNote_->setFont(small);
+    basisNote_->setGeometry(160, 38, 173, 16);
 
     connect(ui_->calendarButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked) {
@@ -426,9 +442,46 @@ void MainWindow::setCurrentSeries(const archive::SeriesRef& series, const QStrin
     seriesFiles_ = files;
     scanned_ = scanned;
     joinFigures_ = std::move(join);
+    // Its time basis with it: an archive series brings its own, files start in local.
+    basis_ = {};
+    clockChecks_.clear();
+    if (const auto* archived = series_.archived()) {
+        QString refusal;
+        try {
+            for (const auto& check : archived->clockChecks) {
+                clockChecks_.push_back(logger::parseClockCheck(check));
+            }
+            basis_ = logger::TimeBasis::parse(archived->basis);
+        } catch (const logger::TimeBasisError& e) {
+            refusal = messageOf(e, languageIndex);
+        } catch (const platform::IoError& e) {
+            refusal = messageOf(e, languageIndex);  // the zones' rules could not be read
+        }
+        if (!refusal.isEmpty()) {
+            basis_ = {};
+            clockChecks_.clear();
+            services_.showError(this, refusal);
+        }
+    }
+    showTimeBasis();
     notLoggerNote_->setVisible(!scanned_.looksLikeLoggerFile);
     showJoinFigures();
     emit scanCompleted();
+}
+
+void MainWindow::showTimeBasis() {
+    // In the logger's own times (local) the window reads as it always has: no note.
+    QString note;
+    if (!basis_.local()) {
+        note = text("basisNote").arg(QString::fromStdString(basis_.text()));
+        if (!clockChecks_.empty()) {
+            note += QStringLiteral(", ") + text("clockCheckCount").arg(clockChecks_.size());
+        }
+    }
+    basisNote_->setToolTip(note);
+    basisNote_->setText(
+        basisNote_->fontMetrics().elidedText(note, Qt::ElideMiddle, basisNote_->width()));
+    basisNote_->setVisible(!note.isEmpty());
 }
 
 void MainWindow::convertFile(const QString& output) {
@@ -436,9 +489,9 @@ void MainWindow::convertFile(const QString& output) {
         convert::jobAfterScan(scanned_, toPath(logFile()), toPath(output),
                               static_cast<convert::OutputFormat>(ui_->formatButtons->checkedId()),
                               calendar(), platform::os::userDecimalSeparator());
-    job.basis = chart_->timeBasis();
+    job.basis = basis_;
     if (!job.basis.local()) {
-        job.clockChecks = chart_->clockChecks();
+        job.clockChecks = clockChecks_;
     }
     const archive::SeriesRef series = series_;
     runWhilePainting([&job, &series](logger::Progress& progress) {
@@ -562,6 +615,7 @@ void MainWindow::applyCaptions() {
     notLoggerNote_->setAccessibleDescription(text("notLogger"));
     showJoinFigures();
     services_.setLanguage(languageIndex);
+    showTimeBasis();
     chart_->setLanguage(languageIndex);
     if (archive_) {
         archive_->setLanguage(languageIndex);

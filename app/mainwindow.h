@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMimeData;
 
@@ -16,6 +17,7 @@ class QMimeData;
 #include "logger/decoders.h"
 #include "logger/recordsource.h"
 #include "logger/scan.h"
+#include "logger/timebasis.h"
 
 namespace Ui {
 class MainWindow;
@@ -40,6 +42,11 @@ class MainWindow : public QWidget, public logger::ScanView {
     const QStringList& seriesFiles() const { return seriesFiles_; }
     QString logFile() const { return seriesFiles_.value(0); }
     const logger::ScanResult& scanned() const { return scanned_; }
+    // What the series' logger clock showed and how it was corrected: an archive series'
+    // own, `local` for files opened, or what the chart window chose since. Save converts in
+    // it, and the main window notes it.
+    const logger::TimeBasis& timeBasis() const { return basis_; }
+    const std::vector<logger::ClockCheck>& clockChecks() const { return clockChecks_; }
     std::int32_t languageIndex = 0;
 
     void startInSystemLanguage(std::string_view languageCode);
@@ -135,6 +142,9 @@ class MainWindow : public QWidget, public logger::ScanView {
     // Beside the summary while the scanned file does not look like a logger file.
     QLabel* notLoggerNote_ = nullptr;
     QLabel* conflictNote_ = nullptr;
+    // The series' time basis, above the version's row.
+    QLabel* basisNote_ = nullptr;
+    void showTimeBasis();
 
     // The one place the current series is set.
     void setCurrentSeries(const archive::SeriesRef& series, const QStringList& files,
@@ -144,4 +154,6 @@ class MainWindow : public QWidget, public logger::ScanView {
     QStringList seriesFiles_;
     logger::ScanResult scanned_;
     std::optional<logger::JoinFigures> joinFigures_;  // none for one file
+    logger::TimeBasis basis_;
+    std::vector<logger::ClockCheck> clockChecks_;
 };

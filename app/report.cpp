@@ -7,7 +7,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -28,9 +31,12 @@ QString text(const char* key, int language) {
     return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
 }
 
-// A report is read, not parsed: in the ISO calendar its times are ISO 8601's.
-QString instant(double t, logger::CalendarFormat calendar) {
-    return utf8(logger::readableInstantText(static_cast<logger::Minutes>(std::floor(t)), calendar));
+// A report is read, not parsed: in the ISO calendar its times are ISO 8601's. A time of
+// the UTC axis says so wherever it stands, so no reader takes it for the logger's.
+QString instant(const logger::ChartData& d, double t, logger::CalendarFormat calendar) {
+    const QString text =
+        utf8(logger::readableInstantText(static_cast<logger::Minutes>(std::floor(t)), calendar));
+    return d.utc ? text + QStringLiteral(" UTC") : text;
 }
 
 QString stationText(const logger::ChartData& data, int language) {
@@ -43,6 +49,32 @@ QString stationText(const logger::ChartData& data, int language) {
     return station;
 }
 
+// `s` in lines no wider than `width` in `font`: broken between words, and inside a word
+// (a long path) only where the word alone is wider than a line.
+QStringList wrapped(const QString& s, const QFont& font, QPaintDevice* device, double width) {
+    QTextLayout layout(s, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.append(s.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    if (lines.isEmpty()) {
+        lines.append(QString());
+    }
+    return lines;
+}
+
+// The name of a file as given, without its folders: a table's cells name files so, the
+// whole names stand once beside them.
+QString fileNameOf(const QString& name) {
+    return name.mid(name.lastIndexOf(QRegularExpression(QStringLiteral("[/\\\\]"))) + 1);
+}
+
 // Points on an A4 page at 72 dots per inch: 595 x 842, with margins of 40; the header and
 // the footer sit in the margins.
 constexpr int kDpi = 72;
@@ -51,8 +83,9 @@ constexpr double kMargin = 40;
 class Pages {
   public:
     Pages(QPdfWriter& writer, int total, const QString& headerLeft, const QString& headerRight,
-          const QString& footerLeft, int language)
-        : writer_(writer),
+          const QString& footerLeft, int language, std::vector<DrawnText>* drawn)
+        : drawn_(drawn),
+          writer_(writer),
           painter_(&writer),
           total_(total),
           language_(language),
@@ -64,6 +97,18 @@ class Pages {
         startPage();
     }
     QPainter& painter() { return painter_; }
+    // Draws `s` with its top left at (x, top) and notes where it went.
+    void put(double x, double top, const QString& s, const QFont& font) {
+        if (s.isEmpty()) {
+            return;
+        }
+        const QFontMetricsF fm(font, &writer_);
+        painter_.setFont(font);
+        painter_.drawText(QPointF(x, top + fm.ascent()), s);
+        if (drawn_ != nullptr) {
+            drawn_->push_back({page_, QRectF(x, top, fm.horizontalAdvance(s), fm.height()), s});
+        }
+    }
     double width() const { return width_; }
     double y() const { return y_; }
     double room() const { return kMargin + height_ - y_; }
@@ -78,22 +123,22 @@ class Pages {
         if (room() < fm.height()) {
             newPage();
         }
-        painter_.setFont(font);
-        painter_.drawText(QPointF(kMargin + indent, y_ + fm.ascent()), s);
+        put(kMargin + indent, y_, s, font);
         y_ += fm.height();
     }
     // Text wrapped to the page's width.
     void paragraph(const QString& s, const QFont& font) {
-        const QFontMetricsF fm(font, &writer_);
-        const QRectF box = fm.boundingRect(QRectF(kMargin, y_, width_, 1000), Qt::TextWordWrap, s);
-        painter_.setFont(font);
-        painter_.drawText(QRectF(kMargin, y_, width_, box.height()), Qt::TextWordWrap, s);
-        y_ += box.height();
+        for (const QString& l : wrapped(s, font, &writer_, width_)) {
+            line(l, font);
+        }
     }
     int page() const { return page_; }
     void finish() { painter_.end(); }
 
   private:
+    // Where each text went, for a check that none runs off its page; none kept when null.
+    std::vector<DrawnText>* drawn_;
+
     void startPage() {
         ++page_;
         y_ = kMargin;
@@ -102,19 +147,21 @@ class Pages {
         painter_.setPen(Qt::black);
         const QFontMetricsF fm(small, &writer_);
         const double top = kMargin - 10 - fm.height();
-        painter_.drawText(QRectF(kMargin, top, width_ * 0.6, fm.height()), Qt::AlignLeft,
-                          fm.elidedText(headerLeft_, Qt::ElideRight, width_ * 0.6));
-        painter_.drawText(QRectF(kMargin + width_ * 0.4, top, width_ * 0.6, fm.height()),
-                          Qt::AlignRight, headerRight_);
+        // The period on the right in full; the station gives way to it.
+        const double period = std::min(fm.horizontalAdvance(headerRight_), width_);
+        put(kMargin + width_ - period, top, fm.elidedText(headerRight_, Qt::ElideRight, width_),
+            small);
+        put(kMargin, top, fm.elidedText(headerLeft_, Qt::ElideRight, width_ - period - 12), small);
         painter_.setPen(QPen(QColor(0x80, 0x88, 0x94), 0.5));
         painter_.drawLine(QPointF(kMargin, kMargin - 6), QPointF(kMargin + width_, kMargin - 6));
         painter_.drawLine(QPointF(kMargin, kMargin + height_ + 4),
                           QPointF(kMargin + width_, kMargin + height_ + 4));
         painter_.setPen(Qt::black);
-        painter_.drawText(QRectF(kMargin, kMargin + height_ + 8, width_, 14), Qt::AlignLeft,
-                          footerLeft_);
-        painter_.drawText(QRectF(kMargin, kMargin + height_ + 8, width_, 14), Qt::AlignRight,
-                          text("page", language_).arg(page_).arg(total_));
+        const QString pageText = text("page", language_).arg(page_).arg(total_);
+        const double pageWidth = fm.horizontalAdvance(pageText);
+        put(kMargin + width_ - pageWidth, kMargin + height_ + 8, pageText, small);
+        put(kMargin, kMargin + height_ + 8,
+            fm.elidedText(footerLeft_, Qt::ElideRight, width_ - pageWidth - 12), small);
     }
 
     QPdfWriter& writer_;
@@ -133,10 +180,53 @@ class Pages {
 // One line of the list pages: a heading, a table's heading row (repeated on each page the
 // table runs on), a row of cells, or a line of text as the check writes it.
 struct ListItem {
-    enum class Kind { Heading, TableHead, Row, Text } kind = Kind::Text;
+    enum class Kind { Heading, TableHead, Row, Text };
+    ListItem(Kind k, QStringList c, int t = -1) : kind(k), cells(std::move(c)), table(t) {}
+    ListItem(Kind k, QStringList c, std::array<double, 3> at)
+        : kind(k), cells(std::move(c)), columns(at) {}
+
+    Kind kind = Kind::Text;
     QStringList cells;
     int table = -1;  // the index of the TableHead item a row belongs to
+    // Where a table's columns start, as parts of the page's width; a row takes its head's.
+    std::array<double, 3> columns = {0, 0.3, 0.6};
+    // Each cell in the lines it takes in its column (fitList); a row is as high as its
+    // highest cell.
+    std::vector<QStringList> lines;
+    int height() const {
+        int h = 1;
+        for (const auto& l : lines) {
+            h = std::max(h, static_cast<int>(l.size()));
+        }
+        return h;
+    }
 };
+
+constexpr double kCellGap = 6;
+
+// Breaks each cell into the lines its column holds (a line of text: the page's width).
+void fitList(std::vector<ListItem>& items, const QFont& body, const QFont& bold,
+             QPaintDevice* device, double width) {
+    for (ListItem& item : items) {
+        if (item.kind == ListItem::Kind::Row) {
+            item.columns = items[static_cast<std::size_t>(item.table)].columns;
+        }
+        const QFont& font =
+            item.kind == ListItem::Kind::Row || item.kind == ListItem::Kind::Text ? body : bold;
+        item.lines.clear();
+        if (item.kind != ListItem::Kind::Row && item.kind != ListItem::Kind::TableHead) {
+            item.lines.push_back(wrapped(item.cells.value(0), font, device, width));
+            continue;
+        }
+        for (qsizetype i = 0; i < item.cells.size() && i < 3; ++i) {
+            const double right = i + 1 < 3 && i + 1 < item.cells.size()
+                                     ? item.columns[i + 1] * width - kCellGap
+                                     : width;
+            item.lines.push_back(
+                wrapped(item.cells[i], font, device, right - item.columns[i] * width));
+        }
+    }
+}
 
 // How a conflicting record differs from the earlier download's record of its time, in the
 // table's cell texts: "pH 7,000 → 7,120; ...", or the note that the table shows no
@@ -156,6 +246,16 @@ QString conflictValues(const logger::ChartData& d, const logger::JoinFigures::Co
                                  : differences.join(QStringLiteral("; "));
 }
 
+// When a conflicting record was made, on the chart's axis: the join names it in the
+// logger's time, the chart keeps it in UTC on that axis (in the same order, one each while
+// every conflict has an instant).
+double conflictTime(const logger::ChartData& d, std::size_t i) {
+    if (d.utc && d.conflictTimes.size() == d.join->conflicts.size()) {
+        return static_cast<double>(d.conflictTimes[i]);
+    }
+    return static_cast<double>(d.join->conflicts[i].time);
+}
+
 std::vector<ListItem> listItems(const logger::ChartData& d, logger::CalendarFormat calendar,
                                 const std::string& dec, int lang) {
     const logger::TimeCheck& c = d.check;
@@ -163,14 +263,26 @@ std::vector<ListItem> listItems(const logger::ChartData& d, logger::CalendarForm
     items.push_back({ListItem::Kind::Heading, {text("gapList", lang)}});
     if (d.join && !d.join->conflicts.empty()) {
         items.push_back({ListItem::Kind::Heading, {text("conflicts", lang)}});
+        // The table names each download by its file's name; its whole name stands above.
+        for (const auto& name : d.join->names) {
+            const QString whole = utf8(name);
+            if (fileNameOf(whole) != whole) {
+                items.push_back(
+                    {ListItem::Kind::Text, {fileNameOf(whole) + QStringLiteral(": ") + whole}});
+            }
+        }
         const int head = static_cast<int>(items.size());
+        // The names and the values take more room than the time.
         items.push_back(
             {ListItem::Kind::TableHead,
-             {text("when", lang), text("inAgainst", lang), text("conflictValues", lang)}});
-        for (const auto& k : d.join->conflicts) {
+             {text("when", lang), text("inAgainst", lang), text("conflictValues", lang)},
+             std::array<double, 3>{0, 0.22, 0.62}});
+        for (std::size_t i = 0; i < d.join->conflicts.size(); ++i) {
+            const auto& k = d.join->conflicts[i];
             items.push_back({ListItem::Kind::Row,
-                             {instant(k.time, calendar),
-                              utf8(k.name) + QStringLiteral(" / ") + utf8(k.earlierName),
+                             {instant(d, conflictTime(d, i), calendar),
+                              fileNameOf(utf8(k.name)) + QStringLiteral(" / ") +
+                                  fileNameOf(utf8(k.earlierName)),
                               conflictValues(d, k, dec, lang)},
                              head});
         }
@@ -181,10 +293,10 @@ std::vector<ListItem> listItems(const logger::ChartData& d, logger::CalendarForm
         items.push_back({ListItem::Kind::TableHead,
                          {text("from", lang), text("to", lang), text("missing", lang)}});
         for (const auto& g : c.gaps) {
-            items.push_back(
-                {ListItem::Kind::Row,
-                 {instant(g.from, calendar), instant(g.to, calendar), QString::number(g.missing)},
-                 head});
+            items.push_back({ListItem::Kind::Row,
+                             {instant(d, g.from, calendar), instant(d, g.to, calendar),
+                              QString::number(g.missing)},
+                             head});
         }
     }
     if (!c.backs.empty()) {
@@ -192,8 +304,9 @@ std::vector<ListItem> listItems(const logger::ChartData& d, logger::CalendarForm
         const int head = static_cast<int>(items.size());
         items.push_back({ListItem::Kind::TableHead, {text("from", lang), text("to", lang)}});
         for (const auto& b : c.backs) {
-            items.push_back(
-                {ListItem::Kind::Row, {instant(b.from, calendar), instant(b.to, calendar)}, head});
+            items.push_back({ListItem::Kind::Row,
+                             {instant(d, b.from, calendar), instant(d, b.to, calendar)},
+                             head});
         }
     }
     return items;
@@ -210,16 +323,19 @@ int layList(const std::vector<ListItem>& items, int perPage,
     for (std::size_t i = 0; i < items.size(); ++i) {
         const ListItem& item = items[i];
         // A heading does not stay alone at a page's foot.
-        const int needs = item.kind == ListItem::Kind::Row ? 1 : 3;
+        const int needs = item.kind == ListItem::Kind::Row ? item.height() : item.height() + 2;
         if (slot > 0 && slot + needs > perPage) {
             page();
             ++pages;
             slot = 0;
             if (item.kind == ListItem::Kind::Row) {
-                place(items[static_cast<std::size_t>(item.table)], slot++);
+                const ListItem& head = items[static_cast<std::size_t>(item.table)];
+                place(head, slot);
+                slot += head.height();
             }
         }
-        place(item, slot++);
+        place(item, slot);
+        slot += item.height();
     }
     return pages;
 }
@@ -265,7 +381,8 @@ QString periodText(const logger::ChartData& data, double start, double end,
     if (data.times.empty()) {
         return text("noValidTime", language);
     }
-    return instant(start, calendar) + QStringLiteral(" \u2013 ") + instant(end, calendar);
+    return instant(data, start, calendar) + QStringLiteral(" \u2013 ") +
+           instant(data, end, calendar);
 }
 
 QString reportTitle(const logger::ChartData& data, const QStringList& files, double start,
@@ -276,12 +393,16 @@ QString reportTitle(const logger::ChartData& data, const QStringList& files, dou
 }
 
 QByteArray reportPdf(const ReportInput& in) {
+    return reportPdf(in, nullptr);
+}
+
+QByteArray reportPdf(const ReportInput& in, std::vector<DrawnText>* drawn) {
     const logger::ChartData& d = *in.data;
     const int lang = in.language;
     const logger::TimeCheck& c = d.check;
     const bool findings =
         !c.gaps.empty() || !c.backs.empty() || (d.join && !d.join->conflicts.empty());
-    const std::vector<ListItem> list =
+    std::vector<ListItem> list =
         findings ? listItems(d, in.calendar, in.decimalSeparator, lang) : std::vector<ListItem>{};
 
     QByteArray bytes;
@@ -301,6 +422,7 @@ QByteArray reportPdf(const ReportInput& in) {
     const double rowHeight = QFontMetricsF(body, &writer).height() + 2;
     const double pageBody = writer.height() - 2 * kMargin;
     const int perPage = std::max(4, static_cast<int>(pageBody / rowHeight));
+    fitList(list, body, bold, &writer, writer.width() - 2 * kMargin);
     const int listPages = list.empty() ? 0
                                        : layList(
                                              list, perPage, [](auto&, int) {}, [] {});
@@ -311,14 +433,21 @@ QByteArray reportPdf(const ReportInput& in) {
     const QString period = periodText(d, first, last, in.calendar, lang);
     const QDate made = in.made.isValid() ? in.made : QDate::currentDate();
     Pages pages(writer, total, stationText(d, lang), period,
-                text("made", lang).arg(dayText(made, in.calendar)), lang);
+                text("made", lang).arg(dayText(made, in.calendar)), lang, drawn);
     QPainter& p = pages.painter();
 
     pages.line(text("reportTitle", lang), title);
     pages.advance(4);
     // An archive series is named by its station and period, not by the downloads it holds.
     const QStringList named = in.series.isEmpty() ? in.files : QStringList{in.series};
-    pages.line(reportTitle(d, named, first, last, in.calendar, lang), body);
+    // The title names the files by their names; the figures below give them whole.
+    QStringList titled = named;
+    if (in.series.isEmpty()) {
+        for (QString& name : titled) {
+            name = fileNameOf(name);
+        }
+    }
+    pages.paragraph(reportTitle(d, titled, first, last, in.calendar, lang), body);
     pages.advance(8);
     const logger::TimeValidity validity = logger::validityOf(c);
     if (!validity.looksLikeLoggerFile()) {
@@ -331,7 +460,7 @@ QByteArray reportPdf(const ReportInput& in) {
         pages.advance(6);
     }
     const auto figure = [&](const char* key, const QString& value) {
-        pages.line(text(key, lang) + QStringLiteral(": ") + value, body);
+        pages.paragraph(text(key, lang) + QStringLiteral(": ") + value, body);
     };
     figure(in.series.isEmpty() ? "files" : "series", named.join(QStringLiteral(", ")));
     figure("period", c.first ? period : text("noValidTime", lang));
@@ -369,14 +498,26 @@ QByteArray reportPdf(const ReportInput& in) {
     // each first occurred; below, the mean, or for a volume counter the consumption over
     // the period (a running total's mean means nothing).
     const double cols[] = {0, 0.24, 0.38, 0.62, 0.76};
+    // Each cell wraps within its column, or up to the next cell that holds a text, so a
+    // long name ("Conductance (Erweiterung)") never runs into the figure beside it.
     const auto row = [&](const QString(&cells)[5], const QFont& font) {
-        p.setFont(font);
         const QFontMetricsF fm(font, &writer);
+        int lines = 1;
         for (int i = 0; i < 5; ++i) {
-            p.drawText(QPointF(kMargin + cols[i] * pages.width(), pages.y() + fm.ascent()),
-                       cells[i]);
+            int next = i + 1;
+            while (next < 5 && cells[next].isEmpty()) {
+                ++next;
+            }
+            const double right = next < 5 ? cols[next] * pages.width() - kCellGap : pages.width();
+            const QStringList parts =
+                wrapped(cells[i], font, &writer, right - cols[i] * pages.width());
+            for (qsizetype l = 0; l < parts.size(); ++l) {
+                pages.put(kMargin + cols[i] * pages.width(), pages.y() + l * fm.height(), parts[l],
+                          font);
+            }
+            lines = std::max(lines, static_cast<int>(parts.size()));
         }
-        pages.advance(fm.height() + 2);
+        pages.advance(lines * fm.height() + 2);
     };
     row({text("column", lang), text("minimum", lang), text("at", lang), text("maximum", lang),
          text("at", lang)},
@@ -394,8 +535,8 @@ QByteArray reportPdf(const ReportInput& in) {
         const auto cell = [&](std::int32_t n) {
             return utf8(s.column.numberText(n, in.decimalSeparator));
         };
-        row({name, cell(sum.min), instant(d.times[sum.minAt], in.calendar), cell(sum.max),
-             instant(d.times[sum.maxAt], in.calendar)},
+        row({name, cell(sum.min), instant(d, d.times[sum.minAt], in.calendar), cell(sum.max),
+             instant(d, d.times[sum.maxAt], in.calendar)},
             body);
         QString below = text("mean", lang) + QStringLiteral(": ") + cell(sum.mean);
         if (s.column.kind == logger::TableColumn::Kind::Counter) {
@@ -407,10 +548,10 @@ QByteArray reportPdf(const ReportInput& in) {
                                                     in.decimalSeparator));
                     break;
                 case logger::CounterUse::Kind::Back:
-                    what = text("counterBack", lang).arg(instant(d.times[use.at], in.calendar));
+                    what = text("counterBack", lang).arg(instant(d, d.times[use.at], in.calendar));
                     break;
                 case logger::CounterUse::Kind::Wrap:
-                    what = text("counterWrap", lang).arg(instant(d.times[use.at], in.calendar));
+                    what = text("counterWrap", lang).arg(instant(d, d.times[use.at], in.calendar));
                     break;
                 case logger::CounterUse::Kind::None:
                     what = text("none", lang);
@@ -430,7 +571,7 @@ QByteArray reportPdf(const ReportInput& in) {
     if (in.zoom) {
         pages.newPage();
         pages.line(text("shownRange", lang), heading);
-        const auto [from, to] = shownPeriod(d, in.zoom->first, in.zoom->second);
+        const auto [from, to] = shownPeriod(d, d.timeOf(in.zoom->first), d.timeOf(in.zoom->second));
         pages.line(periodText(d, from, to, in.calendar, lang), body);
         pages.advance(4);
         drawChart(p, in, QRectF(kMargin, pages.y(), pages.width(), 420), in.zoom);
@@ -439,29 +580,18 @@ QByteArray reportPdf(const ReportInput& in) {
     if (!list.empty()) {
         pages.newPage();
         const double top = pages.y();
-        const double colX[] = {0, 0.3, 0.6};
         layList(
             list, perPage,
             [&](const ListItem& item, int slot) {
                 const double y = top + slot * rowHeight;
-                const QFontMetricsF fm(body, &writer);
-                switch (item.kind) {
-                    case ListItem::Kind::Heading:
-                        p.setFont(heading);
-                        p.drawText(QPointF(kMargin, y + fm.ascent()), item.cells.value(0));
-                        return;
-                    case ListItem::Kind::Text:
-                        p.setFont(body);
-                        p.drawText(QPointF(kMargin, y + fm.ascent()), item.cells.value(0));
-                        return;
-                    case ListItem::Kind::TableHead:
-                    case ListItem::Kind::Row:
-                        p.setFont(item.kind == ListItem::Kind::Row ? body : bold);
-                        for (qsizetype i = 0; i < item.cells.size() && i < 3; ++i) {
-                            p.drawText(QPointF(kMargin + colX[i] * pages.width(), y + fm.ascent()),
-                                       item.cells[i]);
-                        }
-                        return;
+                const QFont& font = item.kind == ListItem::Kind::Heading     ? heading
+                                    : item.kind == ListItem::Kind::TableHead ? bold
+                                                                             : body;
+                for (std::size_t i = 0; i < item.lines.size(); ++i) {
+                    const double x = kMargin + item.columns[i] * pages.width();
+                    for (qsizetype l = 0; l < item.lines[i].size(); ++l) {
+                        pages.put(x, y + l * rowHeight, item.lines[i][l], font);
+                    }
                 }
             },
             [&] { pages.newPage(); });

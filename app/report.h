@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QRectF>
 #include <QStringList>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "logger/chartdata.h"
 #include "logger/decoders.h"
@@ -32,6 +34,16 @@ struct ReportInput {
 // gaps and steps back over as many pages as they need. Every page has a header (station,
 // period) and a footer (page N of M, the day the report was made).
 QByteArray reportPdf(const ReportInput& input);
+
+// A text the report drew outside its charts: its page (1, 2, ...) and the box it takes in
+// points from the page's top left.
+struct DrawnText {
+    int page = 0;
+    QRectF box;
+    QString text;
+};
+// The same, noting in `drawn` where each text went.
+QByteArray reportPdf(const ReportInput& input, std::vector<DrawnText>* drawn);
 
 // The period of the records within the shown range [start, end] (minutes): the first and
 // the last whole minute that holds records, so a picture's title and a report's page say

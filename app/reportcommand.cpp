@@ -48,7 +48,8 @@ std::string windowUsage() {
            "[FILE]\n"
            "                 --station STATION [--series N] [--from DATE] [--to DATE]\n"
            // The report's choices of time, one line for all of them.
-           "TIMES: [--time-basis BASIS] [--clock-off \"YYYY-MM-DD HH:MM=SECONDS\" ...]\n"
+           "TIMES: [--time-basis BASIS] [--clock-off \"YYYY-MM-DD HH:MM=SECONDS\" ...] "
+           "[--axis logger|utc]\n"
            "\n"
            "Opens the window of QuilLogNT, which converts data logger files (.log) into tables "
            "(.csv, .htm, .xlsx)\nand charts them. Files named here are opened as if chosen in "
@@ -76,13 +77,17 @@ struct Drawn {
     logger::ChartData data;
     std::vector<std::filesystem::path> sources;
     QString series;
+    // The files named, their wildcards expanded.
+    std::vector<std::string> inputs;
 };
 
-// Several files are the downloads of one station, joined into one series.
-Drawn fromFiles(const std::vector<std::string>& inputs, const logger::ChartTimes& times) {
+// Several files are the downloads of one station, joined into one series. A name with
+// wildcards stands for the files it matches, as for the converter.
+Drawn fromFiles(const std::vector<std::string>& given, const logger::ChartTimes& times) {
     Drawn d;
+    d.inputs = platform::os::expandFileArguments(given);
     std::vector<logger::SourceFile> files;
-    for (const auto& name : inputs) {
+    for (const auto& name : d.inputs) {
         d.sources.push_back(platform::os::pathFromUtf8(name));
         files.push_back({d.sources.back(), name});
     }
@@ -129,7 +134,14 @@ Drawn fromArchive(const std::string& given, const cli::SeriesChoice& choice,
     logger::ChartTimes chosen = times;
     if (!chosen.basis) {
         const cli::TimeBasisOptions stored = cli::storedTime(s);
-        chosen = {.basis = stored.basis, .clockChecks = stored.clockChecks};
+        chosen = {.basis = stored.basis, .clockChecks = stored.clockChecks, .utc = times.utc};
+    }
+    if (chosen.utc && (!chosen.basis || chosen.basis->local())) {
+        throw platform::IoError::at(
+            "Cannot report in UTC", location,
+            "the series \"" + s.station +
+                "\" is kept in the logger's own times (basis local): "
+                "give --time-basis, or set its basis with quillognt-archive basis");
     }
     d.data = logger::loadChart(*source, chosen);
     d.sources = convert::sourcePaths(*source);
@@ -176,9 +188,15 @@ int runReportCommand(const std::vector<std::string>& args) {
         "so the change to or from summer time is no gap and no step back, and a record at a "
         "time the zone skips counts as one without a valid time; the clock checks of "
         "--clock-off correct those instants. Page 1 names the basis and the clock checks; the "
-        "period, the lists and the chart keep the logger's own times. Without --time-basis a "
+        "period, the lists and the chart keep the logger's own times, or with --axis utc give "
+        "every time in UTC. Without --time-basis a "
         "station's series from the archive is read in the basis and clock checks it keeps, "
         "files in the logger's own times.");
+    std::string axis = "logger";
+    app.add_option("--axis", axis,
+                   "the report's times: the logger's own (default), or UTC, the true instants "
+                   "in the time basis, as the chart window's time axis shows them")
+        ->check(CLI::IsMember({"logger", "utc"}));
     // The help is the report's, whatever else the line holds: a missing file or report name
     // is no reason to withhold it.
     if (isHelpRequest(args)) {
@@ -209,7 +227,12 @@ int runReportCommand(const std::vector<std::string>& args) {
     if (const std::string mistake = cli::timeBasisMistake(time); !mistake.empty()) {
         return cli::usageError(usage, mistake);
     }
-    const logger::ChartTimes times{.basis = time.basis, .clockChecks = time.clockChecks};
+    const bool utc = axis == "utc";
+    if (utc && !archived && time.chosen().local()) {
+        return cli::usageError(usage, "--axis utc needs a --time-basis other than local");
+    }
+    const logger::ChartTimes times{
+        .basis = time.basis, .clockChecks = time.clockChecks, .utc = utc};
     try {
         // A malformed period is a mistake on the command line, found before any work.
         if (archived) {
@@ -231,7 +254,7 @@ int runReportCommand(const std::vector<std::string>& args) {
                 in.files.append(QString::fromStdString(name));
             }
         } else {
-            in.files = {QFileInfo(QString::fromStdString(inputs.front())).fileName()};
+            in.files = {QFileInfo(QString::fromStdString(drawn.inputs.front())).fileName()};
         }
         in.calendar = calendar;
         // Written in the system's language, as the window's "Save report" writes it in

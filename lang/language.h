@@ -42,7 +42,7 @@ inline constexpr std::array<Caption, 11> kCaptions = {{
 // The texts of the chart window, of its button in the main window and the main window's
 // notes, by name, in the same order of languages. The check's report itself stays in the form the
 // command line prints.
-inline constexpr std::array<Caption, 77> kChartTexts = {{
+inline constexpr std::array<Caption, 80> kChartTexts = {{
     {"chart", {"Chart", "Diagramm", "Graphique", "Gráfico"}},
     {"reset", {"Reset zoom", "Zoom zurücksetzen", "Réinitialiser le zoom", "Restablecer zoom"}},
     {"png", {"Save PNG", "PNG speichern", "Enregistrer PNG", "Guardar PNG"}},
@@ -75,7 +75,7 @@ inline constexpr std::array<Caption, 77> kChartTexts = {{
      {"Text file (*.txt)", "Textdatei (*.txt)", "Fichier texte (*.txt)",
       "Archivo de texto (*.txt)"}},
     // The devices, which tell apart panes and readings of the same heading.
-    {"baseDevice", {"base", "Basis", "base", "base"}},
+    {"baseDevice", {"base", "Grundgerät", "principal", "principal"}},
     {"extensionDevice", {"extension", "Erweiterung", "extension", "extensión"}},
     // What the join of a series did: the count row's tooltip in the main window.
     {"joinFigures",
@@ -212,6 +212,13 @@ inline constexpr std::array<Caption, 77> kChartTexts = {{
     {"archiveLabel", {"Archive:", "Archiv:", "Archives :", "Archivo:"}},
     {"importingFile",
      {"Importing %1…", "%1 wird importiert…", "Importation de %1…", "Importando %1…"}},
+    // The time basis of the current series: the chart window's choice, and the main
+    // window's note of it.
+    {"localBasis", {"local", "lokal", "locale", "local"}},
+    {"basisNote", {"Time basis: %1", "Zeitbasis: %1", "Base de temps : %1", "Base de tiempo: %1"}},
+    {"clockCheckCount",
+     {"clock checks: %1", "Uhrprüfungen: %1", "contrôles d'horloge : %1",
+      "controles del reloj: %1"}},
 }};
 
 // The chart text of `key` in language `lang`; the key must be one of kChartTexts.

@@ -9,8 +9,33 @@
 
 namespace logger {
 
+double ChartData::axisOf(double t) const {
+    if (stretches.empty()) {
+        return t;
+    }
+    // The first stretch that holds it; between two, the later one's offset.
+    for (const AxisStretch& s : stretches) {
+        if (t <= s.to) {
+            return t + static_cast<double>(s.shift);
+        }
+    }
+    return t + static_cast<double>(stretches.back().shift);
+}
+
+double ChartData::timeOf(double a) const {
+    if (stretches.empty()) {
+        return a;
+    }
+    for (const AxisStretch& s : stretches) {
+        if (a <= static_cast<double>(s.to + s.shift)) {
+            return std::max(a - static_cast<double>(s.shift), static_cast<double>(s.from));
+        }
+    }
+    return a - static_cast<double>(stretches.back().shift);
+}
+
 std::size_t ChartData::bytesHeld() const {
-    std::size_t bytes = times.capacity() * sizeof(Minutes);
+    std::size_t bytes = (times.capacity() + axis.capacity()) * sizeof(Minutes);
     for (const auto& s : series) {
         bytes += s.numbers.capacity() * sizeof(std::int32_t);
     }
@@ -61,6 +86,9 @@ CounterUse counterUse(const Series& s) {
 
 namespace {
 
+// A place on the chart's axis still to be found.
+constexpr Minutes kNoInstant = std::numeric_limits<Minutes>::min();
+
 // Whole minutes of seconds since 2000, for instants before 2000 too.
 std::int64_t floorMinutes(UtcSeconds t) {
     return t >= 0 ? t / 60 : -((-t + 59) / 60);
@@ -89,6 +117,9 @@ ChartData loadChart(RecordSource& source, const ChartTimes& times) {
     }
 
     d.times.reserve(room);
+    if (times.basis && !times.utc) {
+        d.axis.reserve(room);
+    }
     for (auto& s : d.series) {
         s.numbers.reserve(room);
     }
@@ -100,6 +131,7 @@ ChartData loadChart(RecordSource& source, const ChartTimes& times) {
     std::vector<Minutes> checkValid;
     std::vector<Minutes> checkLabels;
     std::vector<UnplacedRecord> checkInvalid;
+    std::optional<Minutes> firstShift;
     if (times.basis) {
         clock.emplace(*times.basis, times.clockChecks);
         d.basis = times.basis->text();
@@ -135,9 +167,25 @@ ChartData loadChart(RecordSource& source, const ChartTimes& times) {
                 if (!source.conflict()) {
                     checkValid.push_back(static_cast<Minutes>(floorMinutes(*instant)));
                     checkLabels.push_back(*t);
+                    if (!d.utc) {
+                        // The offset this record is read with, against the series' first.
+                        const auto shift = static_cast<Minutes>(floorMinutes(*instant)) - *t;
+                        if (!firstShift) {
+                            firstShift = shift;
+                        }
+                        const Minutes drawnShift = shift - *firstShift;
+                        if (d.stretches.empty() || d.stretches.back().shift != drawnShift) {
+                            d.stretches.push_back({*t, *t, drawnShift, d.times.size()});
+                        }
+                        d.stretches.back().to = std::max(d.stretches.back().to, *t);
+                        d.axis.push_back(*t + drawnShift);
+                    }
                 }
             } else {
                 checkInvalid.push_back(unplaced(records, r));
+                if (t && !d.utc && !source.conflict()) {
+                    d.axis.push_back(kNoInstant);  // placed once the stretches are known
+                }
             }
         }
         if (!t) {
@@ -161,8 +209,29 @@ ChartData loadChart(RecordSource& source, const ChartTimes& times) {
         }
     }
     source.close();
+    // One offset throughout: the logger's times are drawn as they stand.
+    if (d.stretches.size() < 2) {
+        d.stretches.clear();
+        d.axis.clear();
+        d.axis.shrink_to_fit();
+    } else {
+        // A record without an instant (a time the zone skips) keeps the offset of the
+        // stretch it stands in, and no place beyond the next record's, so the line runs on.
+        std::size_t at = d.stretches.size() - 1;
+        Minutes next = std::numeric_limits<Minutes>::max();
+        for (std::size_t i = d.axis.size(); i-- > 0;) {
+            while (at > 0 && i < d.stretches[at].first) {
+                --at;
+            }
+            if (d.axis[i] == kNoInstant) {
+                d.axis[i] = std::min(d.times[i] + d.stretches[at].shift, next);
+            }
+            next = d.axis[i];
+        }
+    }
     if (d.times.size() < room / 2) {
         d.times.shrink_to_fit();
+        d.axis.shrink_to_fit();
         for (auto& s : d.series) {
             s.numbers.shrink_to_fit();
         }

@@ -80,6 +80,28 @@ struct ChartData {
     std::vector<std::string> clockChecks;
     bool utc = false;
 
+    // Where the chart draws the placed records on the logger's axis in a basis whose offset
+    // changes (a zone's summer time): the instants, told in the series' first offset, so
+    // the hour a zone repeats is drawn once, running on in time, not as a second stretch
+    // over the first. Empty: drawn at `times`. One per placed record.
+    std::vector<Minutes> axis;
+    // The stretches of logger times read with one offset, in series order: logger time t
+    // of [from, to] is drawn at t + shift. Empty with `axis`.
+    struct AxisStretch {
+        Minutes from = 0;
+        Minutes to = 0;
+        Minutes shift = 0;
+        std::size_t first = 0;  // its first placed record
+    };
+    std::vector<AxisStretch> stretches;
+    // Where the chart draws the records' positions and the check's times: `axis`, else
+    // `times`.
+    const std::vector<Minutes>& drawn() const { return axis.empty() ? times : axis; }
+    // The place on the drawn axis of a logger time (its first, in a repeated hour), and the
+    // logger time of a place on it; the identity without `axis`.
+    double axisOf(double t) const;
+    double timeOf(double a) const;
+
     // Bytes held per record of the file, for the memory figure.
     std::size_t bytesHeld() const;
 };

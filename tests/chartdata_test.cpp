@@ -266,3 +266,62 @@ TEST(ChartData, TimesInABasis) {
     ASSERT_EQ(onUtc.check.gaps.size(), 1u);
     EXPECT_EQ(onUtc.check.gaps[0].from, want[1]);
 }
+
+// On the logger's axis in a zone, the chart draws the records where their instants fall:
+// the hour the zone repeats runs on after its first pass instead of over it, the hour it
+// skips leaves no hole, and every drawn place reads back as the record's logger time.
+TEST(ChartData, TheRepeatedHourIsDrawnOnceRunningOn) {
+    FX_SKIP_WITHOUT_ZONES();
+    fx::TempDir dir;
+    std::vector<fx::Rec> autumn = fx::recordsEvery("2025-10-26 00:00", 15, 12);  // to 2:45
+    const auto again = fx::recordsEvery("2025-10-26 02:00", 15, 12);             // 2:00 again
+    autumn.insert(autumn.end(), again.begin(), again.end());
+    std::vector<fx::Rec> spring = fx::recordsEvery("2025-03-30 01:00", 15, 4);  // to 1:45
+    spring.push_back(fx::recordOn("2025-03-30 02:30"));                         // skipped
+    const auto summer = fx::recordsEvery("2025-03-30 03:00", 15, 4);
+    spring.insert(spring.end(), summer.begin(), summer.end());
+    struct Case {
+        const char* name;
+        std::vector<fx::Rec> records;
+        const char* basis;
+        bool utc;
+        bool drawnApart;  // drawn elsewhere than at the logger's times
+    };
+    const Case cases[] = {
+        {"autumn", autumn, "Europe/Berlin", false, true},
+        {"spring", spring, "Europe/Berlin", false, true},
+        {"one offset", autumn, "UTC+01:00", false, false},
+        {"UTC axis", autumn, "Europe/Berlin", true, false},
+        {"local", autumn, "local", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx::writeFile(dir / "a.log", fx::logFile({}, c.records));
+        const logger::ChartData d = logger::loadChart(
+            *fx::source(dir / "a.log"),
+            {.basis = logger::TimeBasis::parse(c.basis), .clockChecks = {}, .utc = c.utc});
+        EXPECT_EQ(!d.axis.empty(), c.drawnApart);
+        const auto& drawn = d.drawn();
+        ASSERT_EQ(drawn.size(), d.times.size());
+        if (!c.drawnApart) {
+            EXPECT_EQ(&drawn, &d.times);
+            continue;
+        }
+        EXPECT_EQ(logger::forwardRuns(drawn).size(), 1u) << "the line runs back";
+        const bool isAutumn = std::string(c.name) == "autumn";
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            if (isAutumn || i != 4) {  // the skipped 2:30 has no instant to be drawn at
+                EXPECT_EQ(d.timeOf(drawn[i]), d.times[i]) << i;
+            }
+            if (i > 0) {
+                // Every 15 minutes in autumn; in spring 1:45, 2:30 at 3:00, and 3:00 on.
+                EXPECT_EQ(drawn[i] - drawn[i - 1], !isAutumn && i == 5 ? 0 : 15) << i;
+            }
+        }
+        if (isAutumn) {
+            // A logger time of the repeated hour is drawn at its first pass.
+            EXPECT_EQ(d.axisOf(d.times[12]), drawn[8]);
+            EXPECT_EQ(d.axisOf(d.times.back()), drawn.back());
+        }
+    }
+}

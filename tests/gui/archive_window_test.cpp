@@ -609,3 +609,44 @@ TEST_F(ArchiveWindowTest, ImportsAndFailuresAreSaidInTheWindowsLanguage) {
             .arg(QString::fromStdString(platform::pathText(dir / "notes.sqlite")))))
         << errors();
 }
+
+// The basis and clock checks are the current series': the main window keeps them and notes
+// them, Save converts in them, and a file opened after starts again in local.
+TEST_F(ArchiveWindowTest, TheTimeBasisGoesWithTheSeries) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "the archive program is run from a POSIX shell";
+    }
+    writeDownloads(dir);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"import", "a.log", "b.log"},
+          {"basis", "12345-67", "UTC-03:00"},
+          {"clock", "12345-67", "2024-01-05 18:00=-120"}}) {
+        std::vector<std::string> line = {"--db", "station.sqlite"};
+        line.insert(line.end(), args.begin(), args.end());
+        ASSERT_EQ(runProgram(QUILLOGNT_ARCHIVE_BIN, dir, line).status, 0);
+    }
+    archive->refresh();
+    load({}, {});
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    EXPECT_EQ(w.timeBasis().text(), "UTC-03:00");
+    ASSERT_EQ(w.clockChecks().size(), 1u);
+    auto* note = w.findChild<QLabel*>("basisNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisibleTo(&w));
+    EXPECT_EQ(note->toolTip(), "Time basis: UTC-03:00, clock checks: 1");
+
+    // A file opened next is read in the logger's own times, whatever the series had.
+    services.pickOpen(q(dir / "a.log"));
+    w.openClicked();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.timeBasis().local());
+    EXPECT_TRUE(w.clockChecks().empty());
+    EXPECT_FALSE(note->isVisibleTo(&w));
+    ChartWindow* chart = openChart();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(chart->timeBasis().local());
+    EXPECT_FALSE(chart->data()->basis);
+    chart->close();
+    saveAs("csvButton", dir / "a.csv");
+    EXPECT_EQ(fx::readFile(dir / "a.csv").find("UTC"), std::string::npos);
+}

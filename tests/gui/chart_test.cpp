@@ -27,6 +27,7 @@
 #include "app/chartview.h"
 #include "app/chartwindow.h"
 #include "app/mainwindow.h"
+#include "app/report.h"
 #include "app/svgexport.h"
 #include "app/windowservices.h"
 #include "clirun.h"
@@ -1320,4 +1321,430 @@ TEST(ReportCommand, WritesInTheSystemsLanguageOrTheOneAsked) {
     EXPECT_NE(r.err.find("--language"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--report --help"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "x.pdf"));
+}
+
+// On the UTC axis every time the window and the report write says UTC: the check starts
+// with "times: UTC" and marks the logger's own time of a record without an instant, the
+// picture's title and every page header and table row of the report carry "UTC".
+TEST_F(Chart, TimesOnTheUtcAxisSaySo) {
+    FX_SKIP_WITHOUT_ZONES();
+    // Berlin, through the end of summer time, with a gap of an hour and a record the zone
+    // skips (30.3.2025 2:30) among them.
+    std::vector<fx::Rec> recs = fx::recordsEvery("2025-10-26 00:00", 15, 12);
+    const auto again = fx::recordsEvery("2025-10-26 02:00", 15, 8);
+    recs.insert(recs.end(), again.begin(), again.end());
+    const auto later = fx::recordsEvery("2025-10-26 05:00", 15, 8);
+    recs.insert(recs.end(), later.begin(), later.end());
+    recs.push_back(fx::recordsEvery("2025-03-30 02:30", 15, 1).front());
+    open(fx::logFile({}, recs));
+    ASSERT_TRUE(w.chooseBasis("Europe/Berlin"));
+    w.chooseAxis(1);
+    ASSERT_TRUE(w.data()->utc);
+
+    const std::string check = w.reportText().toStdString();
+    EXPECT_TRUE(check.starts_with("times: UTC\nbasis: Europe/Berlin\nfile: ")) << check;
+    EXPECT_NE(check.find("first: 25.10.2025 22:00\n"), std::string::npos) << check;
+    EXPECT_NE(check.find("gap: 26.10.2025 2:45 -> 26.10.2025 4:00 (4 missing)\n"),
+              std::string::npos)
+        << check;
+    EXPECT_NE(check.find(": 30.3.2025 2:30 logger time\n"), std::string::npos) << check;
+    EXPECT_TRUE(check.ends_with("\n\n")) << check;
+    // The logger's axis keeps today's check.
+    w.chooseAxis(0);
+    EXPECT_FALSE(w.reportText().contains("UTC")) << w.reportText().toStdString();
+    w.chooseAxis(1);
+
+    // The chart's time axis says UTC under its first label, where the logger's says nothing.
+    const auto axisNote = [this] {
+        const QImage image = picture();
+        const int h = QFontMetrics(w.chart()->font()).height();
+        int dark = 0;
+        for (int y = image.height() - h - 1; y < image.height(); ++y) {
+            for (int x = w.chart()->plotLeft(); x < w.chart()->plotLeft() + 3 * h; ++x) {
+                dark += image.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+            }
+        }
+        return dark;
+    };
+    EXPECT_GT(axisNote(), 10);
+    w.chooseAxis(0);
+    EXPECT_EQ(axisNote(), 0);
+    w.chooseAxis(1);
+
+    const std::regex time(R"(\d{1,2}\.\d{1,2}\.\d{4} \d{1,2}:\d{2}( UTC)?)");
+    const auto unmarked = [&time](const std::string& s) {
+        std::vector<std::string> bare;
+        for (auto it = std::sregex_iterator(s.begin(), s.end(), time); it != std::sregex_iterator();
+             ++it) {
+            if (!(*it)[1].matched) {
+                bare.push_back(it->str());
+            }
+        }
+        return bare;
+    };
+    const std::string title = w.exportTitle().toStdString();
+    EXPECT_NE(title.find("25.10.2025 22:00 UTC"), std::string::npos) << title;
+    EXPECT_TRUE(unmarked(title).empty()) << title;
+
+    if (!kPosixShell) {
+        GTEST_SKIP() << "poppler's tools read the report on Linux";
+    }
+    fx::writeFile(dir / "utc.pdf", w.pdfBytes().toStdString());
+    const PdfText pdf = readPdf(dir, "utc.pdf");
+    ASSERT_GE(pdf.pages, 2) << pdf.text;
+    EXPECT_TRUE(unmarked(pdf.text).empty()) << testing::PrintToString(unmarked(pdf.text)) << "\n"
+                                            << pdf.text;
+    // The gap's row on the list page, and each page's header.
+    EXPECT_TRUE(std::regex_search(pdf.text, std::regex("26\\.10\\.2025 2:45 UTC +26\\.10\\.2025 "
+                                                       "4:00 UTC +4")))
+        << pdf.text;
+    const std::string header = "25.10.2025 22:00 UTC \u2013 ";
+    std::size_t headers = 0;
+    for (auto at = pdf.text.find(header); at != std::string::npos;
+         at = pdf.text.find(header, at + 1)) {
+        ++headers;
+    }
+    EXPECT_GE(headers, static_cast<std::size_t>(pdf.pages) + 1) << pdf.text;
+}
+
+// quillognt --report --axis utc reports on the chart window's UTC axis; the logger's axis
+// is the default, and UTC needs a basis.
+TEST(ReportCommand, ChoosesItsTimeAxis) {
+    FX_SKIP_WITHOUT_ZONES();
+    if (!kPosixShell) {
+        GTEST_SKIP() << "run without a display on Linux";
+    }
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2025-10-26 00:00", 15, 12)));
+    struct Case {
+        std::vector<std::string> options;
+        int status;
+        const char* expected;  // in the report, or at the start of the message
+    };
+    const Case cases[] = {
+        {{"--time-basis", "Europe/Berlin"}, 0, "Period: 26.10.2025 0:00 \u2013 26.10.2025 2:45"},
+        {{"--time-basis", "Europe/Berlin", "--axis", "logger"},
+         0,
+         "Period: 26.10.2025 0:00 \u2013"},
+        {{"--time-basis", "Europe/Berlin", "--axis", "utc"},
+         0,
+         "Period: 25.10.2025 22:00 UTC \u2013 26.10.2025 0:45 UTC"},
+        {{"--axis", "utc"}, 2, "--axis utc needs a --time-basis other than local"},
+        {{"--time-basis", "local", "--axis", "utc"}, 2, "--axis utc needs a --time-basis"},
+        {{"--time-basis", "UTC", "--axis", "zulu"}, 2, "--axis: zulu not in {logger,utc}"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--report", "r.pdf"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("a.log");
+        const CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir, args, kNoDisplay);
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        ASSERT_EQ(r.status, c.status) << r.err;
+        if (c.status == 0) {
+            const std::string text = readPdf(dir, "r.pdf").text;
+            EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(firstMessage(r.err, "quillognt").rfind(c.expected, 0), 0u) << r.err;
+        }
+    }
+    // An archive series in the logger's own times has no UTC to report in.
+    ASSERT_EQ(
+        runProgram(QUILLOGNT_ARCHIVE_BIN, dir, {"--db", "st.sqlite", "import", "a.log"}).status, 0);
+    const CliRun r = runProgram(
+        QUILLOGNT_WINDOW_BIN, dir,
+        {"--report", "s.pdf", "--archive", "st.sqlite", "--station", "12345-67", "--axis", "utc"},
+        kNoDisplay);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Cannot report in UTC"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "s.pdf"));
+}
+
+namespace {
+
+// A word of a PDF page as poppler places it, in points from the page's top left.
+struct PlacedWord {
+    int page = 0;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::string text;
+};
+
+std::vector<PlacedWord> placedWords(const fx::TempDir& dir, const std::string& name, double& width,
+                                    double& height) {
+    const CliRun r = runProgram("pdftotext", dir, {"-bbox", name, "-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<PlacedWord> words;
+    const std::regex page(R"re(<page width="([\d.]+)" height="([\d.]+)">)re");
+    const std::regex word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::istringstream in(r.out);
+    std::string line;
+    int pages = 0;
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (std::regex_search(line, m, page)) {
+            ++pages;
+            width = std::stod(m[1]);
+            height = std::stod(m[2]);
+        } else if (std::regex_search(line, m, word)) {
+            words.push_back(
+                {pages, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+// No text of a report leaves its page's printable area or runs over another text, in every
+// language (two words closer than a point run together): a title with many clock checks and long
+// file names, a long column name beside the next column, the last label of the time axis, the
+// conflict table's long names and values. The PDF itself is measured, as a reader's program places
+// its words.
+TEST(ReportPages, NoTextRunsOffThePageOrOverAnother) {
+    FX_SKIP_WITHOUT_ZONES();
+    if (!kPosixShell) {
+        GTEST_SKIP() << "poppler's tools read the report on Linux";
+    }
+    fx::TempDir dir;
+    fx::Header h;
+    h.extNr = "EXT-20345-67";
+    h.extType = 0x32;
+    h.extScale = 2;
+    std::vector<fx::Rec> a = fx::recordsEvery("2025-11-01 00:00", 30, 48 * 25);
+    std::vector<fx::Rec> b = fx::recordsEvery("2025-11-20 00:00", 30, 48 * 12);
+    for (std::size_t i = 0; i < 40; ++i) {
+        b[i].baseValue = static_cast<std::uint16_t>(b[i].baseValue + 17);  // conflicts
+        b[i].extValue = 4321;
+        b[i].baseTemp = 199;
+    }
+    a.erase(a.begin() + 100, a.begin() + 130);  // a gap
+    const std::string folder =
+        "Messdaten der Station Berlin Mitte, zweites Halbjahr, nach der Wartung im Oktober";
+    std::filesystem::create_directories(dir / folder);
+    const auto first = dir / folder / "Station_Berlin_Mitte_erster_Download_vor_der_Wartung.log";
+    const auto second =
+        dir / folder / "Station_Berlin_Mitte_zweiter_Download_nach_der_Wartung_2025.log";
+    fx::writeFile(first, fx::logFile(h, a));
+    fx::writeFile(second, fx::logFile(h, b));
+    const std::vector<logger::SourceFile> files = {{first, platform::pathText(first)},
+                                                   {second, platform::pathText(second)}};
+    logger::ChartTimes times;
+    times.basis = logger::TimeBasis::parse("Europe/Berlin");
+    for (const char* check :
+         {"2025-11-03 09:30=47.250", "2025-11-10 09:30=61", "2025-11-17 09:30=75.5",
+          "2025-11-24 09:30=-12", "2025-12-01 09:30=3"}) {
+        times.clockChecks.push_back(logger::parseClockCheck(check));
+    }
+    for (const bool utc : {false, true}) {
+        times.utc = utc;
+        const logger::ChartData data = [&] {
+            const auto source = logger::openSeries(files);
+            return logger::loadChart(*source, times);
+        }();
+        ASSERT_FALSE(data.join->conflicts.empty());
+        ASSERT_FALSE(data.check.gaps.empty());
+        for (int lang = 0; lang < 4; ++lang) {
+            SCOPED_TRACE("language " + std::to_string(lang) + (utc ? ", UTC" : ""));
+            ReportInput in;
+            in.data = &data;
+            for (const auto& f : files) {
+                in.files.append(QString::fromStdString(f.name));
+            }
+            in.language = lang;
+            in.decimalSeparator = ",";
+            in.zoom = std::make_pair(static_cast<double>(data.times[200]),
+                                     static_cast<double>(data.times[400]));
+            in.made = QDate(2025, 12, 31);
+            std::vector<DrawnText> drawn;
+            fx::writeFile(dir / "r.pdf", reportPdf(in, &drawn).toStdString());
+            // Every text the report placed itself: inside the page, and apart from the next.
+            ASSERT_GT(drawn.size(), 50u);
+            const QRectF printable(40 - 0.5, 10, 595 - 80 + 1, 842 - 20);
+            for (std::size_t i = 0; i < drawn.size(); ++i) {
+                const DrawnText& t = drawn[i];
+                EXPECT_TRUE(printable.contains(t.box))
+                    << "page " << t.page << ": \"" << t.text.toStdString() << "\" leaves the page";
+                for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+                    const DrawnText& u = drawn[j];
+                    EXPECT_FALSE(t.page == u.page && t.box.adjusted(0, 1, 1, -1).intersects(u.box))
+                        << "page " << t.page << ": \"" << t.text.toStdString() << "\" runs into \""
+                        << u.text.toStdString() << "\"";
+                }
+            }
+            double width = 0;
+            double height = 0;
+            const std::vector<PlacedWord> words = placedWords(dir, "r.pdf", width, height);
+            ASSERT_GT(words.size(), 100u);
+            // The margins are 40 points; the header and the footer stand in them.
+            constexpr double margin = 40;
+            for (const PlacedWord& w : words) {
+                EXPECT_TRUE(w.x0 >= margin - 0.5 && w.x1 <= width - margin + 0.5 && w.y0 >= 10 &&
+                            w.y1 <= height - 10)
+                    << "page " << w.page << ": \"" << w.text << "\" at " << w.x0 << ".." << w.x1
+                    << ", " << w.y0 << ".." << w.y1;
+            }
+            for (std::size_t i = 0; i < words.size(); ++i) {
+                for (std::size_t j = i + 1; j < words.size(); ++j) {
+                    const PlacedWord& p = words[i];
+                    const PlacedWord& q = words[j];
+                    const double across = std::min(p.x1, q.x1) - std::max(p.x0, q.x0);
+                    const double down = std::min(p.y1, q.y1) - std::max(p.y0, q.y0);
+                    EXPECT_FALSE(p.page == q.page && across > -1 && down > 1)
+                        << "page " << p.page << ": \"" << p.text << "\" and \"" << q.text
+                        << "\" overlap at " << p.x0 << ".." << p.x1 << " / " << q.x0 << ".." << q.x1
+                        << ", " << p.y0 << ".." << p.y1;
+                }
+            }
+        }
+    }
+}
+
+// A basis chosen in the chart window is the series': the main window keeps and notes it,
+// and "local" reads in the window's language, typed or picked.
+TEST(ChartButton, TheChosenBasisIsTheSeriesAndLocalIsTranslated) {
+    FX_SKIP_WITHOUT_ZONES();
+    FakeServices services;
+    MainWindow main(services);
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2025-10-26 00:00", 15, 20)));
+    fx::writeFile(dir / "b.log", fx::logFile({}, fx::recordsEvery("2025-10-27 00:00", 15, 20)));
+    services.pickOpen(q(dir / "a.log"));
+    main.openClicked();
+    QApplication::processEvents();
+    main.findChild<QToolButton*>("chartButton")->click();
+    auto* chart = chartWindow();
+    ASSERT_NE(chart, nullptr);
+    auto* basis = chart->findChild<QComboBox*>("TimeBasis");
+    auto* note = main.findChild<QLabel*>("basisNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisibleTo(&main));
+
+    ASSERT_TRUE(chart->chooseBasis("Europe/Berlin"));
+    EXPECT_EQ(main.timeBasis().text(), "Europe/Berlin");
+    EXPECT_TRUE(note->isVisibleTo(&main));
+    EXPECT_EQ(note->toolTip(), "Time basis: Europe/Berlin");
+    main.germanFlagClicked();
+    EXPECT_EQ(note->toolTip(), "Zeitbasis: Europe/Berlin");
+    EXPECT_EQ(basis->itemText(0), "lokal");
+    ASSERT_TRUE(chart->chooseBasis("lokal"));
+    EXPECT_TRUE(main.timeBasis().local());
+    EXPECT_EQ(basis->currentText(), "lokal");
+    EXPECT_FALSE(note->isVisibleTo(&main));
+
+    // Another file starts in local again, in the box too.
+    ASSERT_TRUE(chart->chooseBasis("UTC"));
+    services.pickOpen(q(dir / "b.log"));
+    main.openClicked();
+    QApplication::processEvents();
+    EXPECT_TRUE(main.timeBasis().local());
+    EXPECT_TRUE(chart->timeBasis().local());
+    EXPECT_EQ(basis->currentText(), "lokal");
+    EXPECT_FALSE(chart->findChild<QComboBox*>("TimeAxis")->isEnabled());
+    EXPECT_FALSE(chart->data()->basis);
+    main.englishFlagClicked();
+    EXPECT_EQ(basis->currentText(), "local");
+    chart->close();
+}
+
+// The chart window fits a screen 1024 pixels wide in every language, every command shown;
+// the device's name and the time basis' caption are different words.
+TEST(ChartButton, TheChartWindowFitsA1024PixelScreenInEveryLanguage) {
+    FakeServices services;
+    MainWindow main(services);
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2025-10-26 00:00", 15, 20)));
+    services.pickOpen(q(dir / "a.log"));
+    main.openClicked();
+    QApplication::processEvents();
+    main.findChild<QToolButton*>("chartButton")->click();
+    auto* chart = chartWindow();
+    ASSERT_NE(chart, nullptr);
+    void (MainWindow::*const flags[])() = {
+        &MainWindow::englishFlagClicked, &MainWindow::germanFlagClicked,
+        &MainWindow::frenchFlagClicked, &MainWindow::spanishFlagClicked};
+    for (int lang = 0; lang < 4; ++lang) {
+        (main.*flags[lang])();
+        SCOPED_TRACE("language " + std::to_string(lang));
+        const std::string_view device = language::chartText("baseDevice", lang);
+        const std::string_view basis = language::chartText("timeBasis", lang);
+        EXPECT_EQ(
+            QString::fromUtf8(basis.data(), static_cast<qsizetype>(basis.size()))
+                .contains(QString::fromUtf8(device.data(), static_cast<qsizetype>(device.size())),
+                          Qt::CaseInsensitive),
+            false);
+        // A frame of a few pixels each side leaves the window 1000 of the screen's 1024.
+        EXPECT_LE(chart->minimumSizeHint().width(), 1000);
+        chart->resize(1000, 700);
+        chart->layout()->activate();
+        QApplication::processEvents();
+        for (auto* command : chart->findChildren<QWidget*>()) {
+            if (!qobject_cast<QPushButton*>(command) && !qobject_cast<QComboBox*>(command)) {
+                continue;
+            }
+            if (command->objectName() == "SaveSvg" && !svgExportAvailable()) {
+                continue;
+            }
+            const QRect at(command->mapTo(chart, QPoint(0, 0)), command->size());
+            EXPECT_TRUE(command->isVisibleTo(chart) && chart->rect().contains(at))
+                << command->objectName().toStdString() << " at " << at.x() << ".." << at.right();
+        }
+    }
+    chart->close();
+}
+
+// A picture's title wider than the picture wraps onto further lines instead of being cut.
+TEST_F(Chart, APicturesLongTitleWraps) {
+    const std::string name = "Station_Berlin_Mitte_zweiter_Download_nach_der_Wartung_2025.log";
+    fx::writeFile(dir / name, logAt(range(0, 30), true));
+    w.setSeries({{dir / name, name}});
+    w.resize(420, 600);
+    w.show();
+    w.layout()->activate();
+    QApplication::processEvents();
+    const QImage png = QImage::fromData(w.pngBytes(), "PNG");
+    ASSERT_FALSE(png.isNull());
+    const int band = png.height() - w.chart()->height();
+    EXPECT_GT(band, 2 * QFontMetrics(w.font()).height()) << "the title is not wrapped";
+    int dark = 0;
+    int rows = 0;
+    for (int y = 0; y < band; ++y) {
+        bool inRow = false;
+        for (int x = 0; x < png.width(); ++x) {
+            const bool ink = png.pixelColor(x, y).lightness() < 100;
+            inRow = inRow || ink;
+            dark += ink && x >= png.width() - 40 ? 1 : 0;
+        }
+        rows += inRow ? 1 : 0;
+    }
+    EXPECT_EQ(dark, 0) << "the title runs to the edge";
+    EXPECT_GT(rows, 0);
+}
+
+// On the logger's axis in a zone the repeated hour's second pass is drawn after the first,
+// each record read out at its own logger time, and the picture's title gives the period
+// in the logger's times.
+TEST_F(Chart, TheRepeatedHourRunsOnAfterItsFirstPass) {
+    FX_SKIP_WITHOUT_ZONES();
+    std::vector<fx::Rec> recs = fx::recordsEvery("2025-10-26 00:00", 15, 12);
+    const auto again = fx::recordsEvery("2025-10-26 02:00", 15, 8);
+    recs.insert(recs.end(), again.begin(), again.end());
+    open(fx::logFile({}, recs));
+    ASSERT_TRUE(w.chooseBasis("Europe/Berlin"));
+    const logger::ChartData& d = *w.data();
+    ASSERT_FALSE(d.utc);
+    ASSERT_EQ(d.times.size(), 20u);
+    const ChartView& view = *w.chart();
+    const double firstPass = view.xOfTime(d.drawn()[8]);    // 2:00 summer time
+    const double lastOfIt = view.xOfTime(d.drawn()[11]);    // 2:45 summer time
+    const double secondPass = view.xOfTime(d.drawn()[12]);  // 2:00 winter time
+    EXPECT_LT(firstPass, lastOfIt);
+    EXPECT_LT(lastOfIt, secondPass);
+    for (const double x : {firstPass, secondPass}) {
+        const QString readout = view.readoutAt(static_cast<int>(std::lround(x)));
+        EXPECT_TRUE(readout.startsWith("26.10.2025 2:00 ")) << readout.toStdString();
+    }
+    EXPECT_TRUE(view.readoutAt(static_cast<int>(std::lround(view.xOfTime(d.drawn().back()))))
+                    .startsWith("26.10.2025 3:45 "));
+    const std::string title = w.exportTitle().toStdString();
+    EXPECT_NE(title.find("26.10.2025 0:00 \u2013 26.10.2025 3:45"), std::string::npos) << title;
 }
