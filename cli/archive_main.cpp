@@ -305,7 +305,7 @@ int main(int argc, char** argv) {
             return importFiles(o);
         }
         // A malformed period is a mistake on the command line, found before any work.
-        if (exporting->parsed() || check->parsed()) {
+        if (exporting->parsed() || check->parsed() || downloads->parsed()) {
             cli::periodOf(o.choice);
         }
         if (stations->parsed()) {

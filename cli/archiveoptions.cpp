@@ -47,29 +47,45 @@ std::string importLine(const std::string& name, const archive::ImportResult& res
 }
 
 std::optional<logger::Minutes> archiveDate(const std::string& text) {
-    int y = 0;
-    unsigned m = 0;
-    unsigned d = 0;
-    int hour = 0;
-    int minute = 0;
-    int used = 0;
-    const bool dateOnly = text.size() == 10 &&
-                          std::sscanf(text.c_str(), "%4d-%2u-%2u%n", &y, &m, &d, &used) == 3 &&
-                          used == 10;
-    const bool withTime = text.size() == 16 &&
-                          std::sscanf(text.c_str(), "%4d-%2u-%2u %2d:%2d%n", &y, &m, &d, &hour,
-                                      &minute, &used) == 5 &&
-                          used == 16;
-    if (!dateOnly && !withTime) {
+    // Digits only where digits stand: sscanf would take a sign or a blank in a field, and
+    // a year beyond 2100 no longer fits the minutes a record's time is counted in.
+    const auto digits = [&](std::size_t at, std::size_t n) -> std::optional<int> {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (text[i] < '0' || text[i] > '9') {
+                return std::nullopt;
+            }
+            v = v * 10 + (text[i] - '0');
+        }
+        return v;
+    };
+    if ((text.size() != 10 && text.size() != 16) || text[4] != '-' || text[7] != '-') {
+        return std::nullopt;
+    }
+    const auto y = digits(0, 4);
+    const auto m = digits(5, 2);
+    const auto d = digits(8, 2);
+    std::optional<int> hour = 0;
+    std::optional<int> minute = 0;
+    if (text.size() == 16) {
+        if (text[10] != ' ' || text[13] != ':') {
+            return std::nullopt;
+        }
+        hour = digits(11, 2);
+        minute = digits(14, 2);
+    }
+    if (!y || !m || !d || !hour || !minute || *y < 2000 || *y > 2100 || *hour > 23 ||
+        *minute > 59) {
         return std::nullopt;
     }
     using namespace std::chrono;
-    const year_month_day date{year{y}, month{m}, day{d}};
-    if (!date.ok() || hour > 23 || minute > 59 || hour < 0 || minute < 0) {
+    const year_month_day date{year{*y}, month{static_cast<unsigned>(*m)},
+                              day{static_cast<unsigned>(*d)}};
+    if (!date.ok()) {
         return std::nullopt;
     }
     const auto days = (sys_days(date) - sys_days(year{2000} / January / 1)).count();
-    return static_cast<logger::Minutes>(days * 1440 + hour * 60 + minute);
+    return static_cast<logger::Minutes>(days * 1440 + *hour * 60 + *minute);
 }
 
 archive::Period periodOf(const SeriesChoice& choice) {
@@ -83,7 +99,7 @@ archive::Period periodOf(const SeriesChoice& choice) {
         if (!*end) {
             throw CLI::ValidationError(name, "\"" + *text +
                                                  "\" is no date: write YYYY-MM-DD or "
-                                                 "\"YYYY-MM-DD HH:MM\"");
+                                                 "\"YYYY-MM-DD HH:MM\", years 2000 to 2100");
         }
     }
     if (p.from && p.to && *p.to <= *p.from) {

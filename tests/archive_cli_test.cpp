@@ -140,6 +140,53 @@ TEST(CliArchive, MistakesAndMissingStationsAreSaid) {
               fx::logFile({}, {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15)}));
 }
 
+// --from and --to take a calendar date of 2000 to 2100, with or without a time, in digits
+// only; anything else is a mistake naming the option, before any work.
+TEST(CliArchive, PeriodDatesAreReadStrictly) {
+    const fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, {at(1, 0, 0), at(2, 0, 0)}));
+    ASSERT_EQ(archiveRun(dir, {"import", "a.log"}).status, 0);
+    struct Case {
+        std::string option;
+        std::string date;
+        bool taken;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"--from", "2000-01-01", true},
+             {"--from", "2024-01-02 00:00", true},
+             {"--to", "2100-12-31 23:59", true},
+             {"--to", "2024-02-29", true},
+             {"--from", "9999-01-01", false},
+             {"--to", "7000-01-01", false},
+             {"--from", "1999-12-31", false},
+             {"--to", "2101-01-01", false},
+             {"--from", "2023-02-29", false},
+             {"--from", "2024-+1-+1", false},
+             {"--from", "2024-01-01 +0:+5", false},
+             {"--from", " 2024-1-01", false},
+             {"--to", "2024-01-01 24:00", false},
+             {"--to", "2024-01-01T00:00", false},
+             {"--from", "garbage", false},
+         }) {
+        SCOPED_TRACE(c.option + " " + c.date);
+        for (const char* command : {"export", "check", "downloads"}) {
+            std::vector<std::string> args = {command, "12345-67", c.option, c.date};
+            if (std::string(command) == "export") {
+                args.insert(args.end(), {"-o", "-"});
+            }
+            const CliRun r = archiveRun(dir, args);
+            if (c.taken) {
+                EXPECT_EQ(r.status, 0) << command << ": " << r.err;
+            } else {
+                EXPECT_EQ(r.status, 2) << command << ": " << r.out;
+                EXPECT_NE(r.err.find(c.option), std::string::npos) << r.err;
+                EXPECT_NE(r.err.find("\"" + c.date + "\" is no date"), std::string::npos) << r.err;
+                EXPECT_EQ(r.out, "") << command;
+            }
+        }
+    }
+}
+
 // A server that cannot be had is named as the user wrote it, slashes and all on Windows
 // too, without its password, with libpq's own reason.
 TEST(CliArchive, AServerThatCannotBeHadIsNamedAsWritten) {

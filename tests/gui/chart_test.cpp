@@ -1121,6 +1121,8 @@ TEST(ReportCommand, WritesTheReportOfAStationFromTheArchive) {
          2,
          "--station, --series, --from and --to need --archive"},
         {{"--archive", "--station", "12345-67", "--from", "1.1.2024"}, 2, "1.1.2024"},
+        {{"--archive", "--station", "12345-67", "--to", "9999-01-01"}, 2, "--to: \"9999-01-01\""},
+        {{"--archive", "--station", "12345-67", "--from", "2024-+1-+1"}, 2, "2024-+1-+1"},
         {{"--archive", "st.sqlite", "--station", "12345-67", "a.log"}, 2, "excludes"},
         {{"--archive", "--station", "00000-01"}, 1, "holds no station \"00000-01\""},
         {{"--archive", "gone.sqlite", "--station", "12345-67"}, 1, "gone.sqlite"},
