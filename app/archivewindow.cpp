@@ -386,7 +386,7 @@ void ArchiveWindow::importFiles(const QStringList& names) {
                     QString line;
                     bool failed = false;
                     try {
-                        line = utf8(cli::importLine(name, a->importFile(files[i])));
+                        line = utf8(cli::importLine(name, a->importLoggerFile(files[i])));
                     } catch (const std::exception& e) {
                         line = QString::fromUtf8(e.what());
                         failed = true;

@@ -31,6 +31,22 @@ std::string defaultArchiveLocation() {
     return platform::pathText(platform::os::userDataFolder() / "archive.sqlite");
 }
 
+std::string shownStation(const std::string& station) {
+    std::string shown;
+    for (const char c : station) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            constexpr const char* kHex = "0123456789abcdef";
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 15];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 std::string shownLocation(const std::string& location) {
     if (!isServerLocation(location)) {
         return location;

@@ -91,10 +91,19 @@ class Archive {
     // Imports one logger file in one transaction: all of it or nothing. A file of bytes
     // imported before adds nothing and is noted in the log. Throws IoError naming the file
     // or the archive.
-    ImportResult importFile(const logger::SourceFile& file) { return importDownload(file, {}); }
+    ImportResult importFile(const logger::SourceFile& file) {
+        return importDownload(file, {}, false);
+    }
+    // The same for a file a user hands over: one that holds no records, or that the
+    // converter would warn does not look like a logger file, is refused (IoError naming it)
+    // rather than becoming a station for good.
+    ImportResult importLoggerFile(const logger::SourceFile& file) {
+        return importDownload(file, {}, true);
+    }
     // The same for a file written from another archive's download (`origin`).
     virtual ImportResult importDownload(const logger::SourceFile& file,
-                                        const std::optional<DownloadOrigin>& origin) = 0;
+                                        const std::optional<DownloadOrigin>& origin,
+                                        bool onlyLoggerFiles) = 0;
     // Every download of this archive into `target`, in the order they were imported here,
     // by the same rules as an import: what the target has already is not added twice.
     // `done` hears of each download as it is copied. A series' time basis and clock checks
@@ -133,6 +142,10 @@ std::unique_ptr<Archive> openArchive(const std::string& location, bool create);
 // Where the archive is when none is named: the QUILLOGNT_ARCHIVE variable, else the user's
 // data folder.
 std::string defaultArchiveLocation();
+
+// A station's serial number as it may be shown on one line: its control characters as
+// \xHH. A header's serial field may hold any byte.
+std::string shownStation(const std::string& station);
 
 // A location as it may be shown: a server's without the password its address may carry
 // (in its user part or as a `password` parameter); a file's as it is.

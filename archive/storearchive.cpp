@@ -39,7 +39,8 @@ class StoreArchive final : public Archive {
     explicit StoreArchive(std::unique_ptr<Store> store) : store_(std::move(store)) {}
 
     ImportResult importDownload(const logger::SourceFile& file,
-                                const std::optional<DownloadOrigin>& origin) override;
+                                const std::optional<DownloadOrigin>& origin,
+                                bool onlyLoggerFiles) override;
     void copyInto(Archive& target, const std::function<void(const ImportResult&)>& done,
                   const std::function<void(const CopiedTimes&)>& times) override;
     std::vector<SeriesInfo> series() override { return store_->series(); }
@@ -66,13 +67,24 @@ class StoreArchive final : public Archive {
 };
 
 ImportResult StoreArchive::importDownload(const logger::SourceFile& file,
-                                          const std::optional<DownloadOrigin>& origin) {
+                                          const std::optional<DownloadOrigin>& origin,
+                                          bool onlyLoggerFiles) {
     std::error_code ec;
     if (!store_->file().empty() && std::filesystem::equivalent(file.path, store_->file(), ec)) {
         throw IoError(kImportAction, file.path, "it is the archive itself");
     }
     // What the file holds, read before the archive is locked.
     FileFacts facts = readFileFacts(file);
+    // What the converter would only warn of would here become a station for good.
+    if (onlyLoggerFiles && facts.records == 0) {
+        throw IoError::about(file.path, "not imported: it holds no records");
+    }
+    if (onlyLoggerFiles && !facts.validity.looksLikeLoggerFile()) {
+        throw IoError::about(file.path, "not imported: it does not look like a logger file (" +
+                                            std::to_string(facts.validity.withoutValidTime()) +
+                                            " of " + std::to_string(facts.records) +
+                                            " records have no valid date and time)");
+    }
     if (origin) {
         facts.sha256 = origin->sha256;
         facts.size = origin->size;
@@ -298,8 +310,8 @@ void StoreArchive::copyInto(Archive& target, const std::function<void(const Impo
             }
             done(target.importDownload(
                 {temporary, d.name},
-                DownloadOrigin{
-                    .name = d.name, .path = d.path, .size = d.size, .sha256 = d.sha256}));
+                DownloadOrigin{.name = d.name, .path = d.path, .size = d.size, .sha256 = d.sha256},
+                false));
         }
         copyTimes(s, target, times);
     }

@@ -76,7 +76,8 @@ int importFiles(const Options& o) {
     }
     for (const auto& name : inputs) {
         try {
-            const archive::ImportResult r = a->importFile({platform::os::pathFromUtf8(name), name});
+            const archive::ImportResult r =
+                a->importLoggerFile({platform::os::pathFromUtf8(name), name});
             std::cout << cli::importLine(name, r) << '\n';
             std::cout.flush();
         } catch (const std::exception& e) {
@@ -104,14 +105,15 @@ int copyArchive(const Options& o) {
                 for (const std::string& check : t.clockChecks) {
                     here += ", " + check;
                 }
-                std::cerr << kProgram << ": warning: " << t.station
+                std::cerr << kProgram << ": warning: " << archive::shownStation(t.station)
                           << " keeps its own time basis and clock checks in \"" << to->location()
                           << "\"; here: " << here << '\n';
                 return;
             }
-            std::cout << "basis of " << t.station << ": " << t.basis << '\n';
+            std::cout << "basis of " << archive::shownStation(t.station) << ": " << t.basis << '\n';
             for (const std::string& check : t.clockChecks) {
-                std::cout << "clock of " << t.station << ": " << check << '\n';
+                std::cout << "clock of " << archive::shownStation(t.station) << ": " << check
+                          << '\n';
             }
             std::cout.flush();
         });
@@ -121,7 +123,7 @@ int copyArchive(const Options& o) {
 int listStations(const Options& o) {
     const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
     for (const archive::SeriesInfo& s : a->series()) {
-        std::cout << "station: " << s.station << '\n'
+        std::cout << "station: " << archive::shownStation(s.station) << '\n'
                   << "extension: " << s.extension << '\n'
                   << "records: " << s.records << '\n'
                   << "first: " << timeOrNone(s.first, o.calendar) << '\n'
@@ -158,10 +160,10 @@ int keepTime(const Options& o, bool basis) {
     }
     if (basis) {
         a->setTimeBasis(s.id, o.word);
-        std::cout << "basis of " << s.station << ": " << o.word << '\n';
+        std::cout << "basis of " << archive::shownStation(s.station) << ": " << o.word << '\n';
     } else {
         a->addClockCheck(s.id, o.word);
-        std::cout << "clock of " << s.station << ": " << o.word << '\n';
+        std::cout << "clock of " << archive::shownStation(s.station) << ": " << o.word << '\n';
     }
     return finish(0);
 }
@@ -214,9 +216,9 @@ int exportSeries(const Options& o) {
     logger::Progress silent;
     convert::convertSeries(job, *source, silent);
     const logger::JoinFigures f = *source->joinFigures();
-    std::cerr << "exported " << o.choice.station << ": " << f.taken() << " records from "
-              << f.names.size() << " downloads, " << f.conflicts.size() << " conflicts"
-              << (f.conflicts.empty() ? "" : " (check lists them)") << '\n';
+    std::cerr << "exported " << archive::shownStation(o.choice.station) << ": " << f.taken()
+              << " records from " << f.names.size() << " downloads, " << f.conflicts.size()
+              << " conflicts" << (f.conflicts.empty() ? "" : " (check lists them)") << '\n';
     return finish(0);
 }
 

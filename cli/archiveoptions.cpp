@@ -39,11 +39,12 @@ std::string importLine(const std::string& name, const archive::ImportResult& res
     const archive::ImportEntry& e = result.entry;
     if (result.repeated()) {
         return '"' + name + "\" is already in the archive as \"" + e.sameAs + "\" (" +
-               result.station + "): nothing added";
+               archive::shownStation(result.station) + "): nothing added";
     }
-    return "imported \"" + name + "\" into " + result.station + ": " + std::to_string(e.read) +
-           " read, " + std::to_string(e.added) + " new, " + std::to_string(e.duplicates) +
-           " duplicates, " + std::to_string(e.conflicts) + " conflicts";
+    return "imported \"" + name + "\" into " + archive::shownStation(result.station) + ": " +
+           std::to_string(e.read) + " read, " + std::to_string(e.added) + " new, " +
+           std::to_string(e.duplicates) + " duplicates, " + std::to_string(e.conflicts) +
+           " conflicts";
 }
 
 std::optional<logger::Minutes> archiveDate(const std::string& text) {
@@ -111,19 +112,20 @@ archive::Period periodOf(const SeriesChoice& choice) {
 archive::SeriesInfo pickSeries(archive::Archive& archive, const SeriesChoice& choice) {
     std::vector<archive::SeriesInfo> found;
     for (auto& s : archive.series()) {
-        if (s.station == choice.station) {
+        // Named as it is shown, or by its bytes.
+        if (s.station == choice.station || archive::shownStation(s.station) == choice.station) {
             found.push_back(std::move(s));
         }
     }
     if (found.empty()) {
         throw std::runtime_error("the archive \"" + archive.location() + "\" holds no station \"" +
-                                 choice.station + "\"");
+                                 archive::shownStation(choice.station) + "\"");
     }
     if (choice.series > 0) {
         if (static_cast<std::size_t>(choice.series) > found.size()) {
-            throw std::runtime_error("station \"" + choice.station + "\" has " +
-                                     std::to_string(found.size()) + " series, no series " +
-                                     std::to_string(choice.series));
+            throw std::runtime_error("station \"" + archive::shownStation(choice.station) +
+                                     "\" has " + std::to_string(found.size()) +
+                                     " series, no series " + std::to_string(choice.series));
         }
         return found[static_cast<std::size_t>(choice.series - 1)];
     }
@@ -140,7 +142,7 @@ archive::SeriesInfo pickSeries(archive::Archive& archive, const SeriesChoice& ch
                 std::to_string(h.ExtType()) + " scale byte " + std::to_string(h.ExtScale()) + ", " +
                 std::to_string(found[i].downloads) + " downloads";
     }
-    throw std::runtime_error("station \"" + choice.station + "\" has " +
+    throw std::runtime_error("station \"" + archive::shownStation(choice.station) + "\" has " +
                              std::to_string(found.size()) +
                              " series (other devices or scales); pick one:" + list);
 }

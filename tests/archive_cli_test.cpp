@@ -767,3 +767,56 @@ TEST(CliArchive, ASeriesKeepsItsTimeBasisAndClockChecks) {
                   std::string::npos);
     }
 }
+
+// A file that is no logger file, or holds no records, is refused with a line naming it;
+// the command's other files go in. A serial number's control characters are shown
+// escaped, on one line, and name the station as typed.
+TEST(CliArchive, WhatIsNoLoggerFileStaysOutAndSerialsStayOnOneLine) {
+    const fx::TempDir dir;
+    const std::string text =
+        "Hello, this is a text file and not what the logger writes at all; it is only long "
+        "enough to hold a header and a few records of twenty-one bytes each.\n";
+    const std::string readme =
+        "# QuilLogNT\n\nQuilLogNT converts the binary .log files of a "
+        "water-analysis logger into tables, charts and reports.\n";
+    fx::writeFile(dir / "text.log", text);
+    fx::writeFile(dir / "README.md", readme);
+    fx::writeFile(dir / "empty.log", fx::logFile({}, {}));
+    fx::writeFile(dir / "good.log", fx::logFile({}, {at(1, 0, 0), at(1, 0, 5)}));
+    fx::writeFile(dir / "broken.log", fx::logFile({.baseNr = "12\n45-67"}, {at(1, 0, 0)}));
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        const CliRun r =
+            archive({"import", "text.log", "good.log", "README.md", "empty.log", "broken.log"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(unixLines(r.err),
+                  "quillognt-archive: \"text.log\" not imported: it does not look like a logger "
+                  "file (4 of 4 records have no valid date and time)\n"
+                  "quillognt-archive: \"README.md\" not imported: it does not look like a "
+                  "logger file (2 of 2 records have no valid date and time)\n"
+                  "quillognt-archive: \"empty.log\" not imported: it holds no records\n");
+        EXPECT_EQ(unixLines(r.out),
+                  "imported \"good.log\" into 12345-67: 2 read, 2 new, 0 duplicates, 0 conflicts\n"
+                  "imported \"broken.log\" into 12\\x0a45-67: 1 read, 1 new, 0 duplicates, 0 "
+                  "conflicts\n");
+        const CliRun stations = archive({"stations"});
+        EXPECT_EQ(stations.status, 0) << stations.err;
+        EXPECT_NE(stations.out.find("station: 12\\x0a45-67\n"), std::string::npos) << stations.out;
+        EXPECT_EQ(stations.out.find("Hello"), std::string::npos) << stations.out;
+        EXPECT_EQ(stations.out.find("QuilLogNT"), std::string::npos) << stations.out;
+        for (const std::string command : {"downloads", "check"}) {
+            const CliRun shown = archive({command, "12\\x0a45-67"});
+            EXPECT_EQ(shown.status, 0) << command << ": " << shown.err;
+        }
+        const CliRun missing = archive({"check", "1\n2"});
+        EXPECT_NE(missing.err.find("holds no station \"1\\x0a2\""), std::string::npos)
+            << missing.err;
+    }
+}
