@@ -25,6 +25,14 @@ struct Period {
     }
 };
 
+// One change of a series' clock checks.
+struct ClockChange {
+    std::string action;  // "add", "remove" or "clear"
+    std::string check;   // the check added or removed; of a clear, those it took out, by ", "
+    std::string at;      // UTC, ISO 8601
+    std::string by;      // the system's user for a file archive, the server's for a server
+};
+
 // One series: the downloads of one station in one configuration (serial numbers, device
 // types and scales), which a join accepts together.
 struct SeriesInfo {
@@ -41,6 +49,8 @@ struct SeriesInfo {
     // logger/timebasis.h): every output from the archive reads the series' times so.
     std::string basis = "local";
     std::vector<std::string> clockChecks{};
+    // The checks' changes (added, removed, cleared), oldest first.
+    std::vector<ClockChange> clockHistory{};
 };
 
 // One line of the import log.
@@ -53,7 +63,14 @@ struct ImportEntry {
     std::int64_t added = 0;
     std::int64_t duplicates = 0;
     std::int64_t conflicts = 0;
-    std::string sameAs;  // for a download imported before: the name it has in the archive
+    std::string sameAs;         // for a download imported before: the name it has in the archive
+    std::int64_t download = 0;  // the download's number, as `downloads` and `remove` name it
+    std::optional<logger::Minutes> minValid{};  // its first and last valid time
+    std::optional<logger::Minutes> maxValid{};
+    // An entry of a removal: `importedAt` is when, `read` the download's records, `added`
+    // and `conflicts` what the series gained by it (at most 0), `duplicates` 0.
+    bool removed = false;
+    std::string by{};  // who removed it
 };
 
 // What one import did.
@@ -125,6 +142,16 @@ class Archive {
     // `quillognt-archive basis` and `clock` do; the words are checked by the caller.
     virtual void setTimeBasis(std::int64_t series, const std::string& basis) = 0;
     virtual void addClockCheck(std::int64_t series, const std::string& check) = 0;
+    // Takes clock checks out of a series (each named by its text as kept), or all of them
+    // when `checks` is empty; the history keeps who and when.
+    virtual void removeClockChecks(std::int64_t series, const std::vector<std::string>& checks) = 0;
+    // Takes one download out of a series in one transaction: the series is then exactly the
+    // join of its other downloads, and the import log keeps the removal's entry, which this
+    // returns. Throws IoError when the series holds no such download.
+    virtual ImportEntry removeDownload(std::int64_t series, std::int64_t download) = 0;
+    // Takes every download of a series out, its time basis and clock checks with them, in
+    // one transaction; returns the removals' entries.
+    virtual std::vector<ImportEntry> removeSeries(std::int64_t series) = 0;
     // Records of the series without a valid time: a period leaves them out.
     virtual std::int64_t recordsWithoutTime(std::int64_t series) = 0;
 

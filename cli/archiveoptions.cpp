@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "logger/decoders.h"
 #include "logger/serial.h"
 
 namespace cli {
@@ -43,8 +44,8 @@ std::string importLine(const std::string& name, const archive::ImportResult& res
     }
     return "imported \"" + name + "\" into " + archive::shownStation(result.station) + ": " +
            std::to_string(e.read) + " read, " + std::to_string(e.added) + " new, " +
-           std::to_string(e.duplicates) + " duplicates, " + std::to_string(e.conflicts) +
-           " conflicts";
+           std::to_string(e.duplicates) + (e.duplicates == 1 ? " duplicate, " : " duplicates, ") +
+           std::to_string(e.conflicts) + (e.conflicts == 1 ? " conflict" : " conflicts");
 }
 
 std::optional<logger::Minutes> archiveDate(const std::string& text) {
@@ -135,12 +136,13 @@ archive::SeriesInfo pickSeries(archive::Archive& archive, const SeriesChoice& ch
     std::string list;
     for (std::size_t i = 0; i < found.size(); ++i) {
         const auto& h = found[i].header;
-        list += "\n  --series " + std::to_string(i + 1) + ": extension " +
-                (found[i].extension.empty() ? std::string("none") : found[i].extension) +
-                ", base type byte " + std::to_string(h.BaseType()) + " scale byte " +
-                std::to_string(h.BaseScale()) + ", extension type byte " +
-                std::to_string(h.ExtType()) + " scale byte " + std::to_string(h.ExtScale()) + ", " +
-                std::to_string(found[i].downloads) + " downloads";
+        const std::int64_t n = found[i].downloads;
+        list += "\n  --series " + std::to_string(i + 1) + ": base " +
+                deviceText(h.BaseType(), h.BaseScale()) + ", extension " +
+                (found[i].extension.empty() ? std::string("none")
+                                            : archive::shownStation(found[i].extension) + " " +
+                                                  deviceText(h.ExtType(), h.ExtScale())) +
+                ", " + std::to_string(n) + (n == 1 ? " download" : " downloads");
     }
     throw std::runtime_error("station \"" + archive::shownStation(choice.station) + "\" has " +
                              std::to_string(found.size()) +
@@ -170,6 +172,15 @@ TimeBasisOptions storedTime(const archive::SeriesInfo& series) {
         t.clockChecks.push_back(logger::parseClockCheck(check));
     }
     return t;
+}
+
+std::string deviceText(int type, int scale) {
+    const std::string_view channel = logger::ChannelNames[static_cast<std::size_t>(type & 15)];
+    if (channel.empty()) {
+        return "none";
+    }
+    const std::string_view unit = logger::unitName(type, scale);
+    return std::string(channel) + (unit.empty() ? "" : " (" + std::string(unit) + ")");
 }
 
 std::string archiveLocation(const std::string& given) {

@@ -54,6 +54,10 @@ std::optional<std::string> leftOutWarning(archive::Archive& archive,
 // this system does not know.
 TimeBasisOptions storedTime(const archive::SeriesInfo& series);
 
+// A device's channel and unit in words: "pH (pH)", "Conductance (mS/cm)"; "none" for
+// an empty channel.
+std::string deviceText(int type, int scale);
+
 // The archive to use: --db as given, else QUILLOGNT_ARCHIVE, else the user's data folder.
 std::string archiveLocation(const std::string& given);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/schema.h"
 #include "clirun.h"
 #include "support/archives.h"
 #include "support/fixtures.h"
@@ -54,15 +55,16 @@ TEST(CliArchive, ImportsListsChecksAndExportsAsTheJoin) {
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_EQ(unixLines(imported.out),
               "imported \"c.log\" into 12345-67: 3 read, 3 new, 0 duplicates, 0 conflicts\n"
-              "imported \"b.log\" into 12345-67: 2 read, 1 new, 1 duplicates, 0 conflicts\n"
-              "imported \"a.log\" into 12345-67: 4 read, 2 new, 2 duplicates, 1 conflicts\n"
+              "imported \"b.log\" into 12345-67: 2 read, 1 new, 1 duplicate, 0 conflicts\n"
+              "imported \"a.log\" into 12345-67: 4 read, 2 new, 2 duplicates, 1 conflict\n"
               "\"b.log\" is already in the archive as \"b.log\" (12345-67): nothing added\n");
 
     const CliRun stations = archiveRun(dir, {"stations"});
     ASSERT_EQ(stations.status, 0) << stations.err;
     EXPECT_EQ(unixLines(stations.out),
               "station: 12345-67\nextension: \nrecords: 6\nfirst: 1.1.2024 0:00\n"
-              "last: 1.1.2024 1:00\ndownloads: 3\nconflicts: 1\n\n");
+              "last: 1.1.2024 1:00\nseries: 1\nbase channel: pH (pH)\ndownloads: 3\n"
+              "conflicts: 1\n\n");
 
     const CliRun check = archiveRun(dir, {"check", "12345-67"});
     const CliRun joinCheck = run(dir, {"--join", "--check", "a.log", "b.log", "c.log"});
@@ -223,7 +225,8 @@ TEST(CliArchive, NewerArchivesAreRefusedAndBackupsAreWhole) {
     const std::string before = fx::readFile(dir / "station.sqlite");
     const CliRun newer = archiveRun(dir, {"import", "c.log"});
     EXPECT_EQ(newer.status, 1);
-    EXPECT_NE(newer.err.find("is an archive of a newer version (7) than this program reads (2)"),
+    EXPECT_NE(newer.err.find("is an archive of a newer version (7) than this program reads (" +
+                             std::to_string(archive::kSchemaVersion) + ")"),
               std::string::npos)
         << newer.err;
     EXPECT_EQ(fx::readFile(dir / "station.sqlite"), before);
@@ -250,7 +253,7 @@ TEST(CliArchive, ACopyJoinsAnotherArchiveByTheImportsRules) {
         ASSERT_EQ(copied.status, 0) << copied.err;
         EXPECT_EQ(
             unixLines(copied.out),
-            "imported \"c.log\" into 12345-67: 3 read, 2 new, 1 duplicates, 1 conflicts\n"
+            "imported \"c.log\" into 12345-67: 3 read, 2 new, 1 duplicate, 1 conflict\n"
             "\"a.log\" is already in the archive as \"a.log\" (12345-67): nothing added\n"
             "imported \"scaled.log\" into 12345-67: 2 read, 2 new, 0 duplicates, 0 conflicts\n");
         const CliRun again = archiveRun(dir, {"copy", "--to", *target});
@@ -533,7 +536,7 @@ TEST(CliArchive, TheSchemaMadeByHandServesItsTwoRoles) {
     fx::writeFile(dir / "early.log", fx::logFile({}, early));
     const CliRun imported = archiveAt(dir, anna, {"import", "a.log", "b.log", "early.log"});
     ASSERT_EQ(imported.status, 0) << imported.err;
-    EXPECT_NE(imported.out.find("1 conflicts"), std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find("1 conflict\n"), std::string::npos) << imported.out;
     const CliRun basis = archiveAt(dir, anna, {"basis", "12345-67", "UTC"});
     EXPECT_EQ(basis.status, 0) << basis.err;
 
@@ -550,12 +553,38 @@ TEST(CliArchive, TheSchemaMadeByHandServesItsTwoRoles) {
         0);
     EXPECT_EQ(fx::readFile(dir / "series.csv"), fx::readFile(dir / "join.csv"));
     fx::writeFile(dir / "c.log", fx::logFile({}, fx::recordsEvery("2024-02-01 00:00", 5, 10)));
+    ASSERT_EQ(archiveAt(dir, anna, {"clock", "12345-67", "2024-01-02 00:00=30"}).status, 0);
     for (const std::vector<std::string>& change :
-         {std::vector<std::string>{"import", "c.log"}, {"basis", "12345-67", "Europe/Berlin"}}) {
+         {std::vector<std::string>{"import", "c.log"},
+          {"basis", "12345-67", "Europe/Berlin"},
+          {"remove", "12345-67", "b.log"},
+          {"remove", "12345-67", "--series", "1", "--all"},
+          {"clock", "12345-67", "--remove", "2024-01-02 00:00"},
+          {"clock", "12345-67", "--clear"}}) {
         const CliRun refused = archiveAt(dir, otto, change);
         EXPECT_EQ(refused.status, 1) << change.front();
         EXPECT_NE(refused.err.find("permission denied"), std::string::npos) << refused.err;
     }
+    EXPECT_EQ(archiveAt(dir, otto, {"check", "12345-67"}).out, checked.out);
+
+    // The one that imports takes out what it brought in, and the checks it set.
+    const CliRun removed = archiveAt(dir, anna, {"remove", "12345-67", "early.log"});
+    ASSERT_EQ(removed.status, 0) << removed.err;
+    ASSERT_EQ(archiveAt(dir, anna, {"clock", "12345-67", "--clear"}).status, 0);
+    ASSERT_EQ(archiveAt(dir, otto, {"export", "12345-67", "-o", "series.csv"}).status, 0);
+    ASSERT_EQ(
+        run(dir, {"--join", "--time-basis", "UTC", "-o", "join.csv", "a.log", "b.log"}).status, 0);
+    EXPECT_EQ(fx::readFile(dir / "series.csv"), fx::readFile(dir / "join.csv"));
+    const std::string log = archiveAt(dir, otto, {"downloads", "12345-67"}).out;
+    EXPECT_NE(log.find("removed: "), std::string::npos) << log;
+    EXPECT_NE(log.find("by: " + importer + "_anna\n"), std::string::npos) << log;
+    const std::string stations = archiveAt(dir, otto, {"stations"}).out;
+    EXPECT_NE(stations.find("clock cleared: 2024-01-02 00:00=30 (" + importer + "_anna, "),
+              std::string::npos)
+        << stations;
+    ASSERT_EQ(archiveAt(dir, anna, {"remove", "12345-67", "--series", "1", "--all"}).status, 0);
+    EXPECT_EQ(unixLines(archiveAt(dir, otto, {"stations"}).out),
+              "The archive \"" + otto.substr(0, otto.find('?')) + "\" holds no station yet.\n");
 }
 
 // A full disk (here: the process's file size limit) or an archive that may not be written
@@ -615,8 +644,8 @@ std::string recordsAreInBlocks(int count) {
            "IF (SELECT count(*) FROM record_value) <> " +
            std::to_string(count) +
            " THEN RAISE 'records lost'; END IF; "
-           "IF (SELECT value FROM archive_meta WHERE name = 'schema_version') <> '3' "
-           "THEN RAISE 'not version 3'; END IF; END $$";
+           "IF (SELECT value FROM archive_meta WHERE name = 'schema_version') <> '4' "
+           "THEN RAISE 'not version 4'; END IF; END $$";
 }
 
 // A server archive of version 2 is brought up to date on first use: its records, a row
@@ -716,7 +745,8 @@ TEST(CliArchive, ASeriesKeepsItsTimeBasisAndClockChecks) {
         ASSERT_EQ(upgraded.status, 0) << upgraded.err;
         EXPECT_EQ(upgraded.out, plainStations);
         if (engine == fx::Engine::File) {
-            EXPECT_EQ(ask(*location, "PRAGMA user_version"), "2");
+            EXPECT_EQ(ask(*location, "PRAGMA user_version"),
+                      std::to_string(archive::kSchemaVersion));
         } else {
             EXPECT_EQ(fx::onServer(*location, recordsAreInBlocks(100)), "");
         }
@@ -726,7 +756,9 @@ TEST(CliArchive, ASeriesKeepsItsTimeBasisAndClockChecks) {
              std::vector<std::pair<std::vector<std::string>, std::string>>{
                  {{"basis", "12345-67", "Europe/Berln"}, "unknown time zone \"Europe/Berln\""},
                  {{"clock", "12345-67", "2025-10-27=90"}, "malformed clock check"},
-                 {{"clock", "12345-67", check}, "--clock-off needs a --time-basis"},
+                 {{"clock", "12345-67", check},
+                  "a clock check needs a time basis other than local: set one first with "
+                  "\"basis 12345-67 BASIS\""},
              }) {
             const CliRun r = archive(args);
             EXPECT_EQ(r.status, 2) << message;
@@ -818,5 +850,355 @@ TEST(CliArchive, WhatIsNoLoggerFileStaysOutAndSerialsStayOnOneLine) {
         const CliRun missing = archive({"check", "1\n2"});
         EXPECT_NE(missing.err.find("holds no station \"1\\x0a2\""), std::string::npos)
             << missing.err;
+    }
+}
+
+namespace {
+
+// Six downloads of one station whose verdicts depend on each other: b repeats a, c
+// conflicts with a, early comes before a in join order and turns a's start into a
+// duplicate and a conflict, t and u share records without a valid time.
+void writeTangledStation(const fx::TempDir& dir) {
+    writeStation(dir);
+    fx::Rec own = at(1, 0, 0);
+    own.baseValue = 333;
+    fx::writeFile(dir / "early.log",
+                  fx::logFile({}, {fx::recordOn("2023-12-31 23:55"), own, at(1, 0, 5)}));
+    const fx::Rec timeless = fx::recordWithTime(0x00, 0x13, 0x24, 0, 0);
+    fx::writeFile(dir / "t.log", fx::logFile({}, {at(1, 2, 0), timeless, at(1, 2, 5)}));
+    fx::Rec other = timeless;
+    other.baseValue = 5;
+    fx::writeFile(dir / "u.log", fx::logFile({}, {at(1, 2, 5), timeless, other, at(1, 2, 10)}));
+}
+
+const std::vector<std::string> kTangled = {"c.log", "a.log",     "t.log",
+                                           "b.log", "early.log", "u.log"};
+
+}  // namespace
+
+// A download taken out leaves exactly the join of the others, whatever it was to them: a
+// series of the others' verdicts settled again, its removal kept in the import log with who
+// and when. Exports then protect the others' files and no longer its own; it can come back.
+TEST(CliArchive, ARemovedDownloadLeavesTheJoinOfTheOthers) {
+    const fx::TempDir dir;
+    writeTangledStation(dir);
+    for (const fx::Engine engine : fx::kEngines) {
+        SCOPED_TRACE(fx::engineName(engine));
+        for (const std::string& gone : kTangled) {
+            SCOPED_TRACE("removing " + gone);
+            const auto location = fx::freshArchive(dir, engine);
+            if (!location) {
+                break;
+            }
+            const auto archive = [&](std::vector<std::string> args) {
+                return archiveAt(dir, *location, std::move(args));
+            };
+            std::vector<std::string> import = {"import"};
+            import.insert(import.end(), kTangled.begin(), kTangled.end());
+            const CliRun imported = archive(import);
+            ASSERT_EQ(imported.status, 0) << imported.err;
+            std::vector<std::string> others;
+            for (const std::string& name : kTangled) {
+                if (name != gone) {
+                    others.push_back(name);
+                }
+            }
+            // By its number for one of them, as `downloads` shows it.
+            std::string named = gone;
+            if (gone == "a.log") {
+                const std::string log = unixLines(archive({"downloads", "12345-67"}).out);
+                const std::size_t file = log.find("file: a.log\ndownload: ");
+                ASSERT_NE(file, std::string::npos) << log;
+                const std::size_t number = file + std::string("file: a.log\ndownload: ").size();
+                named = log.substr(number, log.find('\n', number) - number);
+            }
+            const CliRun removed = archive({"remove", "12345-67", named});
+            ASSERT_EQ(removed.status, 0) << removed.err;
+            EXPECT_TRUE(unixLines(removed.out).starts_with("removed \"" + gone + "\" (download "))
+                << removed.out;
+
+            std::vector<std::string> join = {"--join", "--check"};
+            join.insert(join.end(), others.begin(), others.end());
+            EXPECT_EQ(archive({"check", "12345-67"}).out, run(dir, join).out);
+            ASSERT_EQ(archive({"export", "12345-67", "-o", "series.csv"}).status, 0);
+            join = {"--join", "-o", "join.csv"};
+            join.insert(join.end(), others.begin(), others.end());
+            ASSERT_EQ(run(dir, join).status, 0);
+            EXPECT_EQ(fx::readFile(dir / "series.csv"), fx::readFile(dir / "join.csv"));
+
+            // Back again, it is as if it had never left.
+            const CliRun again = archive({"import", gone});
+            ASSERT_EQ(again.status, 0) << again.err;
+            EXPECT_TRUE(unixLines(again.out).starts_with("imported \"" + gone + "\"")) << again.out;
+            join = {"--join", "-o", "join.csv"};
+            join.insert(join.end(), kTangled.begin(), kTangled.end());
+            ASSERT_EQ(run(dir, join).status, 0);
+            ASSERT_EQ(archive({"export", "12345-67", "-o", "series.csv"}).status, 0);
+            EXPECT_EQ(fx::readFile(dir / "series.csv"), fx::readFile(dir / "join.csv"));
+        }
+
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "a.log", "b.log", "c.log"}).status, 0);
+        const CliRun missing = archive({"remove", "12345-67", "x.log"});
+        EXPECT_EQ(missing.status, 1);
+        EXPECT_NE(missing.err.find("holds no download \"x.log\"; its downloads:\n  1: a.log\n  "
+                                   "2: b.log\n  3: c.log"),
+                  std::string::npos)
+            << missing.err;
+        const CliRun removed = archive({"remove", "12345-67", "c.log"});
+        ASSERT_EQ(removed.status, 0) << removed.err;
+        EXPECT_EQ(unixLines(removed.out),
+                  "removed \"c.log\" (download 3) from 12345-67: 2 records fewer, 1 conflict "
+                  "fewer\n");
+        // The import log keeps it, with who and when.
+        const std::string user =
+            engine == fx::Engine::File ? platform::os::userName() : std::string("quillognt");
+        const std::string log = unixLines(archive({"downloads", "12345-67"}).out);
+        const std::size_t entry = log.find("removed: ");
+        ASSERT_NE(entry, std::string::npos) << log;
+        EXPECT_NE(log.find("\nby: " + user +
+                               "\nfile: c.log\ndownload: 3\n"
+                               "period: 1.1.2024 0:10 to 1.1.2024 1:00\n",
+                           entry),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("records: 3\nseries records: -2\nseries conflicts: -1\n", entry),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(archive({"remove", "12345-67", "c.log"}).status, 1) << "only once";
+        // The others' files stay protected, the removed one's is not.
+        const std::string aBytes = fx::readFile(dir / "a.log");
+        const CliRun over = archive({"export", "12345-67", "-o", "a.log"});
+        EXPECT_EQ(over.status, 1);
+        EXPECT_EQ(fx::readFile(dir / "a.log"), aBytes);
+        EXPECT_EQ(archive({"export", "12345-67", "-o", "c.log"}).status, 0);
+        writeStation(dir);
+        // A download imported after the last one removed gets a number of its own.
+        fx::writeFile(dir / "d.log", fx::logFile({}, {at(2, 0, 0)}));
+        ASSERT_EQ(archive({"import", "d.log"}).status, 0);
+        EXPECT_NE(
+            unixLines(archive({"downloads", "12345-67"}).out).find("file: d.log\ndownload: 4\n"),
+            std::string::npos);
+    }
+}
+
+// A whole series goes after the command has said what it holds; the station's other series
+// stays.
+TEST(CliArchive, AWholeSeriesIsRemovedAfterSayingWhatItHolds) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    fx::writeFile(dir / "scaled.log", fx::logFile({.baseScale = 1}, {at(2, 0, 0)}));
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "a.log", "b.log", "scaled.log"}).status, 0);
+        ASSERT_EQ(archive({"basis", "12345-67", "--series", "1", "UTC"}).status, 0);
+        ASSERT_EQ(archive({"clock", "12345-67", "--series", "1", "2024-01-01 00:05=3"}).status, 0);
+        for (const auto& [args, says] :
+             std::vector<std::pair<std::vector<std::string>, std::string>>{
+                 {{"remove", "12345-67", "--all"}, "--all requires --series"},
+                 {{"remove", "12345-67", "a.log", "--series", "1", "--all"}, "excludes"},
+                 {{"remove", "12345-67"}, "give DOWNLOAD, or --series N --all"},
+             }) {
+            const CliRun r = archive(args);
+            EXPECT_EQ(r.status, 2) << says;
+            EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+        }
+        const CliRun removed = archive({"remove", "12345-67", "--series", "1", "--all"});
+        ASSERT_EQ(removed.status, 0) << removed.err;
+        EXPECT_EQ(unixLines(removed.out),
+                  "removing the whole series:\nstation: 12345-67\nextension: \nrecords: 4\n"
+                  "first: 1.1.2024 0:00\nlast: 1.1.2024 0:15\nseries: 1\n"
+                  "base channel: pH (pH)\ndownloads: 2\nconflicts: 0\nbasis: UTC\n"
+                  "clock: 2024-01-01 00:05=3\n"
+                  "removed series 1 of 12345-67: 2 downloads, 4 records\n");
+        const std::string stations = unixLines(archive({"stations"}).out);
+        EXPECT_TRUE(stations.starts_with("station: 12345-67\nextension: \nrecords: 1\n"))
+            << stations;
+        EXPECT_EQ(stations.find("basis:"), std::string::npos) << stations;
+        // Its downloads can come back, in the logger's own times again; the series counts
+        // from its first download that is there.
+        ASSERT_EQ(archive({"import", "a.log"}).status, 0);
+        EXPECT_EQ(archive({"check", "12345-67", "--series", "2"}).out,
+                  run(dir, {"--join", "--check", "a.log"}).out);
+    }
+}
+
+// A clock check given by mistake is taken out again, one by its time or all at once, each
+// kept in the series' history with who and when; without checks the series can go back to
+// the logger's own times.
+TEST(CliArchive, ClockChecksAreTakenBackAndTheHistoryKeepsIt) {
+    const fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2024-01-01 00:00", 5, 12)));
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        const std::string user =
+            engine == fx::Engine::File ? platform::os::userName() : std::string("quillognt");
+        ASSERT_EQ(archive({"import", "a.log"}).status, 0);
+        const std::string local = archive({"export", "12345-67", "-o", "-"}).out;
+        ASSERT_EQ(archive({"basis", "12345-67", "UTC+01:00"}).status, 0);
+        for (const std::string check : {"2024-01-01 00:10=30", "2024-01-01 00:40=90"}) {
+            ASSERT_EQ(archive({"clock", "12345-67", check}).status, 0);
+        }
+
+        struct Mistake {
+            std::vector<std::string> args;
+            int status;
+            std::string says;
+        };
+        for (const Mistake& m : std::vector<Mistake>{
+                 {{"basis", "12345-67", "local"},
+                  2,
+                  "the series of 12345-67 has clock checks, which need a basis other than "
+                  "local: take them out first with \"clock 12345-67 --clear\""},
+                 {{"clock", "12345-67", "--remove", "2024-01-01 00:15"},
+                  1,
+                  "has no clock check at 2024-01-01 00:15; its checks: 2024-01-01 00:10=30, "
+                  "2024-01-01 00:40=90"},
+                 {{"clock", "12345-67", "--remove", "2024-13-01 00:15"}, 2, "2024-13-01"},
+                 {{"clock", "12345-67", "2024-01-01 00:20=5", "--clear"}, 2, "excludes"},
+                 {{"clock", "12345-67", "--remove", "2024-01-01 00:10", "--clear"}, 2, "excludes"},
+                 {{"clock", "12345-67"}, 2, "give WHEN=SECONDS, --remove WHEN or --clear"},
+             }) {
+            const CliRun r = archive(m.args);
+            EXPECT_EQ(r.status, m.status) << m.says << ": " << r.err;
+            EXPECT_NE(r.err.find(m.says), std::string::npos) << r.err;
+        }
+
+        CliRun r = archive({"clock", "12345-67", "--remove", "2024-01-01 00:10"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(unixLines(r.out), "clock of 12345-67 removed: 2024-01-01 00:10=30\n");
+        // Every output now reads the series with the one check left.
+        EXPECT_EQ(archive({"export", "12345-67", "-o", "-"}).out,
+                  run(dir, {"--time-basis", "UTC+01:00", "--clock-off", "2024-01-01 00:40=90", "-o",
+                            "-", "a.log"})
+                      .out);
+        std::string stations = unixLines(archive({"stations"}).out);
+        EXPECT_NE(stations.find("basis: UTC+01:00\nclock: 2024-01-01 00:40=90\n"
+                                "clock removed: 2024-01-01 00:10=30 (" +
+                                user + ", "),
+                  std::string::npos)
+            << stations;
+
+        r = archive({"clock", "12345-67", "--clear"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(unixLines(r.out), "clock checks of 12345-67 cleared: 1 check\n");
+        r = archive({"basis", "12345-67", "local"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(archive({"export", "12345-67", "-o", "-"}).out, local);
+        stations = unixLines(archive({"stations"}).out);
+        EXPECT_EQ(stations.find("\nclock: "), std::string::npos) << stations;
+        EXPECT_EQ(stations.find("basis:"), std::string::npos) << stations;
+        const std::size_t removedLine = stations.find("clock removed: 2024-01-01 00:10=30 (");
+        const std::size_t clearedLine = stations.find("clock cleared: 2024-01-01 00:40=90 (");
+        ASSERT_NE(removedLine, std::string::npos) << stations;
+        ASSERT_NE(clearedLine, std::string::npos) << stations;
+        EXPECT_LT(removedLine, clearedLine);
+        // "(user, YYYY-MM-DDTHH:MM:SSZ)"
+        const std::size_t when = stations.find(", ", clearedLine) + 2;
+        EXPECT_EQ(stations.substr(clearedLine, when - clearedLine),
+                  "clock cleared: 2024-01-01 00:40=90 (" + user + ", ");
+        EXPECT_EQ(stations.substr(when + 19, 3), "Z)\n") << stations;
+    }
+}
+
+// An archive of the version before removals (SQLite 2, a server 3) is brought up to date on
+// first use: its import log keeps every entry, now with each download's number and period,
+// and a download can then be taken out and come back.
+TEST(CliArchive, AnArchiveOfBeforeRemovalsIsBroughtUpToDate) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "a.log", "b.log", "c.log", "b.log"}).status, 0);
+        const std::string log = archive({"downloads", "12345-67"}).out;
+        const std::string stations = archive({"stations"}).out;
+        // Back to the import log of before, with its key to the download, and no history.
+        const std::string oldLog =
+            "CREATE TABLE old_log AS SELECT id, series, download, name, size, sha256, "
+            "imported_at, read, added, duplicates, conflicts, same_as FROM import_log; "
+            "DROP TABLE import_log; DROP TABLE clock_history; ";
+        if (engine == fx::Engine::File) {
+            sqlite3* h = nullptr;
+            ASSERT_EQ(sqlite3_open(location->c_str(), &h), SQLITE_OK);
+            EXPECT_EQ(
+                sqlite3_exec(
+                    h,
+                    (oldLog + "CREATE TABLE import_log (id INTEGER PRIMARY KEY, series INTEGER "
+                              "NOT NULL REFERENCES series(id), download INTEGER NOT NULL "
+                              "REFERENCES download(id), name TEXT NOT NULL, size INTEGER NOT "
+                              "NULL, sha256 TEXT NOT NULL, imported_at TEXT NOT NULL, read "
+                              "INTEGER NOT NULL, added INTEGER NOT NULL, duplicates INTEGER NOT "
+                              "NULL, conflicts INTEGER NOT NULL, same_as TEXT); "
+                              "INSERT INTO import_log SELECT * FROM old_log; DROP TABLE old_log; "
+                              "CREATE INDEX import_log_by_series ON import_log(series, id); "
+                              "PRAGMA user_version = 2")
+                        .c_str(),
+                    nullptr, nullptr, nullptr),
+                SQLITE_OK);
+            sqlite3_close(h);
+        } else {
+            EXPECT_EQ(fx::onServer(*location,
+                                   "ALTER TABLE import_log DROP COLUMN action, DROP COLUMN "
+                                   "by_user, DROP COLUMN min_valid, DROP COLUMN max_valid, "
+                                   "ADD CONSTRAINT import_log_download_fkey FOREIGN KEY "
+                                   "(download) REFERENCES download(id); DROP TABLE "
+                                   "clock_history; UPDATE archive_meta SET value = '3' WHERE "
+                                   "name = 'schema_version'"),
+                      "");
+        }
+        EXPECT_EQ(archive({"stations"}).out, stations);
+        EXPECT_EQ(archive({"downloads", "12345-67"}).out, log);
+        if (engine == fx::Engine::File) {
+            EXPECT_EQ(ask(*location, "PRAGMA user_version"),
+                      std::to_string(archive::kSchemaVersion));
+            EXPECT_EQ(ask(*location,
+                          "SELECT count(*) FROM pragma_foreign_key_list('import_log') "
+                          "WHERE \"table\" = 'download'"),
+                      "0");
+        } else {
+            EXPECT_EQ(fx::onServer(*location,
+                                   "DO $$ BEGIN IF EXISTS (SELECT FROM pg_constraint WHERE "
+                                   "conrelid = 'import_log'::regclass AND contype = 'f' AND "
+                                   "conname LIKE '%download%') THEN RAISE 'the key is left'; "
+                                   "END IF; IF (SELECT value FROM archive_meta WHERE name = "
+                                   "'schema_version') <> '4' THEN RAISE 'not version 4'; END "
+                                   "IF; END $$"),
+                      "");
+        }
+        const CliRun removed = archive({"remove", "12345-67", "b.log"});
+        ASSERT_EQ(removed.status, 0) << removed.err;
+        ASSERT_EQ(archive({"clock", "12345-67", "--clear"}).status, 0);
+        EXPECT_EQ(archive({"check", "12345-67"}).out,
+                  run(dir, {"--join", "--check", "a.log", "c.log"}).out);
+        ASSERT_EQ(archive({"import", "b.log"}).status, 0);
+        EXPECT_EQ(archive({"check", "12345-67"}).out,
+                  run(dir, {"--join", "--check", "a.log", "b.log", "c.log"}).out);
     }
 }
