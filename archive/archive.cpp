@@ -1,6 +1,7 @@
 #include "archive/archive.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "archive/pgarchive.h"
 #include "archive/sqlitearchive.h"
@@ -18,8 +19,21 @@ std::unique_ptr<Archive> openArchive(const std::string& location, bool create) {
         return openServerArchive(location);
     }
     const std::filesystem::path path = platform::os::pathFromUtf8(location);
-    if (create && !path.parent_path().empty()) {
-        platform::os::makeFolders(path.parent_path());
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        throw platform::IoError::about(
+            path, "is a folder, not an archive: name a file in it, such as \"" +
+                      platform::pathText(path / "archive.sqlite") + "\"");
+    }
+    const std::filesystem::path folder = path.parent_path();
+    if (create && !folder.empty() && !std::filesystem::exists(folder, ec)) {
+        // Only the user's own data folder is made: elsewhere a missing folder is far more
+        // often a mistyped location than a wish for a new archive there.
+        if (path != platform::os::userDataFolder() / "archive.sqlite") {
+            throw platform::IoError("Cannot create the archive", path,
+                                    "there is no folder \"" + platform::pathText(folder) + "\"");
+        }
+        platform::os::makeFolders(folder);
     }
     return openSqliteArchive(path, create);
 }

@@ -160,6 +160,8 @@ class Archive {
 
     // The archive's location as the user gave it, for messages.
     virtual std::string location() const = 0;
+    // Whether this opening made the archive: a new file, its tables made by this program.
+    virtual bool created() const = 0;
 };
 
 // Opens the archive at `location` (a file: SQLite), creating it when `create` says so and

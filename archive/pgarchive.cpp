@@ -457,6 +457,7 @@ class PgStore final : public Store {
 
     std::string location() const override { return c_.location(); }
     std::filesystem::path file() const override { return {}; }
+    bool created() const override { return false; }
     void beginImport() override { c_.exec("BEGIN ISOLATION LEVEL READ COMMITTED"); }
     void commit() override { c_.exec("COMMIT"); }
     void rollback() noexcept override {

@@ -98,6 +98,7 @@ class SqliteStore final : public Store {
 
     std::string location() const override { return platform::pathText(path_); }
     std::filesystem::path file() const override { return path_; }
+    bool created() const override { return created_; }
     void beginImport() override { db_.exec("BEGIN IMMEDIATE"); }
     void commit() override { db_.exec("COMMIT"); }
     void rollback() noexcept override {
@@ -131,6 +132,7 @@ class SqliteStore final : public Store {
 
     std::filesystem::path path_;
     Database db_;
+    bool created_ = false;
 };
 
 Database::Open openMode(const std::filesystem::path& path, bool create) {
@@ -186,6 +188,7 @@ void SqliteStore::prepare(bool create) {
     // Another program may have made it, or brought it up to date, meanwhile.
     const std::int64_t now = db_.integer("PRAGMA user_version");
     if (now == 0) {
+        created_ = create;
         db_.exec(schemaSql());
         db_.exec("PRAGMA application_id = " + std::to_string(kApplicationId));
     } else if (now == 1) {

@@ -54,6 +54,8 @@ class Store {
     virtual std::string location() const = 0;
     // The archive's own file, protected from every output; empty for a server.
     virtual std::filesystem::path file() const = 0;
+    // Whether this opening made a new file archive.
+    virtual bool created() const = 0;
 
     // One import is one transaction.
     virtual void beginImport() = 0;

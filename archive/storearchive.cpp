@@ -60,6 +60,7 @@ class StoreArchive final : public Archive {
     std::int64_t recordsWithoutTime(std::int64_t series) override;
     void backup(const std::filesystem::path& target) override { store_->backup(target); }
     std::string location() const override { return store_->location(); }
+    bool created() const override { return store_->created(); }
 
   private:
     // Runs `change` in one transaction, rolled back when it throws.

@@ -73,6 +73,10 @@ int importFiles(const Options& o) {
     std::unique_ptr<archive::Archive> a;
     try {
         a = archive::openArchive(cli::archiveLocation(o.db), true);
+        // A new archive is said, so that a mistyped name does not start one quietly.
+        if (a->created()) {
+            std::cerr << kProgram << ": created the archive \"" << a->location() << "\"\n";
+        }
     } catch (const std::exception& e) {
         fail(e);
         return 1;
@@ -378,6 +382,7 @@ std::unique_ptr<logger::RecordSource> openChosen(archive::Archive& a, const Opti
 }
 
 int exportSeries(const Options& o) {
+    cli::refuseArchiveFiles(cli::archiveLocation(o.db), o.output);
     const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
     cli::TimeBasisOptions time;
     const auto source = openChosen(*a, o, time);
@@ -411,6 +416,7 @@ int checkSeries(const Options& o) {
 }
 
 int backupArchive(const Options& o) {
+    cli::refuseArchiveFiles(cli::archiveLocation(o.db), o.output);
     const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
     a->backup(platform::os::pathFromUtf8(o.output));
     return finish(0);

@@ -2,10 +2,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
+#include "archive/pgarchive.h"
 #include "logger/decoders.h"
 #include "logger/serial.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
 
 namespace cli {
 
@@ -181,6 +185,30 @@ std::string deviceText(int type, int scale) {
     }
     const std::string_view unit = logger::unitName(type, scale);
     return std::string(channel) + (unit.empty() ? "" : " (" + std::string(unit) + ")");
+}
+
+void refuseArchiveFiles(const std::string& location, const std::string& output) {
+    if (archive::isServerLocation(location) || output == "-") {
+        return;
+    }
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Absolute first: a relative name whose file is not there stays relative otherwise.
+    const fs::path target =
+        fs::weakly_canonical(fs::absolute(platform::os::pathFromUtf8(output), ec), ec);
+    const fs::path file =
+        fs::weakly_canonical(fs::absolute(platform::os::pathFromUtf8(location), ec), ec);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        fs::path beside = file;
+        beside += suffix;
+        if (target == beside) {
+            throw platform::IoError("Cannot write", platform::os::pathFromUtf8(output),
+                                    *suffix ? "it is a file of the archive \"" + location +
+                                                  "\" itself; choose another name"
+                                            : std::string("it is the archive itself; choose "
+                                                          "another name"));
+        }
+    }
 }
 
 std::string archiveLocation(const std::string& given) {

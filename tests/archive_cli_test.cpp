@@ -418,7 +418,11 @@ TEST(CliArchive, ImportsAtOnceGiveTheUnion) {
             line += " & " + archive + " import " + names[i];
         }
         ASSERT_EQ(shell(dir, "(" + line + "; wait) >/dev/null 2>errors.txt"), 0);
-        EXPECT_EQ(fx::readFile(dir / "errors.txt"), "");
+        // The one that made the new file says so, and no other.
+        EXPECT_EQ(fx::readFile(dir / "errors.txt"),
+                  engine == fx::Engine::File
+                      ? "quillognt-archive: created the archive \"" + *location + "\"\n"
+                      : "");
         EXPECT_EQ(recordsSaid(dir, *location), 3500);
         const CliRun exported =
             runProgram(QUILLOGNT_ARCHIVE_BIN, dir,
@@ -828,12 +832,16 @@ TEST(CliArchive, WhatIsNoLoggerFileStaysOutAndSerialsStayOnOneLine) {
         const CliRun r =
             archive({"import", "text.log", "good.log", "README.md", "empty.log", "broken.log"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(unixLines(r.err),
-                  "quillognt-archive: \"text.log\" not imported: it does not look like a logger "
-                  "file (4 of 4 records have no valid date and time)\n"
-                  "quillognt-archive: \"README.md\" not imported: it does not look like a "
-                  "logger file (2 of 2 records have no valid date and time)\n"
-                  "quillognt-archive: \"empty.log\" not imported: it holds no records\n");
+        EXPECT_EQ(
+            unixLines(r.err),
+            (engine == fx::Engine::File
+                 ? "quillognt-archive: created the archive \"" + *location + "\"\n"
+                 : std::string()) +
+                "quillognt-archive: \"text.log\" not imported: it does not look like a logger "
+                "file (4 of 4 records have no valid date and time)\n"
+                "quillognt-archive: \"README.md\" not imported: it does not look like a "
+                "logger file (2 of 2 records have no valid date and time)\n"
+                "quillognt-archive: \"empty.log\" not imported: it holds no records\n");
         EXPECT_EQ(unixLines(r.out),
                   "imported \"good.log\" into 12345-67: 2 read, 2 new, 0 duplicates, 0 conflicts\n"
                   "imported \"broken.log\" into 12\\x0a45-67: 1 read, 1 new, 0 duplicates, 0 "
@@ -1200,5 +1208,155 @@ TEST(CliArchive, AnArchiveOfBeforeRemovalsIsBroughtUpToDate) {
         ASSERT_EQ(archive({"import", "b.log"}).status, 0);
         EXPECT_EQ(archive({"check", "12345-67"}).out,
                   run(dir, {"--join", "--check", "a.log", "b.log", "c.log"}).out);
+    }
+}
+
+// A new archive is said; a mistyped folder, or a folder given as the archive, is an error
+// that makes nothing, except for the user's own data folder, which the first import makes.
+// An output is refused over the archive and over the files SQLite keeps beside it.
+TEST(CliArchive, NewArchivesAreSaidAndMistypedPlacesRefused) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "the data folder is set from a POSIX shell";
+    }
+    const fx::TempDir dir;
+    writeStation(dir);
+    fs::create_directory(dir / "folder");
+    struct Case {
+        std::string db;  // empty: the default location
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string data = platform::pathText(dir / "data");
+    const std::string home = data + "/quillognt/archive.sqlite";
+    for (const Case& c : std::vector<Case>{
+             {"new.sqlite", {"import", "a.log"}, 0, "created the archive \"new.sqlite\"\n"},
+             {"new.sqlite", {"import", "b.log"}, 0, ""},
+             {"", {"import", "a.log"}, 0, "created the archive \"" + home + "\"\n"},
+             {"nonexist/x.sqlite",
+              {"import", "a.log"},
+              1,
+              "Cannot create the archive \"nonexist/x.sqlite\": there is no folder \"nonexist\""},
+             {"folder", {"import", "a.log"}, 1, "\"folder\" is a folder, not an archive"},
+             {"folder", {"stations"}, 1, "\"folder\" is a folder, not an archive"},
+             {"new.sqlite",
+              {"export", "12345-67", "-o", "new.sqlite"},
+              1,
+              "Cannot write \"new.sqlite\": it is the archive itself"},
+             {"new.sqlite",
+              {"export", "12345-67", "-o", "new.sqlite-wal"},
+              1,
+              "Cannot write \"new.sqlite-wal\": it is a file of the archive \"new.sqlite\""},
+             {"new.sqlite",
+              {"export", "12345-67", "-o", "./new.sqlite-shm"},
+              1,
+              "it is a file of the archive \"new.sqlite\""},
+             {"new.sqlite",
+              {"export", "12345-67", "-o", "folder/../new.sqlite-journal"},
+              1,
+              "it is a file of the archive \"new.sqlite\""},
+             {"new.sqlite", {"backup", "new.sqlite-wal"}, 1, "it is a file of the archive"},
+         }) {
+        SCOPED_TRACE((c.db.empty() ? std::string("default") : c.db) + " " + c.args.front());
+        std::vector<std::string> args = c.args;
+        if (!c.db.empty()) {
+            args.insert(args.begin(), {"--db", c.db});
+        }
+        const CliRun r = runProgram(QUILLOGNT_ARCHIVE_BIN, dir, args,
+                                    "env -u QUILLOGNT_ARCHIVE XDG_DATA_HOME=" + quote(data));
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "nonexist"));
+    EXPECT_TRUE(fs::exists(home));
+    for (const char* beside : {"new.sqlite-wal", "new.sqlite-shm", "new.sqlite-journal"}) {
+        // SQLite's own files are SQLite's: none of them is an export.
+        if (fs::exists(dir / beside)) {
+            EXPECT_EQ(fx::readFile(dir / beside).find("Date"), std::string::npos) << beside;
+        }
+    }
+    EXPECT_EQ(ask(dir / "new.sqlite", "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(ask(dir / "new.sqlite", "SELECT count(*) FROM download"), "2");
+
+    // An empty archive says so.
+    const CliRun empty = archiveAt(dir, "empty.sqlite", {"import", "missing.log"});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(unixLines(archiveAt(dir, "empty.sqlite", {"stations"}).out),
+              "The archive \"empty.sqlite\" holds no station yet.\n");
+}
+
+// `downloads` shows each download's number and period and lists those that reach into
+// --from/--to; `stations` and the list of a station's series tell two series of one serial
+// number apart by their devices' channels and units.
+TEST(CliArchive, DownloadsAndStationsSayEnough) {
+    const fx::TempDir dir;
+    fx::writeFile(dir / "jan.log", fx::logFile({}, {at(1, 0, 0), at(3, 23, 55)}));
+    fx::writeFile(dir / "feb.log", fx::logFile({}, {at(4, 0, 0), at(6, 12, 0)}));
+    fx::writeFile(
+        dir / "redox.log",
+        fx::logFile({.extNr = "EXT-9", .baseType = 0x34, .extType = 0x32}, {at(1, 0, 0)}));
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "jan.log", "feb.log", "redox.log"}).status, 0);
+        const auto filesOf = [&](std::vector<std::string> period) {
+            std::vector<std::string> args = {"downloads", "12345-67", "--series", "1"};
+            args.insert(args.end(), period.begin(), period.end());
+            const CliRun r = archive(args);
+            EXPECT_EQ(r.status, 0) << r.err;
+            std::string files;
+            const std::string out = unixLines(r.out);
+            for (std::size_t at = out.find("file: "); at != std::string::npos;
+                 at = out.find("file: ", at + 1)) {
+                files += out.substr(at + 6, out.find('\n', at) - at - 6) + " ";
+            }
+            return files;
+        };
+        struct Case {
+            std::vector<std::string> period;
+            std::string files;
+        };
+        for (const Case& c : std::vector<Case>{
+                 {{}, "jan.log feb.log "},
+                 {{"--from", "2024-01-03 23:55"}, "jan.log feb.log "},
+                 {{"--from", "2024-01-04"}, "feb.log "},
+                 {{"--to", "2024-01-04"}, "jan.log "},
+                 {{"--to", "2024-01-04 00:01"}, "jan.log feb.log "},
+                 {{"--from", "2024-01-02", "--to", "2024-01-03"}, "jan.log "},
+                 {{"--from", "2024-02-01"}, ""},
+             }) {
+            EXPECT_EQ(filesOf(c.period), c.files) << c.period.size();
+        }
+        const std::string log = unixLines(archive({"downloads", "12345-67", "--series", "1"}).out);
+        EXPECT_NE(log.find("file: jan.log\ndownload: 1\nperiod: 1.1.2024 0:00 to 3.1.2024 23:55\n"),
+                  std::string::npos)
+            << log;
+
+        const std::string stations = unixLines(archive({"stations"}).out);
+        EXPECT_NE(stations.find("series: 1\nbase channel: pH (pH)\ndownloads: 2\n"),
+                  std::string::npos)
+            << stations;
+        EXPECT_NE(stations.find("extension: EXT-9\nrecords: 1\nfirst: 1.1.2024 0:00\n"
+                                "last: 1.1.2024 0:00\nseries: 2\nbase channel: Redox (mV)\n"
+                                "extension channel: Conductance\ndownloads: 1\n"),
+                  std::string::npos)
+            << stations;
+        const CliRun pick = archive({"check", "12345-67"});
+        EXPECT_EQ(pick.status, 1);
+        EXPECT_NE(pick.err.find("\n  --series 1: base pH (pH), extension none, 2 downloads\n"
+                                "  --series 2: base Redox (mV), extension EXT-9 Conductance, "
+                                "1 download"),
+                  std::string::npos)
+            << pick.err;
     }
 }
