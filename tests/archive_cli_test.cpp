@@ -1360,3 +1360,41 @@ TEST(CliArchive, DownloadsAndStationsSayEnough) {
             << pick.err;
     }
 }
+
+// The guide's pandas example runs as printed and reads exactly one station's period, in
+// series order, with the columns it names.
+TEST(CliArchive, TheGuidesPandasExampleReadsOneStationsPeriod) {
+    if (!kPosixShell || std::system("/usr/bin/python3 -c 'import pandas' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no pandas (tools/install-deps installs it)";
+    }
+    const fx::TempDir dir;
+    // February to April every twelve hours, March again in a second download, which adds
+    // nothing, and another station in March.
+    fx::writeFile(dir / "all.log", fx::logFile({}, fx::recordsEvery("2024-02-20 00:00", 720, 100)));
+    fx::writeFile(dir / "march.log",
+                  fx::logFile({}, fx::recordsEvery("2024-03-01 00:00", 720, 62)));
+    fx::writeFile(dir / "other.log", fx::logFile({.baseNr = "99999-99"},
+                                                 fx::recordsEvery("2024-03-01 00:00", 60, 10)));
+    ASSERT_EQ(archiveRun(dir, {"import", "march.log", "all.log", "other.log"}).status, 0);
+
+    const std::string guide = fx::readFile(QUILLOGNT_SOURCE_DIR "/docs/archive.md");
+    const std::size_t from = guide.find("```python\n");
+    ASSERT_NE(from, std::string::npos);
+    std::string script = guide.substr(from + 10, guide.find("```", from + 10) - from - 10);
+    const std::size_t name = script.find("\"archive.sqlite\"");
+    ASSERT_NE(name, std::string::npos) << script;
+    script.replace(name, 16, "\"station.sqlite\"");
+    script += "print(list(march.columns))\nprint(march.to_csv(index=False), end='')\n";
+    fx::writeFile(dir / "example.py", script);
+    ASSERT_EQ(shell(dir, "/usr/bin/python3 example.py >out.txt 2>err.txt"), 0)
+        << fx::readFile(dir / "err.txt");
+
+    std::string expected = "['time', 'base_reading', 'base_unit']\ntime,base_reading,base_unit\n";
+    for (int day = 1; day <= 31; ++day) {
+        for (const char* hour : {"00", "12"}) {
+            expected += "2024-03-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + " " +
+                        hour + ":00:00,0.01,pH\n";
+        }
+    }
+    EXPECT_EQ(fx::readFile(dir / "out.txt"), expected);
+}
