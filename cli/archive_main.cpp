@@ -397,8 +397,8 @@ int exportSeries(const Options& o) {
     logger::Progress silent;
     convert::convertSeries(job, *source, silent);
     const logger::JoinFigures f = *source->joinFigures();
-    std::cerr << "exported " << archive::shownStation(o.choice.station) << ": " << f.taken()
-              << " records from "
+    std::cerr << "exported " << archive::shownStation(o.choice.station) << ": "
+              << countText(static_cast<std::int64_t>(f.taken()), "record", "records") << " from "
               << countText(static_cast<std::int64_t>(f.names.size()), "download", "downloads")
               << ", "
               << countText(static_cast<std::int64_t>(f.conflicts.size()), "conflict", "conflicts")

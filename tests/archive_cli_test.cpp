@@ -1351,6 +1351,10 @@ TEST(CliArchive, DownloadsAndStationsSayEnough) {
                                 "extension channel: Conductance\ndownloads: 1\n"),
                   std::string::npos)
             << stations;
+        const CliRun one = archive({"export", "12345-67", "--series", "2", "-o", "-"});
+        EXPECT_NE(one.err.find("exported 12345-67: 1 record from 1 download, 0 conflicts\n"),
+                  std::string::npos)
+            << one.err;
         const CliRun pick = archive({"check", "12345-67"});
         EXPECT_EQ(pick.status, 1);
         EXPECT_NE(pick.err.find("\n  --series 1: base pH (pH), extension none, 2 downloads\n"
