@@ -579,7 +579,7 @@ TEST(CliArchive, TheSchemaMadeByHandServesItsTwoRoles) {
     ASSERT_EQ(
         run(dir, {"--join", "--time-basis", "UTC", "-o", "join.csv", "a.log", "b.log"}).status, 0);
     EXPECT_EQ(fx::readFile(dir / "series.csv"), fx::readFile(dir / "join.csv"));
-    const std::string log = archiveAt(dir, otto, {"downloads", "12345-67"}).out;
+    const std::string log = unixLines(archiveAt(dir, otto, {"downloads", "12345-67"}).out);
     EXPECT_NE(log.find("removed: "), std::string::npos) << log;
     EXPECT_NE(log.find("by: " + importer + "_anna\n"), std::string::npos) << log;
     const std::string stations = archiveAt(dir, otto, {"stations"}).out;
@@ -848,7 +848,8 @@ TEST(CliArchive, WhatIsNoLoggerFileStaysOutAndSerialsStayOnOneLine) {
                   "conflicts\n");
         const CliRun stations = archive({"stations"});
         EXPECT_EQ(stations.status, 0) << stations.err;
-        EXPECT_NE(stations.out.find("station: 12\\x0a45-67\n"), std::string::npos) << stations.out;
+        EXPECT_NE(unixLines(stations.out).find("station: 12\\x0a45-67\n"), std::string::npos)
+            << stations.out;
         EXPECT_EQ(stations.out.find("Hello"), std::string::npos) << stations.out;
         EXPECT_EQ(stations.out.find("QuilLogNT"), std::string::npos) << stations.out;
         for (const std::string command : {"downloads", "check"}) {
@@ -955,8 +956,9 @@ TEST(CliArchive, ARemovedDownloadLeavesTheJoinOfTheOthers) {
         ASSERT_EQ(archive({"import", "a.log", "b.log", "c.log"}).status, 0);
         const CliRun missing = archive({"remove", "12345-67", "x.log"});
         EXPECT_EQ(missing.status, 1);
-        EXPECT_NE(missing.err.find("holds no download \"x.log\"; its downloads:\n  1: a.log\n  "
-                                   "2: b.log\n  3: c.log"),
+        EXPECT_NE(unixLines(missing.err)
+                      .find("holds no download \"x.log\"; its downloads:\n  1: a.log\n  "
+                            "2: b.log\n  3: c.log"),
                   std::string::npos)
             << missing.err;
         const CliRun removed = archive({"remove", "12345-67", "c.log"});
@@ -1352,19 +1354,22 @@ TEST(CliArchive, DownloadsAndStationsSayEnough) {
                   std::string::npos)
             << stations;
         const CliRun one = archive({"export", "12345-67", "--series", "2", "-o", "-"});
-        EXPECT_NE(one.err.find("exported 12345-67: 1 record from 1 download, 0 conflicts\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            unixLines(one.err).find("exported 12345-67: 1 record from 1 download, 0 conflicts\n"),
+            std::string::npos)
             << one.err;
         const CliRun pick = archive({"check", "12345-67"});
         EXPECT_EQ(pick.status, 1);
-        EXPECT_NE(pick.err.find("\n  --series 1: base pH (pH), extension none, 2 downloads\n"
-                                "  --series 2: base Redox (mV), extension EXT-9 Conductance, "
-                                "1 download"),
-                  std::string::npos)
+        EXPECT_NE(
+            unixLines(pick.err).find("\n  --series 1: base pH (pH), extension none, 2 downloads\n"
+                                     "  --series 2: base Redox (mV), extension EXT-9 Conductance, "
+                                     "1 download"),
+            std::string::npos)
             << pick.err;
     }
 }
 
+#ifndef _WIN32
 // The guide's pandas example runs as printed and reads exactly one station's period, in
 // series order, with the columns it names.
 TEST(CliArchive, TheGuidesPandasExampleReadsOneStationsPeriod) {
@@ -1402,3 +1407,4 @@ TEST(CliArchive, TheGuidesPandasExampleReadsOneStationsPeriod) {
     }
     EXPECT_EQ(fx::readFile(dir / "out.txt"), expected);
 }
+#endif
