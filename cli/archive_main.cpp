@@ -100,6 +100,9 @@ int copyArchive(const Options& o) {
     const auto from = archive::openArchive(cli::archiveLocation(o.db), false);
     // A server archive is made on first use; a file one as an import makes it.
     const auto to = archive::openArchive(o.output, true);
+    if (to->created()) {
+        std::cerr << kProgram << ": created the archive \"" << to->location() << "\"\n";
+    }
     from->copyInto(
         *to,
         [](const archive::ImportResult& r) {

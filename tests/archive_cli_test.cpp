@@ -1284,6 +1284,12 @@ TEST(CliArchive, NewArchivesAreSaidAndMistypedPlacesRefused) {
     EXPECT_EQ(ask(dir / "new.sqlite", "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(ask(dir / "new.sqlite", "SELECT count(*) FROM download"), "2");
 
+    // A copy into a new file makes it as an import does.
+    const CliRun copied = archiveAt(dir, "new.sqlite", {"copy", "--to", "copy.sqlite"});
+    EXPECT_EQ(copied.status, 0) << copied.err;
+    EXPECT_EQ(unixLines(copied.err), "quillognt-archive: created the archive \"copy.sqlite\"\n");
+    EXPECT_EQ(archiveAt(dir, "new.sqlite", {"copy", "--to", "nonexist/copy.sqlite"}).status, 1);
+
     // An empty archive says so.
     const CliRun empty = archiveAt(dir, "empty.sqlite", {"import", "missing.log"});
     EXPECT_EQ(empty.status, 1);
