@@ -21,9 +21,11 @@ void addPeriodOptions(CLI::App& app, SeriesChoice& choice) {
                    "lists them)")
         ->check(CLI::PositiveNumber);
     app.add_option("--from", choice.from,
-                   "first instant of the period, inclusive: YYYY-MM-DD or \"YYYY-MM-DD HH:MM\"");
+                   "first instant of the period, inclusive: YYYY-MM-DD or \"YYYY-MM-DD HH:MM\", "
+                   "years 2000 to 2100");
     app.add_option("--to", choice.to,
-                   "end of the period, exclusive: YYYY-MM-DD or \"YYYY-MM-DD HH:MM\"");
+                   "end of the period, exclusive: YYYY-MM-DD or \"YYYY-MM-DD HH:MM\", years "
+                   "2000 to 2100");
 }
 
 }  // namespace
