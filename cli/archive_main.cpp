@@ -447,6 +447,7 @@ int main(int argc, char** argv) {
     cli::addCalendarOption(*stations, o.calendar);
     auto* downloads = app.add_subcommand("downloads", "the import log of one station");
     cli::addSeriesOptions(*downloads, o.choice);
+    cli::addCalendarOption(*downloads, o.calendar);
     auto* exporting = app.add_subcommand("export", "write a station's series as a table");
     cli::addSeriesOptions(*exporting, o.choice);
     cli::addFormatOption(*exporting, o.format);

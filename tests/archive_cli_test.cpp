@@ -1349,6 +1349,9 @@ TEST(CliArchive, DownloadsAndStationsSayEnough) {
         EXPECT_NE(log.find("file: jan.log\ndownload: 1\nperiod: 1.1.2024 0:00 to 3.1.2024 23:55\n"),
                   std::string::npos)
             << log;
+        EXPECT_NE(unixLines(archive({"downloads", "12345-67", "--series", "1", "-c", "iso"}).out)
+                      .find("period: 2024-1-1 0:00 to 2024-1-3 23:55\n"),
+                  std::string::npos);
 
         const std::string stations = unixLines(archive({"stations"}).out);
         EXPECT_NE(stations.find("series: 1\nbase channel: pH (pH)\ndownloads: 2\n"),
