@@ -1147,6 +1147,20 @@ TEST(ReportCommand, WritesTheReportOfAStationFromTheArchive) {
         EXPECT_EQ(r.status, 1) << target;
         EXPECT_EQ(fx::readFile(dir / target), before) << target;
     }
+    // Nor over the files SQLite keeps beside it, there or not.
+    for (const char* target : {"st.sqlite-wal", "st.sqlite-shm", "st.sqlite-journal"}) {
+        const bool there = fs::exists(dir / target);
+        const std::string before = there ? fx::readFile(dir / target) : std::string();
+        const CliRun r =
+            runProgram(QUILLOGNT_WINDOW_BIN, dir,
+                       {"--report", target, "--archive", "--station", "12345-67"}, withArchive);
+        EXPECT_EQ(r.status, 1) << target;
+        EXPECT_NE(r.err.find("it is a file of the archive"), std::string::npos) << r.err;
+        EXPECT_EQ(fs::exists(dir / target), there) << target;
+        if (there) {
+            EXPECT_EQ(fx::readFile(dir / target), before) << target;
+        }
+    }
     EXPECT_EQ(fx::readFile(dir / "st.sqlite"), stored);
 }
 
