@@ -434,7 +434,7 @@ void ArchiveWindow::importFiles(const QStringList& names) {
                     bool failed = false;
                     try {
                         line = utf8(language::say(
-                            cli::importLine(files[i].name, a->importFile(files[i])), lang));
+                            cli::importLine(files[i].name, a->importLoggerFile(files[i])), lang));
                     } catch (const std::exception& e) {
                         line = messageOf(e, lang);
                         failed = true;

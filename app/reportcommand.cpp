@@ -242,6 +242,9 @@ int runReportCommand(const std::vector<std::string>& args) {
         return cli::usageError(usage, e.what());
     }
     try {
+        if (archived) {
+            cli::refuseArchiveFiles(cli::archiveLocation(archiveFile), output);
+        }
         const Drawn drawn =
             archived ? fromArchive(archiveFile, choice, calendar, times) : fromFiles(inputs, times);
         ReportInput in;

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string_view>
 #include <vector>
+#include <system_error>
 
 #include "archive/pgarchive.h"
 #include "archive/sqlitearchive.h"
@@ -139,13 +140,35 @@ bool isServerLocation(const std::string& location) {
     return isUri(location) || isKeywordForm(location);
 }
 
+namespace {
+
+void refuseFolder(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        throw platform::IoError::about(
+            path, "is a folder, not an archive: name a file in it, such as \"" +
+                      platform::pathText(path / "archive.sqlite") + "\"");
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<Archive> openArchive(const std::string& location, bool create) {
     if (isServerLocation(location)) {
         return openServerArchive(location);
     }
     const std::filesystem::path path = platform::os::pathFromUtf8(location);
-    if (create && !path.parent_path().empty()) {
-        platform::os::makeFolders(path.parent_path());
+    refuseFolder(path);
+    std::error_code ec;
+    const std::filesystem::path folder = path.parent_path();
+    if (create && !folder.empty() && !std::filesystem::exists(folder, ec)) {
+        // Only the user's own data folder is made: elsewhere a missing folder is far more
+        // often a mistyped location than a wish for a new archive there.
+        if (path != platform::os::userDataFolder() / "archive.sqlite") {
+            throw platform::IoError("Cannot create the archive", path,
+                                    "there is no folder \"" + platform::pathText(folder) + "\"");
+        }
+        platform::os::makeFolders(folder);
     }
     return openSqliteArchive(path, create);
 }
@@ -184,7 +207,9 @@ std::unique_ptr<Archive> openArchiveToRead(const std::string& location) {
     if (isServerLocation(location)) {
         return openServerArchive(location);
     }
-    return openSqliteArchiveToRead(platform::os::pathFromUtf8(location));
+    const std::filesystem::path path = platform::os::pathFromUtf8(location);
+    refuseFolder(path);
+    return openSqliteArchiveToRead(path);
 }
 
 std::string defaultArchiveLocation() {
@@ -192,6 +217,22 @@ std::string defaultArchiveLocation() {
         return *named;
     }
     return platform::pathText(platform::os::userDataFolder() / "archive.sqlite");
+}
+
+std::string shownStation(const std::string& station) {
+    std::string shown;
+    for (const char c : station) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            constexpr const char* kHex = "0123456789abcdef";
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 15];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 std::string shownLocation(const std::string& location) {

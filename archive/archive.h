@@ -26,6 +26,14 @@ struct Period {
     }
 };
 
+// One change of a series' clock checks.
+struct ClockChange {
+    std::string action;  // "add", "remove" or "clear"
+    std::string check;   // the check added or removed; of a clear, those it took out, by ", "
+    std::string at;      // UTC, ISO 8601
+    std::string by;      // the system's user for a file archive, the server's for a server
+};
+
 // One series: the downloads of one station in one configuration (serial numbers, device
 // types and scales), which a join accepts together.
 struct SeriesInfo {
@@ -42,6 +50,8 @@ struct SeriesInfo {
     // logger/timebasis.h): every output from the archive reads the series' times so.
     std::string basis = "local";
     std::vector<std::string> clockChecks{};
+    // The checks' changes (added, removed, cleared), oldest first.
+    std::vector<ClockChange> clockHistory{};
 };
 
 // One line of the import log.
@@ -54,7 +64,14 @@ struct ImportEntry {
     std::int64_t added = 0;
     std::int64_t duplicates = 0;
     std::int64_t conflicts = 0;
-    std::string sameAs;  // for a download imported before: the name it has in the archive
+    std::string sameAs;         // for a download imported before: the name it has in the archive
+    std::int64_t download = 0;  // the download's number, as `downloads` and `remove` name it
+    std::optional<logger::Minutes> minValid{};  // its first and last valid time
+    std::optional<logger::Minutes> maxValid{};
+    // An entry of a removal: `importedAt` is when, `read` the download's records, `added`
+    // and `conflicts` what the series gained by it (at most 0), `duplicates` 0.
+    bool removed = false;
+    std::string by{};  // who removed it
 };
 
 // What one import did.
@@ -92,10 +109,19 @@ class Archive {
     // Imports one logger file in one transaction: all of it or nothing. A file of bytes
     // imported before adds nothing and is noted in the log. Throws IoError naming the file
     // or the archive.
-    ImportResult importFile(const logger::SourceFile& file) { return importDownload(file, {}); }
+    ImportResult importFile(const logger::SourceFile& file) {
+        return importDownload(file, {}, false);
+    }
+    // The same for a file a user hands over: one that holds no records, or that the
+    // converter would warn does not look like a logger file, is refused (IoError naming it)
+    // rather than becoming a station for good.
+    ImportResult importLoggerFile(const logger::SourceFile& file) {
+        return importDownload(file, {}, true);
+    }
     // The same for a file written from another archive's download (`origin`).
     virtual ImportResult importDownload(const logger::SourceFile& file,
-                                        const std::optional<DownloadOrigin>& origin) = 0;
+                                        const std::optional<DownloadOrigin>& origin,
+                                        bool onlyLoggerFiles) = 0;
     // Every download of this archive into `target`, in the order they were imported here,
     // by the same rules as an import: what the target has already is not added twice.
     // `done` hears of each download as it is copied. A series' time basis and clock checks
@@ -117,6 +143,16 @@ class Archive {
     // `quillognt-archive basis` and `clock` do; the words are checked by the caller.
     virtual void setTimeBasis(std::int64_t series, const std::string& basis) = 0;
     virtual void addClockCheck(std::int64_t series, const std::string& check) = 0;
+    // Takes clock checks out of a series (each named by its text as kept), or all of them
+    // when `checks` is empty; the history keeps who and when.
+    virtual void removeClockChecks(std::int64_t series, const std::vector<std::string>& checks) = 0;
+    // Takes one download out of a series in one transaction: the series is then exactly the
+    // join of its other downloads, and the import log keeps the removal's entry, which this
+    // returns. Throws IoError when the series holds no such download.
+    virtual ImportEntry removeDownload(std::int64_t series, std::int64_t download) = 0;
+    // Takes every download of a series out, its time basis and clock checks with them, in
+    // one transaction; returns the removals' entries.
+    virtual std::vector<ImportEntry> removeSeries(std::int64_t series) = 0;
     // Records of the series without a valid time: a period leaves them out.
     virtual std::int64_t recordsWithoutTime(std::int64_t series) = 0;
 
@@ -125,6 +161,8 @@ class Archive {
 
     // The archive's location as the user gave it, for messages.
     virtual std::string location() const = 0;
+    // Whether this opening made the archive: a new file, its tables made by this program.
+    virtual bool created() const = 0;
 };
 
 // Opens the archive at `location` (a file: SQLite), creating it when `create` says so and
@@ -144,6 +182,10 @@ std::string notImported(const std::string& name, const std::exception& e);
 // Where the archive is when none is named: the QUILLOGNT_ARCHIVE variable, else the user's
 // data folder.
 std::string defaultArchiveLocation();
+
+// A station's serial number as it may be shown on one line: its control characters as
+// \xHH. A header's serial field may hold any byte.
+std::string shownStation(const std::string& station);
 
 // A location as it may be shown: a server's without the password its address may carry
 // (in its user part or as a `password` parameter); a file's as it is.

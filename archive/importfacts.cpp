@@ -33,6 +33,7 @@ FileFacts readFileFacts(const logger::SourceFile& file) {
         const logger::LogRecord& r = reader.record();
         digest.update(r.bytes);
         ++f.records;
+        f.validity.add(r);
         if (const auto t = logger::recordInstant(r)) {
             if (!f.first) {
                 f.first = t;

@@ -11,6 +11,7 @@
 #include "archive/seriessource.h"
 #include "logger/layout.h"
 #include "logger/recordsource.h"
+#include "logger/timecheck.h"
 
 namespace archive {
 
@@ -25,6 +26,7 @@ struct FileFacts {
     std::optional<logger::Minutes> maxValid;
     std::int64_t withoutTime = 0;
     std::array<std::uint8_t, 32> recordsDigest{};
+    logger::TimeValidity validity;  // as the converter judges whether it is a logger file
 };
 
 // Reads the file once; throws IoError as the reader does.

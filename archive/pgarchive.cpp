@@ -30,7 +30,7 @@ using platform::IoError;
 
 namespace {
 
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 // Taken while the schema is made, so two first imports do not both make it.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_lock(5149284)";
 constexpr const char* kSchemaUnlock = "SELECT pg_advisory_unlock(5149284)";
@@ -445,6 +445,7 @@ class PgStore final : public Store {
 
     std::string location() const override { return c_.location(); }
     std::filesystem::path file() const override { return {}; }
+    bool created() const override { return false; }
     void beginImport() override { c_.exec("BEGIN ISOLATION LEVEL READ COMMITTED"); }
     void commit() override { c_.exec("COMMIT"); }
     void rollback() noexcept override {
@@ -473,6 +474,24 @@ class PgStore final : public Store {
     std::vector<SeriesInfo> series() override;
     void setTimeBasis(std::int64_t series, const std::string& basis) override;
     void addClockCheck(std::int64_t series, const std::string& check) override;
+    void removeClockCheck(std::int64_t series, const std::string& check) override {
+        c_.exec("DELETE FROM clock_check WHERE series = $1 AND check_text = $2",
+                {text(series), check});
+    }
+    void logClockChange(std::int64_t series, const ClockChange& change) override {
+        c_.exec(
+            "INSERT INTO clock_history (series, action, check_text, changed_at, by_user) "
+            "VALUES ($1, $2, $3, $4, $5)",
+            {text(series), change.action, change.check, change.at, change.by});
+    }
+    void removeDownload(std::int64_t download) override {
+        for (const char* sql : {"DELETE FROM record_earlier WHERE download = $1",
+                                "DELETE FROM record_block WHERE download = $1",
+                                "DELETE FROM download WHERE id = $1"}) {
+            c_.exec(sql, {text(download)});
+        }
+    }
+    std::string user() override { return c_.exec("SELECT session_user").string(0, 0); }
     std::vector<ImportEntry> importLog(std::int64_t series) override;
     std::optional<logger::LogHeader> headerOf(std::int64_t series) override;
     void backup(const std::filesystem::path&) override {
@@ -496,6 +515,10 @@ std::string upgradeFrom(std::int64_t version) {
     const std::string_view all(kPgSchemaSql);
     const std::size_t from = all.find("-- Version " + std::to_string(version + 1));
     const std::size_t to = all.find("INSERT INTO archive_meta");
+    // Records are in blocks from version 3 on: nothing to move.
+    if (version >= 3) {
+        return std::string(all.substr(from, to - from));
+    }
     const std::string blockOf = "position / " + text(kBlockRecords);
     std::string sql =
         "DROP VIEW IF EXISTS record_value;\n"
@@ -830,11 +853,12 @@ void PgStore::setVerdicts(const std::vector<GroupMember>& changed) {
 void PgStore::logImport(std::int64_t series, std::int64_t download, const ImportEntry& e) {
     c_.exec(
         "INSERT INTO import_log (series, download, name, size, sha256, imported_at, read, "
-        "added, duplicates, conflicts, same_as) "
-        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
+        "added, duplicates, conflicts, same_as, action, by_user, min_valid, max_valid) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15)",
         {text(series), text(download), e.name, text(e.size), e.sha256, e.importedAt, text(e.read),
          text(e.added), text(e.duplicates), text(e.conflicts),
-         e.sameAs.empty() ? Param() : Param(e.sameAs)});
+         e.sameAs.empty() ? Param() : Param(e.sameAs), std::string(e.removed ? "remove" : "import"),
+         e.removed ? Param(e.by) : Param(), optionalText(e.minValid), optionalText(e.maxValid)});
 }
 
 std::vector<SeriesInfo> PgStore::series() {
@@ -866,6 +890,16 @@ std::vector<SeriesInfo> PgStore::series() {
         timesOf(out, checks.integer(i, 0),
                 [&](SeriesInfo& s) { s.clockChecks.push_back(checks.string(i, 1)); });
     }
+    const Result history = c_.exec(
+        "SELECT series, action, check_text, changed_at, by_user FROM clock_history ORDER BY id");
+    for (int i = 0; i < history.rows(); ++i) {
+        timesOf(out, history.integer(i, 0), [&](SeriesInfo& s) {
+            s.clockHistory.push_back({.action = history.string(i, 1),
+                                      .check = history.string(i, 2),
+                                      .at = history.string(i, 3),
+                                      .by = history.string(i, 4)});
+        });
+    }
     return out;
 }
 
@@ -883,7 +917,8 @@ void PgStore::addClockCheck(std::int64_t series, const std::string& check) {
 std::vector<ImportEntry> PgStore::importLog(std::int64_t series) {
     const Result r = c_.exec(
         "SELECT name, size, sha256, imported_at, read, added, duplicates, conflicts, "
-        "coalesce(same_as, '') FROM import_log WHERE series = $1 ORDER BY id",
+        "coalesce(same_as, ''), download, min_valid, max_valid, action, coalesce(by_user, '') "
+        "FROM import_log WHERE series = $1 ORDER BY id",
         {text(series)});
     std::vector<ImportEntry> out;
     for (int i = 0; i < r.rows(); ++i) {
@@ -895,7 +930,12 @@ std::vector<ImportEntry> PgStore::importLog(std::int64_t series) {
                        .added = r.integer(i, 5),
                        .duplicates = r.integer(i, 6),
                        .conflicts = r.integer(i, 7),
-                       .sameAs = r.string(i, 8)});
+                       .sameAs = r.string(i, 8),
+                       .download = r.integer(i, 9),
+                       .minValid = minutes(r.optionalInteger(i, 10)),
+                       .maxValid = minutes(r.optionalInteger(i, 11)),
+                       .removed = r.string(i, 12) == "remove",
+                       .by = r.string(i, 13)});
     }
     return out;
 }

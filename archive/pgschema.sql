@@ -1,4 +1,4 @@
--- The station archive on a PostgreSQL server, version 3: what quillognt-archive makes on
+-- The station archive on a PostgreSQL server, version 4: what quillognt-archive makes on
 -- first use when its user may create tables, for an administrator who prefers to make it
 -- by hand. Run it once in the archive's database:
 --
@@ -184,7 +184,30 @@ FROM record r
 JOIN download_order o ON o.id = r.download
 JOIN series s ON s.id = o.series;
 
-INSERT INTO archive_meta (name, value) VALUES ('schema_version', '3');
+-- Version 4: a download may be taken out again, the import log keeping that it was, by
+-- whom and when; each series' clock checks keep their history. The import log loses its
+-- key to the download, whose row goes; every entry carries the download's number and
+-- period itself.
+ALTER TABLE import_log DROP CONSTRAINT IF EXISTS import_log_download_fkey;
+-- 'import' or 'remove'; who removed it; the download's first and last valid time.
+ALTER TABLE import_log ADD COLUMN IF NOT EXISTS action TEXT NOT NULL DEFAULT 'import';
+ALTER TABLE import_log ADD COLUMN IF NOT EXISTS by_user TEXT;
+ALTER TABLE import_log ADD COLUMN IF NOT EXISTS min_valid INTEGER;
+ALTER TABLE import_log ADD COLUMN IF NOT EXISTS max_valid INTEGER;
+UPDATE import_log l SET min_valid = d.min_valid, max_valid = d.max_valid
+FROM download d WHERE d.id = l.download;
+-- Every change of a series' clock checks: 'add' (check_text the check), 'remove' (the check
+-- taken out) or 'clear' (every check taken out: check_text lists them), when and by whom.
+CREATE TABLE IF NOT EXISTS clock_history (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    series BIGINT NOT NULL REFERENCES series(id),
+    action TEXT NOT NULL,
+    check_text TEXT NOT NULL,
+    changed_at TEXT NOT NULL,         -- UTC, ISO 8601
+    by_user TEXT NOT NULL
+);
+
+INSERT INTO archive_meta (name, value) VALUES ('schema_version', '4');
 
 COMMIT;
 
@@ -194,9 +217,11 @@ COMMIT;
 -- GRANT SELECT, INSERT, UPDATE ON series, download, record_block, import_log TO quillognt_import;
 -- GRANT SELECT, INSERT, DELETE ON record_earlier TO quillognt_import;
 -- GRANT SELECT, INSERT, UPDATE ON series_time, clock_check TO quillognt_import;
+-- GRANT DELETE ON download, record_block, clock_check TO quillognt_import;  -- removals
+-- GRANT SELECT, INSERT ON clock_history TO quillognt_import;
 -- GRANT SELECT ON archive_meta, download_order, record, record_value TO quillognt_import;
 -- CREATE ROLE quillognt_read;    -- reads only: exports, checks, reports
 -- GRANT SELECT ON series, download, record_block, record_earlier, import_log, archive_meta,
---                 download_order, record, record_value, series_time, clock_check
---                 TO quillognt_read;
+--                 download_order, record, record_value, series_time, clock_check,
+--                 clock_history TO quillognt_read;
 -- CREATE ROLE anna LOGIN IN ROLE quillognt_import;  -- her password: ~/.pgpass, never a command line

@@ -187,4 +187,45 @@ CREATE TABLE clock_check (
 )sql";
 }
 
+std::string removalSql() {
+    return R"sql(
+CREATE TABLE import_log_3 (
+    id INTEGER PRIMARY KEY,
+    series INTEGER NOT NULL REFERENCES series(id),
+    download INTEGER NOT NULL,       -- its number; no key: a removed download's row is gone
+    name TEXT NOT NULL,
+    size INTEGER NOT NULL,
+    sha256 TEXT NOT NULL,
+    imported_at TEXT NOT NULL,       -- UTC, ISO 8601; of a removal, when it was removed
+    read INTEGER NOT NULL,           -- of a removal, the download's records
+    added INTEGER NOT NULL,          -- of a removal, what the series gained (at most 0)
+    duplicates INTEGER NOT NULL,
+    conflicts INTEGER NOT NULL,      -- of a removal, what the series' conflicts gained
+    same_as TEXT,                    -- a repeated download: the name it has in the archive
+    action TEXT NOT NULL DEFAULT 'import',  -- 'import' or 'remove'
+    by_user TEXT,                    -- who removed it
+    min_valid INTEGER,               -- the download's first and last valid time
+    max_valid INTEGER
+);
+INSERT INTO import_log_3 (id, series, download, name, size, sha256, imported_at, read, added,
+                          duplicates, conflicts, same_as, min_valid, max_valid)
+SELECT l.id, l.series, l.download, l.name, l.size, l.sha256, l.imported_at, l.read, l.added,
+       l.duplicates, l.conflicts, l.same_as, d.min_valid, d.max_valid
+FROM import_log l LEFT JOIN download d ON d.id = l.download;
+DROP TABLE import_log;
+ALTER TABLE import_log_3 RENAME TO import_log;
+CREATE INDEX import_log_by_series ON import_log(series, id);
+-- Every change of a series' clock checks: 'add' (check_text the check), 'remove' (the check
+-- taken out) or 'clear' (every check taken out: check_text lists them), when and by whom.
+CREATE TABLE IF NOT EXISTS clock_history (
+    id INTEGER PRIMARY KEY,
+    series INTEGER NOT NULL REFERENCES series(id),
+    action TEXT NOT NULL,
+    check_text TEXT NOT NULL,
+    changed_at TEXT NOT NULL,        -- UTC, ISO 8601
+    by_user TEXT NOT NULL
+);
+)sql";
+}
+
 }  // namespace archive

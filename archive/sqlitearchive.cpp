@@ -101,6 +101,7 @@ class SqliteStore final : public Store {
 
     std::string location() const override { return platform::pathText(path_); }
     std::filesystem::path file() const override { return path_; }
+    bool created() const override { return created_; }
     void beginImport() override { db_.exec("BEGIN IMMEDIATE"); }
     void commit() override { db_.exec("COMMIT"); }
     void rollback() noexcept override {
@@ -121,6 +122,10 @@ class SqliteStore final : public Store {
     std::vector<SeriesInfo> series() override;
     void setTimeBasis(std::int64_t series, const std::string& basis) override;
     void addClockCheck(std::int64_t series, const std::string& check) override;
+    void removeClockCheck(std::int64_t series, const std::string& check) override;
+    void logClockChange(std::int64_t series, const ClockChange& change) override;
+    void removeDownload(std::int64_t download) override;
+    std::string user() override { return platform::os::userName(); }
     std::vector<ImportEntry> importLog(std::int64_t series) override;
     std::optional<logger::LogHeader> headerOf(std::int64_t series) override;
     void backup(const std::filesystem::path& target) override;
@@ -131,6 +136,7 @@ class SqliteStore final : public Store {
     std::filesystem::path path_;
     Database::Open mode_;
     Database db_;
+    bool created_ = false;
 };
 
 // The folder a file is in, as the system names it ("." for a bare name).
@@ -231,10 +237,14 @@ void SqliteStore::prepare(bool create) {
     // Another program may have made it, or brought it up to date, meanwhile.
     const std::int64_t now = db_.integer("PRAGMA user_version");
     if (now == 0) {
+        created_ = create;
         db_.exec(schemaSql());
         db_.exec("PRAGMA application_id = " + std::to_string(kApplicationId));
     } else if (now == 1) {
         db_.exec(timeBasisSql());
+    }
+    if (now < 3) {
+        db_.exec(removalSql());
     }
     db_.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     tx.commit();
@@ -320,6 +330,17 @@ std::vector<SeriesInfo> SqliteStore::series() {
         timesOf(out, checks.integer(0),
                 [&](SeriesInfo& s) { s.clockChecks.push_back(checks.text(1)); });
     }
+    Statement history(db_,
+                      "SELECT series, action, check_text, changed_at, by_user FROM clock_history "
+                      "ORDER BY id");
+    while (history.step()) {
+        timesOf(out, history.integer(0), [&](SeriesInfo& s) {
+            s.clockHistory.push_back({.action = history.text(1),
+                                      .check = history.text(2),
+                                      .at = history.text(3),
+                                      .by = history.text(4)});
+        });
+    }
     return out;
 }
 
@@ -339,10 +360,36 @@ void SqliteStore::addClockCheck(std::int64_t series, const std::string& check) {
     q.step();
 }
 
+void SqliteStore::removeClockCheck(std::int64_t series, const std::string& check) {
+    Statement q(db_, "DELETE FROM clock_check WHERE series = ? AND check_text = ?");
+    q.bind(1, series);
+    q.bind(2, check);
+    q.run();
+}
+
+void SqliteStore::logClockChange(std::int64_t series, const ClockChange& change) {
+    Statement q(db_,
+                "INSERT INTO clock_history (series, action, check_text, changed_at, by_user) "
+                "VALUES (?, ?, ?, ?, ?)");
+    q.bind(1, series).bind(2, change.action).bind(3, change.check).bind(4, change.at);
+    q.bind(5, change.by);
+    q.run();
+}
+
+void SqliteStore::removeDownload(std::int64_t download) {
+    for (const char* sql :
+         {"DELETE FROM record WHERE download = ?", "DELETE FROM download WHERE id = ?"}) {
+        Statement q(db_, sql);
+        q.bind(1, download);
+        q.run();
+    }
+}
+
 std::vector<ImportEntry> SqliteStore::importLog(std::int64_t series) {
     Statement q(db_,
                 "SELECT name, size, sha256, imported_at, read, added, duplicates, conflicts, "
-                "same_as FROM import_log WHERE series = ? ORDER BY id");
+                "same_as, download, min_valid, max_valid, action, by_user FROM import_log "
+                "WHERE series = ? ORDER BY id");
     q.bind(1, series);
     std::vector<ImportEntry> out;
     while (q.step()) {
@@ -354,7 +401,12 @@ std::vector<ImportEntry> SqliteStore::importLog(std::int64_t series) {
                        .added = q.integer(5),
                        .duplicates = q.integer(6),
                        .conflicts = q.integer(7),
-                       .sameAs = q.text(8)});
+                       .sameAs = q.text(8),
+                       .download = q.integer(9),
+                       .minValid = minutes(q.optionalInteger(10)),
+                       .maxValid = minutes(q.optionalInteger(11)),
+                       .removed = q.text(12) == "remove",
+                       .by = q.text(13)});
     }
     return out;
 }
@@ -374,10 +426,13 @@ std::optional<KnownDownload> SqliteStore::downloadWithDigest(const std::string& 
 }
 
 std::int64_t SqliteStore::addDownload(std::int64_t series, const NewDownload& d) {
+    // A removed download's number stays its own: the import log still names it.
     Statement add(db_,
-                  "INSERT INTO download (series, name, path, size, sha256, imported_at, "
+                  "INSERT INTO download (id, series, name, path, size, sha256, imported_at, "
                   "records, first_valid, min_valid, max_valid, without_time) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                  "VALUES ((SELECT max(coalesce((SELECT max(id) FROM download), 0), "
+                  "coalesce((SELECT max(download) FROM import_log), 0)) + 1), "
+                  "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     add.bind(1, series).bind(2, d.name).bind(3, d.path).bind(4, d.size).bind(5, d.sha256);
     add.bind(6, d.importedAt).bind(7, d.records).bind(8, d.first).bind(9, d.minValid);
     add.bind(10, d.maxValid).bind(11, d.withoutTime);
@@ -424,8 +479,8 @@ void SqliteStore::addToSeries(std::int64_t series, std::int64_t records, std::in
 void SqliteStore::logImport(std::int64_t series, std::int64_t download, const ImportEntry& e) {
     Statement log(db_,
                   "INSERT INTO import_log (series, download, name, size, sha256, imported_at, "
-                  "read, added, duplicates, conflicts, same_as) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                  "read, added, duplicates, conflicts, same_as, action, by_user, min_valid, "
+                  "max_valid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     log.bind(1, series).bind(2, download).bind(3, e.name).bind(4, e.size).bind(5, e.sha256);
     log.bind(6, e.importedAt).bind(7, e.read).bind(8, e.added).bind(9, e.duplicates);
     log.bind(10, e.conflicts);
@@ -434,6 +489,14 @@ void SqliteStore::logImport(std::int64_t series, std::int64_t download, const Im
     } else {
         log.bind(11, e.sameAs);
     }
+    log.bind(12, std::string_view(e.removed ? "remove" : "import"));
+    if (e.removed) {
+        log.bind(13, e.by);
+    } else {
+        log.bind(13, std::nullopt);
+    }
+    log.bind(14, e.minValid ? std::optional<std::int64_t>(*e.minValid) : std::nullopt);
+    log.bind(15, e.maxValid ? std::optional<std::int64_t>(*e.maxValid) : std::nullopt);
     log.run();
 }
 

@@ -54,6 +54,8 @@ class Store {
     virtual std::string location() const = 0;
     // The archive's own file, protected from every output; empty for a server.
     virtual std::filesystem::path file() const = 0;
+    // Whether this opening made a new file archive.
+    virtual bool created() const = 0;
 
     // One import is one transaction.
     virtual void beginImport() = 0;
@@ -81,6 +83,12 @@ class Store {
     virtual std::vector<SeriesInfo> series() = 0;
     virtual void setTimeBasis(std::int64_t series, const std::string& basis) = 0;
     virtual void addClockCheck(std::int64_t series, const std::string& check) = 0;
+    virtual void removeClockCheck(std::int64_t series, const std::string& check) = 0;
+    virtual void logClockChange(std::int64_t series, const ClockChange& change) = 0;
+    // A download's records and its row; its entries in the import log stay.
+    virtual void removeDownload(std::int64_t download) = 0;
+    // Who changes the archive: the system's user, or the server's.
+    virtual std::string user() = 0;
     virtual std::vector<ImportEntry> importLog(std::int64_t series) = 0;
     virtual std::optional<logger::LogHeader> headerOf(std::int64_t series) = 0;
     virtual void backup(const std::filesystem::path& target) = 0;

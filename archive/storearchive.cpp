@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <span>
 #include <system_error>
 
 #include "archive/importfacts.h"
@@ -39,16 +40,18 @@ class StoreArchive final : public Archive {
     explicit StoreArchive(std::unique_ptr<Store> store) : store_(std::move(store)) {}
 
     ImportResult importDownload(const logger::SourceFile& file,
-                                const std::optional<DownloadOrigin>& origin) override;
+                                const std::optional<DownloadOrigin>& origin,
+                                bool onlyLoggerFiles) override;
     void copyInto(Archive& target, const std::function<void(const ImportResult&)>& done,
                   const std::function<void(const CopiedTimes&)>& times) override;
     std::vector<SeriesInfo> series() override { return store_->series(); }
     void setTimeBasis(std::int64_t series, const std::string& basis) override {
         store_->setTimeBasis(series, basis);
     }
-    void addClockCheck(std::int64_t series, const std::string& check) override {
-        store_->addClockCheck(series, check);
-    }
+    void addClockCheck(std::int64_t series, const std::string& check) override;
+    void removeClockChecks(std::int64_t series, const std::vector<std::string>& checks) override;
+    ImportEntry removeDownload(std::int64_t series, std::int64_t download) override;
+    std::vector<ImportEntry> removeSeries(std::int64_t series) override;
     std::vector<ImportEntry> importLog(std::int64_t series) override {
         return store_->importLog(series);
     }
@@ -57,8 +60,24 @@ class StoreArchive final : public Archive {
     std::int64_t recordsWithoutTime(std::int64_t series) override;
     void backup(const std::filesystem::path& target) override { store_->backup(target); }
     std::string location() const override { return store_->location(); }
+    bool created() const override { return store_->created(); }
 
   private:
+    // Runs `change` in one transaction, rolled back when it throws.
+    template <typename F>
+    auto inTransaction(F&& change) {
+        store_->beginImport();
+        try {
+            auto result = change();
+            store_->commit();
+            return result;
+        } catch (...) {
+            store_->rollback();
+            throw;
+        }
+    }
+    ImportEntry takeOut(std::int64_t series, const StoredDownload& gone,
+                        const std::vector<StoredDownload>& others);
     ImportResult importOnce(const logger::SourceFile& file, const FileFacts& facts,
                             const std::optional<DownloadOrigin>& origin);
 
@@ -66,13 +85,24 @@ class StoreArchive final : public Archive {
 };
 
 ImportResult StoreArchive::importDownload(const logger::SourceFile& file,
-                                          const std::optional<DownloadOrigin>& origin) {
+                                          const std::optional<DownloadOrigin>& origin,
+                                          bool onlyLoggerFiles) {
     std::error_code ec;
     if (!store_->file().empty() && std::filesystem::equivalent(file.path, store_->file(), ec)) {
         throw IoError(kImportAction, file.path, "it is the archive itself");
     }
     // What the file holds, read before the archive is locked.
     FileFacts facts = readFileFacts(file);
+    // What the converter would only warn of would here become a station for good.
+    if (onlyLoggerFiles && facts.records == 0) {
+        throw IoError::about(file.path, "not imported: it holds no records");
+    }
+    if (onlyLoggerFiles && !facts.validity.looksLikeLoggerFile()) {
+        throw IoError::about(file.path, "not imported: it does not look like a logger file (" +
+                                            std::to_string(facts.validity.withoutValidTime()) +
+                                            " of " + std::to_string(facts.records) +
+                                            " records have no valid date and time)");
+    }
     if (origin) {
         facts.sha256 = origin->sha256;
         facts.size = origin->size;
@@ -115,7 +145,9 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
                     .sha256 = facts.sha256,
                     .importedAt = nowText(),
                     .read = facts.records,
-                    .sameAs = {}};
+                    .sameAs = {},
+                    .minValid = facts.minValid,
+                    .maxValid = facts.maxValid};
     result.station = logger::serialNumber(facts.header.BaseSerialText());
     // The series first: holding it, no other import of the same bytes can slip in between
     // the look-up of the digest and the import.
@@ -123,6 +155,7 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
     if (const auto known = store_->downloadWithDigest(facts.sha256)) {
         result.entry.sameAs = known->name;
         result.entry.duplicates = facts.records;
+        result.entry.download = known->id;
         result.station = known->station;
         store_->logImport(known->series, known->id, result.entry);
         store_->commit();
@@ -215,10 +248,200 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
     result.entry.added = f.added;
     result.entry.duplicates = facts.records - f.added;
     result.entry.conflicts = f.conflicts;
+    result.entry.download = added.id;
     store_->addToSeries(series, f.added, f.conflicts);
     store_->logImport(series, added.id, result.entry);
     store_->commit();
     return result;
+}
+
+void StoreArchive::addClockCheck(std::int64_t series, const std::string& check) {
+    inTransaction([&] {
+        store_->addClockCheck(series, check);
+        store_->logClockChange(
+            series, {.action = "add", .check = check, .at = nowText(), .by = store_->user()});
+        return 0;
+    });
+}
+
+void StoreArchive::removeClockChecks(std::int64_t series, const std::vector<std::string>& checks) {
+    inTransaction([&] {
+        const std::string at = nowText();
+        const std::string by = store_->user();
+        if (checks.empty()) {
+            std::string all;
+            for (const SeriesInfo& s : store_->series()) {
+                if (s.id != series) {
+                    continue;
+                }
+                for (const std::string& check : s.clockChecks) {
+                    all += (all.empty() ? "" : ", ") + check;
+                    store_->removeClockCheck(series, check);
+                }
+            }
+            store_->logClockChange(series, {.action = "clear", .check = all, .at = at, .by = by});
+        }
+        for (const std::string& check : checks) {
+            store_->removeClockCheck(series, check);
+            store_->logClockChange(series,
+                                   {.action = "remove", .check = check, .at = at, .by = by});
+        }
+        return 0;
+    });
+}
+
+// The download's records out, and the verdicts of the others' records that shared a time
+// with one of them settled again without it: a record's verdict depends on the records of
+// its time alone, and join order among the others stays as it was.
+ImportEntry StoreArchive::takeOut(std::int64_t series, const StoredDownload& gone,
+                                  const std::vector<StoredDownload>& others) {
+    std::vector<StoredDownload> order = others;
+    std::sort(order.begin(), order.end(), joinsBefore);
+    const auto stored = store_->records(false);
+    std::vector<std::uint64_t> keys;
+    std::int64_t lostRecords = 0;
+    std::int64_t lostConflicts = 0;
+    stored->openDownload(gone.id);
+    StoredRecord r;
+    while (stored->next(r)) {
+        keys.push_back(groupKey(r.record));
+        lostRecords += r.state != State::Duplicate ? 1 : 0;
+        lostConflicts += r.state == State::Conflict ? 1 : 0;
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    // Only a download whose valid times reach over the removed one's, or that has records
+    // without a valid time as it has, can hold a record of one of its times.
+    std::vector<GroupMember> members;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const StoredDownload& d = order[i];
+        const bool overlapping = d.minValid && gone.minValid && *d.minValid <= *gone.maxValid &&
+                                 *d.maxValid >= *gone.minValid;
+        if (!overlapping && !(d.withoutTime > 0 && gone.withoutTime > 0)) {
+            continue;
+        }
+        stored->openDownload(d.id);
+        while (stored->next(r)) {
+            if (std::binary_search(keys.begin(), keys.end(), groupKey(r.record))) {
+                members.push_back({.order = i,
+                                   .place = {d.id, r.position},
+                                   .record = r.record,
+                                   .state = r.state,
+                                   .earlier = r.earlier});
+            }
+        }
+    }
+    const auto byPlace = [](const GroupMember& a, const GroupMember& b) {
+        return a.place.download != b.place.download ? a.place.download < b.place.download
+                                                    : a.place.position < b.place.position;
+    };
+    std::vector<GroupMember> before = members;
+    std::sort(before.begin(), before.end(), byPlace);
+    std::sort(members.begin(), members.end(), [](const GroupMember& a, const GroupMember& b) {
+        return groupKey(a.record) < groupKey(b.record);
+    });
+    for (std::size_t g = 0; g < members.size();) {
+        std::size_t h = g + 1;
+        while (h < members.size() && groupKey(members[h].record) == groupKey(members[g].record)) {
+            ++h;
+        }
+        settleGroup(std::span(members).subspan(g, h - g));
+        g = h;
+    }
+    std::vector<GroupMember> changed;
+    std::int64_t gainedRecords = 0;
+    std::int64_t gainedConflicts = 0;
+    for (const GroupMember& m : members) {
+        const auto was = std::lower_bound(before.begin(), before.end(), m, byPlace);
+        gainedRecords +=
+            (m.state != State::Duplicate ? 1 : 0) - (was->state != State::Duplicate ? 1 : 0);
+        gainedConflicts +=
+            (m.state == State::Conflict ? 1 : 0) - (was->state == State::Conflict ? 1 : 0);
+        if (m.state != was->state || m.earlier != was->earlier) {
+            changed.push_back(m);
+        }
+    }
+    store_->setVerdicts(changed);
+    store_->removeDownload(gone.id);
+    ImportEntry e{.name = gone.name,
+                  .size = gone.size,
+                  .sha256 = gone.sha256,
+                  .importedAt = nowText(),
+                  .read = gone.records,
+                  .added = gainedRecords - lostRecords,
+                  .duplicates = 0,
+                  .conflicts = gainedConflicts - lostConflicts,
+                  .sameAs = {},
+                  .download = gone.id,
+                  .minValid = gone.minValid,
+                  .maxValid = gone.maxValid,
+                  .removed = true,
+                  .by = store_->user()};
+    store_->addToSeries(series, e.added, e.conflicts);
+    store_->logImport(series, gone.id, e);
+    return e;
+}
+
+ImportEntry StoreArchive::removeDownload(std::int64_t series, std::int64_t download) {
+    return inTransaction([&] {
+        const auto header = store_->headerOf(series);
+        if (!header) {
+            throw IoError::aboutPlace(store_->location(),
+                                      "holds no series " + std::to_string(series));
+        }
+        // Held as an import holds it: no import of the series runs meanwhile.
+        store_->seriesFor(*header);
+        std::vector<StoredDownload> downloads = store_->downloadsOf(series);
+        const auto gone = std::find_if(downloads.begin(), downloads.end(),
+                                       [&](const StoredDownload& d) { return d.id == download; });
+        if (gone == downloads.end()) {
+            throw IoError::aboutPlace(
+                store_->location(),
+                "holds no download " + std::to_string(download) + " in that series");
+        }
+        const StoredDownload removed = *gone;
+        downloads.erase(gone);
+        return takeOut(series, removed, downloads);
+    });
+}
+
+std::vector<ImportEntry> StoreArchive::removeSeries(std::int64_t series) {
+    return inTransaction([&] {
+        const auto header = store_->headerOf(series);
+        if (!header) {
+            throw IoError::aboutPlace(store_->location(),
+                                      "holds no series " + std::to_string(series));
+        }
+        store_->seriesFor(*header);
+        // Its checks, read while its downloads still list it.
+        std::vector<std::string> checks;
+        std::vector<SeriesInfo> all = store_->series();
+        timesOf(all, series, [&](SeriesInfo& s) { checks = s.clockChecks; });
+        std::vector<StoredDownload> downloads = store_->downloadsOf(series);
+        std::sort(downloads.begin(), downloads.end(),
+                  [](const auto& a, const auto& b) { return a.id > b.id; });
+        // The last imported first: the others' verdicts then have the fewest records left to
+        // settle again.
+        std::vector<ImportEntry> entries;
+        while (!downloads.empty()) {
+            const StoredDownload gone = downloads.front();
+            downloads.erase(downloads.begin());
+            entries.push_back(takeOut(series, gone, downloads));
+        }
+        const std::string at = nowText();
+        const std::string by = store_->user();
+        std::string cleared;
+        for (const std::string& check : checks) {
+            cleared += (cleared.empty() ? "" : ", ") + check;
+            store_->removeClockCheck(series, check);
+        }
+        if (!cleared.empty()) {
+            store_->logClockChange(series,
+                                   {.action = "clear", .check = cleared, .at = at, .by = by});
+        }
+        store_->setTimeBasis(series, "local");
+        return entries;
+    });
 }
 
 std::unique_ptr<logger::RecordSource> StoreArchive::openSeries(std::int64_t series,
@@ -311,8 +534,8 @@ void StoreArchive::copyInto(Archive& target, const std::function<void(const Impo
             }
             done(target.importDownload(
                 {temporary, d.name},
-                DownloadOrigin{
-                    .name = d.name, .path = d.path, .size = d.size, .sha256 = d.sha256}));
+                DownloadOrigin{.name = d.name, .path = d.path, .size = d.size, .sha256 = d.sha256},
+                false));
         }
         copyTimes(s, target, times);
     }

@@ -34,7 +34,10 @@ struct Options {
     std::string output;
     std::vector<std::string> files;
     cli::SeriesChoice choice;
-    std::string word;  // the basis or the clock check to keep
+    std::string word;         // the basis or the clock check to keep, the download to remove
+    std::string removeCheck;  // clock --remove WHEN
+    bool clear = false;       // clock --clear
+    bool all = false;         // remove --all
 };
 
 void fail(const std::exception& e) {
@@ -71,6 +74,10 @@ int importFiles(const Options& o) {
     std::unique_ptr<archive::Archive> a;
     try {
         a = archive::openArchive(cli::archiveLocation(o.db), true);
+        // A new archive is said, so that a mistyped name does not start one quietly.
+        if (a->created()) {
+            std::cerr << kProgram << ": created the archive \"" << a->location() << "\"\n";
+        }
     } catch (const std::exception& e) {
         // Every file is told why it was not imported, as when the archive fails later.
         for (const auto& name : inputs) {
@@ -83,7 +90,8 @@ int importFiles(const Options& o) {
     }
     for (const auto& name : inputs) {
         try {
-            const archive::ImportResult r = a->importFile({platform::os::pathFromUtf8(name), name});
+            const archive::ImportResult r =
+                a->importLoggerFile({platform::os::pathFromUtf8(name), name});
             std::cout << cli::importLine(name, r) << '\n';
             std::cout.flush();
         } catch (const std::exception& e) {
@@ -99,6 +107,9 @@ int copyArchive(const Options& o) {
     const auto from = archive::openArchiveToRead(cli::archiveLocation(o.db));
     // A server archive is made on first use; a file one as an import makes it.
     const auto to = archive::openArchive(o.output, true);
+    if (to->created()) {
+        std::cerr << kProgram << ": created the archive \"" << to->location() << "\"\n";
+    }
     from->copyInto(
         *to,
         [](const archive::ImportResult& r) {
@@ -111,38 +122,120 @@ int copyArchive(const Options& o) {
                 for (const std::string& check : t.clockChecks) {
                     here += ", " + check;
                 }
-                std::cerr << kProgram << ": warning: " << t.station
+                std::cerr << kProgram << ": warning: " << archive::shownStation(t.station)
                           << " keeps its own time basis and clock checks in \"" << to->location()
                           << "\"; here: " << here << '\n';
                 return;
             }
-            std::cout << "basis of " << t.station << ": " << t.basis << '\n';
+            std::cout << "basis of " << archive::shownStation(t.station) << ": " << t.basis << '\n';
             for (const std::string& check : t.clockChecks) {
-                std::cout << "clock of " << t.station << ": " << check << '\n';
+                std::cout << "clock of " << archive::shownStation(t.station) << ": " << check
+                          << '\n';
             }
             std::cout.flush();
         });
     return finish(0);
 }
 
+// One series' block, as `stations` lists it; `number` is its --series number.
+void printSeries(const archive::SeriesInfo& s, std::int64_t number, logger::CalendarFormat c) {
+    std::cout << "station: " << archive::shownStation(s.station) << '\n'
+              << "extension: " << archive::shownStation(s.extension) << '\n'
+              << "records: " << s.records << '\n'
+              << "first: " << timeOrNone(s.first, c) << '\n'
+              << "last: " << timeOrNone(s.last, c) << '\n'
+              << "series: " << number << '\n'
+              << "base channel: " << cli::deviceText(s.header.BaseType(), s.header.BaseScale())
+              << '\n';
+    if (!s.extension.empty()) {
+        std::cout << "extension channel: "
+                  << cli::deviceText(s.header.ExtType(), s.header.ExtScale()) << '\n';
+    }
+    std::cout << "downloads: " << s.downloads << '\n' << "conflicts: " << s.conflicts << '\n';
+    // Only a series read in a basis says so: the others' blocks are as they were.
+    if (s.basis != "local") {
+        std::cout << "basis: " << s.basis << '\n';
+    }
+    for (const auto& check : s.clockChecks) {
+        std::cout << "clock: " << check << '\n';
+    }
+    // What was taken back: the checks that stand are listed above.
+    for (const archive::ClockChange& change : s.clockHistory) {
+        if (change.action == "remove" || change.action == "clear") {
+            std::cout << (change.action == "remove" ? "clock removed: " : "clock cleared: ")
+                      << change.check << " (" << change.by << ", " << change.at << ")\n";
+        }
+    }
+}
+
 int listStations(const Options& o) {
     const auto a = archive::openArchiveToRead(cli::archiveLocation(o.db));
-    for (const archive::SeriesInfo& s : a->series()) {
-        std::cout << "station: " << s.station << '\n'
-                  << "extension: " << s.extension << '\n'
-                  << "records: " << s.records << '\n'
-                  << "first: " << timeOrNone(s.first, o.calendar) << '\n'
-                  << "last: " << timeOrNone(s.last, o.calendar) << '\n'
-                  << "downloads: " << s.downloads << '\n'
-                  << "conflicts: " << s.conflicts << '\n';
-        // Only a series read in a basis says so: the others' blocks are as they were.
-        if (s.basis != "local") {
-            std::cout << "basis: " << s.basis << '\n';
+    const std::vector<archive::SeriesInfo> all = a->series();
+    if (all.empty()) {
+        std::cout << "The archive \"" << a->location() << "\" holds no station yet.\n";
+    }
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        std::int64_t number = 1;
+        for (std::size_t j = 0; j < i; ++j) {
+            number += all[j].station == all[i].station ? 1 : 0;
         }
-        for (const auto& check : s.clockChecks) {
-            std::cout << "clock: " << check << '\n';
-        }
+        printSeries(all[i], number, o.calendar);
         std::cout << '\n';
+    }
+    return finish(0);
+}
+
+// The converter's words for a basis and checks that do not go together, as the archive's
+// commands say it.
+std::string inArchiveWords(const std::string& mistake, const archive::SeriesInfo& s, bool basis) {
+    const std::string station = archive::shownStation(s.station);
+    if (mistake.starts_with("--clock-off needs")) {
+        return basis ? "the series of " + station +
+                           " has clock checks, which need a basis other than local: take them "
+                           "out first with \"clock " +
+                           station + " --clear\""
+                     : "a clock check needs a time basis other than local: set one first with "
+                       "\"basis " +
+                           station + " BASIS\"";
+    }
+    if (const std::string prefix = "--clock-off: "; mistake.starts_with(prefix)) {
+        return "clock check: " + mistake.substr(prefix.size());
+    }
+    return mistake;
+}
+
+// Takes clock checks back: the one at a logger time (`--remove`), or all (`--clear`).
+int takeBackChecks(archive::Archive& a, const Options& o, const archive::SeriesInfo& s) {
+    const std::string station = archive::shownStation(s.station);
+    if (o.clear) {
+        a.removeClockChecks(s.id, {});
+        const std::size_t n = s.clockChecks.size();
+        std::cout << "clock checks of " << station << " cleared: "
+                  << (n == 0 ? std::string("there were none")
+                             : std::to_string(n) + (n == 1 ? " check" : " checks"))
+                  << '\n';
+        return finish(0);
+    }
+    // WHEN, or the whole check as `clock` kept it.
+    const std::string when = o.removeCheck.substr(0, o.removeCheck.find('='));
+    const logger::Minutes at = logger::parseClockCheck(when + "=0").loggerTime;
+    std::vector<std::string> gone;
+    for (const std::string& check : s.clockChecks) {
+        if (logger::parseClockCheck(check).loggerTime == at) {
+            gone.push_back(check);
+        }
+    }
+    if (gone.empty()) {
+        std::string list;
+        for (const std::string& check : s.clockChecks) {
+            list += (list.empty() ? "" : ", ") + check;
+        }
+        throw std::runtime_error("the series of " + station + " has no clock check at " + when +
+                                 (list.empty() ? "; it has none" : "; its checks: " + list));
+    }
+    a.removeClockChecks(s.id, gone);
+    for (const std::string& check : gone) {
+        std::cout << "clock of " << station << " removed: " << check << '\n';
     }
     return finish(0);
 }
@@ -152,6 +245,9 @@ int listStations(const Options& o) {
 int keepTime(const Options& o, bool basis) {
     const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
     const archive::SeriesInfo s = cli::pickSeries(*a, o.choice);
+    if (!basis && (o.clear || !o.removeCheck.empty())) {
+        return takeBackChecks(*a, o, s);
+    }
     cli::TimeBasisOptions t;
     t.basis = logger::TimeBasis::parse(basis ? o.word : s.basis);
     for (const auto& check : s.clockChecks) {
@@ -161,16 +257,17 @@ int keepTime(const Options& o, bool basis) {
         t.clockChecks.push_back(logger::parseClockCheck(o.word));
     }
     if (const std::string mistake = cli::timeBasisMistake(t); !mistake.empty()) {
-        throw logger::TimeBasisError(mistake);
+        throw logger::TimeBasisError(inArchiveWords(mistake, s, basis));
     }
     if (basis) {
         // As the basis reads the word ("europe/berlin" is Europe/Berlin), so every output
         // names it alike.
         a->setTimeBasis(s.id, t.basis->text());
-        std::cout << "basis of " << s.station << ": " << t.basis->text() << '\n';
+        std::cout << "basis of " << archive::shownStation(s.station) << ": " << t.basis->text()
+                  << '\n';
     } else {
         a->addClockCheck(s.id, o.word);
-        std::cout << "clock of " << s.station << ": " << o.word << '\n';
+        std::cout << "clock of " << archive::shownStation(s.station) << ": " << o.word << '\n';
         std::cout.flush();
         // What the checks now do to the series, as its export will show it.
         std::vector<std::string> warnings;
@@ -180,23 +277,112 @@ int keepTime(const Options& o, bool basis) {
     return finish(0);
 }
 
+std::string periodText(const archive::ImportEntry& e, logger::CalendarFormat c) {
+    if (!e.minValid) {
+        return "none (no record with a valid date and time)";
+    }
+    return logger::instantText(*e.minValid, c) + " to " + logger::instantText(*e.maxValid, c);
+}
+
+void printEntry(const archive::ImportEntry& e, logger::CalendarFormat c) {
+    if (e.removed) {
+        std::cout << "removed: " << e.importedAt << '\n'
+                  << "by: " << e.by << '\n'
+                  << "file: " << e.name << '\n'
+                  << "download: " << e.download << '\n'
+                  << "period: " << periodText(e, c) << '\n'
+                  << "sha256: " << e.sha256 << '\n'
+                  << "records: " << e.read << '\n'
+                  << "series records: " << e.added << '\n'
+                  << "series conflicts: " << e.conflicts << '\n';
+        return;
+    }
+    std::cout << "imported: " << e.importedAt << '\n'
+              << "file: " << e.name << '\n'
+              << "download: " << e.download << '\n'
+              << "period: " << periodText(e, c) << '\n'
+              << "size: " << e.size << '\n'
+              << "sha256: " << e.sha256 << '\n'
+              << "read: " << e.read << '\n'
+              << "new: " << e.added << '\n'
+              << "duplicates: " << e.duplicates << '\n'
+              << "conflicts: " << e.conflicts << '\n';
+    if (!e.sameAs.empty()) {
+        std::cout << "same as: " << e.sameAs << '\n';
+    }
+}
+
 int listDownloads(const Options& o) {
+    const archive::Period period = cli::periodOf(o.choice);
     const auto a = archive::openArchiveToRead(cli::archiveLocation(o.db));
     const archive::SeriesInfo s = cli::pickSeries(*a, o.choice);
     for (const archive::ImportEntry& e : a->importLog(s.id)) {
-        std::cout << "imported: " << e.importedAt << '\n'
-                  << "file: " << e.name << '\n'
-                  << "size: " << e.size << '\n'
-                  << "sha256: " << e.sha256 << '\n'
-                  << "read: " << e.read << '\n'
-                  << "new: " << e.added << '\n'
-                  << "duplicates: " << e.duplicates << '\n'
-                  << "conflicts: " << e.conflicts << '\n';
-        if (!e.sameAs.empty()) {
-            std::cout << "same as: " << e.sameAs << '\n';
+        // A download reaches into the period when any of its valid times could lie in it.
+        if (!period.whole() && (!e.minValid || (period.to && *e.minValid >= *period.to) ||
+                                (period.from && *e.maxValid < *period.from))) {
+            continue;
         }
+        printEntry(e, o.calendar);
         std::cout << '\n';
     }
+    return finish(0);
+}
+
+// The downloads a series holds now, by number: the import log's, less those removed.
+std::vector<archive::ImportEntry> currentDownloads(archive::Archive& a, std::int64_t series) {
+    std::vector<archive::ImportEntry> held;
+    for (archive::ImportEntry& e : a.importLog(series)) {
+        if (e.removed) {
+            std::erase_if(held, [&](const auto& h) { return h.download == e.download; });
+        } else if (e.sameAs.empty()) {
+            held.push_back(std::move(e));
+        }
+    }
+    return held;
+}
+
+std::string countText(std::int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+int removeFromArchive(const Options& o) {
+    const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
+    const archive::SeriesInfo s = cli::pickSeries(*a, o.choice);
+    const std::string station = archive::shownStation(s.station);
+    if (o.all) {
+        std::cout << "removing the whole series:\n";
+        printSeries(s, o.choice.series, o.calendar);
+        std::cout.flush();
+        const std::vector<archive::ImportEntry> gone = a->removeSeries(s.id);
+        std::cout << "removed series " << o.choice.series << " of " << station << ": "
+                  << countText(static_cast<std::int64_t>(gone.size()), "download", "downloads")
+                  << ", " << countText(s.records, "record", "records") << '\n';
+        return finish(0);
+    }
+    const std::vector<archive::ImportEntry> held = currentDownloads(*a, s.id);
+    std::vector<const archive::ImportEntry*> named;
+    const bool number =
+        !o.word.empty() && o.word.find_first_not_of("0123456789") == std::string::npos;
+    for (const archive::ImportEntry& e : held) {
+        if (number ? std::to_string(e.download) == o.word : e.name == o.word) {
+            named.push_back(&e);
+        }
+    }
+    if (named.size() != 1) {
+        std::string list;
+        for (const archive::ImportEntry& e : held) {
+            list += "\n  " + std::to_string(e.download) + ": " + e.name;
+        }
+        throw std::runtime_error("station \"" + station + "\" " +
+                                 (named.empty() ? "holds no download \"" + o.word + "\""
+                                                : "holds several downloads named \"" + o.word +
+                                                      "\"; name one by its number") +
+                                 "; its downloads:" + list);
+    }
+    const archive::ImportEntry e = a->removeDownload(s.id, named.front()->download);
+    std::cout << "removed \"" << e.name << "\" (download " << e.download << ") from " << station
+              << ": " << countText(-e.added, "record", "records") << " fewer, "
+              << countText(-e.conflicts, "conflict", "conflicts") << " fewer\n";
     return finish(0);
 }
 
@@ -214,6 +400,7 @@ std::unique_ptr<logger::RecordSource> openChosen(archive::Archive& a, const Opti
 }
 
 int exportSeries(const Options& o) {
+    cli::refuseArchiveFiles(cli::archiveLocation(o.db), o.output);
     const auto a = archive::openArchiveToRead(cli::archiveLocation(o.db));
     cli::TimeBasisOptions time;
     const auto source = openChosen(*a, o, time);
@@ -236,8 +423,11 @@ int exportSeries(const Options& o) {
     logger::Progress silent;
     convert::convertSeries(job, *source, silent);
     const logger::JoinFigures f = *source->joinFigures();
-    std::cerr << "exported " << o.choice.station << ": " << f.taken() << " records from "
-              << f.names.size() << " downloads, " << f.conflicts.size() << " conflicts"
+    std::cerr << "exported " << archive::shownStation(o.choice.station) << ": "
+              << countText(static_cast<std::int64_t>(f.taken()), "record", "records") << " from "
+              << countText(static_cast<std::int64_t>(f.names.size()), "download", "downloads")
+              << ", "
+              << countText(static_cast<std::int64_t>(f.conflicts.size()), "conflict", "conflicts")
               << (f.conflicts.empty() ? "" : " (check lists them)") << '\n';
     return finish(0);
 }
@@ -255,6 +445,7 @@ int checkSeries(const Options& o) {
 }
 
 int backupArchive(const Options& o) {
+    cli::refuseArchiveFiles(cli::archiveLocation(o.db), o.output);
     const auto a = archive::openArchiveToRead(cli::archiveLocation(o.db));
     a->backup(platform::os::pathFromUtf8(o.output));
     return finish(0);
@@ -283,6 +474,7 @@ int main(int argc, char** argv) {
     cli::addCalendarOption(*stations, o.calendar);
     auto* downloads = app.add_subcommand("downloads", "the import log of one station");
     cli::addSeriesOptions(*downloads, o.choice);
+    cli::addCalendarOption(*downloads, o.calendar);
     auto* exporting = app.add_subcommand("export", "write a station's series as a table");
     cli::addSeriesOptions(*exporting, o.choice);
     cli::addFormatOption(*exporting, o.format);
@@ -304,12 +496,28 @@ int main(int argc, char** argv) {
     auto* clock = app.add_subcommand(
         "clock", "keep a check of a station's logger clock, for every output of its series");
     clock->add_option("STATION", o.choice.station, "the station's serial number")->required();
-    clock
-        ->add_option("WHEN=SECONDS", o.word,
-                     "\"YYYY-MM-DD HH:MM=SECONDS\": at that logger time the clock was SECONDS "
-                     "ahead (negative: behind)")
-        ->required();
+    auto* checkWord = clock->add_option(
+        "WHEN=SECONDS", o.word,
+        "\"YYYY-MM-DD HH:MM=SECONDS\": at that logger time the clock was SECONDS ahead "
+        "(negative: behind)");
+    auto* removeCheck =
+        clock->add_option("--remove", o.removeCheck,
+                          "\"YYYY-MM-DD HH:MM\": take the check at that logger time out again");
+    auto* clearChecks = clock->add_flag("--clear", o.clear, "take every check out again");
+    checkWord->excludes(removeCheck)->excludes(clearChecks);
+    removeCheck->excludes(clearChecks);
     clock->add_option("--series", o.choice.series, "which of the station's series, from 1");
+    auto* remove = app.add_subcommand(
+        "remove", "take a download imported by mistake, or a whole series, out of the archive");
+    remove->add_option("STATION", o.choice.station, "the station's serial number")->required();
+    auto* removed = remove->add_option(
+        "DOWNLOAD", o.word, "the download's number or file name, as downloads shows them");
+    auto* removeSeries =
+        remove->add_option("--series", o.choice.series, "which of the station's series, from 1")
+            ->check(CLI::PositiveNumber);
+    remove->add_flag("--all", o.all, "take the whole series --series N out")
+        ->excludes(removed)
+        ->needs(removeSeries);
     auto* backup = app.add_subcommand("backup", "write a consistent copy of the archive");
     backup->add_option("OUT.sqlite", o.output, "the copy, a new file")->required();
 
@@ -331,7 +539,7 @@ int main(int argc, char** argv) {
             return importFiles(o);
         }
         // A malformed period is a mistake on the command line, found before any work.
-        if (exporting->parsed() || check->parsed()) {
+        if (exporting->parsed() || check->parsed() || downloads->parsed()) {
             cli::periodOf(o.choice);
         }
         if (stations->parsed()) {
@@ -350,7 +558,18 @@ int main(int argc, char** argv) {
             return copyArchive(o);
         }
         if (basis->parsed() || clock->parsed()) {
+            if (clock->parsed() && o.word.empty() && o.removeCheck.empty() && !o.clear) {
+                return cli::usageError(kUsage,
+                                       "clock: give WHEN=SECONDS, --remove WHEN or --clear");
+            }
             return keepTime(o, basis->parsed());
+        }
+        if (remove->parsed()) {
+            if (o.word.empty() && !o.all) {
+                return cli::usageError(
+                    kUsage, "remove: give DOWNLOAD, or --series N --all for a whole series");
+            }
+            return removeFromArchive(o);
         }
         return backupArchive(o);
     } catch (const CLI::ValidationError& e) {

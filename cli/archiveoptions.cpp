@@ -2,9 +2,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
+#include "archive/pgarchive.h"
+#include "logger/decoders.h"
 #include "logger/serial.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
 
 namespace cli {
 
@@ -16,9 +21,11 @@ void addPeriodOptions(CLI::App& app, SeriesChoice& choice) {
                    "lists them)")
         ->check(CLI::PositiveNumber);
     app.add_option("--from", choice.from,
-                   "first instant of the period, inclusive: YYYY-MM-DD or \"YYYY-MM-DD HH:MM\"");
+                   "first instant of the period, inclusive: YYYY-MM-DD or \"YYYY-MM-DD HH:MM\", "
+                   "years 2000 to 2100");
     app.add_option("--to", choice.to,
-                   "end of the period, exclusive: YYYY-MM-DD or \"YYYY-MM-DD HH:MM\"");
+                   "end of the period, exclusive: YYYY-MM-DD or \"YYYY-MM-DD HH:MM\", years "
+                   "2000 to 2100");
 }
 
 }  // namespace
@@ -39,37 +46,54 @@ std::string importLine(const std::string& name, const archive::ImportResult& res
     const archive::ImportEntry& e = result.entry;
     if (result.repeated()) {
         return '"' + name + "\" is already in the archive as \"" + e.sameAs + "\" (" +
-               result.station + "): nothing added";
+               archive::shownStation(result.station) + "): nothing added";
     }
-    return "imported \"" + name + "\" into " + result.station + ": " + std::to_string(e.read) +
-           " read, " + std::to_string(e.added) + " new, " + std::to_string(e.duplicates) +
-           " duplicates, " + std::to_string(e.conflicts) + " conflicts";
+    return "imported \"" + name + "\" into " + archive::shownStation(result.station) + ": " +
+           std::to_string(e.read) + " read, " + std::to_string(e.added) + " new, " +
+           std::to_string(e.duplicates) + (e.duplicates == 1 ? " duplicate, " : " duplicates, ") +
+           std::to_string(e.conflicts) + (e.conflicts == 1 ? " conflict" : " conflicts");
 }
 
 std::optional<logger::Minutes> archiveDate(const std::string& text) {
-    int y = 0;
-    unsigned m = 0;
-    unsigned d = 0;
-    int hour = 0;
-    int minute = 0;
-    int used = 0;
-    const bool dateOnly = text.size() == 10 &&
-                          std::sscanf(text.c_str(), "%4d-%2u-%2u%n", &y, &m, &d, &used) == 3 &&
-                          used == 10;
-    const bool withTime = text.size() == 16 &&
-                          std::sscanf(text.c_str(), "%4d-%2u-%2u %2d:%2d%n", &y, &m, &d, &hour,
-                                      &minute, &used) == 5 &&
-                          used == 16;
-    if (!dateOnly && !withTime) {
+    // Digits only where digits stand: sscanf would take a sign or a blank in a field, and
+    // a year beyond 2100 no longer fits the minutes a record's time is counted in.
+    const auto digits = [&](std::size_t at, std::size_t n) -> std::optional<int> {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (text[i] < '0' || text[i] > '9') {
+                return std::nullopt;
+            }
+            v = v * 10 + (text[i] - '0');
+        }
+        return v;
+    };
+    if ((text.size() != 10 && text.size() != 16) || text[4] != '-' || text[7] != '-') {
+        return std::nullopt;
+    }
+    const auto y = digits(0, 4);
+    const auto m = digits(5, 2);
+    const auto d = digits(8, 2);
+    std::optional<int> hour = 0;
+    std::optional<int> minute = 0;
+    if (text.size() == 16) {
+        if (text[10] != ' ' || text[13] != ':') {
+            return std::nullopt;
+        }
+        hour = digits(11, 2);
+        minute = digits(14, 2);
+    }
+    if (!y || !m || !d || !hour || !minute || *y < 2000 || *y > 2100 || *hour > 23 ||
+        *minute > 59) {
         return std::nullopt;
     }
     using namespace std::chrono;
-    const year_month_day date{year{y}, month{m}, day{d}};
-    if (!date.ok() || hour > 23 || minute > 59 || hour < 0 || minute < 0) {
+    const year_month_day date{year{*y}, month{static_cast<unsigned>(*m)},
+                              day{static_cast<unsigned>(*d)}};
+    if (!date.ok()) {
         return std::nullopt;
     }
     const auto days = (sys_days(date) - sys_days(year{2000} / January / 1)).count();
-    return static_cast<logger::Minutes>(days * 1440 + hour * 60 + minute);
+    return static_cast<logger::Minutes>(days * 1440 + *hour * 60 + *minute);
 }
 
 archive::Period periodOf(const SeriesChoice& choice) {
@@ -83,7 +107,7 @@ archive::Period periodOf(const SeriesChoice& choice) {
         if (!*end) {
             throw CLI::ValidationError(name, "\"" + *text +
                                                  "\" is no date: write YYYY-MM-DD or "
-                                                 "\"YYYY-MM-DD HH:MM\"");
+                                                 "\"YYYY-MM-DD HH:MM\", years 2000 to 2100");
         }
     }
     if (p.from && p.to && *p.to <= *p.from) {
@@ -95,19 +119,20 @@ archive::Period periodOf(const SeriesChoice& choice) {
 archive::SeriesInfo pickSeries(archive::Archive& archive, const SeriesChoice& choice) {
     std::vector<archive::SeriesInfo> found;
     for (auto& s : archive.series()) {
-        if (s.station == choice.station) {
+        // Named as it is shown, or by its bytes.
+        if (s.station == choice.station || archive::shownStation(s.station) == choice.station) {
             found.push_back(std::move(s));
         }
     }
     if (found.empty()) {
         throw std::runtime_error("the archive \"" + archive.location() + "\" holds no station \"" +
-                                 choice.station + "\"");
+                                 archive::shownStation(choice.station) + "\"");
     }
     if (choice.series > 0) {
         if (static_cast<std::size_t>(choice.series) > found.size()) {
-            throw std::runtime_error("station \"" + choice.station + "\" has " +
-                                     std::to_string(found.size()) + " series, no series " +
-                                     std::to_string(choice.series));
+            throw std::runtime_error("station \"" + archive::shownStation(choice.station) +
+                                     "\" has " + std::to_string(found.size()) +
+                                     " series, no series " + std::to_string(choice.series));
         }
         return found[static_cast<std::size_t>(choice.series - 1)];
     }
@@ -117,14 +142,15 @@ archive::SeriesInfo pickSeries(archive::Archive& archive, const SeriesChoice& ch
     std::string list;
     for (std::size_t i = 0; i < found.size(); ++i) {
         const auto& h = found[i].header;
-        list += "\n  --series " + std::to_string(i + 1) + ": extension " +
-                (found[i].extension.empty() ? std::string("none") : found[i].extension) +
-                ", base type byte " + std::to_string(h.BaseType()) + " scale byte " +
-                std::to_string(h.BaseScale()) + ", extension type byte " +
-                std::to_string(h.ExtType()) + " scale byte " + std::to_string(h.ExtScale()) + ", " +
-                std::to_string(found[i].downloads) + " downloads";
+        const std::int64_t n = found[i].downloads;
+        list += "\n  --series " + std::to_string(i + 1) + ": base " +
+                deviceText(h.BaseType(), h.BaseScale()) + ", extension " +
+                (found[i].extension.empty() ? std::string("none")
+                                            : archive::shownStation(found[i].extension) + " " +
+                                                  deviceText(h.ExtType(), h.ExtScale())) +
+                ", " + std::to_string(n) + (n == 1 ? " download" : " downloads");
     }
-    throw std::runtime_error("station \"" + choice.station + "\" has " +
+    throw std::runtime_error("station \"" + archive::shownStation(choice.station) + "\" has " +
                              std::to_string(found.size()) +
                              " series (other devices or scales); pick one:" + list);
 }
@@ -152,6 +178,39 @@ TimeBasisOptions storedTime(const archive::SeriesInfo& series) {
         t.clockChecks.push_back(logger::parseClockCheck(check));
     }
     return t;
+}
+
+std::string deviceText(int type, int scale) {
+    const std::string_view channel = logger::ChannelNames[static_cast<std::size_t>(type & 15)];
+    if (channel.empty()) {
+        return "none";
+    }
+    const std::string_view unit = logger::unitName(type, scale);
+    return std::string(channel) + (unit.empty() ? "" : " (" + std::string(unit) + ")");
+}
+
+void refuseArchiveFiles(const std::string& location, const std::string& output) {
+    if (archive::isServerLocation(location) || output == "-") {
+        return;
+    }
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Absolute first: a relative name whose file is not there stays relative otherwise.
+    const fs::path target =
+        fs::weakly_canonical(fs::absolute(platform::os::pathFromUtf8(output), ec), ec);
+    const fs::path file =
+        fs::weakly_canonical(fs::absolute(platform::os::pathFromUtf8(location), ec), ec);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        fs::path beside = file;
+        beside += suffix;
+        if (target == beside) {
+            throw platform::IoError("Cannot write", platform::os::pathFromUtf8(output),
+                                    *suffix ? "it is a file of the archive \"" + location +
+                                                  "\" itself; choose another name"
+                                            : std::string("it is the archive itself; choose "
+                                                          "another name"));
+        }
+    }
 }
 
 std::string archiveLocation(const std::string& given) {

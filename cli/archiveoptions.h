@@ -54,6 +54,15 @@ std::optional<std::string> leftOutWarning(archive::Archive& archive,
 // this system does not know.
 TimeBasisOptions storedTime(const archive::SeriesInfo& series);
 
+// A device's channel and unit in words: "pH (pH)", "Conductance (mS/cm)"; "none" for
+// an empty channel.
+std::string deviceText(int type, int scale);
+
+// Refuses `output` (IoError) when it names the file archive at `location` or one of the
+// files SQLite keeps beside it (-wal, -shm, -journal), whether they are there or not: an
+// output written there would destroy the archive or be read back as part of it.
+void refuseArchiveFiles(const std::string& location, const std::string& output);
+
 // The archive to use: --db as given, else QUILLOGNT_ARCHIVE, else the user's data folder.
 std::string archiveLocation(const std::string& given);
 

@@ -172,6 +172,10 @@ std::string serverPasswordFile();
 // $XDG_DATA_HOME/quillognt or ~/.local/share/quillognt; %LOCALAPPDATA%\QuilLogNT.
 std::filesystem::path userDataFolder();
 
+// The name of the user this program runs as, for what an archive keeps of who changed
+// it; "unknown" where the system cannot tell.
+std::string userName();
+
 // Sets the console up for the program's UTF-8 messages while it lives, and puts the
 // console back as it was when it ends.
 class ConsoleSetup {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -250,6 +251,14 @@ std::filesystem::path userDataFolder() {
     }
     const auto home = environment("HOME");
     return std::filesystem::path(home ? *home : ".") / ".local" / "share" / "quillognt";
+}
+
+std::string userName() {
+    // The account itself, not what the environment claims (sudo keeps $USER).
+    if (const passwd* p = getpwuid(geteuid()); p && p->pw_name && *p->pw_name) {
+        return p->pw_name;
+    }
+    return environment("USER").value_or("unknown");
 }
 
 }  // namespace platform::os

@@ -539,4 +539,13 @@ std::filesystem::path userDataFolder() {
     return local / L"QuilLogNT";
 }
 
+std::string userName() {
+    wchar_t name[257];
+    DWORD size = 257;
+    if (GetUserNameW(name, &size) && size > 1) {
+        return fromWide(std::wstring_view(name, size - 1), CP_UTF8);
+    }
+    return environment("USERNAME").value_or("unknown");
+}
+
 }  // namespace platform::os

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/schema.h"
 #include "clirun.h"
 #include "support/archives.h"
 #include "support/fixtures.h"
@@ -57,15 +58,16 @@ TEST(CliArchive, ImportsListsChecksAndExportsAsTheJoin) {
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_EQ(unixLines(imported.out),
               "imported \"c.log\" into 12345-67: 3 read, 3 new, 0 duplicates, 0 conflicts\n"
-              "imported \"b.log\" into 12345-67: 2 read, 1 new, 1 duplicates, 0 conflicts\n"
-              "imported \"a.log\" into 12345-67: 4 read, 2 new, 2 duplicates, 1 conflicts\n"
+              "imported \"b.log\" into 12345-67: 2 read, 1 new, 1 duplicate, 0 conflicts\n"
+              "imported \"a.log\" into 12345-67: 4 read, 2 new, 2 duplicates, 1 conflict\n"
               "\"b.log\" is already in the archive as \"b.log\" (12345-67): nothing added\n");
 
     const CliRun stations = archiveRun(dir, {"stations"});
     ASSERT_EQ(stations.status, 0) << stations.err;
     EXPECT_EQ(unixLines(stations.out),
               "station: 12345-67\nextension: \nrecords: 6\nfirst: 1.1.2024 0:00\n"
-              "last: 1.1.2024 1:00\ndownloads: 3\nconflicts: 1\n\n");
+              "last: 1.1.2024 1:00\nseries: 1\nbase channel: pH (pH)\ndownloads: 3\n"
+              "conflicts: 1\n\n");
 
     const CliRun check = archiveRun(dir, {"check", "12345-67"});
     const CliRun joinCheck = run(dir, {"--join", "--check", "a.log", "b.log", "c.log"});
@@ -141,6 +143,53 @@ TEST(CliArchive, MistakesAndMissingStationsAreSaid) {
     EXPECT_NE(unixLines(picked.out).find("files: scaled.log\n"), std::string::npos) << picked.out;
     EXPECT_EQ(fx::readFile(dir / "a.log"),
               fx::logFile({}, {at(1, 0, 0), at(1, 0, 5), at(1, 0, 10), at(1, 0, 15)}));
+}
+
+// --from and --to take a calendar date of 2000 to 2100, with or without a time, in digits
+// only; anything else is a mistake naming the option, before any work.
+TEST(CliArchive, PeriodDatesAreReadStrictly) {
+    const fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, {at(1, 0, 0), at(2, 0, 0)}));
+    ASSERT_EQ(archiveRun(dir, {"import", "a.log"}).status, 0);
+    struct Case {
+        std::string option;
+        std::string date;
+        bool taken;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"--from", "2000-01-01", true},
+             {"--from", "2024-01-02 00:00", true},
+             {"--to", "2100-12-31 23:59", true},
+             {"--to", "2024-02-29", true},
+             {"--from", "9999-01-01", false},
+             {"--to", "7000-01-01", false},
+             {"--from", "1999-12-31", false},
+             {"--to", "2101-01-01", false},
+             {"--from", "2023-02-29", false},
+             {"--from", "2024-+1-+1", false},
+             {"--from", "2024-01-01 +0:+5", false},
+             {"--from", " 2024-1-01", false},
+             {"--to", "2024-01-01 24:00", false},
+             {"--to", "2024-01-01T00:00", false},
+             {"--from", "garbage", false},
+         }) {
+        SCOPED_TRACE(c.option + " " + c.date);
+        for (const char* command : {"export", "check", "downloads"}) {
+            std::vector<std::string> args = {command, "12345-67", c.option, c.date};
+            if (std::string(command) == "export") {
+                args.insert(args.end(), {"-o", "-"});
+            }
+            const CliRun r = archiveRun(dir, args);
+            if (c.taken) {
+                EXPECT_EQ(r.status, 0) << command << ": " << r.err;
+            } else {
+                EXPECT_EQ(r.status, 2) << command << ": " << r.out;
+                EXPECT_NE(r.err.find(c.option), std::string::npos) << r.err;
+                EXPECT_NE(r.err.find("\"" + c.date + "\" is no date"), std::string::npos) << r.err;
+                EXPECT_EQ(r.out, "") << command;
+            }
+        }
+    }
 }
 
 // A server that cannot be had is named as the user wrote it, slashes and all on Windows
@@ -254,7 +303,8 @@ TEST(CliArchive, NewerArchivesAreRefusedAndBackupsAreWhole) {
     const std::string before = fx::readFile(dir / "station.sqlite");
     const CliRun newer = archiveRun(dir, {"import", "c.log"});
     EXPECT_EQ(newer.status, 1);
-    EXPECT_NE(newer.err.find("is an archive of a newer version (7) than this program reads (2)"),
+    EXPECT_NE(newer.err.find("is an archive of a newer version (7) than this program reads (" +
+                             std::to_string(archive::kSchemaVersion) + ")"),
               std::string::npos)
         << newer.err;
     EXPECT_EQ(fx::readFile(dir / "station.sqlite"), before);
@@ -319,7 +369,7 @@ TEST(CliArchive, ACopyJoinsAnotherArchiveByTheImportsRules) {
         ASSERT_EQ(copied.status, 0) << copied.err;
         EXPECT_EQ(
             unixLines(copied.out),
-            "imported \"c.log\" into 12345-67: 3 read, 2 new, 1 duplicates, 1 conflicts\n"
+            "imported \"c.log\" into 12345-67: 3 read, 2 new, 1 duplicate, 1 conflict\n"
             "\"a.log\" is already in the archive as \"a.log\" (12345-67): nothing added\n"
             "imported \"scaled.log\" into 12345-67: 2 read, 2 new, 0 duplicates, 0 conflicts\n");
         const CliRun again = archiveRun(dir, {"copy", "--to", *target});
@@ -484,7 +534,11 @@ TEST(CliArchive, ImportsAtOnceGiveTheUnion) {
             line += " & " + archive + " import " + names[i];
         }
         ASSERT_EQ(shell(dir, "(" + line + "; wait) >/dev/null 2>errors.txt"), 0);
-        EXPECT_EQ(fx::readFile(dir / "errors.txt"), "");
+        // The one that made the new file says so, and no other.
+        EXPECT_EQ(fx::readFile(dir / "errors.txt"),
+                  engine == fx::Engine::File
+                      ? "quillognt-archive: created the archive \"" + *location + "\"\n"
+                      : "");
         EXPECT_EQ(recordsSaid(dir, *location), 3500);
         const CliRun exported =
             runProgram(QUILLOGNT_ARCHIVE_BIN, dir,
@@ -606,7 +660,7 @@ TEST(CliArchive, TheSchemaMadeByHandServesItsTwoRoles) {
     fx::writeFile(dir / "early.log", fx::logFile({}, early));
     const CliRun imported = archiveAt(dir, anna, {"import", "a.log", "b.log", "early.log"});
     ASSERT_EQ(imported.status, 0) << imported.err;
-    EXPECT_NE(imported.out.find("1 conflicts"), std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find("1 conflict\n"), std::string::npos) << imported.out;
     const CliRun basis = archiveAt(dir, anna, {"basis", "12345-67", "UTC"});
     EXPECT_EQ(basis.status, 0) << basis.err;
 
@@ -623,12 +677,38 @@ TEST(CliArchive, TheSchemaMadeByHandServesItsTwoRoles) {
         0);
     EXPECT_EQ(fx::readFile(dir / "series.csv"), fx::readFile(dir / "join.csv"));
     fx::writeFile(dir / "c.log", fx::logFile({}, fx::recordsEvery("2024-02-01 00:00", 5, 10)));
+    ASSERT_EQ(archiveAt(dir, anna, {"clock", "12345-67", "2024-01-02 00:00=30"}).status, 0);
     for (const std::vector<std::string>& change :
-         {std::vector<std::string>{"import", "c.log"}, {"basis", "12345-67", "Europe/Berlin"}}) {
+         {std::vector<std::string>{"import", "c.log"},
+          {"basis", "12345-67", "Europe/Berlin"},
+          {"remove", "12345-67", "b.log"},
+          {"remove", "12345-67", "--series", "1", "--all"},
+          {"clock", "12345-67", "--remove", "2024-01-02 00:00"},
+          {"clock", "12345-67", "--clear"}}) {
         const CliRun refused = archiveAt(dir, otto, change);
         EXPECT_EQ(refused.status, 1) << change.front();
         EXPECT_NE(refused.err.find("permission denied"), std::string::npos) << refused.err;
     }
+    EXPECT_EQ(archiveAt(dir, otto, {"check", "12345-67"}).out, checked.out);
+
+    // The one that imports takes out what it brought in, and the checks it set.
+    const CliRun removed = archiveAt(dir, anna, {"remove", "12345-67", "early.log"});
+    ASSERT_EQ(removed.status, 0) << removed.err;
+    ASSERT_EQ(archiveAt(dir, anna, {"clock", "12345-67", "--clear"}).status, 0);
+    ASSERT_EQ(archiveAt(dir, otto, {"export", "12345-67", "-o", "series.csv"}).status, 0);
+    ASSERT_EQ(
+        run(dir, {"--join", "--time-basis", "UTC", "-o", "join.csv", "a.log", "b.log"}).status, 0);
+    EXPECT_EQ(fx::readFile(dir / "series.csv"), fx::readFile(dir / "join.csv"));
+    const std::string log = unixLines(archiveAt(dir, otto, {"downloads", "12345-67"}).out);
+    EXPECT_NE(log.find("removed: "), std::string::npos) << log;
+    EXPECT_NE(log.find("by: " + importer + "_anna\n"), std::string::npos) << log;
+    const std::string stations = archiveAt(dir, otto, {"stations"}).out;
+    EXPECT_NE(stations.find("clock cleared: 2024-01-02 00:00=30 (" + importer + "_anna, "),
+              std::string::npos)
+        << stations;
+    ASSERT_EQ(archiveAt(dir, anna, {"remove", "12345-67", "--series", "1", "--all"}).status, 0);
+    EXPECT_EQ(unixLines(archiveAt(dir, otto, {"stations"}).out),
+              "The archive \"" + otto + "\" holds no station yet.\n");
 }
 
 // A full disk (here: the process's file size limit) or an archive that may not be written
@@ -797,6 +877,10 @@ TEST(CliArchive, AFullDiskNamesEveryFileNotImported) {
     for (std::string line; std::getline(lines, line);) {
         said.push_back(line);
     }
+    // The first import made the archive, and said so.
+    ASSERT_FALSE(said.empty()) << r.err;
+    EXPECT_EQ(said.front(), "quillognt-archive: created the archive \"small/a.sqlite\"");
+    said.erase(said.begin());
     ASSERT_EQ(said.size(), 3u) << r.err;
     for (std::size_t i = 0; i < said.size(); ++i) {
         EXPECT_EQ(said[i].rfind("quillognt-archive: \"big" + std::to_string(i + 1) +
@@ -867,8 +951,8 @@ std::string recordsAreInBlocks(int count) {
            "IF (SELECT count(*) FROM record_value) <> " +
            std::to_string(count) +
            " THEN RAISE 'records lost'; END IF; "
-           "IF (SELECT value FROM archive_meta WHERE name = 'schema_version') <> '3' "
-           "THEN RAISE 'not version 3'; END IF; END $$";
+           "IF (SELECT value FROM archive_meta WHERE name = 'schema_version') <> '4' "
+           "THEN RAISE 'not version 4'; END IF; END $$";
 }
 
 // A server archive of version 2 is brought up to date on first use: its records, a row
@@ -968,7 +1052,8 @@ TEST(CliArchive, ASeriesKeepsItsTimeBasisAndClockChecks) {
         ASSERT_EQ(upgraded.status, 0) << upgraded.err;
         EXPECT_EQ(upgraded.out, plainStations);
         if (engine == fx::Engine::File) {
-            EXPECT_EQ(ask(*location, "PRAGMA user_version"), "2");
+            EXPECT_EQ(ask(*location, "PRAGMA user_version"),
+                      std::to_string(archive::kSchemaVersion));
         } else {
             EXPECT_EQ(fx::onServer(*location, recordsAreInBlocks(100)), "");
         }
@@ -978,7 +1063,9 @@ TEST(CliArchive, ASeriesKeepsItsTimeBasisAndClockChecks) {
              std::vector<std::pair<std::vector<std::string>, std::string>>{
                  {{"basis", "12345-67", "Europe/Berln"}, "unknown time zone \"Europe/Berln\""},
                  {{"clock", "12345-67", "2025-10-27=90"}, "malformed clock check"},
-                 {{"clock", "12345-67", check}, "--clock-off needs a --time-basis"},
+                 {{"clock", "12345-67", check},
+                  "a clock check needs a time basis other than local: set one first with "
+                  "\"basis 12345-67 BASIS\""},
              }) {
             const CliRun r = archive(args);
             EXPECT_EQ(r.status, 2) << message;
@@ -1150,3 +1237,617 @@ TEST(CliArchive, ClockChecksAreCheckedAgainstTheSeries) {
         EXPECT_TRUE(unixLines(r.err).starts_with(warning)) << r.err;
     }
 }
+
+// A file that is no logger file, or holds no records, is refused with a line naming it;
+// the command's other files go in. A serial number's control characters are shown
+// escaped, on one line, and name the station as typed.
+TEST(CliArchive, WhatIsNoLoggerFileStaysOutAndSerialsStayOnOneLine) {
+    const fx::TempDir dir;
+    const std::string text =
+        "Hello, this is a text file and not what the logger writes at all; it is only long "
+        "enough to hold a header and a few records of twenty-one bytes each.\n";
+    const std::string readme =
+        "# QuilLogNT\n\nQuilLogNT converts the binary .log files of a "
+        "water-analysis logger into tables, charts and reports.\n";
+    fx::writeFile(dir / "text.log", text);
+    fx::writeFile(dir / "README.md", readme);
+    fx::writeFile(dir / "empty.log", fx::logFile({}, {}));
+    fx::writeFile(dir / "good.log", fx::logFile({}, {at(1, 0, 0), at(1, 0, 5)}));
+    fx::writeFile(dir / "broken.log", fx::logFile({.baseNr = "12\n45-67"}, {at(1, 0, 0)}));
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        const CliRun r =
+            archive({"import", "text.log", "good.log", "README.md", "empty.log", "broken.log"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(
+            unixLines(r.err),
+            (engine == fx::Engine::File
+                 ? "quillognt-archive: created the archive \"" + *location + "\"\n"
+                 : std::string()) +
+                "quillognt-archive: \"text.log\" not imported: it does not look like a logger "
+                "file (4 of 4 records have no valid date and time)\n"
+                "quillognt-archive: \"README.md\" not imported: it does not look like a "
+                "logger file (2 of 2 records have no valid date and time)\n"
+                "quillognt-archive: \"empty.log\" not imported: it holds no records\n");
+        EXPECT_EQ(unixLines(r.out),
+                  "imported \"good.log\" into 12345-67: 2 read, 2 new, 0 duplicates, 0 conflicts\n"
+                  "imported \"broken.log\" into 12\\x0a45-67: 1 read, 1 new, 0 duplicates, 0 "
+                  "conflicts\n");
+        const CliRun stations = archive({"stations"});
+        EXPECT_EQ(stations.status, 0) << stations.err;
+        EXPECT_NE(unixLines(stations.out).find("station: 12\\x0a45-67\n"), std::string::npos)
+            << stations.out;
+        EXPECT_EQ(stations.out.find("Hello"), std::string::npos) << stations.out;
+        EXPECT_EQ(stations.out.find("QuilLogNT"), std::string::npos) << stations.out;
+        for (const std::string command : {"downloads", "check"}) {
+            const CliRun shown = archive({command, "12\\x0a45-67"});
+            EXPECT_EQ(shown.status, 0) << command << ": " << shown.err;
+        }
+        const CliRun missing = archive({"check", "1\n2"});
+        EXPECT_NE(missing.err.find("holds no station \"1\\x0a2\""), std::string::npos)
+            << missing.err;
+    }
+}
+
+namespace {
+
+// Six downloads of one station whose verdicts depend on each other: b repeats a, c
+// conflicts with a, early comes before a in join order and turns a's start into a
+// duplicate and a conflict, t and u share records without a valid time.
+void writeTangledStation(const fx::TempDir& dir) {
+    writeStation(dir);
+    fx::Rec own = at(1, 0, 0);
+    own.baseValue = 333;
+    fx::writeFile(dir / "early.log",
+                  fx::logFile({}, {fx::recordOn("2023-12-31 23:55"), own, at(1, 0, 5)}));
+    const fx::Rec timeless = fx::recordWithTime(0x00, 0x13, 0x24, 0, 0);
+    fx::writeFile(dir / "t.log", fx::logFile({}, {at(1, 2, 0), timeless, at(1, 2, 5)}));
+    fx::Rec other = timeless;
+    other.baseValue = 5;
+    fx::writeFile(dir / "u.log", fx::logFile({}, {at(1, 2, 5), timeless, other, at(1, 2, 10)}));
+}
+
+const std::vector<std::string> kTangled = {"c.log", "a.log",     "t.log",
+                                           "b.log", "early.log", "u.log"};
+
+}  // namespace
+
+// A download taken out leaves exactly the join of the others, whatever it was to them: a
+// series of the others' verdicts settled again, its removal kept in the import log with who
+// and when. Exports then protect the others' files and no longer its own; it can come back.
+TEST(CliArchive, ARemovedDownloadLeavesTheJoinOfTheOthers) {
+    const fx::TempDir dir;
+    writeTangledStation(dir);
+    for (const fx::Engine engine : fx::kEngines) {
+        SCOPED_TRACE(fx::engineName(engine));
+        for (const std::string& gone : kTangled) {
+            SCOPED_TRACE("removing " + gone);
+            const auto location = fx::freshArchive(dir, engine);
+            if (!location) {
+                break;
+            }
+            const auto archive = [&](std::vector<std::string> args) {
+                return archiveAt(dir, *location, std::move(args));
+            };
+            std::vector<std::string> import = {"import"};
+            import.insert(import.end(), kTangled.begin(), kTangled.end());
+            const CliRun imported = archive(import);
+            ASSERT_EQ(imported.status, 0) << imported.err;
+            std::vector<std::string> others;
+            for (const std::string& name : kTangled) {
+                if (name != gone) {
+                    others.push_back(name);
+                }
+            }
+            // By its number for one of them, as `downloads` shows it.
+            std::string named = gone;
+            if (gone == "a.log") {
+                const std::string log = unixLines(archive({"downloads", "12345-67"}).out);
+                const std::size_t file = log.find("file: a.log\ndownload: ");
+                ASSERT_NE(file, std::string::npos) << log;
+                const std::size_t number = file + std::string("file: a.log\ndownload: ").size();
+                named = log.substr(number, log.find('\n', number) - number);
+            }
+            const CliRun removed = archive({"remove", "12345-67", named});
+            ASSERT_EQ(removed.status, 0) << removed.err;
+            EXPECT_TRUE(unixLines(removed.out).starts_with("removed \"" + gone + "\" (download "))
+                << removed.out;
+
+            std::vector<std::string> join = {"--join", "--check"};
+            join.insert(join.end(), others.begin(), others.end());
+            EXPECT_EQ(archive({"check", "12345-67"}).out, run(dir, join).out);
+            ASSERT_EQ(archive({"export", "12345-67", "-o", "series.csv"}).status, 0);
+            join = {"--join", "-o", "join.csv"};
+            join.insert(join.end(), others.begin(), others.end());
+            ASSERT_EQ(run(dir, join).status, 0);
+            EXPECT_EQ(fx::readFile(dir / "series.csv"), fx::readFile(dir / "join.csv"));
+
+            // Back again, it is as if it had never left.
+            const CliRun again = archive({"import", gone});
+            ASSERT_EQ(again.status, 0) << again.err;
+            EXPECT_TRUE(unixLines(again.out).starts_with("imported \"" + gone + "\"")) << again.out;
+            join = {"--join", "-o", "join.csv"};
+            join.insert(join.end(), kTangled.begin(), kTangled.end());
+            ASSERT_EQ(run(dir, join).status, 0);
+            ASSERT_EQ(archive({"export", "12345-67", "-o", "series.csv"}).status, 0);
+            EXPECT_EQ(fx::readFile(dir / "series.csv"), fx::readFile(dir / "join.csv"));
+        }
+
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "a.log", "b.log", "c.log"}).status, 0);
+        const CliRun missing = archive({"remove", "12345-67", "x.log"});
+        EXPECT_EQ(missing.status, 1);
+        EXPECT_NE(unixLines(missing.err)
+                      .find("holds no download \"x.log\"; its downloads:\n  1: a.log\n  "
+                            "2: b.log\n  3: c.log"),
+                  std::string::npos)
+            << missing.err;
+        const CliRun removed = archive({"remove", "12345-67", "c.log"});
+        ASSERT_EQ(removed.status, 0) << removed.err;
+        EXPECT_EQ(unixLines(removed.out),
+                  "removed \"c.log\" (download 3) from 12345-67: 2 records fewer, 1 conflict "
+                  "fewer\n");
+        // The import log keeps it, with who and when.
+        const std::string user =
+            engine == fx::Engine::File ? platform::os::userName() : std::string("quillognt");
+        const std::string log = unixLines(archive({"downloads", "12345-67"}).out);
+        const std::size_t entry = log.find("removed: ");
+        ASSERT_NE(entry, std::string::npos) << log;
+        EXPECT_NE(log.find("\nby: " + user +
+                               "\nfile: c.log\ndownload: 3\n"
+                               "period: 1.1.2024 0:10 to 1.1.2024 1:00\n",
+                           entry),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("records: 3\nseries records: -2\nseries conflicts: -1\n", entry),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(archive({"remove", "12345-67", "c.log"}).status, 1) << "only once";
+        // The others' files stay protected, the removed one's is not.
+        const std::string aBytes = fx::readFile(dir / "a.log");
+        const CliRun over = archive({"export", "12345-67", "-o", "a.log"});
+        EXPECT_EQ(over.status, 1);
+        EXPECT_EQ(fx::readFile(dir / "a.log"), aBytes);
+        EXPECT_EQ(archive({"export", "12345-67", "-o", "c.log"}).status, 0);
+        writeStation(dir);
+        // A download imported after the last one removed gets a number of its own.
+        fx::writeFile(dir / "d.log", fx::logFile({}, {at(2, 0, 0)}));
+        ASSERT_EQ(archive({"import", "d.log"}).status, 0);
+        EXPECT_NE(
+            unixLines(archive({"downloads", "12345-67"}).out).find("file: d.log\ndownload: 4\n"),
+            std::string::npos);
+    }
+}
+
+// A whole series goes after the command has said what it holds; the station's other series
+// stays.
+TEST(CliArchive, AWholeSeriesIsRemovedAfterSayingWhatItHolds) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    fx::writeFile(dir / "scaled.log", fx::logFile({.baseScale = 1}, {at(2, 0, 0)}));
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "a.log", "b.log", "scaled.log"}).status, 0);
+        ASSERT_EQ(archive({"basis", "12345-67", "--series", "1", "UTC"}).status, 0);
+        ASSERT_EQ(archive({"clock", "12345-67", "--series", "1", "2024-01-01 00:05=3"}).status, 0);
+        for (const auto& [args, says] :
+             std::vector<std::pair<std::vector<std::string>, std::string>>{
+                 {{"remove", "12345-67", "--all"}, "--all requires --series"},
+                 {{"remove", "12345-67", "a.log", "--series", "1", "--all"}, "excludes"},
+                 {{"remove", "12345-67"}, "give DOWNLOAD, or --series N --all"},
+             }) {
+            const CliRun r = archive(args);
+            EXPECT_EQ(r.status, 2) << says;
+            EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+        }
+        const CliRun removed = archive({"remove", "12345-67", "--series", "1", "--all"});
+        ASSERT_EQ(removed.status, 0) << removed.err;
+        EXPECT_EQ(unixLines(removed.out),
+                  "removing the whole series:\nstation: 12345-67\nextension: \nrecords: 4\n"
+                  "first: 1.1.2024 0:00\nlast: 1.1.2024 0:15\nseries: 1\n"
+                  "base channel: pH (pH)\ndownloads: 2\nconflicts: 0\nbasis: UTC\n"
+                  "clock: 2024-01-01 00:05=3\n"
+                  "removed series 1 of 12345-67: 2 downloads, 4 records\n");
+        const std::string stations = unixLines(archive({"stations"}).out);
+        EXPECT_TRUE(stations.starts_with("station: 12345-67\nextension: \nrecords: 1\n"))
+            << stations;
+        EXPECT_EQ(stations.find("basis:"), std::string::npos) << stations;
+        // Its downloads can come back, in the logger's own times again; the series counts
+        // from its first download that is there.
+        ASSERT_EQ(archive({"import", "a.log"}).status, 0);
+        EXPECT_EQ(archive({"check", "12345-67", "--series", "2"}).out,
+                  run(dir, {"--join", "--check", "a.log"}).out);
+    }
+}
+
+// A clock check given by mistake is taken out again, one by its time or all at once, each
+// kept in the series' history with who and when; without checks the series can go back to
+// the logger's own times.
+TEST(CliArchive, ClockChecksAreTakenBackAndTheHistoryKeepsIt) {
+    const fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2024-01-01 00:00", 5, 12)));
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        const std::string user =
+            engine == fx::Engine::File ? platform::os::userName() : std::string("quillognt");
+        ASSERT_EQ(archive({"import", "a.log"}).status, 0);
+        const std::string local = archive({"export", "12345-67", "-o", "-"}).out;
+        ASSERT_EQ(archive({"basis", "12345-67", "UTC+01:00"}).status, 0);
+        for (const std::string check : {"2024-01-01 00:10=30", "2024-01-01 00:40=90"}) {
+            ASSERT_EQ(archive({"clock", "12345-67", check}).status, 0);
+        }
+
+        struct Mistake {
+            std::vector<std::string> args;
+            int status;
+            std::string says;
+        };
+        for (const Mistake& m : std::vector<Mistake>{
+                 {{"basis", "12345-67", "local"},
+                  2,
+                  "the series of 12345-67 has clock checks, which need a basis other than "
+                  "local: take them out first with \"clock 12345-67 --clear\""},
+                 {{"clock", "12345-67", "--remove", "2024-01-01 00:15"},
+                  1,
+                  "has no clock check at 2024-01-01 00:15; its checks: 2024-01-01 00:10=30, "
+                  "2024-01-01 00:40=90"},
+                 {{"clock", "12345-67", "--remove", "2024-13-01 00:15"}, 2, "2024-13-01"},
+                 {{"clock", "12345-67", "2024-01-01 00:20=5", "--clear"}, 2, "excludes"},
+                 {{"clock", "12345-67", "--remove", "2024-01-01 00:10", "--clear"}, 2, "excludes"},
+                 {{"clock", "12345-67"}, 2, "give WHEN=SECONDS, --remove WHEN or --clear"},
+             }) {
+            const CliRun r = archive(m.args);
+            EXPECT_EQ(r.status, m.status) << m.says << ": " << r.err;
+            EXPECT_NE(r.err.find(m.says), std::string::npos) << r.err;
+        }
+
+        CliRun r = archive({"clock", "12345-67", "--remove", "2024-01-01 00:10"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(unixLines(r.out), "clock of 12345-67 removed: 2024-01-01 00:10=30\n");
+        // Every output now reads the series with the one check left.
+        EXPECT_EQ(archive({"export", "12345-67", "-o", "-"}).out,
+                  run(dir, {"--time-basis", "UTC+01:00", "--clock-off", "2024-01-01 00:40=90", "-o",
+                            "-", "a.log"})
+                      .out);
+        std::string stations = unixLines(archive({"stations"}).out);
+        EXPECT_NE(stations.find("basis: UTC+01:00\nclock: 2024-01-01 00:40=90\n"
+                                "clock removed: 2024-01-01 00:10=30 (" +
+                                user + ", "),
+                  std::string::npos)
+            << stations;
+
+        r = archive({"clock", "12345-67", "--clear"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(unixLines(r.out), "clock checks of 12345-67 cleared: 1 check\n");
+        r = archive({"basis", "12345-67", "local"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(archive({"export", "12345-67", "-o", "-"}).out, local);
+        stations = unixLines(archive({"stations"}).out);
+        EXPECT_EQ(stations.find("\nclock: "), std::string::npos) << stations;
+        EXPECT_EQ(stations.find("basis:"), std::string::npos) << stations;
+        const std::size_t removedLine = stations.find("clock removed: 2024-01-01 00:10=30 (");
+        const std::size_t clearedLine = stations.find("clock cleared: 2024-01-01 00:40=90 (");
+        ASSERT_NE(removedLine, std::string::npos) << stations;
+        ASSERT_NE(clearedLine, std::string::npos) << stations;
+        EXPECT_LT(removedLine, clearedLine);
+        // "(user, YYYY-MM-DDTHH:MM:SSZ)"
+        const std::size_t when = stations.find(", ", clearedLine) + 2;
+        EXPECT_EQ(stations.substr(clearedLine, when - clearedLine),
+                  "clock cleared: 2024-01-01 00:40=90 (" + user + ", ");
+        EXPECT_EQ(stations.substr(when + 19, 3), "Z)\n") << stations;
+    }
+}
+
+// An archive of the version before removals (SQLite 2, a server 3) is brought up to date on
+// first use: its import log keeps every entry, now with each download's number and period,
+// and a download can then be taken out and come back.
+TEST(CliArchive, AnArchiveOfBeforeRemovalsIsBroughtUpToDate) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "a.log", "b.log", "c.log", "b.log"}).status, 0);
+        const std::string log = archive({"downloads", "12345-67"}).out;
+        const std::string stations = archive({"stations"}).out;
+        // Back to the import log of before, with its key to the download, and no history.
+        const std::string oldLog =
+            "CREATE TABLE old_log AS SELECT id, series, download, name, size, sha256, "
+            "imported_at, read, added, duplicates, conflicts, same_as FROM import_log; "
+            "DROP TABLE import_log; DROP TABLE clock_history; ";
+        if (engine == fx::Engine::File) {
+            sqlite3* h = nullptr;
+            ASSERT_EQ(sqlite3_open(location->c_str(), &h), SQLITE_OK);
+            EXPECT_EQ(
+                sqlite3_exec(
+                    h,
+                    (oldLog + "CREATE TABLE import_log (id INTEGER PRIMARY KEY, series INTEGER "
+                              "NOT NULL REFERENCES series(id), download INTEGER NOT NULL "
+                              "REFERENCES download(id), name TEXT NOT NULL, size INTEGER NOT "
+                              "NULL, sha256 TEXT NOT NULL, imported_at TEXT NOT NULL, read "
+                              "INTEGER NOT NULL, added INTEGER NOT NULL, duplicates INTEGER NOT "
+                              "NULL, conflicts INTEGER NOT NULL, same_as TEXT); "
+                              "INSERT INTO import_log SELECT * FROM old_log; DROP TABLE old_log; "
+                              "CREATE INDEX import_log_by_series ON import_log(series, id); "
+                              "PRAGMA user_version = 2")
+                        .c_str(),
+                    nullptr, nullptr, nullptr),
+                SQLITE_OK);
+            sqlite3_close(h);
+        } else {
+            EXPECT_EQ(fx::onServer(*location,
+                                   "ALTER TABLE import_log DROP COLUMN action, DROP COLUMN "
+                                   "by_user, DROP COLUMN min_valid, DROP COLUMN max_valid, "
+                                   "ADD CONSTRAINT import_log_download_fkey FOREIGN KEY "
+                                   "(download) REFERENCES download(id); DROP TABLE "
+                                   "clock_history; UPDATE archive_meta SET value = '3' WHERE "
+                                   "name = 'schema_version'"),
+                      "");
+        }
+        EXPECT_EQ(archive({"stations"}).out, stations);
+        EXPECT_EQ(archive({"downloads", "12345-67"}).out, log);
+        if (engine == fx::Engine::File) {
+            EXPECT_EQ(ask(*location, "PRAGMA user_version"),
+                      std::to_string(archive::kSchemaVersion));
+            EXPECT_EQ(ask(*location,
+                          "SELECT count(*) FROM pragma_foreign_key_list('import_log') "
+                          "WHERE \"table\" = 'download'"),
+                      "0");
+        } else {
+            EXPECT_EQ(fx::onServer(*location,
+                                   "DO $$ BEGIN IF EXISTS (SELECT FROM pg_constraint WHERE "
+                                   "conrelid = 'import_log'::regclass AND contype = 'f' AND "
+                                   "conname LIKE '%download%') THEN RAISE 'the key is left'; "
+                                   "END IF; IF (SELECT value FROM archive_meta WHERE name = "
+                                   "'schema_version') <> '4' THEN RAISE 'not version 4'; END "
+                                   "IF; END $$"),
+                      "");
+        }
+        const CliRun removed = archive({"remove", "12345-67", "b.log"});
+        ASSERT_EQ(removed.status, 0) << removed.err;
+        ASSERT_EQ(archive({"clock", "12345-67", "--clear"}).status, 0);
+        EXPECT_EQ(archive({"check", "12345-67"}).out,
+                  run(dir, {"--join", "--check", "a.log", "c.log"}).out);
+        ASSERT_EQ(archive({"import", "b.log"}).status, 0);
+        EXPECT_EQ(archive({"check", "12345-67"}).out,
+                  run(dir, {"--join", "--check", "a.log", "b.log", "c.log"}).out);
+    }
+}
+
+// A new archive is said; a mistyped folder, or a folder given as the archive, is an error
+// that makes nothing, except for the user's own data folder, which the first import makes.
+// An output is refused over the archive and over the files SQLite keeps beside it.
+TEST(CliArchive, NewArchivesAreSaidAndMistypedPlacesRefused) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "the data folder is set from a POSIX shell";
+    }
+    const fx::TempDir dir;
+    writeStation(dir);
+    fs::create_directory(dir / "folder");
+    struct Case {
+        std::string db;  // empty: the default location
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string data = platform::pathText(dir / "data");
+    const std::string home = data + "/quillognt/archive.sqlite";
+    for (const Case& c : std::vector<Case>{
+             {"new.sqlite", {"import", "a.log"}, 0, "created the archive \"new.sqlite\"\n"},
+             {"new.sqlite", {"import", "b.log"}, 0, ""},
+             {"", {"import", "a.log"}, 0, "created the archive \"" + home + "\"\n"},
+             {"nonexist/x.sqlite",
+              {"import", "a.log"},
+              1,
+              "Cannot create the archive \"nonexist/x.sqlite\": there is no folder \"nonexist\""},
+             {"folder", {"import", "a.log"}, 1, "\"folder\" is a folder, not an archive"},
+             {"folder", {"stations"}, 1, "\"folder\" is a folder, not an archive"},
+             {"new.sqlite",
+              {"export", "12345-67", "-o", "new.sqlite"},
+              1,
+              "Cannot write \"new.sqlite\": it is the archive itself"},
+             {"new.sqlite",
+              {"export", "12345-67", "-o", "new.sqlite-wal"},
+              1,
+              "Cannot write \"new.sqlite-wal\": it is a file of the archive \"new.sqlite\""},
+             {"new.sqlite",
+              {"export", "12345-67", "-o", "./new.sqlite-shm"},
+              1,
+              "it is a file of the archive \"new.sqlite\""},
+             {"new.sqlite",
+              {"export", "12345-67", "-o", "folder/../new.sqlite-journal"},
+              1,
+              "it is a file of the archive \"new.sqlite\""},
+             {"new.sqlite", {"backup", "new.sqlite-wal"}, 1, "it is a file of the archive"},
+         }) {
+        SCOPED_TRACE((c.db.empty() ? std::string("default") : c.db) + " " + c.args.front());
+        std::vector<std::string> args = c.args;
+        if (!c.db.empty()) {
+            args.insert(args.begin(), {"--db", c.db});
+        }
+        const CliRun r = runProgram(QUILLOGNT_ARCHIVE_BIN, dir, args,
+                                    "env -u QUILLOGNT_ARCHIVE XDG_DATA_HOME=" + quote(data));
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "nonexist"));
+    EXPECT_TRUE(fs::exists(home));
+    for (const char* beside : {"new.sqlite-wal", "new.sqlite-shm", "new.sqlite-journal"}) {
+        // SQLite's own files are SQLite's: none of them is an export.
+        if (fs::exists(dir / beside)) {
+            EXPECT_EQ(fx::readFile(dir / beside).find("Date"), std::string::npos) << beside;
+        }
+    }
+    EXPECT_EQ(ask(dir / "new.sqlite", "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(ask(dir / "new.sqlite", "SELECT count(*) FROM download"), "2");
+
+    // A copy into a new file makes it as an import does.
+    const CliRun copied = archiveAt(dir, "new.sqlite", {"copy", "--to", "copy.sqlite"});
+    EXPECT_EQ(copied.status, 0) << copied.err;
+    EXPECT_EQ(unixLines(copied.err), "quillognt-archive: created the archive \"copy.sqlite\"\n");
+    EXPECT_EQ(archiveAt(dir, "new.sqlite", {"copy", "--to", "nonexist/copy.sqlite"}).status, 1);
+
+    // An empty archive says so.
+    const CliRun empty = archiveAt(dir, "empty.sqlite", {"import", "missing.log"});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(unixLines(archiveAt(dir, "empty.sqlite", {"stations"}).out),
+              "The archive \"empty.sqlite\" holds no station yet.\n");
+}
+
+// `downloads` shows each download's number and period and lists those that reach into
+// --from/--to; `stations` and the list of a station's series tell two series of one serial
+// number apart by their devices' channels and units.
+TEST(CliArchive, DownloadsAndStationsSayEnough) {
+    const fx::TempDir dir;
+    fx::writeFile(dir / "jan.log", fx::logFile({}, {at(1, 0, 0), at(3, 23, 55)}));
+    fx::writeFile(dir / "feb.log", fx::logFile({}, {at(4, 0, 0), at(6, 12, 0)}));
+    fx::writeFile(
+        dir / "redox.log",
+        fx::logFile({.extNr = "EXT-9", .baseType = 0x34, .extType = 0x32}, {at(1, 0, 0)}));
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "jan.log", "feb.log", "redox.log"}).status, 0);
+        const auto filesOf = [&](std::vector<std::string> period) {
+            std::vector<std::string> args = {"downloads", "12345-67", "--series", "1"};
+            args.insert(args.end(), period.begin(), period.end());
+            const CliRun r = archive(args);
+            EXPECT_EQ(r.status, 0) << r.err;
+            std::string files;
+            const std::string out = unixLines(r.out);
+            for (std::size_t at = out.find("file: "); at != std::string::npos;
+                 at = out.find("file: ", at + 1)) {
+                files += out.substr(at + 6, out.find('\n', at) - at - 6) + " ";
+            }
+            return files;
+        };
+        struct Case {
+            std::vector<std::string> period;
+            std::string files;
+        };
+        for (const Case& c : std::vector<Case>{
+                 {{}, "jan.log feb.log "},
+                 {{"--from", "2024-01-03 23:55"}, "jan.log feb.log "},
+                 {{"--from", "2024-01-04"}, "feb.log "},
+                 {{"--to", "2024-01-04"}, "jan.log "},
+                 {{"--to", "2024-01-04 00:01"}, "jan.log feb.log "},
+                 {{"--from", "2024-01-02", "--to", "2024-01-03"}, "jan.log "},
+                 {{"--from", "2024-02-01"}, ""},
+             }) {
+            EXPECT_EQ(filesOf(c.period), c.files) << c.period.size();
+        }
+        const std::string log = unixLines(archive({"downloads", "12345-67", "--series", "1"}).out);
+        EXPECT_NE(log.find("file: jan.log\ndownload: 1\nperiod: 1.1.2024 0:00 to 3.1.2024 23:55\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(unixLines(archive({"downloads", "12345-67", "--series", "1", "-c", "iso"}).out)
+                      .find("period: 2024-1-1 0:00 to 2024-1-3 23:55\n"),
+                  std::string::npos);
+
+        const std::string stations = unixLines(archive({"stations"}).out);
+        EXPECT_NE(stations.find("series: 1\nbase channel: pH (pH)\ndownloads: 2\n"),
+                  std::string::npos)
+            << stations;
+        EXPECT_NE(stations.find("extension: EXT-9\nrecords: 1\nfirst: 1.1.2024 0:00\n"
+                                "last: 1.1.2024 0:00\nseries: 2\nbase channel: Redox (mV)\n"
+                                "extension channel: Conductance\ndownloads: 1\n"),
+                  std::string::npos)
+            << stations;
+        const CliRun one = archive({"export", "12345-67", "--series", "2", "-o", "-"});
+        EXPECT_NE(
+            unixLines(one.err).find("exported 12345-67: 1 record from 1 download, 0 conflicts\n"),
+            std::string::npos)
+            << one.err;
+        const CliRun pick = archive({"check", "12345-67"});
+        EXPECT_EQ(pick.status, 1);
+        EXPECT_NE(
+            unixLines(pick.err).find("\n  --series 1: base pH (pH), extension none, 2 downloads\n"
+                                     "  --series 2: base Redox (mV), extension EXT-9 Conductance, "
+                                     "1 download"),
+            std::string::npos)
+            << pick.err;
+    }
+}
+
+#ifndef _WIN32
+// The guide's pandas example runs as printed and reads exactly one station's period, in
+// series order, with the columns it names.
+TEST(CliArchive, TheGuidesPandasExampleReadsOneStationsPeriod) {
+    if (!kPosixShell || std::system("/usr/bin/python3 -c 'import pandas' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no pandas (tools/install-deps installs it)";
+    }
+    const fx::TempDir dir;
+    // February to April every twelve hours, March again in a second download, which adds
+    // nothing, and another station in March.
+    fx::writeFile(dir / "all.log", fx::logFile({}, fx::recordsEvery("2024-02-20 00:00", 720, 100)));
+    fx::writeFile(dir / "march.log",
+                  fx::logFile({}, fx::recordsEvery("2024-03-01 00:00", 720, 62)));
+    fx::writeFile(dir / "other.log", fx::logFile({.baseNr = "99999-99"},
+                                                 fx::recordsEvery("2024-03-01 00:00", 60, 10)));
+    ASSERT_EQ(archiveRun(dir, {"import", "march.log", "all.log", "other.log"}).status, 0);
+
+    const std::string guide = fx::readFile(QUILLOGNT_SOURCE_DIR "/docs/archive.md");
+    const std::size_t from = guide.find("```python\n");
+    ASSERT_NE(from, std::string::npos);
+    std::string script = guide.substr(from + 10, guide.find("```", from + 10) - from - 10);
+    const std::size_t name = script.find("\"archive.sqlite\"");
+    ASSERT_NE(name, std::string::npos) << script;
+    script.replace(name, 16, "\"station.sqlite\"");
+    script += "print(list(march.columns))\nprint(march.to_csv(index=False), end='')\n";
+    fx::writeFile(dir / "example.py", script);
+    ASSERT_EQ(shell(dir, "/usr/bin/python3 example.py >out.txt 2>err.txt"), 0)
+        << fx::readFile(dir / "err.txt");
+
+    std::string expected = "['time', 'base_reading', 'base_unit']\ntime,base_reading,base_unit\n";
+    for (int day = 1; day <= 31; ++day) {
+        for (const char* hour : {"00", "12"}) {
+            expected += "2024-03-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + " " +
+                        hour + ":00:00,0.01,pH\n";
+        }
+    }
+    EXPECT_EQ(fx::readFile(dir / "out.txt"), expected);
+}
+#endif

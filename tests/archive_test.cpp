@@ -246,6 +246,65 @@ TEST_P(ArchiveImport, EveryImportOrderGivesTheJoin) {
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// Whichever download is taken out again, each series is then the join of the downloads
+// left of it, its figures those of that join; a series left without downloads is gone.
+TEST_P(ArchiveImport, RemovingADownloadLeavesTheJoinOfTheOthers) {
+    const auto& [c, engine] = GetParam();
+    const fx::TempDir dir;
+    writeDownloads(dir, c);
+    for (const Download& gone : c.downloads) {
+        FRESH_ARCHIVE(a, dir, engine);
+        importAll(*a, dir, c.downloads);
+        std::optional<std::pair<std::int64_t, std::int64_t>> place;
+        for (const archive::SeriesInfo& s : a->series()) {
+            for (const archive::ImportEntry& e : a->importLog(s.id)) {
+                if (e.name == gone.name && e.sameAs.empty()) {
+                    place = {s.id, e.download};
+                }
+            }
+        }
+        if (!place) {
+            continue;  // the same bytes as a download before it: never kept
+        }
+        SCOPED_TRACE("removing " + gone.name);
+        const archive::ImportEntry removed = a->removeDownload(place->first, place->second);
+        EXPECT_TRUE(removed.removed);
+        EXPECT_EQ(removed.name, gone.name);
+        const std::string goneBytes = fx::logFile(gone.header, gone.records);
+        std::vector<Download> rest;
+        std::vector<std::vector<std::uint8_t>> configurations;
+        for (const Download& d : c.downloads) {
+            if (fx::logFile(d.header, d.records) != goneBytes) {
+                rest.push_back(d);
+                const auto identity = identityOf(d.header);
+                if (std::find(configurations.begin(), configurations.end(), identity) ==
+                    configurations.end()) {
+                    configurations.push_back(identity);
+                }
+            }
+        }
+        const std::vector<archive::SeriesInfo> all = a->series();
+        EXPECT_EQ(all.size(), configurations.size());
+        for (const archive::SeriesInfo& s : all) {
+            fx::Header config;
+            for (const Download& d : rest) {
+                if (identityOf(d.header) == archive::seriesIdentity(s.header)) {
+                    config = d.header;
+                }
+            }
+            const auto kept = keptOf(dir, rest, config);
+            ASSERT_FALSE(kept.empty());
+            logger::JoinedSeries join(kept);
+            const Pass expected = passOf(join);
+            const auto source = a->openSeries(s.id, {});
+            EXPECT_EQ(passOf(*source), expected);
+            EXPECT_EQ(s.records, expected.read - expected.duplicates);
+            EXPECT_EQ(s.conflicts, static_cast<std::int64_t>(expected.conflicts.size()));
+            EXPECT_EQ(s.downloads, static_cast<std::int64_t>(kept.size()));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ArchiveImport,
                          ::testing::Combine(::testing::ValuesIn(kImportCases),
                                             ::testing::ValuesIn(fx::kEngines)),

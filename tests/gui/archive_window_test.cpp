@@ -129,7 +129,7 @@ TEST_F(ArchiveWindowTest, ImportLoadAndSaveAsTheArchiveProgramDoes) {
         runProgram(QUILLOGNT_ARCHIVE_BIN, dir, {"--db", "cli.sqlite", "import", "a.log", "b.log"});
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_EQ(log() + "\n", QString::fromStdString(imported.out));
-    EXPECT_TRUE(log().contains("1 conflicts")) << log().toStdString();
+    EXPECT_TRUE((log() + "\n").contains(" 1 conflict\n")) << log().toStdString();
 
     ASSERT_EQ(table()->rowCount(), 1);
     const QStringList row = {cell(0, 0), cell(0, 1), cell(0, 2), cell(0, 3), cell(0, 4)};

@@ -1133,6 +1133,8 @@ TEST(ReportCommand, WritesTheReportOfAStationFromTheArchive) {
          2,
          "--station, --series, --from and --to need --archive"},
         {{"--archive", "--station", "12345-67", "--from", "1.1.2024"}, 2, "1.1.2024"},
+        {{"--archive", "--station", "12345-67", "--to", "9999-01-01"}, 2, "--to: \"9999-01-01\""},
+        {{"--archive", "--station", "12345-67", "--from", "2024-+1-+1"}, 2, "2024-+1-+1"},
         {{"--archive", "st.sqlite", "--station", "12345-67", "a.log"}, 2, "excludes"},
         {{"--archive", "--station", "00000-01"}, 1, "holds no station \"00000-01\""},
         {{"--archive", "gone.sqlite", "--station", "12345-67"}, 1, "gone.sqlite"},
@@ -1156,6 +1158,20 @@ TEST(ReportCommand, WritesTheReportOfAStationFromTheArchive) {
                        {"--report", target, "--archive", "--station", "12345-67"}, withArchive);
         EXPECT_EQ(r.status, 1) << target;
         EXPECT_EQ(fx::readFile(dir / target), before) << target;
+    }
+    // Nor over the files SQLite keeps beside it, there or not.
+    for (const char* target : {"st.sqlite-wal", "st.sqlite-shm", "st.sqlite-journal"}) {
+        const bool there = fs::exists(dir / target);
+        const std::string before = there ? fx::readFile(dir / target) : std::string();
+        const CliRun r =
+            runProgram(QUILLOGNT_WINDOW_BIN, dir,
+                       {"--report", target, "--archive", "--station", "12345-67"}, withArchive);
+        EXPECT_EQ(r.status, 1) << target;
+        EXPECT_NE(r.err.find("it is a file of the archive"), std::string::npos) << r.err;
+        EXPECT_EQ(fs::exists(dir / target), there) << target;
+        if (there) {
+            EXPECT_EQ(fx::readFile(dir / target), before) << target;
+        }
     }
     EXPECT_EQ(fx::readFile(dir / "st.sqlite"), stored);
 }
