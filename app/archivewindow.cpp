@@ -240,9 +240,9 @@ void ArchiveWindow::fillTable() {
     table_->setRowCount(static_cast<int>(series_.size()));
     for (std::size_t i = 0; i < series_.size(); ++i) {
         const archive::SeriesInfo& s = series_[i];
-        QString serials = utf8(s.station);
+        QString serials = utf8(archive::shownStation(s.station));
         if (!s.extension.empty()) {
-            serials += QStringLiteral(" / ") + utf8(s.extension);
+            serials += QStringLiteral(" / ") + utf8(archive::shownStation(s.extension));
         }
         QString period;
         if (s.first && s.last) {

@@ -156,10 +156,9 @@ bool QtWindowServices::execOpenDialogOver(QWidget* owner) {
     const QFileInfo last(openName_);
     const QString folder = openName_.isEmpty() ? documentsFolder() : last.absolutePath();
     QStringList chosen;
-    switch (
-        showSystemOpenDialog({over, folder, openName_.isEmpty() ? QString() : last.fileName(),
-                              filter("logFilter", lang_), QString::fromLatin1(kOpenPatterns)},
-                             chosen)) {
+    switch (showSystemOpenDialog({over, folder, openName_.isEmpty() ? QString() : last.fileName(),
+                                  filter("logFilter", lang_), QString::fromLatin1(kOpenPatterns)},
+                                 chosen)) {
         case SystemDialogResult::NotOffered:
             break;
         case SystemDialogResult::Cancelled:

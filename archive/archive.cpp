@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 #include <string_view>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include "archive/pgarchive.h"
 #include "archive/sqlitearchive.h"

@@ -650,3 +650,15 @@ TEST_F(ArchiveWindowTest, TheTimeBasisGoesWithTheSeries) {
     saveAs("csvButton", dir / "a.csv");
     EXPECT_EQ(fx::readFile(dir / "a.csv").find("UTC"), std::string::npos);
 }
+
+// A serial number's control characters are shown escaped in the list, as the archive
+// program shows them, so a row never breaks over two lines.
+TEST_F(ArchiveWindowTest, ASerialNumbersControlCharactersAreShownEscaped) {
+    fx::writeFile(dir / "broken.log",
+                  fx::logFile({.baseNr = "12\n45-67"}, fx::recordsEvery("2024-01-05 12:00", 5, 3)));
+    services.pickOpen(q(dir / "broken.log"));
+    archive->importClicked();
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    ASSERT_EQ(table()->rowCount(), 1);
+    EXPECT_TRUE(cell(0, 0).startsWith("12\\x0a45-67")) << cell(0, 0).toStdString();
+}
