@@ -41,6 +41,8 @@ struct SeriesInfo {
     // logger/timebasis.h): every output from the archive reads the series' times so.
     std::string basis = "local";
     std::vector<std::string> clockChecks{};
+    // The engine's digest of the figures above (archive/digest.h), checked as they are read.
+    std::string digest{};
 };
 
 // One line of the import log.
@@ -81,6 +83,14 @@ struct CopiedTimes {
     bool kept = false;
 };
 
+// What `verify` read.
+struct VerifyFigures {
+    std::int64_t series = 0;
+    std::int64_t downloads = 0;
+    std::int64_t records = 0;
+    std::int64_t findings = 0;
+};
+
 // The station archive: every download of every station, kept once, each series handed out
 // as a record source whose records are exactly those a join of its downloads takes, in the
 // same order. Behind it an engine (SQLite, a server).
@@ -118,6 +128,15 @@ class Archive {
     virtual void addClockCheck(std::int64_t series, const std::string& check) = 0;
     // Records of the series without a valid time: a period leaves them out.
     virtual std::int64_t recordsWithoutTime(std::int64_t series) = 0;
+    // Reads every download of the station (of every station when empty) against its
+    // digest, and its bytes against their SHA-256 where they can be made again; the
+    // engine's own check besides. `found` hears of each fault, a line each, where it is.
+    // Throws IoError when the archive cannot be read at all, or holds no such station.
+    virtual VerifyFigures verify(const std::string& station,
+                                 const std::function<void(const std::string&)>& found) = 0;
+
+    // Every read of the archive checks what it reads: damage is an IoError "the archive
+    // "…" is damaged: …" naming the station and the download, thrown before a pass ends.
 
     // A consistent copy of the whole archive, taken while others may write to it.
     virtual void backup(const std::filesystem::path& target) = 0;

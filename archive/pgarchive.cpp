@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/digest.h"
 #include "archive/importfacts.h"
 #include "archive/pgschema.h"
 #include "archive/store.h"
@@ -29,7 +30,7 @@ using platform::IoError;
 
 namespace {
 
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 // Taken while the schema is made, so two first imports do not both make it.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_lock(5149284)";
 constexpr const char* kSchemaUnlock = "SELECT pg_advisory_unlock(5149284)";
@@ -473,6 +474,15 @@ class PgStore final : public Store {
     void addRecords(std::int64_t download,
                     const std::function<void(const Records&)>& each) override;
     void setVerdicts(const std::vector<GroupMember>& changed) override;
+    void setDigest(std::int64_t download, const std::string& digest) override {
+        c_.exec("UPDATE download SET digest = $1 WHERE id = $2", {digest, text(download)});
+    }
+    void setSeriesDigest(std::int64_t series, const std::string& digest) override {
+        c_.exec("UPDATE series SET digest = $1 WHERE id = $2", {digest, text(series)});
+    }
+    // The server keeps its own pages' checksums where it was set up with them; what it
+    // finds shows as an error of the statement that read the page.
+    std::vector<std::string> integrityCheck() override { return {}; }
     void addToSeries(std::int64_t series, std::int64_t records, std::int64_t conflicts) override {
         c_.exec(
             "UPDATE series SET records = records + $1, conflicts = conflicts + $2 WHERE id = $3",
@@ -509,6 +519,9 @@ std::string upgradeFrom(std::int64_t version) {
     const std::size_t from = all.find("-- Version " + std::to_string(version + 1));
     const std::size_t to = all.find("INSERT INTO archive_meta");
     const std::string blockOf = "position / " + text(kBlockRecords);
+    if (version >= 3) {
+        return std::string(all.substr(from, to - from));
+    }
     std::string sql =
         "DROP VIEW IF EXISTS record_value;\n"
         "ALTER TABLE record RENAME TO record_old;\n";
@@ -561,6 +574,9 @@ void PgStore::prepare() {
             c_.script("BEGIN");
             if (const auto now = version(); now && *now < kSchemaVersion) {
                 c_.script(upgradeFrom(*now));
+                if (*now < 4) {
+                    digestAll(*this);
+                }
                 c_.exec("UPDATE archive_meta SET value = $1 WHERE name = 'schema_version'",
                         {text(kSchemaVersion)});
             }
@@ -617,7 +633,7 @@ std::optional<KnownDownload> PgStore::downloadWithDigest(const std::string& sha2
 std::vector<StoredDownload> PgStore::downloadsOf(std::int64_t series) {
     const Result r = c_.exec(
         "SELECT id, name, path, records, first_valid, min_valid, max_valid, without_time, "
-        "size, sha256 FROM download WHERE series = $1",
+        "size, sha256, coalesce(digest, '') FROM download WHERE series = $1",
         {text(series)});
     std::vector<StoredDownload> out;
     for (int i = 0; i < r.rows(); ++i) {
@@ -630,7 +646,9 @@ std::vector<StoredDownload> PgStore::downloadsOf(std::int64_t series) {
                        .first = minutes(r.optionalInteger(i, 4)),
                        .minValid = minutes(r.optionalInteger(i, 5)),
                        .maxValid = minutes(r.optionalInteger(i, 6)),
-                       .withoutTime = r.integer(i, 7)});
+                       .withoutTime = r.integer(i, 7),
+                       .series = series,
+                       .digest = r.string(i, 10)});
     }
     return out;
 }
@@ -842,7 +860,7 @@ void PgStore::logImport(std::int64_t series, std::int64_t download, const Import
 std::vector<SeriesInfo> PgStore::series() {
     const Result r = c_.exec(
         "SELECT s.id, s.station, s.extension, s.header, s.records, s.conflicts, "
-        "min(d.min_valid), max(d.max_valid), count(d.id), min(d.id) "
+        "min(d.min_valid), max(d.max_valid), count(d.id), min(d.id), coalesce(s.digest, '') "
         "FROM series s JOIN download d ON d.series = s.id "
         "GROUP BY s.id ORDER BY s.station, min(d.id)");
     std::vector<SeriesInfo> out;
@@ -857,6 +875,7 @@ std::vector<SeriesInfo> PgStore::series() {
         s.first = minutes(r.optionalInteger(i, 6));
         s.last = minutes(r.optionalInteger(i, 7));
         s.downloads = r.integer(i, 8);
+        s.digest = r.string(i, 10);
         out.push_back(std::move(s));
     }
     const Result basis = c_.exec("SELECT series, basis FROM series_time");

@@ -1,4 +1,4 @@
--- The station archive on a PostgreSQL server, version 3: what quillognt-archive makes on
+-- The station archive on a PostgreSQL server, version 4: what quillognt-archive makes on
 -- first use when its user may create tables, for an administrator who prefers to make it
 -- by hand. Run it once in the archive's database:
 --
@@ -184,7 +184,15 @@ FROM record r
 JOIN download_order o ON o.id = r.download
 JOIN series s ON s.id = o.series;
 
-INSERT INTO archive_meta (name, value) VALUES ('schema_version', '3');
+-- Version 4: digests.
+-- A digest of what decides the figures (SHA-256, 64 hex digits): of a download, its row and
+-- its records with their verdicts and earlier places in their order; of a series, its header
+-- and its counts. Every pass that reads them checks them; a verdict changed by a later
+-- import changes it. The upgrade computes them for what the archive holds.
+ALTER TABLE download ADD COLUMN IF NOT EXISTS digest TEXT;
+ALTER TABLE series ADD COLUMN IF NOT EXISTS digest TEXT;
+
+INSERT INTO archive_meta (name, value) VALUES ('schema_version', '4');
 
 COMMIT;
 

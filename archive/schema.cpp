@@ -187,4 +187,14 @@ CREATE TABLE clock_check (
 )sql";
 }
 
+std::string digestSql() {
+    return R"sql(
+-- A digest of what decides the figures (SHA-256, 64 hex digits): of a download, its row and
+-- its records with their verdicts in their order; of a series, its header and its counts.
+-- Every pass that reads them checks them; a verdict changed by a later import changes it.
+ALTER TABLE download ADD COLUMN digest TEXT;
+ALTER TABLE series ADD COLUMN digest TEXT;
+)sql";
+}
+
 }  // namespace archive

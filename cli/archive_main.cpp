@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "cli/archive_verify.h"
 #include "cli/archiveoptions.h"
 #include "cli/batch.h"
 #include "cli/options.h"
@@ -201,6 +202,12 @@ std::unique_ptr<logger::RecordSource> openChosen(archive::Archive& a, const Opti
 
 int exportSeries(const Options& o) {
     const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
+    if (o.output == "-") {
+        // Standard output cannot be taken back: damage is looked for before the first row.
+        const auto look = a->openSeries(cli::pickSeries(*a, o.choice).id, cli::periodOf(o.choice));
+        while (look->next()) {
+        }
+    }
     cli::TimeBasisOptions time;
     const auto source = openChosen(*a, o, time);
     const std::string decimal =
@@ -284,6 +291,10 @@ int main(int argc, char** argv) {
                      "ahead (negative: behind)")
         ->required();
     clock->add_option("--series", o.choice.series, "which of the station's series, from 1");
+    auto* verify = app.add_subcommand(
+        "verify", "read every download against its digest and say what is damaged");
+    verify->add_option("STATION", o.choice.station,
+                       "only this station's series (default: every station's)");
     auto* backup = app.add_subcommand("backup", "write a consistent copy of the archive");
     backup->add_option("OUT.sqlite", o.output, "the copy, a new file")->required();
 
@@ -325,6 +336,10 @@ int main(int argc, char** argv) {
         }
         if (basis->parsed() || clock->parsed()) {
             return keepTime(o, basis->parsed());
+        }
+        if (verify->parsed()) {
+            const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
+            return finish(cli::verifyArchive(*a, o.choice.station, std::cout));
         }
         return backupArchive(o);
     } catch (const CLI::ValidationError& e) {

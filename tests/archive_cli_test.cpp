@@ -176,7 +176,7 @@ TEST(CliArchive, NewerArchivesAreRefusedAndBackupsAreWhole) {
     const std::string before = fx::readFile(dir / "station.sqlite");
     const CliRun newer = archiveRun(dir, {"import", "c.log"});
     EXPECT_EQ(newer.status, 1);
-    EXPECT_NE(newer.err.find("is an archive of a newer version (7) than this program reads (2)"),
+    EXPECT_NE(newer.err.find("is an archive of a newer version (7) than this program reads (3)"),
               std::string::npos)
         << newer.err;
     EXPECT_EQ(fx::readFile(dir / "station.sqlite"), before);
@@ -568,8 +568,8 @@ std::string recordsAreInBlocks(int count) {
            "IF (SELECT count(*) FROM record_value) <> " +
            std::to_string(count) +
            " THEN RAISE 'records lost'; END IF; "
-           "IF (SELECT value FROM archive_meta WHERE name = 'schema_version') <> '3' "
-           "THEN RAISE 'not version 3'; END IF; END $$";
+           "IF (SELECT value FROM archive_meta WHERE name = 'schema_version') <> '4' "
+           "THEN RAISE 'not version 4'; END IF; END $$";
 }
 
 // A server archive of version 2 is brought up to date on first use: its records, a row
@@ -669,7 +669,7 @@ TEST(CliArchive, ASeriesKeepsItsTimeBasisAndClockChecks) {
         ASSERT_EQ(upgraded.status, 0) << upgraded.err;
         EXPECT_EQ(upgraded.out, plainStations);
         if (engine == fx::Engine::File) {
-            EXPECT_EQ(ask(*location, "PRAGMA user_version"), "2");
+            EXPECT_EQ(ask(*location, "PRAGMA user_version"), "3");
         } else {
             EXPECT_EQ(fx::onServer(*location, recordsAreInBlocks(100)), "");
         }
@@ -718,5 +718,177 @@ TEST(CliArchive, ASeriesKeepsItsTimeBasisAndClockChecks) {
         }
         EXPECT_NE(fx::readFile(dir / "archive.csv").find(";;;;;Europe/Berlin\r\n"),
                   std::string::npos);
+    }
+}
+
+namespace {
+
+// Runs `sql` on an archive of either engine; the error, or empty.
+std::string onArchive(fx::Engine engine, const std::string& location, const std::string& sql) {
+    if (engine == fx::Engine::Server) {
+        return fx::onServer(location, sql);
+    }
+    sqlite3* h = nullptr;
+    std::string error;
+    if (sqlite3_open(location.c_str(), &h) != SQLITE_OK ||
+        sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(h);
+    }
+    sqlite3_close(h);
+    return error;
+}
+
+// Damage done to an archive of a.log, b.log and c.log (writeStation): the SQL of each
+// engine, what the message says, and whether `stations`, which reads no records, finds it.
+struct Damage {
+    const char* name;
+    std::string sqlite;
+    std::string server;
+    std::string says;
+    bool inRows;
+};
+
+const std::string kFirst = "(SELECT id FROM download WHERE name = 'a.log')";
+const std::string kThird = "(SELECT id FROM download WHERE name = 'c.log')";
+
+const std::vector<Damage> kDamages = {
+    {"a reading's byte",
+     "UPDATE record SET bytes = substr(bytes, 1, 9) || x'7F' || substr(bytes, 11) "
+     "WHERE download = " +
+         kFirst + " AND position = 3",
+     "UPDATE record_block SET records = set_byte(records, 3 * 21 + 9, 127) "
+     "WHERE download = " +
+         kFirst,
+     "(\"a.log\"): its records do not match their digest", false},
+    {"a record's verdict",
+     "UPDATE record SET state = 1 WHERE download = " + kFirst + " AND position = 2",
+     "UPDATE record_block SET states = set_byte(states, 2, 1) WHERE download = " + kFirst,
+     "(\"a.log\"): its records do not match their digest", false},
+    {"a conflict's earlier place",
+     "UPDATE record SET earlier_position = 1 WHERE earlier_download IS NOT NULL",
+     "UPDATE record_earlier SET earlier_position = 1",
+     "(\"c.log\"): its records do not match their digest", false},
+    {"a download's first time, its place in join order",
+     "UPDATE download SET first_valid = first_valid + 20 WHERE name = 'c.log'",
+     "UPDATE download SET first_valid = first_valid + 20 WHERE name = 'c.log'",
+     "(\"c.log\"): its records do not match their digest", false},
+    {"a download's record count near 2^63",
+     "UPDATE download SET records = 9223372036854775000 WHERE name = 'c.log'",
+     "UPDATE download SET records = 9223372036854775000 WHERE name = 'c.log'",
+     "(\"c.log\"): its record count 9223372036854775000 is none a download can have", false},
+    {"the series' record count", "UPDATE series SET records = records + 1",
+     "UPDATE series SET records = records + 1",
+     "station 12345-67: its series' figures do not match their digest", true},
+    {"the series' conflict count", "UPDATE series SET conflicts = 0",
+     "UPDATE series SET conflicts = 0",
+     "station 12345-67: its series' figures do not match their digest", true},
+    {"a time basis with a NUL byte",
+     "INSERT INTO series_time (series, basis) SELECT id, 'UTC+01' || char(0) || ':00' "
+     "FROM series",
+     "INSERT INTO series_time (series, basis) SELECT id, 'UTC+01' || chr(10) || ':00' "
+     "FROM series",
+     "its time basis \"UTC+01\\x", true},
+    {"a clock check that no longer reads",
+     "INSERT INTO clock_check (series, check_text) SELECT id, '2025-13-45 99:99=x' FROM series",
+     "INSERT INTO clock_check (series, check_text) SELECT id, '2025-13-45 99:99=x' FROM series",
+     "its clock check \"2025-13-45 99:99=x\" no longer reads as one", true},
+};
+
+}  // namespace
+
+// A damaged archive never gives figures with success: every command that reads what was
+// damaged says so, exit 1, the archive and the download named, and writes nothing; verify
+// lists it. A sound archive verifies as such.
+TEST(CliArchive, DamageIsSaidAndNothingIsWritten) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    fx::writeFile(dir / "d.log", fx::logFile({}, {at(2, 0, 0), at(2, 0, 5)}));
+    for (const fx::Engine engine : fx::kEngines) {
+        for (const Damage& d : kDamages) {
+            const auto location = fx::freshArchive(dir, engine);
+            if (!location) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(fx::engineName(engine)) + ": " + d.name);
+            const auto archive = [&](std::vector<std::string> args) {
+                return archiveAt(dir, *location, std::move(args));
+            };
+            ASSERT_EQ(archive({"import", "a.log", "b.log", "c.log"}).status, 0);
+            CliRun sound = archive({"verify"});
+            EXPECT_EQ(sound.status, 0) << sound.out << sound.err;
+            EXPECT_TRUE(unixLines(sound.out).starts_with("no damage found in the archive \""))
+                << sound.out;
+            EXPECT_TRUE(
+                unixLines(sound.out).ends_with("\": 1 series, 3 downloads, 9 records checked\n"))
+                << sound.out;
+
+            ASSERT_EQ(
+                onArchive(engine, *location, engine == fx::Engine::File ? d.sqlite : d.server), "");
+            const std::string damaged = "\" is damaged: ";
+            std::vector<std::vector<std::string>> commands{
+                {"export", "12345-67", "-o", "out.csv"},
+                {"export", "12345-67", "-o", "-"},
+                {"check", "12345-67"},
+            };
+            if (d.inRows) {
+                commands.push_back({"stations"});
+                commands.push_back({"import", "d.log"});
+            }
+            for (const auto& args : commands) {
+                const CliRun r = archive(args);
+                EXPECT_EQ(r.status, 1) << args[0] << ": " << r.out << r.err;
+                EXPECT_NE(r.err.find(damaged), std::string::npos) << args[0] << ": " << r.err;
+                EXPECT_NE(r.err.find(d.says), std::string::npos) << args[0] << ": " << r.err;
+                EXPECT_EQ(r.err.find("--help"), std::string::npos) << r.err;
+                EXPECT_EQ(r.err.find('\0'), std::string::npos);
+                if (args[0] != "check") {
+                    EXPECT_EQ(r.out, "") << args[0];
+                }
+            }
+            EXPECT_FALSE(fs::exists(dir / "out.csv"));
+            const CliRun verified = archive({"verify", "12345-67"});
+            EXPECT_EQ(verified.status, 1) << verified.out << verified.err;
+            EXPECT_NE(verified.out.find(damaged), std::string::npos) << verified.out;
+            EXPECT_NE(verified.out.find(d.says), std::string::npos) << verified.out;
+            EXPECT_NE(unixLines(verified.out).find("\ndamage found in the archive \""),
+                      std::string::npos)
+                << verified.out;
+        }
+    }
+}
+
+// An archive of the version before digests gets them on first use, and then verifies as
+// sound; SQLite's own check is part of verify.
+TEST(CliArchive, AnArchiveBeforeDigestsGetsThemOnUpgrade) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "a.log", "c.log"}).status, 0);
+        const std::string before = archive({"check", "12345-67"}).out;
+        ASSERT_EQ(onArchive(engine, *location,
+                            engine == fx::Engine::File
+                                ? "ALTER TABLE download DROP COLUMN digest; "
+                                  "ALTER TABLE series DROP COLUMN digest; PRAGMA user_version = 2"
+                                : "ALTER TABLE download DROP COLUMN digest; "
+                                  "ALTER TABLE series DROP COLUMN digest; "
+                                  "UPDATE archive_meta SET value = '3' "
+                                  "WHERE name = 'schema_version'"),
+                  "");
+        const CliRun verified = archive({"verify"});
+        EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+        EXPECT_NE(verified.out.find("no damage found"), std::string::npos) << verified.out;
+        EXPECT_EQ(archive({"check", "12345-67"}).out, before);
+        // A later import changes a stored verdict: the digests follow it.
+        ASSERT_EQ(archive({"import", "b.log"}).status, 0);
+        EXPECT_EQ(archive({"verify"}).status, 0);
+        EXPECT_EQ(archive({"export", "12345-67", "-o", "out.csv"}).status, 0);
     }
 }

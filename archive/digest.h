@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "archive/archive.h"
+#include "archive/seriessource.h"
+#include "platform/ioerror.h"
+#include "platform/sha256.h"
+
+namespace archive {
+
+class Store;
+
+// What decides a download's part of every figure, as one digest: its row (where it stands
+// in join order, what it counts) and each of its records with the join's verdict on it and
+// a conflict's earlier place, in their order. A pass reads a download whole, so a period
+// checks the downloads it reads and no others. Stored beside the download; a verdict
+// changed by a later import is a changed digest. It finds damage, not a forgery.
+class DownloadDigest {
+  public:
+    explicit DownloadDigest(const StoredDownload& d);
+    void add(const StoredRecord& r);
+    // 64 hex digits; takes no more records after it.
+    std::string finish();
+
+  private:
+    friend std::string seriesDigest(const SeriesInfo& s);
+    // The framing alone, under a tag of its own.
+    explicit DownloadDigest(const char* tag, std::size_t size);
+    void put(const void* bytes, std::size_t n);
+    void putNumber(std::int64_t v);
+    void putText(const std::string& s);
+    void putOptional(const std::optional<logger::Minutes>& v);
+    void flush();
+
+    platform::Sha256 sha_;
+    std::array<std::uint8_t, 4096> buffer_{};
+    std::size_t used_ = 0;
+    std::int64_t records_ = 0;
+};
+
+// The same of a series' row: its header, names and the figures `stations` shows.
+std::string seriesDigest(const SeriesInfo& s);
+
+// "the archive "LOCATION" is damaged: WHAT", the one error for damage, exit 1.
+platform::IoError damaged(const std::string& location, const std::string& what);
+
+// Text kept in the archive as it may be shown: bytes below a space and DEL as \xNN, so a
+// NUL or a line break cannot cut or split a message.
+std::string shownText(const std::string& stored);
+
+// "station 12345-67, download 3 ("a.log")": where damage was found.
+std::string downloadPlace(const std::string& station, const StoredDownload& d);
+
+// What is wrong with a series' row as it was read: its digest (its figures), a time basis
+// or a clock check that no longer reads as one; none when nothing is. A zone name this
+// system does not know is no damage: another may know it.
+std::optional<std::string> seriesDamage(const SeriesInfo& s);
+
+// A download's row whose figures no download can have (a record count beyond any file),
+// which a pass would take as its size; none when it can be.
+std::optional<std::string> downloadRowDamage(const StoredDownload& d);
+
+// Gives every series and download of the store its digest, as they stand: an archive of a
+// version before digests, in the transaction that brings it up to date.
+void digestAll(Store& store);
+
+}  // namespace archive
