@@ -892,3 +892,43 @@ TEST(CliArchive, AnArchiveBeforeDigestsGetsThemOnUpgrade) {
         EXPECT_EQ(archive({"export", "12345-67", "-o", "out.csv"}).status, 0);
     }
 }
+
+// A period reads only the downloads that reach into it, and checks only those: damage in
+// another month stops the whole series' export, not the period's, which is as before.
+TEST(CliArchive, APeriodChecksTheDownloadsItReads) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    fx::writeFile(dir / "d.log", fx::logFile({}, {at(5, 0, 0), at(5, 0, 5)}));
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "a.log", "b.log", "c.log", "d.log"}).status, 0);
+        const std::vector<std::string> period{"export", "12345-67",   "--from", "2024-01-01",
+                                              "--to",   "2024-01-02", "-o",     "-"};
+        const CliRun sound = archive(period);
+        ASSERT_EQ(sound.status, 0) << sound.err;
+        const std::string d = "(SELECT id FROM download WHERE name = 'd.log')";
+        ASSERT_EQ(onArchive(engine, *location,
+                            engine == fx::Engine::File
+                                ? "UPDATE record SET state = 1 WHERE download = " + d +
+                                      " AND position = 1"
+                                : "UPDATE record_block SET states = set_byte(states, 1, 1) "
+                                  "WHERE download = " +
+                                      d),
+                  "");
+        const CliRun again = archive(period);
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(again.out, sound.out);
+        const CliRun whole = archive({"export", "12345-67", "-o", "-"});
+        EXPECT_EQ(whole.status, 1);
+        EXPECT_NE(whole.err.find("(\"d.log\"): its records do not match their digest"),
+                  std::string::npos)
+            << whole.err;
+    }
+}
