@@ -1,6 +1,9 @@
 #include "archive/digest.h"
 
+#include <array>
 #include <cstring>
+
+#include "platform/sha256.h"
 
 #include "archive/store.h"
 #include "logger/timebasis.h"
@@ -67,29 +70,33 @@ DownloadDigest::DownloadDigest(const StoredDownload& d)
     putNumber(d.withoutTime);
 }
 
-void DownloadDigest::flush() {
-    sha_.update(std::span(buffer_.data(), used_));
-    used_ = 0;
+void DownloadDigest::word(std::uint64_t w) noexcept {
+    // Each step is one to one on the lane: no change of the word is lost. The lanes take
+    // turns, so their multiplications overlap.
+    static constexpr std::uint64_t kOdd[2] = {0x9E3779B97F4A7C15U, 0xC2B2AE3D27D4EB4FU};
+    std::uint64_t& lane = lanes_[next_];
+    lane ^= w;
+    lane = (lane << 29 | lane >> 35) * kOdd[next_];
+    next_ ^= 1;
 }
 
 void DownloadDigest::put(const void* bytes, std::size_t n) {
-    if (used_ + n > buffer_.size()) {
-        flush();
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    // Eight bytes a word, the last one filled up with its length.
+    for (; n >= 8; n -= 8, p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        word(w);
     }
-    if (n > buffer_.size()) {
-        sha_.update(std::span(static_cast<const std::uint8_t*>(bytes), n));
-        return;
+    std::uint64_t last = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        last |= std::uint64_t{p[i]} << (8 * (i + 1));
     }
-    std::memcpy(buffer_.data() + used_, bytes, n);
-    used_ += n;
+    word(last);
 }
 
 void DownloadDigest::putNumber(std::int64_t v) {
-    std::uint8_t b[8];
-    for (int i = 0; i < 8; ++i) {
-        b[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i));
-    }
-    put(b, sizeof b);
+    word(static_cast<std::uint64_t>(v));
 }
 
 void DownloadDigest::putText(const std::string& s) {
@@ -98,37 +105,52 @@ void DownloadDigest::putText(const std::string& s) {
 }
 
 void DownloadDigest::putOptional(const std::optional<logger::Minutes>& v) {
-    const std::uint8_t has = v ? 1 : 0;
-    put(&has, 1);
-    putNumber(v.value_or(0));
+    word(v ? static_cast<std::uint64_t>(static_cast<std::uint32_t>(*v)) | std::uint64_t{1} << 32
+           : 0);
 }
 
 void DownloadDigest::add(const StoredRecord& r) {
-    // Position, bytes, verdict and earlier place in one piece: one copy a record.
-    std::uint8_t b[8 + logger::kRecordSize + 2 + 16];
-    std::size_t n = 0;
-    const auto number = [&](std::int64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            b[n++] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i));
-        }
-    };
-    number(r.position);
-    std::memcpy(b + n, r.record.bytes.data(), logger::kRecordSize);
-    n += logger::kRecordSize;
-    b[n++] = static_cast<std::uint8_t>(r.state);
-    b[n++] = r.earlier ? 1 : 0;
+    // A record is three words: its 21 bytes, its verdict, and whether it has an earlier
+    // place (two words more when it has). Its position is its place in the order.
+    std::uint8_t b[24];
+    std::memcpy(b, r.record.bytes.data(), logger::kRecordSize);
+    b[21] = static_cast<std::uint8_t>(r.state);
+    b[22] = r.earlier ? 1 : 0;
+    b[23] = 0x5A;
+    std::uint64_t w[3];
+    std::memcpy(w, b, sizeof b);
+    word(w[0]);
+    word(w[1]);
+    word(w[2]);
     if (r.earlier) {
-        number(r.earlier->download);
-        number(r.earlier->position);
+        word(static_cast<std::uint64_t>(r.earlier->download));
+        word(static_cast<std::uint64_t>(r.earlier->position));
     }
-    put(b, n);
+    outOfPlace_ = outOfPlace_ || r.position != records_;
     ++records_;
 }
 
 std::string DownloadDigest::finish() {
     putNumber(records_);
-    flush();
-    return sha_.hexDigest();
+    word(outOfPlace_ ? 1 : 0);
+    word(0);
+    // Each lane mixed on its own and with the other, so every bit of both reaches each.
+    const auto mix = [](std::uint64_t x) {
+        x ^= x >> 33;
+        x *= 0xFF51AFD7ED558CCDU;
+        x ^= x >> 33;
+        x *= 0xC4CEB9FE1A85EC53U;
+        x ^= x >> 33;
+        return x;
+    };
+    const std::uint64_t a = mix(lanes_[0] ^ mix(lanes_[1]));
+    const std::uint64_t b = mix(lanes_[1] + a);
+    std::array<std::uint8_t, 16> out{};
+    for (int i = 0; i < 8; ++i) {
+        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(a >> (8 * i));
+        out[static_cast<std::size_t>(8 + i)] = static_cast<std::uint8_t>(b >> (8 * i));
+    }
+    return platform::hexText(out);
 }
 
 std::string seriesDigest(const SeriesInfo& s) {

@@ -9,7 +9,6 @@
 #include "archive/archive.h"
 #include "archive/seriessource.h"
 #include "platform/ioerror.h"
-#include "platform/sha256.h"
 
 namespace archive {
 
@@ -19,28 +18,34 @@ class Store;
 // in join order, what it counts) and each of its records with the join's verdict on it and
 // a conflict's earlier place, in their order. A pass reads a download whole, so a period
 // checks the downloads it reads and no others. Stored beside the download; a verdict
-// changed by a later import is a changed digest. It finds damage, not a forgery.
+// changed by a later import is a changed digest.
+//
+// 128 bits in two lanes, each word folded in by steps that cannot lose a change (XOR, a
+// rotation, a multiplication by an odd number): a change of any one word always changes
+// the digest, several at once leave it alike by chance about once in 2^64. A pass reads
+// records faster than SHA-256 takes them, and the digest finds damage, not a forgery: who
+// may write the archive may write its digests.
 class DownloadDigest {
   public:
     explicit DownloadDigest(const StoredDownload& d);
     void add(const StoredRecord& r);
-    // 64 hex digits; takes no more records after it.
+    // 32 hex digits; takes no more records after it.
     std::string finish();
 
   private:
     friend std::string seriesDigest(const SeriesInfo& s);
     // The framing alone, under a tag of its own.
-    explicit DownloadDigest(const char* tag, std::size_t size);
+    DownloadDigest(const char* tag, std::size_t size);
+    void word(std::uint64_t w) noexcept;
     void put(const void* bytes, std::size_t n);
     void putNumber(std::int64_t v);
     void putText(const std::string& s);
     void putOptional(const std::optional<logger::Minutes>& v);
-    void flush();
 
-    platform::Sha256 sha_;
-    std::array<std::uint8_t, 4096> buffer_{};
-    std::size_t used_ = 0;
+    std::uint64_t lanes_[2] = {0x243F6A8885A308D3U, 0x13198A2E03707344U};
+    unsigned next_ = 0;  // the lane of the next word
     std::int64_t records_ = 0;
+    bool outOfPlace_ = false;  // a record whose position is not its place in the order
 };
 
 // The same of a series' row: its header, names and the figures `stations` shows.

@@ -406,15 +406,15 @@ class PgRecords final : public StoredRecords {
         std::int64_t next = from;  // no block may start before the end of the one before
         for (int row = 0; row < r.rows(); ++row) {
             const std::int64_t first = getBig<std::int32_t>(r.at(row, 0));
-            const auto damaged = [&] {
-                throw IoError::aboutPlace(c_.location(), "holds a damaged block of download " +
-                                                             text(download_) + " at position " +
-                                                             text(first));
+            const auto damagedBlock = [&] {
+                throw damaged(c_.location(), "download " + text(download_) +
+                                                 ": its block of records at position " +
+                                                 text(first) + " is cut or out of place");
             };
             const std::int64_t count = PQgetlength(r.raw(), row, 1);
             if (first < next || first % kBlockRecords != 0 || count < 1 || count > kBlockRecords ||
                 PQgetlength(r.raw(), row, 2) != count * kRecordBytes) {
-                damaged();
+                damagedBlock();
             }
             next = first + count;
             const std::size_t base = block_.size();
@@ -434,7 +434,7 @@ class PgRecords final : public StoredRecords {
             for (std::int64_t i = 0; i + kEarlier <= length; i += kEarlier, e += kEarlier) {
                 const std::int64_t at = getBig<std::int32_t>(e) - first;
                 if (at < 0 || at >= count) {
-                    damaged();
+                    damagedBlock();
                 }
                 block_[base + static_cast<std::size_t>(at)].earlier =
                     RecordPlace{getBig<std::int64_t>(e + 4), getBig<std::int32_t>(e + 12)};
@@ -805,9 +805,9 @@ void PgStore::setVerdicts(const std::vector<GroupMember>& changed) {
         for (const GroupMember* m : found->second) {
             const auto at = static_cast<std::size_t>(m->place.position - first);
             if (at >= s.size()) {
-                throw IoError::aboutPlace(c_.location(), "holds a damaged block of download " +
-                                                             text(download) + " at position " +
-                                                             text(first));
+                throw damaged(c_.location(), "download " + text(download) +
+                                                 ": its block of records at position " +
+                                                 text(first) + " is cut");
             }
             s[at] = static_cast<char>(m->state);
         }
@@ -817,8 +817,7 @@ void PgStore::setVerdicts(const std::vector<GroupMember>& changed) {
     }
     // A changed verdict is one of a record the archive holds: a block it lacks is damage.
     if (states.size() != blocks.size()) {
-        throw IoError::aboutPlace(c_.location(),
-                                  "lacks blocks of records whose verdicts an import changes");
+        throw damaged(c_.location(), "it lacks blocks of records whose verdicts an import changes");
     }
     c_.exec(
         "UPDATE record_block b SET states = k.states FROM unnest($1::bigint[], $2::int[], "

@@ -185,7 +185,7 @@ JOIN download_order o ON o.id = r.download
 JOIN series s ON s.id = o.series;
 
 -- Version 4: digests.
--- A digest of what decides the figures (SHA-256, 64 hex digits): of a download, its row and
+-- A digest of what decides the figures (32 hex digits, archive/digest.h): of a download, its row and
 -- its records with their verdicts and earlier places in their order; of a series, its header
 -- and its counts. Every pass that reads them checks them; a verdict changed by a later
 -- import changes it. The upgrade computes them for what the archive holds.

@@ -189,7 +189,7 @@ CREATE TABLE clock_check (
 
 std::string digestSql() {
     return R"sql(
--- A digest of what decides the figures (SHA-256, 64 hex digits): of a download, its row and
+-- A digest of what decides the figures (32 hex digits, archive/digest.h): of a download, its row and
 -- its records with their verdicts in their order; of a series, its header and its counts.
 -- Every pass that reads them checks them; a verdict changed by a later import changes it.
 ALTER TABLE download ADD COLUMN digest TEXT;

@@ -33,8 +33,7 @@ struct Outputs {
 };
 
 inline std::optional<std::string> tableOf(archive::Archive& a, std::int64_t series,
-                                          const archive::Period& period,
-                                          const fs::path& out) {
+                                          const archive::Period& period, const fs::path& out) {
     try {
         const auto source = a.openSeries(series, period);
         CheckedView view;

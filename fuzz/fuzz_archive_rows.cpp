@@ -21,12 +21,15 @@ struct Table {
 
 // Every table and column a pass, the figures or the digests read.
 const std::array<Table, 4> kTables = {{
-    {"series", "rowid",
+    {"series",
+     "rowid",
      {"records", "conflicts", "header", "station", "extension", "digest", "identity", "id"}},
-    {"download", "rowid",
+    {"download",
+     "rowid",
      {"series", "name", "path", "size", "sha256", "records", "first_valid", "min_valid",
       "max_valid", "without_time", "digest"}},
-    {"record", "(download, position)",
+    {"record",
+     "(download, position)",
      {"download", "position", "bytes", "state", "earlier_download", "earlier_position"}},
     {"import_log", "rowid", {"name", "read", "added", "duplicates", "conflicts", "download"}},
 }};

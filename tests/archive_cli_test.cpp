@@ -764,6 +764,11 @@ const std::vector<Damage> kDamages = {
      "UPDATE record SET state = 1 WHERE download = " + kFirst + " AND position = 2",
      "UPDATE record_block SET states = set_byte(states, 2, 1) WHERE download = " + kFirst,
      "(\"a.log\"): its records do not match their digest", false},
+    {"a record lost", "DELETE FROM record WHERE download = " + kFirst + " AND position = 3",
+     "UPDATE record_block SET records = substring(records FROM 1 FOR 63), "
+     "states = substring(states FROM 1 FOR 3) WHERE download = " +
+         kFirst,
+     "(\"a.log\"): its records do not match their digest", false},
     {"a conflict's earlier place",
      "UPDATE record SET earlier_position = 1 WHERE earlier_download IS NOT NULL",
      "UPDATE record_earlier SET earlier_position = 1",
