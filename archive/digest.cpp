@@ -229,9 +229,21 @@ void digestAll(Store& store) {
             while (records->next(r)) {
                 digest.add(r);
             }
-            store.setDigest(d.id, digest.finish());
+            // A digest there already is one of this version: an archive whose version
+            // number was damaged would otherwise have its damage digested as sound.
+            const std::string made = digest.finish();
+            if (!d.digest.empty() && d.digest != made) {
+                throw damaged(store.location(), downloadPlace(s.station, d) +
+                                                    ": its records do not match their digest");
+            }
+            store.setDigest(d.id, made);
         }
-        store.setSeriesDigest(s.id, seriesDigest(s));
+        const std::string made = seriesDigest(s);
+        if (!s.digest.empty() && s.digest != made) {
+            throw damaged(store.location(), "station " + shownText(s.station) +
+                                                ": its series' figures do not match their digest");
+        }
+        store.setSeriesDigest(s.id, made);
     }
 }
 

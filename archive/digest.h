@@ -71,7 +71,8 @@ std::optional<std::string> seriesDamage(const SeriesInfo& s);
 std::optional<std::string> downloadRowDamage(const StoredDownload& d);
 
 // Gives every series and download of the store its digest, as they stand: an archive of a
-// version before digests, in the transaction that brings it up to date.
+// version before digests, in the transaction that brings it up to date. One that has a
+// digest already is checked against it instead: throws the damage found.
 void digestAll(Store& store);
 
 }  // namespace archive

@@ -567,6 +567,10 @@ void PgStore::prepare() {
         c_.exec(kSchemaUnlock);
         found = version();
     }
+    if (found && *found < 1) {
+        throw damaged(c_.location(),
+                      "its version " + std::to_string(*found) + " is none this program made");
+    }
     if (found && *found < kSchemaVersion) {
         // One transaction, and one program at a time: another may be doing the same.
         c_.exec(kSchemaLock);

@@ -180,6 +180,10 @@ void SqliteStore::prepare(bool create) {
     if (objects > 0 && application != kApplicationId) {
         throw IoError::about(path_, "is a database, but no archive of this program");
     }
+    if (objects > 0 && version < 1) {
+        throw damaged(platform::pathText(path_),
+                      "its version " + std::to_string(version) + " is none this program made");
+    }
     if (version == kSchemaVersion) {
         db_.exec("PRAGMA foreign_keys = ON");
         return;

@@ -760,6 +760,19 @@ const std::vector<Damage> kDamages = {
      "WHERE download = " +
          kFirst,
      "(\"a.log\"): its records do not match their digest", false},
+    {"a reading's byte, and the version number back to before digests",
+     "UPDATE record SET bytes = substr(bytes, 1, 9) || x'7F' || substr(bytes, 11) "
+     "WHERE download = " +
+         kFirst + " AND position = 3; PRAGMA user_version = 2",
+     "UPDATE record_block SET records = set_byte(records, 3 * 21 + 9, 127) "
+     "WHERE download = " +
+         kFirst +
+         "; UPDATE archive_meta SET value = '3' "
+         "WHERE name = 'schema_version'",
+     "(\"a.log\"): its records do not match their digest", true},
+    {"the version number below any", "PRAGMA user_version = -1",
+     "UPDATE archive_meta SET value = '-1' WHERE name = 'schema_version'",
+     "its version -1 is none this program made", true},
     {"a record's verdict",
      "UPDATE record SET state = 1 WHERE download = " + kFirst + " AND position = 2",
      "UPDATE record_block SET states = set_byte(states, 2, 1) WHERE download = " + kFirst,
@@ -851,13 +864,18 @@ TEST(CliArchive, DamageIsSaidAndNothingIsWritten) {
                 }
             }
             EXPECT_FALSE(fs::exists(dir / "out.csv"));
+            // A finding a line; damage that keeps the archive from being opened at all (its
+            // version) is the one error line instead.
             const CliRun verified = archive({"verify", "12345-67"});
             EXPECT_EQ(verified.status, 1) << verified.out << verified.err;
-            EXPECT_NE(verified.out.find(damaged), std::string::npos) << verified.out;
-            EXPECT_NE(verified.out.find(d.says), std::string::npos) << verified.out;
-            EXPECT_NE(unixLines(verified.out).find("\ndamage found in the archive \""),
-                      std::string::npos)
-                << verified.out;
+            const std::string said = verified.out + verified.err;
+            EXPECT_NE(said.find(damaged), std::string::npos) << said;
+            EXPECT_NE(said.find(d.says), std::string::npos) << said;
+            if (verified.err.empty()) {
+                EXPECT_NE(unixLines(verified.out).find("\ndamage found in the archive \""),
+                          std::string::npos)
+                    << verified.out;
+            }
         }
     }
 }
