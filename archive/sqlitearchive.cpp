@@ -99,7 +99,7 @@ class SqliteStore final : public Store {
 
     std::string location() const override { return platform::pathText(path_); }
     std::filesystem::path file() const override { return path_; }
-    void beginImport() override { db_.exec("BEGIN IMMEDIATE"); }
+    void beginImport() override;
     void commit() override { db_.exec("COMMIT"); }
     void rollback() noexcept override {
         sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -427,6 +427,22 @@ std::optional<logger::LogHeader> SqliteStore::headerOf(std::int64_t series) {
     const auto bytes = q.blob(0);
     std::copy_n(bytes.begin(), std::min(bytes.size(), header.bytes.size()), header.bytes.begin());
     return header;
+}
+
+void SqliteStore::beginImport() {
+    db_.exec("BEGIN IMMEDIATE");
+    // An import finds its series and a download met before through these tables' indexes,
+    // which no digest covers: a damaged one would make a second series of the same devices
+    // or take the same bytes twice. They are a row a series and a download, quickly checked.
+    for (const char* table : {"series", "download"}) {
+        Statement q(db_, std::string("PRAGMA integrity_check(") + table + ")");
+        if (q.step()) {
+            if (const std::string line = q.text(0); line != "ok") {
+                throw damaged(platform::pathText(path_),
+                              "the engine's own check: " + shownText(line));
+            }
+        }
+    }
 }
 
 std::vector<std::string> SqliteStore::integrityCheck() {

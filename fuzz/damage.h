@@ -30,6 +30,7 @@ struct Outputs {
     std::optional<std::string> table;
     std::optional<std::string> check;
     std::optional<std::string> period;
+    std::optional<std::string> afterImport;  // the table again after an import into it
 };
 
 inline std::optional<std::string> tableOf(archive::Archive& a, std::int64_t series,
@@ -45,6 +46,9 @@ inline std::optional<std::string> tableOf(archive::Archive& a, std::int64_t seri
         return std::nullopt;
     }
 }
+
+// The sound series' first valid time: 2024-01-01 00:10, as genlog's clock starts.
+inline constexpr logger::Minutes kFirst = 12'623'050;
 
 // Every command the archive program has, on the archive at `db`: stations, downloads,
 // export (whole and a period), check, verify, and an import into it.
@@ -78,7 +82,8 @@ inline Outputs runCommands(const fs::path& db, const fs::path& newLog) {
         fs::remove(out);
         o.table = tableOf(*a, *series, {}, out);
         fs::remove(out);
-        o.period = tableOf(*a, *series, {.from = 10, .to = 200}, out);
+        // Two hours inside the series, by its first time as the sound archive has it.
+        o.period = tableOf(*a, *series, {.from = kFirst + 30, .to = kFirst + 150}, out);
         guarded([&] {
             const auto source = a->openSeries(*series, {});
             const logger::TimeCheck c = logger::checkRecords(*source);
@@ -86,7 +91,14 @@ inline Outputs runCommands(const fs::path& db, const fs::path& newLog) {
         });
         guarded([&] { a->recordsWithoutTime(*series); });
     }
-    guarded([&] { a->importFile({newLog, "new.log"}); });
+    guarded([&] {
+        a->importFile({newLog, "new.log"});
+        if (series) {
+            const fs::path out = workDir() / "out.csv";
+            fs::remove(out);
+            o.afterImport = tableOf(*a, *series, {}, out);
+        }
+    });
     return o;
 }
 
@@ -98,17 +110,18 @@ struct Fixture {
 };
 
 // Made once: three downloads of 300, 150 and 100 records, the second repeating the end of
-// the first, the third at other minutes' readings over the same times (conflicts).
+// the first, the third at other minutes' readings over the same times (conflicts); the one
+// imported into it starts before them all, so it changes stored verdicts.
 inline const Fixture& fixture() {
     static const Fixture f = [] {
         Fixture x;
         x.dir = workDir() / "fixture";
         fs::create_directories(x.dir);
         const fs::path db = x.dir / "sound.sqlite";
-        bench::writeLog(x.dir / "a.log", {.records = 300});
-        bench::writeLog(x.dir / "b.log", {.records = 150, .first = 150});
-        bench::writeLog(x.dir / "c.log", {.records = 100, .first = 7, .interval = 2});
-        bench::writeLog(x.dir / "new.log", {.records = 50, .first = 280});
+        bench::writeLog(x.dir / "a.log", {.records = 300, .first = 10});
+        bench::writeLog(x.dir / "b.log", {.records = 150, .first = 160});
+        bench::writeLog(x.dir / "c.log", {.records = 100, .first = 17, .interval = 2});
+        bench::writeLog(x.dir / "new.log", {.records = 60});
         {
             auto a = archive::openArchive(db.string(), true);
             for (const char* name : {"a.log", "b.log", "c.log"}) {
@@ -123,7 +136,10 @@ inline const Fixture& fixture() {
         const fs::path copy = x.dir / "copy.sqlite";
         writeFile(copy, reinterpret_cast<const std::uint8_t*>(x.bytes.data()), x.bytes.size());
         x.sound = runCommands(copy, x.newLog);
-        check(x.sound.table && x.sound.check && x.sound.period, "the sound archive fails");
+        check(x.sound.table && x.sound.check && x.sound.period && x.sound.afterImport,
+              "the sound archive fails");
+        check(x.sound.period->size() > 1000 && *x.sound.afterImport != *x.sound.table,
+              "the sound archive's period or import is empty");
         return x;
     }();
     return f;
@@ -143,6 +159,8 @@ inline void readDamaged(const std::function<void(const fs::path& db)>& damage) {
     check(!got.check || *got.check == *f.sound.check, "a damaged archive checked other figures");
     check(!got.period || *got.period == *f.sound.period,
           "a damaged archive exported another period");
+    check(!got.afterImport || *got.afterImport == *f.sound.afterImport,
+          "an import into a damaged archive gave other figures");
 }
 
 }  // namespace fz
