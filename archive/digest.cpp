@@ -68,6 +68,13 @@ DownloadDigest::DownloadDigest(const StoredDownload& d)
     putOptional(d.minValid);
     putOptional(d.maxValid);
     putNumber(d.withoutTime);
+    DownloadDigest row = *this;
+    row.word(0x776F72);
+    row_ = row.fold();
+}
+
+std::string DownloadDigest::rowDigest(const StoredDownload& d) {
+    return DownloadDigest(d).row_;
 }
 
 void DownloadDigest::word(std::uint64_t w) noexcept {
@@ -134,6 +141,10 @@ std::string DownloadDigest::finish() {
     putNumber(records_);
     word(outOfPlace_ ? 1 : 0);
     word(0);
+    return row_ + fold();
+}
+
+std::string DownloadDigest::fold() const {
     // Each lane mixed on its own and with the other, so every bit of both reaches each.
     const auto mix = [](std::uint64_t x) {
         x ^= x >> 33;
@@ -212,6 +223,12 @@ std::optional<std::string> seriesDamage(const SeriesInfo& s) {
 }
 
 std::optional<std::string> downloadRowDamage(const StoredDownload& d) {
+    if (d.digest.empty()) {
+        return "it has no digest";
+    }
+    if (d.digest.size() != 64 || d.digest.compare(0, 32, DownloadDigest::rowDigest(d)) != 0) {
+        return "its row does not match its digest";
+    }
     if (d.records < 0 || d.records > kMostRecords || d.withoutTime < 0 ||
         d.withoutTime > d.records) {
         return "its record count " + std::to_string(d.records) + " is none a download can have";

@@ -29,8 +29,12 @@ class DownloadDigest {
   public:
     explicit DownloadDigest(const StoredDownload& d);
     void add(const StoredRecord& r);
-    // 32 hex digits; takes no more records after it.
+    // 64 hex digits: the row's digest alone, which a pass checks of every download, read or
+    // not (a damaged valid time would leave one out of a period), then the row's and the
+    // records'. Takes no more records after it.
     std::string finish();
+    // The first half of finish(), of the row alone.
+    static std::string rowDigest(const StoredDownload& d);
 
   private:
     friend std::string seriesDigest(const SeriesInfo& s);
@@ -41,11 +45,14 @@ class DownloadDigest {
     void putNumber(std::int64_t v);
     void putText(const std::string& s);
     void putOptional(const std::optional<logger::Minutes>& v);
+    // 32 hex digits of the words so far.
+    std::string fold() const;
 
     std::uint64_t lanes_[2] = {0x243F6A8885A308D3U, 0x13198A2E03707344U};
     unsigned next_ = 0;  // the lane of the next word
     std::int64_t records_ = 0;
     bool outOfPlace_ = false;  // a record whose position is not its place in the order
+    std::string row_;          // the row's digest
 };
 
 // The same of a series' row: its header, names and the figures `stations` shows.
@@ -66,8 +73,8 @@ std::string downloadPlace(const std::string& station, const StoredDownload& d);
 // system does not know is no damage: another may know it.
 std::optional<std::string> seriesDamage(const SeriesInfo& s);
 
-// A download's row whose figures no download can have (a record count beyond any file),
-// which a pass would take as its size; none when it can be.
+// A download's row that does not match its digest, or whose figures no download can have (a
+// record count beyond any file, which a pass would take as its size); none when sound.
 std::optional<std::string> downloadRowDamage(const StoredDownload& d);
 
 // Gives every series and download of the store its digest, as they stand: an archive of a

@@ -185,10 +185,11 @@ JOIN download_order o ON o.id = r.download
 JOIN series s ON s.id = o.series;
 
 -- Version 4: digests.
--- A digest of what decides the figures (32 hex digits, archive/digest.h): of a download, its row and
--- its records with their verdicts and earlier places in their order; of a series, its header
--- and its counts. Every pass that reads them checks them; a verdict changed by a later
--- import changes it. The upgrade computes them for what the archive holds.
+-- A digest of what decides the figures (archive/digest.h). Of a download: 64 hex digits,
+-- the first 32 of its row alone, the rest of its row and its records with their verdicts
+-- and earlier places in their order. Of a series: 32, of its header and its counts. Every
+-- pass checks those it reads; a verdict changed by a later import changes them. The
+-- upgrade computes them for what the archive holds.
 ALTER TABLE download ADD COLUMN IF NOT EXISTS digest TEXT;
 ALTER TABLE series ADD COLUMN IF NOT EXISTS digest TEXT;
 

@@ -30,10 +30,11 @@ ArchiveSeriesSource::ArchiveSeriesSource(const logger::LogHeader& header,
     // A record with a valid time in the period can only equal or meet records of the
     // downloads whose valid times reach into it: the others are not read at all.
     for (auto& d : downloads) {
+        // Every row, read or not: a damaged valid time would leave a download out.
+        if (const auto damage = downloadRowDamage(d)) {
+            throw damaged(checks_.location, downloadPlace(checks_.station, d) + ": " + *damage);
+        }
         if (period.whole() || d.overlaps(period)) {
-            if (const auto damage = downloadRowDamage(d)) {
-                throw damaged(checks_.location, downloadPlace(checks_.station, d) + ": " + *damage);
-            }
             files_.push_back({platform::os::pathFromUtf8(d.path), d.name});
             sizeBound_ += d.records;
             downloads_.push_back(std::move(d));

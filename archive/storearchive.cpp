@@ -2,9 +2,8 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
-#include <system_error>
-
 #include <set>
+#include <system_error>
 
 #include "archive/digest.h"
 #include "archive/importfacts.h"
@@ -195,6 +194,12 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
         .maxValid = facts.maxValid,
         .withoutTime = facts.withoutTime};
     std::vector<StoredDownload> downloads = store_->downloadsOf(series);
+    // The plan picks the downloads it reads by their valid times.
+    for (const StoredDownload& d : downloads) {
+        if (const auto damage = downloadRowDamage(d)) {
+            throw damaged(store_->location(), downloadPlace(result.station, d) + ": " + *damage);
+        }
+    }
     const StoredDownload added{.id = store_->addDownload(series, row),
                                .name = row.name,
                                .path = row.path,
@@ -347,6 +352,9 @@ std::int64_t StoreArchive::recordsWithoutTime(std::int64_t series) {
     const auto records = store_->records(true);
     const SeriesInfo s = checkedSeries(series);
     for (const StoredDownload& d : store_->downloadsOf(series)) {
+        if (const auto damage = downloadRowDamage(d)) {
+            throw damaged(store_->location(), downloadPlace(s.station, d) + ": " + *damage);
+        }
         if (d.withoutTime == 0) {
             continue;
         }

@@ -789,11 +789,15 @@ const std::vector<Damage> kDamages = {
     {"a download's first time, its place in join order",
      "UPDATE download SET first_valid = first_valid + 20 WHERE name = 'c.log'",
      "UPDATE download SET first_valid = first_valid + 20 WHERE name = 'c.log'",
-     "(\"c.log\"): its records do not match their digest", false},
+     "(\"c.log\"): its row does not match its digest", false},
+    {"a download's earliest valid time, which a period goes by",
+     "UPDATE download SET min_valid = 237136654645 WHERE name = 'c.log'",
+     "UPDATE download SET min_valid = 2000000000 WHERE name = 'c.log'",
+     "(\"c.log\"): its row does not match its digest", false},
     {"a download's record count near 2^63",
      "UPDATE download SET records = 9223372036854775000 WHERE name = 'c.log'",
      "UPDATE download SET records = 9223372036854775000 WHERE name = 'c.log'",
-     "(\"c.log\"): its record count 9223372036854775000 is none a download can have", false},
+     "(\"c.log\"): its row does not match its digest", false},
     {"the series' record count", "UPDATE series SET records = records + 1",
      "UPDATE series SET records = records + 1",
      "station 12345-67: its series' figures do not match their digest", true},
@@ -922,6 +926,7 @@ TEST(CliArchive, APeriodChecksTheDownloadsItReads) {
     const fx::TempDir dir;
     writeStation(dir);
     fx::writeFile(dir / "d.log", fx::logFile({}, {at(5, 0, 0), at(5, 0, 5)}));
+    fx::writeFile(dir / "e.log", fx::logFile({}, {at(3, 0, 0), at(3, 0, 5)}));
     for (const fx::Engine engine : fx::kEngines) {
         const auto location = fx::freshArchive(dir, engine);
         if (!location) {
@@ -931,7 +936,7 @@ TEST(CliArchive, APeriodChecksTheDownloadsItReads) {
         const auto archive = [&](std::vector<std::string> args) {
             return archiveAt(dir, *location, std::move(args));
         };
-        ASSERT_EQ(archive({"import", "a.log", "b.log", "c.log", "d.log"}).status, 0);
+        ASSERT_EQ(archive({"import", "a.log", "b.log", "c.log", "d.log", "e.log"}).status, 0);
         const std::vector<std::string> period{"export", "12345-67",   "--from", "2024-01-01",
                                               "--to",   "2024-01-02", "-o",     "-"};
         const CliRun sound = archive(period);
@@ -953,5 +958,16 @@ TEST(CliArchive, APeriodChecksTheDownloadsItReads) {
         EXPECT_NE(whole.err.find("(\"d.log\"): its records do not match their digest"),
                   std::string::npos)
             << whole.err;
+        // Whether a download reaches into a period is its row's to say: every row is checked,
+        // here one that now says it reaches into the period.
+        ASSERT_EQ(
+            onArchive(engine, *location,
+                      "UPDATE download SET min_valid = min_valid - 2000 WHERE name = 'e.log'"),
+            "");
+        const CliRun reaching = archive(period);
+        EXPECT_EQ(reaching.status, 1);
+        EXPECT_NE(reaching.err.find("(\"e.log\"): its row does not match its digest"),
+                  std::string::npos)
+            << reaching.err;
     }
 }
