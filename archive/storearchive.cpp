@@ -171,12 +171,19 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
         return result;
     }
 
-    // The series' figures are added to: damaged ones would be kept as if sound.
+    // The series' figures are added to: damaged ones would be kept as if sound. The series
+    // was found by its identity, which is not in its digest but follows from its header: a
+    // damaged one would have made a second series of the same devices.
+    const std::vector<std::uint8_t> identity = seriesIdentity(facts.header);
     for (const SeriesInfo& s : store_->series()) {
         if (s.id == series) {
             if (const auto damage = seriesDamage(s)) {
                 throw damaged(store_->location(), *damage);
             }
+        } else if (seriesIdentity(s.header) == identity) {
+            throw damaged(store_->location(),
+                          "station " + shownText(s.station) +
+                              ": its series' identity does not match its header");
         }
     }
 

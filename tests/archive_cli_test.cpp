@@ -971,3 +971,33 @@ TEST(CliArchive, APeriodChecksTheDownloadsItReads) {
             << reaching.err;
     }
 }
+
+// An import finds its series by the identity its header gives: a damaged identity is said,
+// rather than a second series of the same devices made beside the first.
+TEST(CliArchive, AnImportOverADamagedSeriesIdentityIsRefused) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    fx::writeFile(dir / "d.log", fx::logFile({}, {at(2, 0, 0), at(2, 0, 5)}));
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "a.log"}).status, 0);
+        ASSERT_EQ(onArchive(engine, *location,
+                            engine == fx::Engine::File ? "UPDATE series SET identity = x'00'"
+                                                       : "UPDATE series SET identity = '\\x00'"),
+                  "");
+        const CliRun r = archive({"import", "d.log"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("station 12345-67: its series' identity does not match its header"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(unixLines(archive({"stations"}).out).find("downloads: 1\n") != std::string::npos,
+                  true);
+    }
+}
