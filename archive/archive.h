@@ -52,6 +52,8 @@ struct SeriesInfo {
     std::vector<std::string> clockChecks{};
     // The checks' changes (added, removed, cleared), oldest first.
     std::vector<ClockChange> clockHistory{};
+    // The engine's digest of the figures above (archive/digest.h), checked as they are read.
+    std::string digest{};
 };
 
 // One line of the import log.
@@ -97,6 +99,14 @@ struct CopiedTimes {
     std::vector<std::string> clockChecks;  // this archive's
     // The other archive's series had a basis or checks of its own, other ones: kept there.
     bool kept = false;
+};
+
+// What `verify` read.
+struct VerifyFigures {
+    std::int64_t series = 0;
+    std::int64_t downloads = 0;
+    std::int64_t records = 0;
+    std::int64_t findings = 0;
 };
 
 // The station archive: every download of every station, kept once, each series handed out
@@ -155,6 +165,15 @@ class Archive {
     virtual std::vector<ImportEntry> removeSeries(std::int64_t series) = 0;
     // Records of the series without a valid time: a period leaves them out.
     virtual std::int64_t recordsWithoutTime(std::int64_t series) = 0;
+    // Reads every download of the station (of every station when empty) against its
+    // digest, and its bytes against their SHA-256 where they can be made again; the
+    // engine's own check besides. `found` hears of each fault, a line each, where it is.
+    // Throws IoError when the archive cannot be read at all, or holds no such station.
+    virtual VerifyFigures verify(const std::string& station,
+                                 const std::function<void(const std::string&)>& found) = 0;
+
+    // Every read of the archive checks what it reads: damage is an IoError "the archive
+    // "…" is damaged: …" naming the station and the download, thrown before a pass ends.
 
     // A consistent copy of the whole archive, taken while others may write to it.
     virtual void backup(const std::filesystem::path& target) = 0;

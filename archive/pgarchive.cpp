@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/digest.h"
 #include "archive/importfacts.h"
 #include "archive/pgschema.h"
 #include "archive/store.h"
@@ -30,7 +31,7 @@ using platform::IoError;
 
 namespace {
 
-constexpr int kSchemaVersion = 4;
+constexpr int kSchemaVersion = 5;
 // Taken while the schema is made, so two first imports do not both make it.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_lock(5149284)";
 constexpr const char* kSchemaUnlock = "SELECT pg_advisory_unlock(5149284)";
@@ -393,15 +394,15 @@ class PgRecords final : public StoredRecords {
         std::int64_t next = from;  // no block may start before the end of the one before
         for (int row = 0; row < r.rows(); ++row) {
             const std::int64_t first = getBig<std::int32_t>(r.at(row, 0));
-            const auto damaged = [&] {
-                throw IoError::aboutPlace(c_.location(), "holds a damaged block of download " +
-                                                             text(download_) + " at position " +
-                                                             text(first));
+            const auto damagedBlock = [&] {
+                throw damaged(c_.location(), "download " + text(download_) +
+                                                 ": its block of records at position " +
+                                                 text(first) + " is cut or out of place");
             };
             const std::int64_t count = PQgetlength(r.raw(), row, 1);
             if (first < next || first % kBlockRecords != 0 || count < 1 || count > kBlockRecords ||
                 PQgetlength(r.raw(), row, 2) != count * kRecordBytes) {
-                damaged();
+                damagedBlock();
             }
             next = first + count;
             const std::size_t base = block_.size();
@@ -421,7 +422,7 @@ class PgRecords final : public StoredRecords {
             for (std::int64_t i = 0; i + kEarlier <= length; i += kEarlier, e += kEarlier) {
                 const std::int64_t at = getBig<std::int32_t>(e) - first;
                 if (at < 0 || at >= count) {
-                    damaged();
+                    damagedBlock();
                 }
                 block_[base + static_cast<std::size_t>(at)].earlier =
                     RecordPlace{getBig<std::int64_t>(e + 4), getBig<std::int32_t>(e + 12)};
@@ -462,6 +463,15 @@ class PgStore final : public Store {
     void addRecords(std::int64_t download,
                     const std::function<void(const Records&)>& each) override;
     void setVerdicts(const std::vector<GroupMember>& changed) override;
+    void setDigest(std::int64_t download, const std::string& digest) override {
+        c_.exec("UPDATE download SET digest = $1 WHERE id = $2", {digest, text(download)});
+    }
+    void setSeriesDigest(std::int64_t series, const std::string& digest) override {
+        c_.exec("UPDATE series SET digest = $1 WHERE id = $2", {digest, text(series)});
+    }
+    // The server keeps its own pages' checksums where it was set up with them; what it
+    // finds shows as an error of the statement that read the page.
+    std::vector<std::string> integrityCheck() override { return {}; }
     void addToSeries(std::int64_t series, std::int64_t records, std::int64_t conflicts) override {
         c_.exec(
             "UPDATE series SET records = records + $1, conflicts = conflicts + $2 WHERE id = $3",
@@ -576,6 +586,10 @@ void PgStore::prepare() {
         c_.exec(kSchemaUnlock);
         found = version();
     }
+    if (found && *found < 1) {
+        throw damaged(c_.location(),
+                      "its version " + std::to_string(*found) + " is none this program made");
+    }
     if (found && *found < kSchemaVersion) {
         // One transaction, and one program at a time: another may be doing the same.
         c_.exec(kSchemaLock);
@@ -583,6 +597,9 @@ void PgStore::prepare() {
             c_.script("BEGIN");
             if (const auto now = version(); now && *now < kSchemaVersion) {
                 c_.script(upgradeFrom(*now));
+                if (*now < 5) {
+                    digestAll(*this);
+                }
                 c_.exec("UPDATE archive_meta SET value = $1 WHERE name = 'schema_version'",
                         {text(kSchemaVersion)});
             }
@@ -638,7 +655,7 @@ std::optional<KnownDownload> PgStore::downloadWithDigest(const std::string& sha2
 std::vector<StoredDownload> PgStore::downloadsOf(std::int64_t series) {
     const Result r = c_.exec(
         "SELECT id, name, path, records, first_valid, min_valid, max_valid, without_time, "
-        "size, sha256 FROM download WHERE series = $1",
+        "size, sha256, coalesce(digest, '') FROM download WHERE series = $1",
         {text(series)});
     std::vector<StoredDownload> out;
     for (int i = 0; i < r.rows(); ++i) {
@@ -651,7 +668,9 @@ std::vector<StoredDownload> PgStore::downloadsOf(std::int64_t series) {
                        .first = minutes(r.optionalInteger(i, 4)),
                        .minValid = minutes(r.optionalInteger(i, 5)),
                        .maxValid = minutes(r.optionalInteger(i, 6)),
-                       .withoutTime = r.integer(i, 7)});
+                       .withoutTime = r.integer(i, 7),
+                       .series = series,
+                       .digest = r.string(i, 10)});
     }
     return out;
 }
@@ -808,9 +827,9 @@ void PgStore::setVerdicts(const std::vector<GroupMember>& changed) {
         for (const GroupMember* m : found->second) {
             const auto at = static_cast<std::size_t>(m->place.position - first);
             if (at >= s.size()) {
-                throw IoError::aboutPlace(c_.location(), "holds a damaged block of download " +
-                                                             text(download) + " at position " +
-                                                             text(first));
+                throw damaged(c_.location(), "download " + text(download) +
+                                                 ": its block of records at position " +
+                                                 text(first) + " is cut");
             }
             s[at] = static_cast<char>(m->state);
         }
@@ -820,8 +839,7 @@ void PgStore::setVerdicts(const std::vector<GroupMember>& changed) {
     }
     // A changed verdict is one of a record the archive holds: a block it lacks is damage.
     if (states.size() != blocks.size()) {
-        throw IoError::aboutPlace(c_.location(),
-                                  "lacks blocks of records whose verdicts an import changes");
+        throw damaged(c_.location(), "it lacks blocks of records whose verdicts an import changes");
     }
     c_.exec(
         "UPDATE record_block b SET states = k.states FROM unnest($1::bigint[], $2::int[], "
@@ -864,7 +882,7 @@ void PgStore::logImport(std::int64_t series, std::int64_t download, const Import
 std::vector<SeriesInfo> PgStore::series() {
     const Result r = c_.exec(
         "SELECT s.id, s.station, s.extension, s.header, s.records, s.conflicts, "
-        "min(d.min_valid), max(d.max_valid), count(d.id), min(d.id) "
+        "min(d.min_valid), max(d.max_valid), count(d.id), min(d.id), coalesce(s.digest, '') "
         "FROM series s JOIN download d ON d.series = s.id "
         "GROUP BY s.id ORDER BY s.station, min(d.id)");
     std::vector<SeriesInfo> out;
@@ -879,6 +897,7 @@ std::vector<SeriesInfo> PgStore::series() {
         s.first = minutes(r.optionalInteger(i, 6));
         s.last = minutes(r.optionalInteger(i, 7));
         s.downloads = r.integer(i, 8);
+        s.digest = r.string(i, 10);
         out.push_back(std::move(s));
     }
     const Result basis = c_.exec("SELECT series, basis FROM series_time");

@@ -207,7 +207,16 @@ CREATE TABLE IF NOT EXISTS clock_history (
     by_user TEXT NOT NULL
 );
 
-INSERT INTO archive_meta (name, value) VALUES ('schema_version', '4');
+-- Version 5: digests.
+-- A digest of what decides the figures (archive/digest.h). Of a download: 64 hex digits,
+-- the first 32 of its row alone, the rest of its row and its records with their verdicts
+-- and earlier places in their order. Of a series: 32, of its header and its counts. Every
+-- pass checks those it reads; a verdict changed by a later import changes them. The
+-- upgrade computes them for what the archive holds.
+ALTER TABLE download ADD COLUMN IF NOT EXISTS digest TEXT;
+ALTER TABLE series ADD COLUMN IF NOT EXISTS digest TEXT;
+
+INSERT INTO archive_meta (name, value) VALUES ('schema_version', '5');
 
 COMMIT;
 

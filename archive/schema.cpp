@@ -228,4 +228,16 @@ CREATE TABLE IF NOT EXISTS clock_history (
 )sql";
 }
 
+std::string digestSql() {
+    return R"sql(
+-- A digest of what decides the figures (archive/digest.h). Of a download: 64 hex digits,
+-- the first 32 of its row alone, the rest of its row and its records with their verdicts
+-- and earlier places in their order. Of a series: 32, of its header and its counts. Every
+-- pass checks those it reads; a verdict changed by a later import changes them. The
+-- upgrade computes them for what the archive holds.
+ALTER TABLE download ADD COLUMN digest TEXT;
+ALTER TABLE series ADD COLUMN digest TEXT;
+)sql";
+}
+
 }  // namespace archive

@@ -24,6 +24,8 @@ struct StoredDownload {
     std::optional<logger::Minutes> minValid;  // its earliest and latest valid times
     std::optional<logger::Minutes> maxValid;
     std::int64_t withoutTime = 0;  // records without a valid time
+    std::int64_t series = 0;
+    std::string digest;  // of the row and its records (archive/digest.h); empty: none kept
 
     // Whether it may hold a record with a valid time in the period.
     bool overlaps(const Period& p) const noexcept {
@@ -52,17 +54,32 @@ class StoredRecords {
     virtual logger::LogRecord recordAt(const RecordPlace& place) = 0;
 };
 
+class DownloadDigest;
+
 // A series of the archive as a record source: its downloads in join order, each one's
 // records in their order, duplicates left out, conflicts marked; over a period only the
 // records with a valid time in it, from the downloads that may hold one. The records and
 // figures are those a join of the same downloads gives.
 class ArchiveSeriesSource final : public logger::RecordSource {
   public:
+    // What the pass checks: each download it reads against its digest (archive/digest.h),
+    // and a whole series' records and conflicts against what its row counts. Damage is an
+    // IoError naming the archive, the station and the download, thrown by the next() that
+    // finds it, before the pass ends: no output is then finished.
+    struct Checks {
+        std::string location;  // the archive, as messages name it
+        std::string station;
+        std::optional<std::int64_t> records{};  // a whole series: what its row counts
+        std::optional<std::int64_t> conflicts{};
+    };
+
     // `downloads` in any order. The files they were imported from and `archivePath` (empty
     // for a server) are protected from every output: files() lists them, the archive last.
+    // Throws IoError for a download's row no download can have.
     ArchiveSeriesSource(const logger::LogHeader& header, std::vector<StoredDownload> downloads,
                         const Period& period, const std::filesystem::path& archivePath,
-                        std::unique_ptr<StoredRecords> records);
+                        std::unique_ptr<StoredRecords> records, Checks checks);
+    ~ArchiveSeriesSource() override;
 
     const logger::LogHeader& header() const noexcept override { return header_; }
     const std::vector<logger::SourceFile>& files() const noexcept override { return files_; }
@@ -77,7 +94,14 @@ class ArchiveSeriesSource final : public logger::RecordSource {
     void close() override { records_.reset(); }
 
   private:
+    // The end of the current download's records: its digest checked.
+    void endOfDownload();
+    void endOfPass();
+
     logger::LogHeader header_;
+    Checks checks_;
+    std::unique_ptr<DownloadDigest> digest_;
+    bool ended_ = false;
     std::vector<StoredDownload> downloads_;
     std::vector<logger::SourceFile> files_;
     Period period_;

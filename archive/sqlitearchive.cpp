@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "archive/digest.h"
 #include "archive/importfacts.h"
 #include "archive/merge.h"
 #include "archive/schema.h"
@@ -102,7 +103,7 @@ class SqliteStore final : public Store {
     std::string location() const override { return platform::pathText(path_); }
     std::filesystem::path file() const override { return path_; }
     bool created() const override { return created_; }
-    void beginImport() override { db_.exec("BEGIN IMMEDIATE"); }
+    void beginImport() override;
     void commit() override { db_.exec("COMMIT"); }
     void rollback() noexcept override {
         sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -114,6 +115,17 @@ class SqliteStore final : public Store {
     void addRecords(std::int64_t download,
                     const std::function<void(const Records&)>& each) override;
     void setVerdicts(const std::vector<GroupMember>& changed) override;
+    void setDigest(std::int64_t download, const std::string& digest) override {
+        Statement q(db_, "UPDATE download SET digest = ? WHERE id = ?");
+        q.bind(1, digest).bind(2, download);
+        q.run();
+    }
+    void setSeriesDigest(std::int64_t series, const std::string& digest) override {
+        Statement q(db_, "UPDATE series SET digest = ? WHERE id = ?");
+        q.bind(1, digest).bind(2, series);
+        q.run();
+    }
+    std::vector<std::string> integrityCheck() override;
     void addToSeries(std::int64_t series, std::int64_t records, std::int64_t conflicts) override;
     void logImport(std::int64_t series, std::int64_t download, const ImportEntry& e) override;
     std::unique_ptr<StoredRecords> records(bool pass) override {
@@ -217,6 +229,10 @@ void SqliteStore::prepare(bool create) {
     if (objects > 0 && application != kApplicationId) {
         throw IoError::about(path_, "is a database, but no archive of this program");
     }
+    if (objects > 0 && version < 1) {
+        throw damaged(platform::pathText(path_),
+                      "its version " + std::to_string(version) + " is none this program made");
+    }
     if (version == kSchemaVersion) {
         db_.exec("PRAGMA foreign_keys = ON");
         return;
@@ -246,6 +262,14 @@ void SqliteStore::prepare(bool create) {
     if (now < 3) {
         db_.exec(removalSql());
     }
+    if (now < 4) {
+        // An archive taken back to an earlier version by hand may have the columns still.
+        if (db_.integer("SELECT count(*) FROM pragma_table_info('download') "
+                        "WHERE name = 'digest'") == 0) {
+            db_.exec(digestSql());
+        }
+        digestAll(*this);
+    }
     db_.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     tx.commit();
     db_.exec("PRAGMA foreign_keys = ON");
@@ -254,7 +278,8 @@ void SqliteStore::prepare(bool create) {
 std::vector<StoredDownload> SqliteStore::downloadsOf(std::int64_t series) {
     Statement q(db_,
                 "SELECT id, name, path, records, first_valid, min_valid, max_valid, "
-                "without_time, size, sha256 FROM download WHERE series = ?");
+                "without_time, size, sha256, coalesce(digest, '') FROM download "
+                "WHERE series = ?");
     q.bind(1, series);
     std::vector<StoredDownload> out;
     while (q.step()) {
@@ -267,7 +292,9 @@ std::vector<StoredDownload> SqliteStore::downloadsOf(std::int64_t series) {
                        .first = minutes(q.optionalInteger(4)),
                        .minValid = minutes(q.optionalInteger(5)),
                        .maxValid = minutes(q.optionalInteger(6)),
-                       .withoutTime = q.integer(7)});
+                       .withoutTime = q.integer(7),
+                       .series = series,
+                       .digest = q.text(10)});
     }
     return out;
 }
@@ -302,7 +329,8 @@ std::int64_t SqliteStore::seriesFor(const logger::LogHeader& h) {
 std::vector<SeriesInfo> SqliteStore::series() {
     Statement q(db_,
                 "SELECT s.id, s.station, s.extension, s.header, s.records, s.conflicts, "
-                "min(d.min_valid), max(d.max_valid), count(d.id), min(d.id) "
+                "min(d.min_valid), max(d.max_valid), count(d.id), min(d.id), "
+                "coalesce(s.digest, '') "
                 "FROM series s JOIN download d ON d.series = s.id "
                 "GROUP BY s.id ORDER BY s.station, min(d.id)");
     std::vector<SeriesInfo> out;
@@ -319,6 +347,7 @@ std::vector<SeriesInfo> SqliteStore::series() {
         s.first = minutes(q.optionalInteger(6));
         s.last = minutes(q.optionalInteger(7));
         s.downloads = q.integer(8);
+        s.digest = q.text(10);
         out.push_back(std::move(s));
     }
     Statement basis(db_, "SELECT series, basis FROM series_time");
@@ -510,6 +539,33 @@ std::optional<logger::LogHeader> SqliteStore::headerOf(std::int64_t series) {
     const auto bytes = q.blob(0);
     std::copy_n(bytes.begin(), std::min(bytes.size(), header.bytes.size()), header.bytes.begin());
     return header;
+}
+
+void SqliteStore::beginImport() {
+    db_.exec("BEGIN IMMEDIATE");
+    // An import finds its series and a download met before through these tables' indexes,
+    // which no digest covers: a damaged one would make a second series of the same devices
+    // or take the same bytes twice. They are a row a series and a download, quickly checked.
+    for (const char* table : {"series", "download"}) {
+        Statement q(db_, std::string("PRAGMA integrity_check(") + table + ")");
+        if (q.step()) {
+            if (const std::string line = q.text(0); line != "ok") {
+                throw damaged(platform::pathText(path_),
+                              "the engine's own check: " + shownText(line));
+            }
+        }
+    }
+}
+
+std::vector<std::string> SqliteStore::integrityCheck() {
+    Statement q(db_, "PRAGMA integrity_check");
+    std::vector<std::string> faults;
+    while (q.step()) {
+        if (const std::string line = q.text(0); line != "ok") {
+            faults.push_back(line);
+        }
+    }
+    return faults;
 }
 
 void SqliteStore::backup(const std::filesystem::path& target) {

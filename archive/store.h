@@ -73,6 +73,11 @@ class Store {
     virtual void addRecords(std::int64_t download,
                             const std::function<void(const Records&)>& each) = 0;
     virtual void setVerdicts(const std::vector<GroupMember>& changed) = 0;
+    // A download's digest, and a series' (archive/digest.h), as they now stand.
+    virtual void setDigest(std::int64_t download, const std::string& digest) = 0;
+    virtual void setSeriesDigest(std::int64_t series, const std::string& digest) = 0;
+    // The engine's own check of what it keeps, a line a fault; none when it finds none.
+    virtual std::vector<std::string> integrityCheck() = 0;
     virtual void addToSeries(std::int64_t series, std::int64_t records, std::int64_t conflicts) = 0;
     virtual void logImport(std::int64_t series, std::int64_t download, const ImportEntry& e) = 0;
 

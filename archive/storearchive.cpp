@@ -2,14 +2,17 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <set>
 #include <span>
 #include <system_error>
 
+#include "archive/digest.h"
 #include "archive/importfacts.h"
 #include "archive/store.h"
 #include "logger/serial.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
+#include "platform/sha256.h"
 #include "platform/textfile.h"
 
 namespace archive {
@@ -44,7 +47,7 @@ class StoreArchive final : public Archive {
                                 bool onlyLoggerFiles) override;
     void copyInto(Archive& target, const std::function<void(const ImportResult&)>& done,
                   const std::function<void(const CopiedTimes&)>& times) override;
-    std::vector<SeriesInfo> series() override { return store_->series(); }
+    std::vector<SeriesInfo> series() override;
     void setTimeBasis(std::int64_t series, const std::string& basis) override {
         store_->setTimeBasis(series, basis);
     }
@@ -58,6 +61,8 @@ class StoreArchive final : public Archive {
     std::unique_ptr<logger::RecordSource> openSeries(std::int64_t series,
                                                      const Period& period) override;
     std::int64_t recordsWithoutTime(std::int64_t series) override;
+    VerifyFigures verify(const std::string& station,
+                         const std::function<void(const std::string&)>& found) override;
     void backup(const std::filesystem::path& target) override { store_->backup(target); }
     std::string location() const override { return store_->location(); }
     bool created() const override { return store_->created(); }
@@ -81,8 +86,58 @@ class StoreArchive final : public Archive {
     ImportResult importOnce(const logger::SourceFile& file, const FileFacts& facts,
                             const std::optional<DownloadOrigin>& origin);
 
+    // A series as stored, checked: throws the damage found in its row.
+    SeriesInfo checkedSeries(std::int64_t id);
+    // Every record of `d` to `visit`, then its digest checked: throws the damage found.
+    void readDownload(StoredRecords& records, const std::string& station, const StoredDownload& d,
+                      const std::function<void(const StoredRecord&)>& visit);
+    // What `verify` finds in one download: its digest, and its bytes' SHA-256 where they
+    // can be made again; none when nothing.
+    std::optional<std::string> downloadDamage(StoredRecords& records, const SeriesInfo& s,
+                                              const StoredDownload& d, bool first,
+                                              std::int64_t& read);
+
     std::unique_ptr<Store> store_;
 };
+
+std::vector<SeriesInfo> StoreArchive::series() {
+    std::vector<SeriesInfo> all = store_->series();
+    for (const SeriesInfo& s : all) {
+        if (const auto damage = seriesDamage(s)) {
+            throw damaged(store_->location(), *damage);
+        }
+    }
+    return all;
+}
+
+SeriesInfo StoreArchive::checkedSeries(std::int64_t id) {
+    for (SeriesInfo& s : series()) {
+        if (s.id == id) {
+            return std::move(s);
+        }
+    }
+    throw IoError::about(platform::os::pathFromUtf8(store_->location()),
+                         "holds no series " + std::to_string(id));
+}
+
+void StoreArchive::readDownload(StoredRecords& records, const std::string& station,
+                                const StoredDownload& d,
+                                const std::function<void(const StoredRecord&)>& visit) {
+    if (const auto damage = downloadRowDamage(d)) {
+        throw damaged(store_->location(), downloadPlace(station, d) + ": " + *damage);
+    }
+    DownloadDigest digest(d);
+    records.openDownload(d.id);
+    StoredRecord r;
+    while (records.next(r)) {
+        digest.add(r);
+        visit(r);
+    }
+    if (digest.finish() != d.digest) {
+        throw damaged(store_->location(),
+                      downloadPlace(station, d) + ": its records do not match their digest");
+    }
+}
 
 ImportResult StoreArchive::importDownload(const logger::SourceFile& file,
                                           const std::optional<DownloadOrigin>& origin,
@@ -162,6 +217,22 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
         return result;
     }
 
+    // The series' figures are added to: damaged ones would be kept as if sound. The series
+    // was found by its identity, which is not in its digest but follows from its header: a
+    // damaged one would have made a second series of the same devices.
+    const std::vector<std::uint8_t> identity = seriesIdentity(facts.header);
+    for (const SeriesInfo& s : store_->series()) {
+        if (s.id == series) {
+            if (const auto damage = seriesDamage(s)) {
+                throw damaged(store_->location(), *damage);
+            }
+        } else if (seriesIdentity(s.header) == identity) {
+            throw damaged(store_->location(),
+                          "station " + shownText(s.station) +
+                              ": its series' identity does not match its header");
+        }
+    }
+
     std::error_code ec;
     const NewDownload row{
         .name = name,
@@ -176,6 +247,12 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
         .maxValid = facts.maxValid,
         .withoutTime = facts.withoutTime};
     std::vector<StoredDownload> downloads = store_->downloadsOf(series);
+    // The plan picks the downloads it reads by their valid times.
+    for (const StoredDownload& d : downloads) {
+        if (const auto damage = downloadRowDamage(d)) {
+            throw damaged(store_->location(), downloadPlace(result.station, d) + ": " + *damage);
+        }
+    }
     const StoredDownload added{.id = store_->addDownload(series, row),
                                .name = row.name,
                                .path = row.path,
@@ -185,7 +262,9 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
                                .first = row.first,
                                .minValid = row.minValid,
                                .maxValid = row.maxValid,
-                               .withoutTime = row.withoutTime};
+                               .withoutTime = row.withoutTime,
+                               .series = series,
+                               .digest = {}};
 
     // The verdicts the file brings, of stored records and of its own, a slice of its times
     // at a time; then its records, each with its verdict (most are taken, and an update of
@@ -201,10 +280,27 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
         bool hasEarlier;
     };
     std::vector<Own> own;
+    // The stored downloads whose verdicts change: their digests are made again at the end.
+    // Each is read whole, and checked, before its first change: an import never builds on
+    // damage, nor hides it under a new digest.
+    std::set<std::int64_t> checked;
+    std::set<std::int64_t> changedDownloads;
+    const auto relatedRow = [&](std::int64_t download) -> const StoredDownload& {
+        for (const StoredDownload& d : plan.related()) {
+            if (d.id == download) {
+                return d;
+            }
+        }
+        throw std::logic_error("a download the plan reads is one it relates");
+    };
     {
         const auto stored = store_->records(false);
         const auto scan = [&](std::int64_t download,
                               const std::function<void(const StoredRecord&)>& visit) {
+            if (checked.insert(download).second) {
+                readDownload(*stored, result.station, relatedRow(download), visit);
+                return;
+            }
             stored->openDownload(download);
             StoredRecord r;
             while (stored->next(r)) {
@@ -224,12 +320,39 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
                                .hasEarlier = m->earlier.has_value()});
             }
             changed.erase(firstOwn, changed.end());
+            for (const GroupMember& m : changed) {
+                changedDownloads.insert(m.place.download);
+            }
             store_->setVerdicts(changed);
+        }
+    }
+    if (!changedDownloads.empty()) {
+        const auto again = store_->records(false);
+        for (const std::int64_t id : changedDownloads) {
+            const StoredDownload& d = relatedRow(id);
+            DownloadDigest digest(d);
+            again->openDownload(id);
+            StoredRecord r;
+            while (again->next(r)) {
+                digest.add(r);
+            }
+            store_->setDigest(id, digest.finish());
         }
     }
     std::sort(own.begin(), own.end(),
               [](const Own& a, const Own& b) { return a.position < b.position; });
-    store_->addRecords(added.id, [&](const Store::Records& add) {
+    DownloadDigest addedDigest(added);
+    store_->addRecords(added.id, [&](const Store::Records& store) {
+        StoredRecord kept;
+        const auto add = [&](std::int64_t position, const logger::LogRecord& r, State state,
+                             const std::optional<RecordPlace>& earlier) {
+            kept.position = position;
+            kept.record = r;
+            kept.state = state;
+            kept.earlier = earlier;
+            addedDigest.add(kept);
+            store(position, r, state, earlier);
+        };
         auto next = own.begin();
         forEachRecord(file, facts, [&](std::int64_t position, const logger::LogRecord& r) {
             if (next != own.end() && next->position == position) {
@@ -243,6 +366,7 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
             }
         });
     });
+    store_->setDigest(added.id, addedDigest.finish());
 
     const ImportPlan::Figures f = plan.figures();
     result.entry.added = f.added;
@@ -250,6 +374,11 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
     result.entry.conflicts = f.conflicts;
     result.entry.download = added.id;
     store_->addToSeries(series, f.added, f.conflicts);
+    for (const SeriesInfo& s : store_->series()) {
+        if (s.id == series) {
+            store_->setSeriesDigest(series, seriesDigest(s));
+        }
+    }
     store_->logImport(series, added.id, result.entry);
     store_->commit();
     return result;
@@ -363,6 +492,25 @@ ImportEntry StoreArchive::takeOut(std::int64_t series, const StoredDownload& gon
     }
     store_->setVerdicts(changed);
     store_->removeDownload(gone.id);
+    // The others' digests follow their new verdicts, the series' its new counts.
+    std::set<std::int64_t> redone;
+    for (const GroupMember& m : changed) {
+        redone.insert(m.place.download);
+    }
+    if (!redone.empty()) {
+        const auto again = store_->records(false);
+        for (const StoredDownload& d : others) {
+            if (!redone.contains(d.id)) {
+                continue;
+            }
+            DownloadDigest digest(d);
+            again->openDownload(d.id);
+            while (again->next(r)) {
+                digest.add(r);
+            }
+            store_->setDigest(d.id, digest.finish());
+        }
+    }
     ImportEntry e{.name = gone.name,
                   .size = gone.size,
                   .sha256 = gone.sha256,
@@ -378,6 +526,11 @@ ImportEntry StoreArchive::takeOut(std::int64_t series, const StoredDownload& gon
                   .removed = true,
                   .by = store_->user()};
     store_->addToSeries(series, e.added, e.conflicts);
+    for (const SeriesInfo& s : store_->series()) {
+        if (s.id == series) {
+            store_->setSeriesDigest(series, seriesDigest(s));
+        }
+    }
     store_->logImport(series, gone.id, e);
     return e;
 }
@@ -446,14 +599,17 @@ std::vector<ImportEntry> StoreArchive::removeSeries(std::int64_t series) {
 
 std::unique_ptr<logger::RecordSource> StoreArchive::openSeries(std::int64_t series,
                                                                const Period& period) {
-    const auto header = store_->headerOf(series);
-    if (!header) {
-        throw IoError::about(platform::os::pathFromUtf8(store_->location()),
-                             "holds no series " + std::to_string(series));
-    }
+    // The pass's read transaction first: the series' figures are those of its records.
     auto records = store_->records(true);
-    return std::make_unique<ArchiveSeriesSource>(*header, store_->downloadsOf(series), period,
-                                                 store_->file(), std::move(records));
+    const SeriesInfo s = checkedSeries(series);
+    ArchiveSeriesSource::Checks checks{.location = store_->location(), .station = s.station};
+    if (period.whole()) {
+        checks.records = s.records;
+        checks.conflicts = s.conflicts;
+    }
+    return std::make_unique<ArchiveSeriesSource>(s.header, store_->downloadsOf(series), period,
+                                                 store_->file(), std::move(records),
+                                                 std::move(checks));
 }
 
 std::int64_t StoreArchive::recordsWithoutTime(std::int64_t series) {
@@ -461,15 +617,17 @@ std::int64_t StoreArchive::recordsWithoutTime(std::int64_t series) {
     // no record of the series, so the records are looked at.
     std::int64_t n = 0;
     const auto records = store_->records(true);
+    const SeriesInfo s = checkedSeries(series);
     for (const StoredDownload& d : store_->downloadsOf(series)) {
+        if (const auto damage = downloadRowDamage(d)) {
+            throw damaged(store_->location(), downloadPlace(s.station, d) + ": " + *damage);
+        }
         if (d.withoutTime == 0) {
             continue;
         }
-        records->openDownload(d.id);
-        StoredRecord r;
-        while (records->next(r)) {
+        readDownload(*records, s.station, d, [&](const StoredRecord& r) {
             n += r.state != State::Duplicate && !logger::hasValidInstant(r.record) ? 1 : 0;
-        }
+        });
     }
     return n;
 }
@@ -513,7 +671,7 @@ void StoreArchive::copyInto(Archive& target, const std::function<void(const Impo
             std::filesystem::remove(p, ec);
         }
     } removeAfter{temporary};
-    for (const SeriesInfo& s : store_->series()) {
+    for (const SeriesInfo& s : series()) {
         std::vector<StoredDownload> downloads = store_->downloadsOf(s.id);
         std::sort(downloads.begin(), downloads.end(),
                   [](const auto& a, const auto& b) { return a.id < b.id; });
@@ -524,12 +682,10 @@ void StoreArchive::copyInto(Archive& target, const std::function<void(const Impo
                 platform::TextFile out(temporary);
                 out.writeBytes(
                     {reinterpret_cast<const char*>(s.header.bytes.data()), s.header.bytes.size()});
-                records->openDownload(d.id);
-                StoredRecord r;
-                while (records->next(r)) {
+                readDownload(*records, s.station, d, [&](const StoredRecord& r) {
                     out.writeBytes({reinterpret_cast<const char*>(r.record.bytes.data()),
                                     r.record.bytes.size()});
-                }
+                });
                 out.close();
             }
             done(target.importDownload(
@@ -539,6 +695,89 @@ void StoreArchive::copyInto(Archive& target, const std::function<void(const Impo
         }
         copyTimes(s, target, times);
     }
+}
+
+std::optional<std::string> StoreArchive::downloadDamage(StoredRecords& records, const SeriesInfo& s,
+                                                        const StoredDownload& d, bool first,
+                                                        std::int64_t& read) {
+    if (const auto damage = downloadRowDamage(d)) {
+        return damage;
+    }
+    DownloadDigest digest(d);
+    // The series keeps the header of its first download: that one's bytes are made again
+    // where it had nothing after its last whole record.
+    std::optional<platform::Sha256> bytes;
+    if (first && d.size == static_cast<std::int64_t>(logger::kHeaderSize) +
+                               d.records * static_cast<std::int64_t>(logger::kRecordSize)) {
+        bytes.emplace();
+        bytes->update(s.header.bytes);
+    }
+    try {
+        records.openDownload(d.id);
+        StoredRecord r;
+        while (records.next(r)) {
+            digest.add(r);
+            if (bytes) {
+                bytes->update(r.record.bytes);
+            }
+            ++read;
+        }
+    } catch (const IoError& e) {
+        return std::string("its records cannot be read: ") + e.what();
+    }
+    if (digest.finish() != d.digest) {
+        return d.digest.empty() ? "it has no digest" : "its records do not match their digest";
+    }
+    if (bytes && bytes->hexDigest() != d.sha256) {
+        return std::string("its header and records no longer give its SHA-256");
+    }
+    return std::nullopt;
+}
+
+VerifyFigures StoreArchive::verify(const std::string& station,
+                                   const std::function<void(const std::string&)>& found) {
+    VerifyFigures f;
+    const auto say = [&](const std::string& finding) {
+        ++f.findings;
+        found(finding);
+    };
+    for (const std::string& fault : store_->integrityCheck()) {
+        say("the engine's own check: " + shownText(fault));
+    }
+    const auto records = store_->records(true);
+    bool any = false;
+    for (const SeriesInfo& s : store_->series()) {
+        if (!station.empty() && s.station != station) {
+            continue;
+        }
+        any = true;
+        ++f.series;
+        if (const auto damage = seriesDamage(s)) {
+            say(*damage);
+        }
+        std::vector<StoredDownload> downloads = store_->downloadsOf(s.id);
+        std::sort(downloads.begin(), downloads.end(),
+                  [](const auto& a, const auto& b) { return a.id < b.id; });
+        // The series keeps the header of the first download it was given; once that one was
+        // removed, no download left has a header the archive knows.
+        bool headerKnown = true;
+        for (const ImportEntry& e : store_->importLog(s.id)) {
+            headerKnown = headerKnown &&
+                          !(e.removed && !downloads.empty() && e.download < downloads.front().id);
+        }
+        for (std::size_t i = 0; i < downloads.size(); ++i) {
+            ++f.downloads;
+            if (const auto damage =
+                    downloadDamage(*records, s, downloads[i], i == 0 && headerKnown, f.records)) {
+                say(downloadPlace(s.station, downloads[i]) + ": " + *damage);
+            }
+        }
+    }
+    if (!station.empty() && !any) {
+        throw std::runtime_error("the archive \"" + store_->location() + "\" holds no station \"" +
+                                 shownText(station) + "\"");
+    }
+    return f;
 }
 
 }  // namespace

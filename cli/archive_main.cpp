@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "cli/archive_verify.h"
 #include "cli/archiveoptions.h"
 #include "cli/batch.h"
 #include "cli/options.h"
@@ -402,6 +403,12 @@ std::unique_ptr<logger::RecordSource> openChosen(archive::Archive& a, const Opti
 int exportSeries(const Options& o) {
     cli::refuseArchiveFiles(cli::archiveLocation(o.db), o.output);
     const auto a = archive::openArchiveToRead(cli::archiveLocation(o.db));
+    if (o.output == "-") {
+        // Standard output cannot be taken back: damage is looked for before the first row.
+        const auto look = a->openSeries(cli::pickSeries(*a, o.choice).id, cli::periodOf(o.choice));
+        while (look->next()) {
+        }
+    }
     cli::TimeBasisOptions time;
     const auto source = openChosen(*a, o, time);
     const std::string decimal =
@@ -518,6 +525,10 @@ int main(int argc, char** argv) {
     remove->add_flag("--all", o.all, "take the whole series --series N out")
         ->excludes(removed)
         ->needs(removeSeries);
+    auto* verify = app.add_subcommand(
+        "verify", "read every download against its digest and say what is damaged");
+    verify->add_option("STATION", o.choice.station,
+                       "only this station's series (default: every station's)");
     auto* backup = app.add_subcommand("backup", "write a consistent copy of the archive");
     backup->add_option("OUT.sqlite", o.output, "the copy, a new file")->required();
 
@@ -570,6 +581,10 @@ int main(int argc, char** argv) {
                     kUsage, "remove: give DOWNLOAD, or --series N --all for a whole series");
             }
             return removeFromArchive(o);
+        }
+        if (verify->parsed()) {
+            const auto a = archive::openArchiveToRead(cli::archiveLocation(o.db));
+            return finish(cli::verifyArchive(*a, o.choice.station, std::cout));
         }
         return backupArchive(o);
     } catch (const CLI::ValidationError& e) {

@@ -56,6 +56,12 @@ IoError IoError::aboutPlace(const std::string& place, std::string statement) {
     return IoError({}, {}, place, std::move(statement), std::move(message));
 }
 
+IoError IoError::aboutPlace(const std::string& what, const std::string& place,
+                            std::string statement) {
+    std::string message = what + " " + statementText(place, statement);
+    return IoError({}, std::move(statement), std::move(message));
+}
+
 IoError IoError::at(std::string action, const std::string& place, std::string cause) {
     std::string text = message(action, place, cause);
     return IoError(std::move(action), {}, place, std::move(cause), std::move(text));

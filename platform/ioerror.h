@@ -25,6 +25,9 @@ class IoError : public std::runtime_error {
     static IoError at(std::string action, const std::string& place, std::string cause);
     // about() of such a place.
     static IoError aboutPlace(const std::string& place, std::string statement);
+    // The same after words that say what the place is: "the archive \"x.sqlite\" is ...".
+    static IoError aboutPlace(const std::string& what, const std::string& place,
+                              std::string statement);
 
     const std::filesystem::path& file() const noexcept { return file_; }
     const std::string& cause() const noexcept { return cause_; }

@@ -951,8 +951,8 @@ std::string recordsAreInBlocks(int count) {
            "IF (SELECT count(*) FROM record_value) <> " +
            std::to_string(count) +
            " THEN RAISE 'records lost'; END IF; "
-           "IF (SELECT value FROM archive_meta WHERE name = 'schema_version') <> '4' "
-           "THEN RAISE 'not version 4'; END IF; END $$";
+           "IF (SELECT value FROM archive_meta WHERE name = 'schema_version') <> '5' "
+           "THEN RAISE 'not version 5'; END IF; END $$";
 }
 
 // A server archive of version 2 is brought up to date on first use: its records, a row
@@ -1632,7 +1632,7 @@ TEST(CliArchive, AnArchiveOfBeforeRemovalsIsBroughtUpToDate) {
                                    "conrelid = 'import_log'::regclass AND contype = 'f' AND "
                                    "conname LIKE '%download%') THEN RAISE 'the key is left'; "
                                    "END IF; IF (SELECT value FROM archive_meta WHERE name = "
-                                   "'schema_version') <> '4' THEN RAISE 'not version 4'; END "
+                                   "'schema_version') <> '5' THEN RAISE 'not version 5'; END "
                                    "IF; END $$"),
                       "");
         }
@@ -1851,3 +1851,315 @@ TEST(CliArchive, TheGuidesPandasExampleReadsOneStationsPeriod) {
     EXPECT_EQ(fx::readFile(dir / "out.txt"), expected);
 }
 #endif
+
+namespace {
+
+// Runs `sql` on an archive of either engine; the error, or empty.
+std::string onArchive(fx::Engine engine, const std::string& location, const std::string& sql) {
+    if (engine == fx::Engine::Server) {
+        return fx::onServer(location, sql);
+    }
+    sqlite3* h = nullptr;
+    std::string error;
+    if (sqlite3_open(location.c_str(), &h) != SQLITE_OK ||
+        sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(h);
+    }
+    sqlite3_close(h);
+    return error;
+}
+
+// Damage done to an archive of a.log, b.log and c.log (writeStation): the SQL of each
+// engine, what the message says, and whether `stations`, which reads no records, finds it.
+struct Damage {
+    const char* name;
+    std::string sqlite;
+    std::string server;
+    std::string says;
+    bool inRows;
+};
+
+const std::string kFirst = "(SELECT id FROM download WHERE name = 'a.log')";
+const std::string kThird = "(SELECT id FROM download WHERE name = 'c.log')";
+
+const std::vector<Damage> kDamages = {
+    {"a reading's byte",
+     "UPDATE record SET bytes = substr(bytes, 1, 9) || x'7F' || substr(bytes, 11) "
+     "WHERE download = " +
+         kFirst + " AND position = 3",
+     "UPDATE record_block SET records = set_byte(records, 3 * 21 + 9, 127) "
+     "WHERE download = " +
+         kFirst,
+     "(\"a.log\"): its records do not match their digest", false},
+    {"a reading's byte, and the version number back to before digests",
+     "UPDATE record SET bytes = substr(bytes, 1, 9) || x'7F' || substr(bytes, 11) "
+     "WHERE download = " +
+         kFirst + " AND position = 3; PRAGMA user_version = 3",
+     "UPDATE record_block SET records = set_byte(records, 3 * 21 + 9, 127) "
+     "WHERE download = " +
+         kFirst +
+         "; UPDATE archive_meta SET value = '4' "
+         "WHERE name = 'schema_version'",
+     "(\"a.log\"): its records do not match their digest", true},
+    {"the version number below any", "PRAGMA user_version = -1",
+     "UPDATE archive_meta SET value = '-1' WHERE name = 'schema_version'",
+     "its version -1 is none this program made", true},
+    {"a record's verdict",
+     "UPDATE record SET state = 1 WHERE download = " + kFirst + " AND position = 2",
+     "UPDATE record_block SET states = set_byte(states, 2, 1) WHERE download = " + kFirst,
+     "(\"a.log\"): its records do not match their digest", false},
+    {"a record lost", "DELETE FROM record WHERE download = " + kFirst + " AND position = 3",
+     "UPDATE record_block SET records = substring(records FROM 1 FOR 63), "
+     "states = substring(states FROM 1 FOR 3) WHERE download = " +
+         kFirst,
+     "(\"a.log\"): its records do not match their digest", false},
+    {"a conflict's earlier place",
+     "UPDATE record SET earlier_position = 1 WHERE earlier_download IS NOT NULL",
+     "UPDATE record_earlier SET earlier_position = 1",
+     "(\"c.log\"): its records do not match their digest", false},
+    {"a download's first time, its place in join order",
+     "UPDATE download SET first_valid = first_valid + 20 WHERE name = 'c.log'",
+     "UPDATE download SET first_valid = first_valid + 20 WHERE name = 'c.log'",
+     "(\"c.log\"): its row does not match its digest", false},
+    {"a download's earliest valid time, which a period goes by",
+     "UPDATE download SET min_valid = 237136654645 WHERE name = 'c.log'",
+     "UPDATE download SET min_valid = 2000000000 WHERE name = 'c.log'",
+     "(\"c.log\"): its row does not match its digest", false},
+    {"a download's record count near 2^63",
+     "UPDATE download SET records = 9223372036854775000 WHERE name = 'c.log'",
+     "UPDATE download SET records = 9223372036854775000 WHERE name = 'c.log'",
+     "(\"c.log\"): its row does not match its digest", false},
+    {"the series' record count", "UPDATE series SET records = records + 1",
+     "UPDATE series SET records = records + 1",
+     "station 12345-67: its series' figures do not match their digest", true},
+    {"the series' conflict count", "UPDATE series SET conflicts = 0",
+     "UPDATE series SET conflicts = 0",
+     "station 12345-67: its series' figures do not match their digest", true},
+    {"a time basis with a NUL byte",
+     "INSERT INTO series_time (series, basis) SELECT id, 'UTC+01' || char(0) || ':00' "
+     "FROM series",
+     "INSERT INTO series_time (series, basis) SELECT id, 'UTC+01' || chr(10) || ':00' "
+     "FROM series",
+     "its time basis \"UTC+01\\x", true},
+    {"a clock check that no longer reads",
+     "INSERT INTO clock_check (series, check_text) SELECT id, '2025-13-45 99:99=x' FROM series",
+     "INSERT INTO clock_check (series, check_text) SELECT id, '2025-13-45 99:99=x' FROM series",
+     "its clock check \"2025-13-45 99:99=x\" no longer reads as one", true},
+};
+
+}  // namespace
+
+// A damaged archive never gives figures with success: every command that reads what was
+// damaged says so, exit 1, the archive and the download named, and writes nothing; verify
+// lists it. A sound archive verifies as such.
+TEST(CliArchive, DamageIsSaidAndNothingIsWritten) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    fx::writeFile(dir / "d.log", fx::logFile({}, {at(2, 0, 0), at(2, 0, 5)}));
+    for (const fx::Engine engine : fx::kEngines) {
+        for (const Damage& d : kDamages) {
+            const auto location = fx::freshArchive(dir, engine);
+            if (!location) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(fx::engineName(engine)) + ": " + d.name);
+            const auto archive = [&](std::vector<std::string> args) {
+                return archiveAt(dir, *location, std::move(args));
+            };
+            ASSERT_EQ(archive({"import", "a.log", "b.log", "c.log"}).status, 0);
+            CliRun sound = archive({"verify"});
+            EXPECT_EQ(sound.status, 0) << sound.out << sound.err;
+            EXPECT_TRUE(unixLines(sound.out).starts_with("no damage found in the archive \""))
+                << sound.out;
+            EXPECT_TRUE(
+                unixLines(sound.out).ends_with("\": 1 series, 3 downloads, 9 records checked\n"))
+                << sound.out;
+
+            ASSERT_EQ(
+                onArchive(engine, *location, engine == fx::Engine::File ? d.sqlite : d.server), "");
+            const std::string damaged = "\" is damaged: ";
+            std::vector<std::vector<std::string>> commands{
+                {"export", "12345-67", "-o", "out.csv"},
+                {"export", "12345-67", "-o", "-"},
+                {"check", "12345-67"},
+            };
+            if (d.inRows) {
+                commands.push_back({"stations"});
+                commands.push_back({"import", "d.log"});
+            }
+            for (const auto& args : commands) {
+                const CliRun r = archive(args);
+                EXPECT_EQ(r.status, 1) << args[0] << ": " << r.out << r.err;
+                EXPECT_NE(r.err.find(damaged), std::string::npos) << args[0] << ": " << r.err;
+                EXPECT_NE(r.err.find(d.says), std::string::npos) << args[0] << ": " << r.err;
+                EXPECT_EQ(r.err.find("--help"), std::string::npos) << r.err;
+                EXPECT_EQ(r.err.find('\0'), std::string::npos);
+                if (args[0] != "check") {
+                    EXPECT_EQ(r.out, "") << args[0];
+                }
+            }
+            EXPECT_FALSE(fs::exists(dir / "out.csv"));
+            // A finding a line; damage that keeps the archive from being opened at all (its
+            // version) is the one error line instead.
+            const CliRun verified = archive({"verify", "12345-67"});
+            EXPECT_EQ(verified.status, 1) << verified.out << verified.err;
+            const std::string said = verified.out + verified.err;
+            EXPECT_NE(said.find(damaged), std::string::npos) << said;
+            EXPECT_NE(said.find(d.says), std::string::npos) << said;
+            if (verified.err.empty()) {
+                EXPECT_NE(unixLines(verified.out).find("\ndamage found in the archive \""),
+                          std::string::npos)
+                    << verified.out;
+            }
+        }
+    }
+}
+
+// An archive of the version before digests gets them on first use, and then verifies as
+// sound; SQLite's own check is part of verify.
+TEST(CliArchive, AnArchiveBeforeDigestsGetsThemOnUpgrade) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "a.log", "c.log"}).status, 0);
+        const std::string before = archive({"check", "12345-67"}).out;
+        ASSERT_EQ(onArchive(engine, *location,
+                            engine == fx::Engine::File
+                                ? "ALTER TABLE download DROP COLUMN digest; "
+                                  "ALTER TABLE series DROP COLUMN digest; PRAGMA user_version = 3"
+                                : "ALTER TABLE download DROP COLUMN digest; "
+                                  "ALTER TABLE series DROP COLUMN digest; "
+                                  "UPDATE archive_meta SET value = '4' "
+                                  "WHERE name = 'schema_version'"),
+                  "");
+        const CliRun verified = archive({"verify"});
+        EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+        EXPECT_NE(verified.out.find("no damage found"), std::string::npos) << verified.out;
+        EXPECT_EQ(archive({"check", "12345-67"}).out, before);
+        // A later import changes a stored verdict: the digests follow it.
+        ASSERT_EQ(archive({"import", "b.log"}).status, 0);
+        EXPECT_EQ(archive({"verify"}).status, 0);
+        EXPECT_EQ(archive({"export", "12345-67", "-o", "out.csv"}).status, 0);
+    }
+}
+
+// A period reads only the downloads that reach into it, and checks only those: damage in
+// another month stops the whole series' export, not the period's, which is as before.
+TEST(CliArchive, APeriodChecksTheDownloadsItReads) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    fx::writeFile(dir / "d.log", fx::logFile({}, {at(5, 0, 0), at(5, 0, 5)}));
+    fx::writeFile(dir / "e.log", fx::logFile({}, {at(3, 0, 0), at(3, 0, 5)}));
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "a.log", "b.log", "c.log", "d.log", "e.log"}).status, 0);
+        const std::vector<std::string> period{"export", "12345-67",   "--from", "2024-01-01",
+                                              "--to",   "2024-01-02", "-o",     "-"};
+        const CliRun sound = archive(period);
+        ASSERT_EQ(sound.status, 0) << sound.err;
+        const std::string d = "(SELECT id FROM download WHERE name = 'd.log')";
+        ASSERT_EQ(onArchive(engine, *location,
+                            engine == fx::Engine::File
+                                ? "UPDATE record SET state = 1 WHERE download = " + d +
+                                      " AND position = 1"
+                                : "UPDATE record_block SET states = set_byte(states, 1, 1) "
+                                  "WHERE download = " +
+                                      d),
+                  "");
+        const CliRun again = archive(period);
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(again.out, sound.out);
+        const CliRun whole = archive({"export", "12345-67", "-o", "-"});
+        EXPECT_EQ(whole.status, 1);
+        EXPECT_NE(whole.err.find("(\"d.log\"): its records do not match their digest"),
+                  std::string::npos)
+            << whole.err;
+        // Whether a download reaches into a period is its row's to say: every row is checked,
+        // here one that now says it reaches into the period.
+        ASSERT_EQ(
+            onArchive(engine, *location,
+                      "UPDATE download SET min_valid = min_valid - 2000 WHERE name = 'e.log'"),
+            "");
+        const CliRun reaching = archive(period);
+        EXPECT_EQ(reaching.status, 1);
+        EXPECT_NE(reaching.err.find("(\"e.log\"): its row does not match its digest"),
+                  std::string::npos)
+            << reaching.err;
+    }
+}
+
+// An import finds its series by the identity its header gives: a damaged identity is said,
+// rather than a second series of the same devices made beside the first.
+TEST(CliArchive, AnImportOverADamagedSeriesIdentityIsRefused) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    fx::writeFile(dir / "d.log", fx::logFile({}, {at(2, 0, 0), at(2, 0, 5)}));
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "a.log"}).status, 0);
+        ASSERT_EQ(onArchive(engine, *location,
+                            engine == fx::Engine::File ? "UPDATE series SET identity = x'00'"
+                                                       : "UPDATE series SET identity = '\\x00'"),
+                  "");
+        const CliRun r = archive({"import", "d.log"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("station 12345-67: its series' identity does not match its header"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(unixLines(archive({"stations"}).out).find("downloads: 1\n") != std::string::npos,
+                  true);
+    }
+}
+
+// The series keeps the header of its first download only: once that download is removed,
+// the next one's bytes are not rebuilt from it, so a sound archive is never called damaged
+// after a removal (here the second download's header differs in a byte the logger leaves
+// unused), and the digests follow the verdicts the removal settles again.
+TEST(CliArchive, AnArchiveAfterARemovalVerifiesSound) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    std::string other = fx::readFile(dir / "c.log");
+    other[57] = '\x01';
+    fx::writeFile(dir / "c.log", other);
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "a.log", "c.log", "b.log"}).status, 0);
+        const CliRun removed = archive({"remove", "12345-67", "a.log"});
+        ASSERT_EQ(removed.status, 0) << removed.err;
+        const CliRun verified = archive({"verify"});
+        EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+        EXPECT_NE(verified.out.find("no damage found"), std::string::npos) << verified.out;
+        ASSERT_EQ(archive({"export", "12345-67", "-o", "left.csv"}).status, 0);
+        ASSERT_EQ(run(dir, {"--join", "-o", "join.csv", "c.log", "b.log"}).status, 0);
+        EXPECT_EQ(fx::readFile(dir / "left.csv"), fx::readFile(dir / "join.csv"));
+    }
+}
