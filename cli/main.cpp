@@ -154,6 +154,14 @@ void makeOutputFolder(const std::string& folder) {
     }
 }
 
+// A run whose inputs are all missing (a wildcard that matched nothing) writes no table, so
+// it leaves no empty folder behind either; each input's own error says why.
+bool anyInputExists(const std::vector<std::string>& inputs) {
+    std::error_code ec;
+    return std::any_of(inputs.begin(), inputs.end(),
+                       [&](const std::string& in) { return fs::exists(toPath(in), ec); });
+}
+
 // The inputs of one run and what every file is converted with.
 struct Batch {
     const Options& options;
@@ -295,7 +303,7 @@ int run(const Options& o) {
         std::cout.flush();
         return std::cout && status == 0 && failures == 0 ? cli::kExitSuccess : cli::kExitFailure;
     }
-    if (!o.outputDir.empty() && !o.summary) {
+    if (!o.outputDir.empty() && !o.summary && anyInputExists(inputs)) {
         try {
             makeOutputFolder(o.outputDir);
         } catch (const std::exception& e) {

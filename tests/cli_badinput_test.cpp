@@ -137,6 +137,28 @@ TEST_F(BadInput, OutputFolderMissingIsMadeAndSaid) {
     EXPECT_NE(taken.err.find("Cannot create the folder"), std::string::npos) << taken.err;
 }
 
+// A run that has no file to convert makes no folder for its tables: a wildcard that
+// matches nothing (on Windows the program says so; a POSIX shell hands it on as it is) or
+// names that do not exist.
+TEST_F(BadInput, OutputFolderNotMadeWithoutAnInput) {
+    fx::writeFile(dir / "in.log", goodLog(2));
+    const std::vector<std::vector<std::string>> cases = {
+        {"*.txt"}, {"missing.log"}, {"*.txt", "gone/*.log", "missing.log"}};
+    for (const auto& inputs : cases) {
+        std::vector<std::string> args = {"-q", "-O", "out"};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        const CliRun r = run(dir, args);
+        EXPECT_EQ(r.status, 1) << inputs.front();
+        EXPECT_EQ(r.err.find("created the folder"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(inputs.front()), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out")) << inputs.front();
+    }
+    // One file that is there is enough.
+    const CliRun r = run(dir, {"-q", "-O", "out", "*.txt", "in.log"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(fs::is_regular_file(dir / "out" / "in.csv"));
+}
+
 // A folder that cannot be made names what is in the way, never the library's "Not a
 // directory" or, for a drive that does not exist, "File name too long".
 TEST_F(BadInput, OutputFolderThatCannotBeMadeSaysWhy) {

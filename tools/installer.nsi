@@ -4,6 +4,7 @@
 ; tools/windows-installer defines what this script reads:
 ;   SETTINGS  installer-settings.nsh of the window's build (version, maker, author, address)
 ;   FILES     File lines for every file of the zip;  UNFILES  Delete lines for them;
+;   PROGRAMS  a ProgramInUse line for every program (.exe, .com) of the zip;
 ;   UNDIRS    RMDir lines for the zip's folders, deepest first
 ;   SIZE_KB   the size of those files;  ICON  the program's icon;  OUTFILE  the setup's name
 
@@ -66,7 +67,8 @@ BrandingText "${APP} ${VERSION}"
 ; Both ticked; a silent setup shows no page, so it starts nothing.
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_FUNCTION RunProgram
-!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
+; The read-me in the setup's language, which leads on to the whole guide, README.txt.
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\$(ReadmeFile)"
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -77,6 +79,11 @@ BrandingText "${APP} ${VERSION}"
 !insertmacro MUI_LANGUAGE "German"
 !insertmacro MUI_LANGUAGE "French"
 !insertmacro MUI_LANGUAGE "Spanish"
+
+LangString ReadmeFile ${LANG_ENGLISH} "README.txt"
+LangString ReadmeFile ${LANG_GERMAN} "LIESMICH.txt"
+LangString ReadmeFile ${LANG_FRENCH} "LISEZMOI.txt"
+LangString ReadmeFile ${LANG_SPANISH} "LEAME.txt"
 
 LangString SecProgramName ${LANG_ENGLISH} "QuilLogNT (window and command line)"
 LangString SecProgramName ${LANG_GERMAN} "QuilLogNT (Fenster und Befehlszeile)"
@@ -123,6 +130,18 @@ LangString FilesInUse ${LANG_GERMAN} "Einige Dateien von QuilLogNT in $INSTDIR l
 LangString FilesInUse ${LANG_FRENCH} "Certains fichiers de QuilLogNT dans $INSTDIR n'ont pas pu être supprimés ; QuilLogNT est peut-être encore ouvert. Fermez-le et supprimez QuilLogNT à nouveau."
 LangString FilesInUse ${LANG_SPANISH} "Algunos archivos de QuilLogNT en $INSTDIR no se pudieron eliminar; puede que QuilLogNT siga abierto. Ciérrelo y vuelva a eliminar QuilLogNT."
 
+; $R9: the programs that are open, one full path a line. The buttons by the names Windows
+; gives them in each language.
+LangString UninstallRunning ${LANG_ENGLISH} "QuilLogNT cannot be removed while it is running. These of its programs are open:$R9$\r$\n$\r$\nClose them (every QuilLogNT window, and the command prompts running its programs) and choose Retry, or choose Cancel to leave QuilLogNT installed as it is."
+LangString UninstallRunning ${LANG_GERMAN} "QuilLogNT kann nicht entfernt werden, solange es läuft. Diese seiner Programme sind geöffnet:$R9$\r$\n$\r$\nSchließen Sie sie (jedes QuilLogNT-Fenster und die Eingabeaufforderungen, in denen seine Programme laufen) und wählen Sie „Wiederholen“, oder wählen Sie „Abbrechen“, damit QuilLogNT unverändert installiert bleibt."
+LangString UninstallRunning ${LANG_FRENCH} "QuilLogNT ne peut pas être supprimé tant qu'il est ouvert. Ces programmes de QuilLogNT sont ouverts :$R9$\r$\n$\r$\nFermez-les (chaque fenêtre de QuilLogNT et les invites de commandes qui exécutent ses programmes) puis choisissez « Réessayer », ou choisissez « Annuler » pour laisser QuilLogNT installé tel quel."
+LangString UninstallRunning ${LANG_SPANISH} "No se puede eliminar QuilLogNT mientras se está ejecutando. Estos programas suyos están abiertos:$R9$\r$\n$\r$\nCiérrelos (todas las ventanas de QuilLogNT y los símbolos del sistema que ejecutan sus programas) y elija «Reintentar», o elija «Cancelar» para dejar QuilLogNT instalado tal como está."
+
+LangString SetupRunning ${LANG_ENGLISH} "QuilLogNT cannot be installed while it is running. These of its programs are open:$R9$\r$\n$\r$\nClose them (every QuilLogNT window, and the command prompts running its programs) and choose Retry, or choose Cancel to stop the setup; the installed version stays as it is."
+LangString SetupRunning ${LANG_GERMAN} "QuilLogNT kann nicht installiert werden, solange es läuft. Diese seiner Programme sind geöffnet:$R9$\r$\n$\r$\nSchließen Sie sie (jedes QuilLogNT-Fenster und die Eingabeaufforderungen, in denen seine Programme laufen) und wählen Sie „Wiederholen“, oder wählen Sie „Abbrechen“, um das Setup zu beenden; die installierte Version bleibt, wie sie ist."
+LangString SetupRunning ${LANG_FRENCH} "QuilLogNT ne peut pas être installé tant qu'il est ouvert. Ces programmes de QuilLogNT sont ouverts :$R9$\r$\n$\r$\nFermez-les (chaque fenêtre de QuilLogNT et les invites de commandes qui exécutent ses programmes) puis choisissez « Réessayer », ou choisissez « Annuler » pour arrêter l'installation ; la version installée reste telle quelle."
+LangString SetupRunning ${LANG_SPANISH} "No se puede instalar QuilLogNT mientras se está ejecutando. Estos programas suyos están abiertos:$R9$\r$\n$\r$\nCiérrelos (todas las ventanas de QuilLogNT y los símbolos del sistema que ejecutan sus programas) y elija «Reintentar», o elija «Cancelar» para detener la instalación; la versión instalada se queda tal como está."
+
 LangString UserFilesStay ${LANG_ENGLISH} "QuilLogNT has been removed. The folder $INSTDIR still holds files that QuilLogNT did not install (your own files); they and the folder stay."
 LangString UserFilesStay ${LANG_GERMAN} "QuilLogNT wurde entfernt. Der Ordner $INSTDIR enthält noch Dateien, die QuilLogNT nicht installiert hat (Ihre eigenen Dateien); sie und der Ordner bleiben erhalten."
 LangString UserFilesStay ${LANG_FRENCH} "QuilLogNT a été supprimé. Le dossier $INSTDIR contient encore des fichiers que QuilLogNT n'a pas installés (vos propres fichiers) ; ils sont conservés, ainsi que le dossier."
@@ -141,6 +160,69 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "OriginalFilename" "quillognt-setup-${VERS
 ; The system's Explorer windows and "Open with" lists read the file types anew.
 !macro NotifyAssociationsChanged
     System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
+!macroend
+
+; A program of QuilLogNT that is running cannot be removed or replaced, and a setup or an
+; uninstaller that went ahead would stop halfway: some files gone, the shortcuts and the
+; entries left, leading to a program that cannot work. So both look for running copies
+; before they change anything. Windows refuses to open a running program's file for
+; writing (a sharing violation), which finds every copy, whoever started it and from
+; wherever; no list of processes is needed.
+!macro ProgramInUse NAME
+    StrCpy $R3 "$R0\${NAME}"
+    ${If} ${FileExists} $R3
+        System::Call 'kernel32::CreateFileW(w R3, i 0x40000000, i 0, p 0, i 3, i 0x80, p 0) p.R1 ?e'
+        Pop $R2
+        ${If} $R1 P<> -1
+            System::Call 'kernel32::CloseHandle(p R1)'
+        ${ElseIf} $R2 <> 2  ; gone since FileExists: nothing to wait for
+            StrCpy $R9 "$R9$\r$\n$R3"
+        ${EndIf}
+    ${EndIf}
+!macroend
+
+; FOLDER on the stack -> the programs of it in use, each on a line of its own, or "".
+!macro FindRunning UN
+Function ${UN}FindRunning
+    Exch $R0
+    Push $R1
+    Push $R2
+    Push $R3
+    Push $R9
+    StrCpy $R9 ""
+    !include "${PROGRAMS}"
+    StrCpy $R0 $R9
+    Pop $R9
+    Pop $R3
+    Pop $R2
+    Pop $R1
+    Exch $R0
+FunctionEnd
+!macroend
+!insertmacro FindRunning ""
+!insertmacro FindRunning "un."
+
+; Asks until no program is open any more (Retry) or the user gives up (Cancel, and a silent
+; run at once), which ends the run with exit status 1 before anything is changed.
+!macro WaitUntilClosed UN FOLDER OTHER_FOLDER MESSAGE
+    ${Do}
+        Push "${FOLDER}"
+        Call ${UN}FindRunning
+        Pop $R9
+        ${If} "${OTHER_FOLDER}" != ""
+        ${AndIf} "${OTHER_FOLDER}" != "${FOLDER}"
+            Push "${OTHER_FOLDER}"
+            Call ${UN}FindRunning
+            Pop $R8
+            StrCpy $R9 "$R9$R8"
+        ${EndIf}
+        ${IfThen} $R9 == "" ${|} ${Break} ${|}
+        DetailPrint "${MESSAGE}"
+        ${If} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${MESSAGE}" /SD IDCANCEL IDCANCEL`
+            SetErrorLevel 1
+            Quit
+        ${EndIf}
+    ${Loop}
 !macroend
 
 ; An installed copy (an older or the same version) goes first, through its own
@@ -167,6 +249,9 @@ FunctionEnd
 
 Section "!$(SecProgramName)" SecProgram
     SectionIn RO
+    ; The installed copy's folder, and the one this setup writes into when /D= names another.
+    ReadRegStr $0 SHCTX "${UNINST_KEY}" "InstallLocation"
+    !insertmacro WaitUntilClosed "" "$INSTDIR" "$0" "$(SetupRunning)"
     Call RemoveInstalled
 
     !include "${FILES}"
@@ -256,10 +341,12 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
+    !insertmacro WaitUntilClosed "un." "$INSTDIR" "" "$(UninstallRunning)"
     ClearErrors
     !include "${UNFILES}"
-    ; A file still in use stays; the entries that lead to it stay too, so the uninstaller
-    ; can be run again once the program is closed.
+    ; A file still in use (a program started since the look above, or a file some other
+    ; program holds open) stays; the entries that lead to it stay too, so the uninstaller
+    ; can be run again once it is closed.
     ${If} ${Errors}
         MessageBox MB_OK|MB_ICONSTOP "$(FilesInUse)" /SD IDOK
         SetErrorLevel 1
@@ -282,7 +369,21 @@ Section "Uninstall"
 
     ; Not /r: files the user made in the folder are not ours to delete.
     RMDir "$INSTDIR"
-    ${If} ${FileExists} "$INSTDIR\*.*"
+    ; An uninstaller run in place (_?=, as a setup runs it) cannot delete itself: that file
+    ; is no file of the user's.
+    StrCpy $2 ""
+    ClearErrors
+    FindFirst $0 $1 "$INSTDIR\*.*"
+    ${DoUntil} ${Errors}
+        ${If} $1 != "."
+        ${AndIf} $1 != ".."
+        ${AndIf} $1 != "${UNINSTALLER}"
+            StrCpy $2 "user files"
+        ${EndIf}
+        FindNext $0 $1
+    ${Loop}
+    FindClose $0
+    ${If} $2 != ""
         DetailPrint "$(UserFilesStay)"
         MessageBox MB_OK|MB_ICONINFORMATION "$(UserFilesStay)" /SD IDOK
     ${EndIf}
