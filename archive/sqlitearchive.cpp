@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "archive/groupverdict.h"
 #include "archive/importfacts.h"
-#include "archive/merge.h"
 #include "archive/schema.h"
 #include "archive/seriessource.h"
 #include "archive/sqlite.h"
