@@ -31,7 +31,7 @@ inline JoinVerdict joinVerdict(EarlierHold earlier, const LogRecord& r) {
         return JoinVerdict::Duplicate;
     }
     return earlier == EarlierHold::SameTime && hasValidInstant(r) ? JoinVerdict::Conflict
-                                                                   : JoinVerdict::Taken;
+                                                                  : JoinVerdict::Taken;
 }
 
 }  // namespace logger

@@ -19,8 +19,10 @@ namespace logger {
 using Minutes = std::int32_t;
 
 // The logger writes two-digit years of this century: its clock starts here.
-inline constexpr std::chrono::sys_days kEpoch =
-    std::chrono::year{2000} / std::chrono::January / 1;
+inline constexpr std::chrono::sys_days kEpoch = std::chrono::year{2000} / std::chrono::January / 1;
+// The same as seconds since 1970, for libraries that count from there.
+inline constexpr std::int64_t kEpochUnixSeconds =
+    std::chrono::duration_cast<std::chrono::seconds>(kEpoch.time_since_epoch()).count();
 
 // The number of a packed BCD byte, -1 where a half is no decimal digit: a table, as the
 // instants are read for every record of a table.
