@@ -1,13 +1,9 @@
 #include "app/seriescaption.h"
 
+#include <chrono>
+
 #include "app/filepath.h"
-
-namespace {
-
-// Record times count from the logger's epoch.
-const QDate kEpoch(2000, 1, 1);
-
-}  // namespace
+#include "logger/recordtime.h"
 
 QString dayFormat(logger::CalendarFormat calendar) {
     return calendar == logger::CalendarFormat::Iso ? QStringLiteral("yyyy-MM-dd")
@@ -19,13 +15,21 @@ QString dayText(const QDate& day, logger::CalendarFormat calendar) {
 }
 
 QDate dayOf(logger::Minutes t) {
-    // Floor division: an instant before the epoch belongs to the day before.
-    const logger::Minutes day = t >= 0 ? t / 1440 : -((-t + 1439) / 1440);
-    return kEpoch.addDays(day);
+    const std::chrono::year_month_day date = logger::calendarOf(t).date;
+    return QDate(static_cast<int>(date.year()),
+                 static_cast<int>(static_cast<unsigned>(date.month())),
+                 static_cast<int>(static_cast<unsigned>(date.day())));
 }
 
 logger::Minutes startOf(const QDate& day) {
-    return static_cast<logger::Minutes>(kEpoch.daysTo(day) * 1440);
+    // A date edit left empty counts as the epoch's day.
+    if (!day.isValid()) {
+        return 0;
+    }
+    const std::chrono::year_month_day date{std::chrono::year{day.year()},
+                                           std::chrono::month{static_cast<unsigned>(day.month())},
+                                           std::chrono::day{static_cast<unsigned>(day.day())}};
+    return logger::minutesAt(std::chrono::sys_days{date});
 }
 
 QString archiveCaption(const archive::ArchivedSeries& series, logger::CalendarFormat calendar) {

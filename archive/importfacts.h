@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/merge.h"
+#include "archive/groupverdict.h"
 #include "archive/seriessource.h"
 #include "logger/layout.h"
 #include "logger/recordsource.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "archive/merge.h"
+#include "archive/groupverdict.h"
 #include "logger/recordsource.h"
 
 namespace archive {

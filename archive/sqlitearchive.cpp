@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "archive/digest.h"
+#include "archive/groupverdict.h"
 #include "archive/importfacts.h"
-#include "archive/merge.h"
 #include "archive/schema.h"
 #include "archive/seriessource.h"
 #include "archive/sqlite.h"

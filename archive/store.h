@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "archive/merge.h"
+#include "archive/groupverdict.h"
 #include "archive/seriessource.h"
 #include "logger/layout.h"
 

@@ -4,51 +4,21 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <chrono>
 #include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "genlog_lib.h"
+#include "logger/recordtime.h"
 #include "platform/platform.h"
 
 namespace {
 
 // "YYYY-MM-DD HH:MM" as minutes since 1 January 2000, none when it is no such time.
 std::optional<std::uint64_t> startMinute(const std::string& s) {
-    const auto digits = [&s](std::size_t at, std::size_t n) {
-        int v = 0;
-        for (std::size_t i = at; i < at + n; ++i) {
-            if (s[i] < '0' || s[i] > '9') {
-                return -1;
-            }
-            v = v * 10 + (s[i] - '0');
-        }
-        return v;
-    };
-    if (s.size() != 16 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':') {
-        return std::nullopt;
-    }
-    const int year = digits(0, 4);
-    const int month = digits(5, 2);
-    const int day = digits(8, 2);
-    const int hour = digits(11, 2);
-    const int minute = digits(14, 2);
-    if (year < 2000 || year > 2099 || month < 1 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
-        minute > 59) {
-        return std::nullopt;
-    }
-    const std::chrono::year_month_day date{std::chrono::year{year},
-                                           std::chrono::month{static_cast<unsigned>(month)},
-                                           std::chrono::day{static_cast<unsigned>(day)}};
-    if (!date.ok()) {
-        return std::nullopt;
-    }
-    const auto days = (std::chrono::sys_days{date} -
-                       std::chrono::sys_days{std::chrono::year{2000} / std::chrono::January / 1})
-                          .count();
-    return static_cast<std::uint64_t>(days) * 1440 + static_cast<std::uint64_t>(hour * 60 + minute);
+    const auto t = logger::parseDateTime(s, 2099);
+    return t ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(*t)) : std::nullopt;
 }
 
 }  // namespace

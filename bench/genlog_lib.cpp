@@ -5,15 +5,10 @@
 #include <string_view>
 
 #include "logger/encode.h"
+#include "logger/recordtime.h"
 #include "platform/textfile.h"
 
 namespace bench {
-
-namespace {
-
-constexpr std::chrono::sys_days kEpoch = std::chrono::year{2000} / std::chrono::January / 1;
-
-}  // namespace
 
 void writeLog(const std::filesystem::path& path, const GenOptions& o) {
     platform::TextFile out(path);
@@ -36,7 +31,7 @@ void writeLog(const std::filesystem::path& path, const GenOptions& o) {
     for (std::uint64_t r = o.first; r < o.first + o.records && room > 0; ++r) {
         // A real calendar, so the clock has no steps but the ones asked for.
         const std::chrono::year_month_day date{
-            kEpoch + std::chrono::days{static_cast<std::int64_t>(minute / 1440)}};
+            logger::dayOfNumber(static_cast<std::int64_t>(minute / 1440))};
         using logger::IntToBcd;
         put(logger::encodeRecord(
                 {.day = IntToBcd(static_cast<unsigned>(date.day())),

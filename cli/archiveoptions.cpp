@@ -1,12 +1,12 @@
 #include "cli/archiveoptions.h"
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
 #include "archive/pgarchive.h"
 #include "logger/decoders.h"
+#include "logger/recordtime.h"
 #include "logger/serial.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
@@ -55,45 +55,8 @@ std::string importLine(const std::string& name, const archive::ImportResult& res
 }
 
 std::optional<logger::Minutes> archiveDate(const std::string& text) {
-    // Digits only where digits stand: sscanf would take a sign or a blank in a field, and
-    // a year beyond 2100 no longer fits the minutes a record's time is counted in.
-    const auto digits = [&](std::size_t at, std::size_t n) -> std::optional<int> {
-        int v = 0;
-        for (std::size_t i = at; i < at + n; ++i) {
-            if (text[i] < '0' || text[i] > '9') {
-                return std::nullopt;
-            }
-            v = v * 10 + (text[i] - '0');
-        }
-        return v;
-    };
-    if ((text.size() != 10 && text.size() != 16) || text[4] != '-' || text[7] != '-') {
-        return std::nullopt;
-    }
-    const auto y = digits(0, 4);
-    const auto m = digits(5, 2);
-    const auto d = digits(8, 2);
-    std::optional<int> hour = 0;
-    std::optional<int> minute = 0;
-    if (text.size() == 16) {
-        if (text[10] != ' ' || text[13] != ':') {
-            return std::nullopt;
-        }
-        hour = digits(11, 2);
-        minute = digits(14, 2);
-    }
-    if (!y || !m || !d || !hour || !minute || *y < 2000 || *y > 2100 || *hour > 23 ||
-        *minute > 59) {
-        return std::nullopt;
-    }
-    using namespace std::chrono;
-    const year_month_day date{year{*y}, month{static_cast<unsigned>(*m)},
-                              day{static_cast<unsigned>(*d)}};
-    if (!date.ok()) {
-        return std::nullopt;
-    }
-    const auto days = (sys_days(date) - sys_days(year{2000} / January / 1)).count();
-    return static_cast<logger::Minutes>(days * 1440 + *hour * 60 + *minute);
+    // A year beyond 2100 no longer fits the minutes a record's time is counted in.
+    return text.size() == 10 ? logger::parseDate(text, 2100) : logger::parseDateTime(text, 2100);
 }
 
 archive::Period periodOf(const SeriesChoice& choice) {

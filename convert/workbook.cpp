@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "logger/columns.h"
 #include "logger/logreader.h"
 #include "logger/recordsource.h"
+#include "logger/recordtime.h"
 #include "logger/timebasis.h"
 #include "logger/timecheck.h"
 #include "platform/codepage.h"
@@ -34,12 +36,15 @@ namespace {
 
 // The document's creation and change date, 2000-01-01 00:00 UTC: the clock's time would
 // make every run's bytes differ.
-constexpr std::time_t kCreated = 946'684'800;
+constexpr std::time_t kCreated = logger::kEpochUnixSeconds;
 
 constexpr std::size_t kColumns = logger::ColumnPlan::kColumns;
 
 // A spreadsheet counts days from 1899-12-30; 1 January 2000 is its day 36526.
-constexpr double kSerialOf2000 = 36526;
+constexpr double kSerialOf2000 = static_cast<double>(
+    (logger::kEpoch - std::chrono::sys_days{std::chrono::year{1899} / std::chrono::December / 30})
+        .count());
+static_assert(kSerialOf2000 == 36526);
 
 // The date cell's day number, or none when the table's text is no valid date.
 std::optional<double> dateSerial(const LogRecord& r) {

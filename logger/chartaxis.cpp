@@ -153,12 +153,6 @@ namespace {
 
 namespace chr = std::chrono;
 
-constexpr chr::sys_days kChartEpoch{chr::year{2000} / 1 / 1};
-
-Minutes minutesOf(chr::sys_days day) {
-    return static_cast<Minutes>((day - kChartEpoch).count() * 1440);
-}
-
 std::string dateOf(Minutes t, CalendarFormat calendar) {
     const std::string text = instantText(t, calendar);
     return text.substr(0, text.find(' '));
@@ -188,17 +182,17 @@ std::vector<TimeTick> timeTicks(double start, double end, int maxTicks, Calendar
             break;
         }
     }
-    const chr::sys_days first{chr::floor<chr::days>(
-        kChartEpoch + chr::minutes{static_cast<std::int64_t>(std::floor(start))})};
+    const chr::sys_days first{
+        chr::floor<chr::days>(kEpoch + chr::minutes{static_cast<std::int64_t>(std::floor(start))})};
     const auto inRange = [&](Minutes t) { return t >= start && t <= end; };
     if (!chosen) {
         for (const int days : {1, 2, 5, 10}) {
             if (fits(days * 1440.0)) {
-                for (chr::sys_days d = first; minutesOf(d) <= end; d += chr::days{1}) {
+                for (chr::sys_days d = first; minutesAt(d) <= end; d += chr::days{1}) {
                     const unsigned dom = static_cast<unsigned>(chr::year_month_day{d}.day());
                     if ((dom - 1) % static_cast<unsigned>(days) == 0 && (days == 1 || dom <= 28) &&
-                        inRange(minutesOf(d))) {
-                        at.push_back(minutesOf(d));
+                        inRange(minutesAt(d))) {
+                        at.push_back(minutesAt(d));
                     }
                 }
                 chosen = true;
@@ -211,9 +205,9 @@ std::vector<TimeTick> timeTicks(double start, double end, int maxTicks, Calendar
         for (const int months : {1, 2, 3, 6}) {
             if (fits(months * 43830.0)) {
                 for (chr::year_month m = ymd.year() / ymd.month();
-                     minutesOf(chr::sys_days{m / 1}) <= end; m += chr::months{1}) {
+                     minutesAt(chr::sys_days{m / 1}) <= end; m += chr::months{1}) {
                     const unsigned month = static_cast<unsigned>(m.month());
-                    const Minutes t = minutesOf(chr::sys_days{m / 1});
+                    const Minutes t = minutesAt(chr::sys_days{m / 1});
                     if ((month - 1) % static_cast<unsigned>(months) == 0 && inRange(t)) {
                         at.push_back(t);
                     }
@@ -231,8 +225,8 @@ std::vector<TimeTick> timeTicks(double start, double end, int maxTicks, Calendar
                                       : 10) *
                         static_cast<int>(std::pow(10, (k - 1) / 3));
             }
-            for (chr::year y = ymd.year(); minutesOf(chr::sys_days{y / 1 / 1}) <= end; ++y) {
-                const Minutes t = minutesOf(chr::sys_days{y / 1 / 1});
+            for (chr::year y = ymd.year(); minutesAt(chr::sys_days{y / 1 / 1}) <= end; ++y) {
+                const Minutes t = minutesAt(chr::sys_days{y / 1 / 1});
                 if (static_cast<int>(y) % years == 0 && inRange(t)) {
                     at.push_back(t);
                 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "logger/bcd.h"
+#include "logger/recordtime.h"
 
 namespace logger {
 
@@ -171,15 +172,6 @@ constexpr std::size_t kMaxIntDigits = std::numeric_limits<std::uint64_t>::digits
 static_assert(kMaxField >= kMaxIntDigits + 1);
 static_assert(kMaxField >= std::string_view("-6.554E004").size());
 static_assert(kMaxField >= std::string_view("165.165.2165").size());
-
-constexpr std::array<char, 200> kDigitPairs = [] {
-    std::array<char, 200> a{};
-    for (int i = 0; i < 100; ++i) {
-        a[2 * i] = static_cast<char>('0' + i / 10);
-        a[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return a;
-}();
 
 // Writes v in decimal, at most kMaxIntDigits bytes. Two digits at a time from the right,
 // straight into their final places: this runs for nearly every cell.

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "logger/decoders.h"
+#include "logger/joinverdict.h"
 #include "logger/logreader.h"
 #include "logger/serial.h"
 #include "logger/timebasis.h"
@@ -58,27 +59,25 @@ class JoinedSeries::Index {
         return k;
     }
 
-    enum class Match { None, Equal, SameTime };
-
     // Whether a taken record of an earlier download equals `k`, or else has its date and
     // time bytes.
-    Match find(const Key& k) {
+    EarlierHold find(const Key& k) {
         // In a repeated stretch, the record after the last one repeated.
         if (finger_ + 1 < earlier_ && equal(keyAt(finger_ + 1), k)) {
             ++finger_;
-            return Match::Equal;
+            return EarlierHold::Same;
         }
         const std::size_t p = lowerBound(k);
         if (p < earlier_) {
             const Key there = keyAt(p);
             if (equal(there, k)) {
-                return Match::Equal;
+                return EarlierHold::Same;
             }
             if (sameTime(there, k)) {
-                return Match::SameTime;
+                return EarlierHold::SameTime;
             }
         }
-        return p > 0 && sameTime(keyAt(p - 1), k) ? Match::SameTime : Match::None;
+        return p > 0 && sameTime(keyAt(p - 1), k) ? EarlierHold::SameTime : EarlierHold::Nothing;
     }
 
     // After find said SameTime for `k`: the record of that time from the first download in
@@ -514,8 +513,9 @@ bool JoinedSeries::next() {
         // Equal to any record of an earlier download means equal to one taken from it: a
         // record not taken repeats one taken before it.
         const Index::Key k = Index::keyOf(r);
-        const Index::Match found = index_->find(k);
-        if (found == Index::Match::Equal) {
+        const EarlierHold found = index_->find(k);
+        const JoinVerdict verdict = joinVerdict(found, r);
+        if (verdict == JoinVerdict::Duplicate) {
             ++duplicates_;
             continue;
         }
@@ -524,10 +524,8 @@ bool JoinedSeries::next() {
             index_->add(k, file_);
         }
         record_ = r;
-        conflict_ = false;
-        // Equal date and time bytes are equal times when they are a valid time at all.
-        if (found == Index::Match::SameTime && hasValidInstant(r)) {
-            conflict_ = true;
+        conflict_ = verdict == JoinVerdict::Conflict;
+        if (conflict_) {
             const auto [earlier, earlierFile] = index_->firstOfTime(k);
             conflicts_.push_back({.time = *recordInstant(r),
                                   .file = file_,
@@ -548,6 +546,15 @@ void JoinedSeries::close() {
 
 std::size_t JoinedSeries::bytesHeld() const {
     return index_->bytes() + conflicts_.capacity() * sizeof(JoinConflict);
+}
+
+// Here rather than beside RecordSource: a series of several files is a join.
+std::unique_ptr<RecordSource> openSeries(std::vector<SourceFile> files,
+                                         const std::function<void(const LogHeader&)>& serialsRead) {
+    if (files.size() == 1) {
+        return std::make_unique<LogFileSource>(std::move(files.front()), serialsRead);
+    }
+    return std::make_unique<JoinedSeries>(std::move(files));
 }
 
 std::optional<JoinFigures> JoinedSeries::joinFigures() const {

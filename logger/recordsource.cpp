@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <system_error>
 
-#include "logger/join.h"
 #include "platform/ioerror.h"
 
 namespace logger {
@@ -76,14 +75,6 @@ std::size_t LogFileSource::nextBlock(std::vector<LogRecord>& out, std::size_t n)
 int LogFileSource::scanPercent(std::int64_t taken) const noexcept {
     // One percent for every 20 records: the gauge is full from 2000 on.
     return static_cast<int>(std::min<std::int64_t>(taken / 20, 100));
-}
-
-std::unique_ptr<RecordSource> openSeries(std::vector<SourceFile> files,
-                                         const std::function<void(const LogHeader&)>& serialsRead) {
-    if (files.size() == 1) {
-        return std::make_unique<LogFileSource>(std::move(files.front()), serialsRead);
-    }
-    return std::make_unique<JoinedSeries>(std::move(files));
 }
 
 }  // namespace logger

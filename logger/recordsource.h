@@ -10,7 +10,7 @@
 
 #include "logger/layout.h"
 #include "logger/logreader.h"
-#include "logger/timecheck.h"
+#include "logger/recordtime.h"
 
 namespace logger {
 

@@ -14,25 +14,8 @@ namespace chr = std::chrono;
 
 namespace {
 
-constexpr chr::sys_days kEpoch = chr::year{2000} / chr::January / 1;
-
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-// The number of the `n` digits at `s`, or -1 when any is no digit.
-int digitsAt(std::string_view s, std::size_t at, std::size_t n) {
-    if (at + n > s.size()) {
-        return -1;
-    }
-    int v = 0;
-    for (std::size_t i = at; i < at + n; ++i) {
-        if (!isDigit(s[i])) {
-            return -1;
-        }
-        v = v * 10 + (s[i] - '0');
-    }
-    return v;
 }
 
 // No zone's clocks are further from UTC than 14 hours (Kiribati's line islands).
@@ -57,7 +40,7 @@ Offset offsetOf(std::string_view s) {
     if (hourDigits == 0) {
         return {};
     }
-    const int hours = digitsAt(rest, 0, hourDigits);
+    const int hours = decimalAt(rest, 0, hourDigits);
     if (hours > 23) {
         return {};
     }
@@ -71,7 +54,7 @@ Offset offsetOf(std::string_view s) {
         if (rest[0] == ':') {
             rest.remove_prefix(1);
         }
-        if (rest.size() != 2 || (minutes = digitsAt(rest, 0, 2)) < 0 || minutes > 59) {
+        if (rest.size() != 2 || (minutes = decimalAt(rest, 0, 2)) < 0 || minutes > 59) {
             return {};
         }
     }
@@ -110,27 +93,6 @@ bool zoneFolderFileOnly(std::string_view name) {
            startsIgnoringCase(name, "posix/") || startsIgnoringCase(name, "right/") ||
            equalsIgnoringCase(name, "posix") || equalsIgnoringCase(name, "right");
 }
-
-// The number of a packed BCD byte, -1 where a half is no decimal digit: the instants are
-// read for every record of a table, in series order on one thread.
-constexpr std::array<std::int8_t, 256> kBcdValue = [] {
-    std::array<std::int8_t, 256> table{};
-    for (int b = 0; b < 256; ++b) {
-        table[static_cast<std::size_t>(b)] =
-            static_cast<std::int8_t>((b >> 4) > 9 || (b & 15) > 9 ? -1 : (b >> 4) * 10 + (b & 15));
-    }
-    return table;
-}();
-
-// "00" to "99", for the instants' text.
-constexpr std::array<char, 200> kTwoDigits = [] {
-    std::array<char, 200> table{};
-    for (int v = 0; v < 100; ++v) {
-        table[static_cast<std::size_t>(2 * v)] = static_cast<char>('0' + v / 10);
-        table[static_cast<std::size_t>(2 * v + 1)] = static_cast<char>('0' + v % 10);
-    }
-    return table;
-}();
 
 // Floor division, for instants before 2000 and negative offsets alike.
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
@@ -228,19 +190,11 @@ ClockCheck parseClockCheck(std::string_view text) {
                               "\" (YYYY-MM-DD HH:MM=SECONDS)");
     };
     // "2025-10-26 02:30=" then the seconds: an optional sign, digits, up to three decimals.
-    if (text.size() < 18 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
-        text[13] != ':' || text[16] != '=') {
+    if (text.size() < 18 || text[16] != '=') {
         throw malformed();
     }
-    const int year = digitsAt(text, 0, 4);
-    const int month = digitsAt(text, 5, 2);
-    const int day = digitsAt(text, 8, 2);
-    const int hour = digitsAt(text, 11, 2);
-    const int minute = digitsAt(text, 14, 2);
-    const chr::year_month_day date{chr::year{year}, chr::month{static_cast<unsigned>(month)},
-                                   chr::day{static_cast<unsigned>(day)}};
-    if (year < 2000 || year > 2099 || month < 0 || day < 0 || !date.ok() || hour < 0 || hour > 23 ||
-        minute < 0 || minute > 59) {
+    const auto loggerTime = parseDateTime(text.substr(0, 16), 2099);
+    if (!loggerTime) {
         throw malformed();
     }
     std::string_view number = text.substr(17);
@@ -271,8 +225,7 @@ ClockCheck parseClockCheck(std::string_view text) {
                              "\" is more than a week off (at most 604800 seconds either way)");
     }
     ClockCheck c;
-    c.loggerTime =
-        static_cast<Minutes>((chr::sys_days{date} - kEpoch).count() * 1440 + hour * 60 + minute);
+    c.loggerTime = *loggerTime;
     c.milliseconds = negative ? -ms : ms;
     c.text = std::string(text);
     return c;
@@ -317,8 +270,8 @@ TimeBasis::Instants SeriesClock::candidates(const LogRecord& r, Cursor& cursor) 
         cursor.date = date;
         cursor.day = recordDay(r);
     }
-    const int hour = kBcdValue[r.Hour()];
-    const int minute = kBcdValue[r.Minute()];
+    const int hour = decimalBcd(r.Hour());
+    const int minute = decimalBcd(r.Minute());
     if (!cursor.day || hour < 0 || hour > 23 || minute < 0 || minute > 59) {
         return {};
     }
@@ -445,68 +398,29 @@ std::string SeriesClock::checksAround(UtcSeconds t) const {
     return "between " + name(*(after - 1)) + " and " + name(*after);
 }
 
-std::vector<std::string> clockWarnings(const TimeCheck& c, const SeriesClock& clock,
-                                       std::span<const ClockCheck> checks,
-                                       CalendarFormat calendar) {
-    std::vector<std::string> warnings;
-    if (!c.correctedBacks.empty()) {
-        const TimeCheck::CorrectedBack& b = c.correctedBacks.front();
-        warnings.push_back(
-            "the clock checks make the UTC times run back at record " + std::to_string(b.record) +
-            " (" + instantText(b.to, calendar) + "), " + clock.checksAround(b.instant) +
-            (c.correctedBacks.size() > 1 ? " (" + std::to_string(c.correctedBacks.size()) +
-                                               " times in all; the check lists them)"
-                                         : std::string()));
-    }
-    if (c.first && c.last) {
-        const Minutes length = *c.last > *c.first ? *c.last - *c.first : *c.first - *c.last;
-        const Minutes from = std::min(*c.first, *c.last);
-        const Minutes to = std::max(*c.first, *c.last);
-        for (const ClockCheck& k : checks) {
-            if (std::int64_t{k.loggerTime} < std::int64_t{from} - length) {
-                warnings.push_back("the clock check \"" + k.text +
-                                   "\" lies more than the series' length before its first "
-                                   "record (" +
-                                   instantText(from, calendar) + ")");
-            } else if (std::int64_t{k.loggerTime} > std::int64_t{to} + length) {
-                warnings.push_back("the clock check \"" + k.text +
-                                   "\" lies more than the series' length after its last "
-                                   "record (" +
-                                   instantText(to, calendar) + ")");
-            }
-        }
-    }
-    return warnings;
-}
-
 namespace {
-
-char* putTwo(char* p, int v) {
-    std::memcpy(p, &kTwoDigits[static_cast<std::size_t>(2 * v)], 2);
-    return p + 2;
-}
 
 // "2025-10-26T" of a day since 2000.
 char* putDayText(char* p, std::int64_t days) {
-    const chr::year_month_day date{kEpoch + chr::days{days}};
+    const chr::year_month_day date{dayOfNumber(days)};
     const int year = static_cast<int>(date.year());
-    p = putTwo(p, year / 100);
-    p = putTwo(p, year % 100);
+    p = putTwoDigits(p, year / 100);
+    p = putTwoDigits(p, year % 100);
     *p++ = '-';
-    p = putTwo(p, static_cast<int>(static_cast<unsigned>(date.month())));
+    p = putTwoDigits(p, static_cast<int>(static_cast<unsigned>(date.month())));
     *p++ = '-';
-    p = putTwo(p, static_cast<int>(static_cast<unsigned>(date.day())));
+    p = putTwoDigits(p, static_cast<int>(static_cast<unsigned>(date.day())));
     *p++ = 'T';
     return p;
 }
 
 // "00:15:00Z" of a second of the day.
 char* putSecondText(char* p, int second) {
-    p = putTwo(p, second / 3600);
+    p = putTwoDigits(p, second / 3600);
     *p++ = ':';
-    p = putTwo(p, second / 60 % 60);
+    p = putTwoDigits(p, second / 60 % 60);
     *p++ = ':';
-    p = putTwo(p, second % 60);
+    p = putTwoDigits(p, second % 60);
     *p++ = 'Z';
     return p;
 }

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "logger/layout.h"
-#include "logger/timecheck.h"
+#include "logger/recordtime.h"
+#include "logger/zonerules.h"
 
 namespace logger {
 
@@ -25,18 +26,6 @@ class TimeBasisError : public std::invalid_argument {
   public:
     using std::invalid_argument::invalid_argument;
 };
-
-// The zone rules of one named zone, behind the library that knows them.
-class ZoneRules;
-// A stretch of logger times a zone reads with one offset (see ZoneRules::Span).
-struct ZoneSpan {
-    std::int64_t from = 0;
-    std::int64_t to = 0;
-    std::int32_t seconds = 0;
-};
-
-// Whether this build reads zones' rules; without them a basis is UTC or a fixed offset.
-bool zoneRulesAvailable();
 
 // What the logger's clock showed: "local" (its times as they stand, tied to no zone: no
 // instants, today's tables), "UTC", a fixed offset ("UTC+01:00") or an IANA zone, summer
@@ -151,13 +140,6 @@ class SeriesClock {
     bool anchored_ = false;
     Cursor cursor_;
 };
-
-// The warnings a check of the series in its basis gives on its clock checks, one line each
-// without an end: the first record whose true instant does not come after the one before
-// though its instant does, with the checks around it; each check more than the series' own
-// length before its first or after its last record.
-std::vector<std::string> clockWarnings(const TimeCheck& check, const SeriesClock& clock,
-                                       std::span<const ClockCheck> checks, CalendarFormat calendar);
 
 // An instant as the table's ninth column writes it, "2025-10-26T00:15:00Z", at p; returns
 // the end (20 bytes).

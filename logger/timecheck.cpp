@@ -1,7 +1,6 @@
 #include "logger/timecheck.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <unordered_map>
 
@@ -10,76 +9,8 @@
 
 namespace logger {
 
-namespace chr = std::chrono;
-
-namespace {
-
-constexpr chr::sys_days kEpoch = chr::year{2000} / chr::January / 1;
-
-// The number of a packed BCD byte, or -1 when a half is no decimal digit.
-int decimalBcd(std::uint8_t b) {
-    const int hi = b >> 4;
-    const int lo = b & 0x0F;
-    return hi > 9 || lo > 9 ? -1 : hi * 10 + lo;
-}
-
-std::uint8_t toBcd(int v) {
-    return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10));
-}
-
-}  // namespace
-
 UnplacedRecord unplaced(std::int64_t record, const LogRecord& r) {
     return {record, {r.Day(), r.Month(), r.Year(), r.Hour(), r.Minute()}};
-}
-
-bool hasValidDate(const LogRecord& r) {
-    const int day = decimalBcd(r.Day());
-    const int month = decimalBcd(r.Month());
-    const int year = decimalBcd(r.Year());
-    if (day < 1 || month < 1 || month > 12 || year < 0) {
-        return false;
-    }
-    constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    // The years are 2000 to 2099, where every fourth one is a leap year, 2000 included.
-    const bool leapDay = month == 2 && year % 4 == 0;
-    return day <= kDays[month - 1] + (leapDay ? 1 : 0);
-}
-
-bool hasValidTime(const LogRecord& r) {
-    const int hour = decimalBcd(r.Hour());
-    const int minute = decimalBcd(r.Minute());
-    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
-}
-
-bool hasValidInstant(const LogRecord& r) {
-    return hasValidTime(r) && hasValidDate(r);
-}
-
-std::optional<std::int32_t> recordDay(const LogRecord& r) {
-    if (!hasValidDate(r)) {
-        return std::nullopt;
-    }
-    const chr::year_month_day date{chr::year{2000 + decimalBcd(r.Year())},
-                                   chr::month{static_cast<unsigned>(decimalBcd(r.Month()))},
-                                   chr::day{static_cast<unsigned>(decimalBcd(r.Day()))}};
-    return static_cast<std::int32_t>((chr::sys_days{date} - kEpoch).count());
-}
-
-std::optional<std::int32_t> recordMinuteOfDay(const LogRecord& r) {
-    if (!hasValidTime(r)) {
-        return std::nullopt;
-    }
-    return decimalBcd(r.Hour()) * 60 + decimalBcd(r.Minute());
-}
-
-std::optional<Minutes> recordInstant(const LogRecord& r) {
-    const auto day = recordDay(r);
-    const auto minute = recordMinuteOfDay(r);
-    if (!day || !minute) {
-        return std::nullopt;
-    }
-    return static_cast<Minutes>(*day * 1440 + *minute);
 }
 
 std::string recordTimeText(const LogRecord& r, CalendarFormat calendar) {
@@ -87,8 +18,7 @@ std::string recordTimeText(const LogRecord& r, CalendarFormat calendar) {
 }
 
 std::string instantText(Minutes t, CalendarFormat calendar) {
-    const chr::year_month_day date{kEpoch + chr::days{t / 1440}};
-    const int minuteOfDay = t % 1440;
+    const auto [date, minuteOfDay] = calendarOf(t);
     // Back to the record's bytes, so the text is the table's own.
     std::string s = dateText(toBcd(static_cast<unsigned>(date.day())),
                              toBcd(static_cast<unsigned>(date.month())),
@@ -99,9 +29,8 @@ std::string instantText(Minutes t, CalendarFormat calendar) {
 }
 
 std::string isoInstantText(Minutes t) {
-    const chr::year_month_day date{kEpoch + chr::days{t / 1440}};
-    const int minuteOfDay = t % 1440;
-    char text[24];
+    const auto [date, minuteOfDay] = calendarOf(t);
+    char text[40];  // wide enough for any year the compiler cannot rule out
     std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d", static_cast<int>(date.year()),
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                   minuteOfDay / 60, minuteOfDay % 60);
@@ -284,6 +213,40 @@ std::string checkLines(const TimeCheck& c, CalendarFormat calendar, bool listInv
     }
     s += '\n';
     return s;
+}
+
+std::vector<std::string> clockWarnings(const TimeCheck& c, const SeriesClock& clock,
+                                       std::span<const ClockCheck> checks,
+                                       CalendarFormat calendar) {
+    std::vector<std::string> warnings;
+    if (!c.correctedBacks.empty()) {
+        const TimeCheck::CorrectedBack& b = c.correctedBacks.front();
+        warnings.push_back(
+            "the clock checks make the UTC times run back at record " + std::to_string(b.record) +
+            " (" + instantText(b.to, calendar) + "), " + clock.checksAround(b.instant) +
+            (c.correctedBacks.size() > 1 ? " (" + std::to_string(c.correctedBacks.size()) +
+                                               " times in all; the check lists them)"
+                                         : std::string()));
+    }
+    if (c.first && c.last) {
+        const Minutes length = *c.last > *c.first ? *c.last - *c.first : *c.first - *c.last;
+        const Minutes from = std::min(*c.first, *c.last);
+        const Minutes to = std::max(*c.first, *c.last);
+        for (const ClockCheck& k : checks) {
+            if (std::int64_t{k.loggerTime} < std::int64_t{from} - length) {
+                warnings.push_back("the clock check \"" + k.text +
+                                   "\" lies more than the series' length before its first "
+                                   "record (" +
+                                   instantText(from, calendar) + ")");
+            } else if (std::int64_t{k.loggerTime} > std::int64_t{to} + length) {
+                warnings.push_back("the clock check \"" + k.text +
+                                   "\" lies more than the series' length after its last "
+                                   "record (" +
+                                   instantText(to, calendar) + ")");
+            }
+        }
+    }
+    return warnings;
 }
 
 }  // namespace logger

@@ -10,23 +10,11 @@
 
 #include "logger/decoders.h"
 #include "logger/layout.h"
+#include "logger/recordtime.h"
+#include "logger/timebasis.h"
 
 namespace logger {
 
-// A record's instant as minutes since 1 January 2000, 0:00. Records carry no seconds.
-using Minutes = std::int32_t;
-
-// The instant of a record, or nothing when its five date and time bytes are no valid
-// calendar instant: a half that is no decimal digit, month 13, 30 February, hour 24, ...
-std::optional<Minutes> recordInstant(const LogRecord& r);
-// Whether recordInstant has an instant for the record, without working it out: its date
-// and its time bytes are each valid. The one rule every reader of record times uses.
-bool hasValidInstant(const LogRecord& r);
-bool hasValidDate(const LogRecord& r);
-bool hasValidTime(const LogRecord& r);
-// A valid date as days since 1 January 2000, a valid time as the minute of its day.
-std::optional<std::int32_t> recordDay(const LogRecord& r);
-std::optional<std::int32_t> recordMinuteOfDay(const LogRecord& r);
 // A record's date and time as the table writes them, joined by one space, valid or not.
 std::string recordTimeText(const LogRecord& r, CalendarFormat calendar);
 
@@ -91,8 +79,6 @@ struct UnplacedRecord {
 };
 
 UnplacedRecord unplaced(std::int64_t record, const LogRecord& r);
-
-class SeriesClock;
 
 // The times of a file's records in file order, as the check and the chart need them.
 struct RecordTimes {
@@ -186,5 +172,12 @@ std::string basisLine(const TimeCheck& c);
 // The report from its "records:" line on, `beforeGaps` (whole lines) after "invalid:".
 std::string checkLines(const TimeCheck& c, CalendarFormat calendar, bool listInvalid,
                        const std::string& beforeGaps);
+
+// The warnings a check of the series in its basis gives on its clock checks, one line each
+// without an end: the first record whose true instant does not come after the one before
+// though its instant does, with the checks around it; each check more than the series' own
+// length before its first or after its last record.
+std::vector<std::string> clockWarnings(const TimeCheck& check, const SeriesClock& clock,
+                                       std::span<const ClockCheck> checks, CalendarFormat calendar);
 
 }  // namespace logger

@@ -9,9 +9,17 @@
 #include <string>
 #include <string_view>
 
-#include "logger/timebasis.h"
-
 namespace logger {
+
+// A stretch of logger times a zone reads with one offset (see ZoneRules::Span).
+struct ZoneSpan {
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    std::int32_t seconds = 0;
+};
+
+// Whether this build reads zones' rules; without them a basis is UTC or a fixed offset.
+bool zoneRulesAvailable();
 
 class ZoneRules {
   public:

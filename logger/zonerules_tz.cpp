@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "logger/recordtime.h"
 #include "logger/zonerules.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
@@ -17,7 +18,7 @@ namespace logger {
 namespace {
 
 // 1 January 2000, 0:00, on the library's clocks.
-constexpr std::int64_t kEpoch2000 = 946'684'800;
+constexpr std::int64_t kEpoch2000 = kEpochUnixSeconds;
 // No zone changes its offset by a day or more, so a local time a day inside a period of
 // one offset cannot be read with a neighbouring one.
 constexpr std::int64_t kMargin = 86'400;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "archive/groupverdict.h"
 #include "archive/importfacts.h"
-#include "archive/merge.h"
 #include "archive/pgarchive.h"
 #include "convert/conversion.h"
 #include "convert/workbook.h"
@@ -452,6 +452,48 @@ TEST(Archive, RefusalsLeaveTheArchiveAsItWas) {
         }
         EXPECT_EQ(fx::readFile(dir / name), bytes);
     }
+}
+
+// One verdict for the join of files and the archive's: a repeat of the same bytes is left
+// out whatever they hold; a time an earlier download had is a conflict only where it is a
+// valid time, so records of one invalid time are all kept, as the join of files keeps them.
+TEST(ArchiveMerge, TheJoinsVerdictIsOneForFilesAndArchive) {
+    using logger::EarlierHold;
+    using logger::JoinVerdict;
+    const logger::LogRecord valid = logger::encodeRecord(at(1, 0, 0));
+    const logger::LogRecord invalid =
+        logger::encodeRecord(fx::recordWithTime(0x31, 0x02, 0x24, 0, 0));
+    struct Case {
+        EarlierHold earlier;
+        const logger::LogRecord* record;
+        JoinVerdict want;
+    };
+    for (const Case& c : {Case{EarlierHold::Nothing, &valid, JoinVerdict::Taken},
+                          Case{EarlierHold::SameTime, &valid, JoinVerdict::Conflict},
+                          Case{EarlierHold::Same, &valid, JoinVerdict::Duplicate},
+                          Case{EarlierHold::Nothing, &invalid, JoinVerdict::Taken},
+                          Case{EarlierHold::SameTime, &invalid, JoinVerdict::Taken},
+                          Case{EarlierHold::Same, &invalid, JoinVerdict::Duplicate}}) {
+        EXPECT_EQ(logger::joinVerdict(c.earlier, *c.record), c.want)
+            << static_cast<int>(c.earlier) << " " << (c.record == &valid ? "valid" : "invalid");
+    }
+    // The archive's group of an invalid time: the later download's other record is taken,
+    // its repeat left out.
+    std::vector<archive::GroupMember> group;
+    for (const auto& [order, value] :
+         {std::pair<std::size_t, std::uint16_t>{0, 1}, {1, 2}, {1, 1}}) {
+        const fx::Rec r = with(fx::recordWithTime(0x31, 0x02, 0x24, 0, 0), value);
+        group.push_back(
+            {.order = order,
+             .place = {static_cast<std::int64_t>(order), static_cast<std::int64_t>(group.size())},
+             .record = logger::encodeRecord(r),
+             .state = archive::State::Taken,
+             .earlier = {}});
+    }
+    archive::settleGroup(group);
+    EXPECT_EQ(group[1].state, archive::State::Taken);
+    EXPECT_FALSE(group[1].earlier);
+    EXPECT_EQ(group[2].state, archive::State::Duplicate);
 }
 
 // A series whose downloads stand apart is settled download by download: the verdicts of

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "logger/recordtime.h"
 #include "logger/timecheck.h"
 #include "platform/ioerror.h"
 #include "support/fixtures.h"
@@ -147,6 +149,61 @@ TEST(TimeCheck, ValidInstantsAreTheCalendarsOwn) {
         }
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+// The one parse of a logger time: each caller names its last year, and nothing but digits
+// stands in a field.
+TEST(RecordTime, DatesAndTimesParseWithTheCallersLastYear) {
+    struct Case {
+        const char* text;
+        int lastYear;
+        std::optional<logger::Minutes> want;
+    };
+    const std::vector<Case> cases = {
+        {"2000-01-01 00:00", 2099, 0},
+        {"2000-01-02 01:05", 2099, 1440 + 65},
+        {"2024-02-29 23:59", 2099,
+         logger::minutesAt(std::chrono::sys_days{std::chrono::year{2024} / 2 / 29}) + 1439},
+        {"2099-12-31 23:59", 2099, 52'595'999},
+        {"2100-01-01 00:00", 2099, std::nullopt},
+        {"2100-01-01 00:00", 2100, 52'596'000},
+        {"2100-12-31 23:59", 2100, 53'121'599},
+        {"2101-01-01 00:00", 2100, std::nullopt},
+        {"1999-12-31 23:59", 2099, std::nullopt},
+        {"2023-02-29 00:00", 2099, std::nullopt},
+        {"2024-13-01 00:00", 2099, std::nullopt},
+        {"2024-00-10 00:00", 2099, std::nullopt},
+        {"2024-01-10 24:00", 2099, std::nullopt},
+        {"2024-01-10 12:60", 2099, std::nullopt},
+        {"2024-01-+1 12:00", 2099, std::nullopt},
+        {"2024-01-1  12:00", 2099, std::nullopt},
+        {"2024/01/10 12:00", 2099, std::nullopt},
+        {"2024-01-10T12:00", 2099, std::nullopt},
+        {"2024-01-10 12:00 ", 2099, std::nullopt},
+        {"2024-01-10", 2099, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(logger::parseDateTime(c.text, c.lastYear), c.want) << c.text;
+    }
+    EXPECT_EQ(logger::parseDate("2100-12-31", 2100), 53'120'160);
+    EXPECT_EQ(logger::parseDate("2100-12-31", 2099), std::nullopt);
+    EXPECT_EQ(logger::parseDate("2024-1-10", 2099), std::nullopt);
+    EXPECT_EQ(logger::parseDate("2024-01-10 00:00", 2099), std::nullopt);
+}
+
+// Minutes and the calendar, both ways, on either side of the epoch: an instant before it
+// (a series at 2000-01-01 00:00 in a zone east of UTC) belongs to the last day of 1999.
+TEST(RecordTime, MinutesAndTheCalendarMeetAtTheEpoch) {
+    for (const logger::Minutes t : {0, 1, 1439, 1440, 52'595'999, -1, -1440, -1441}) {
+        const logger::CalendarMinute c = logger::calendarOf(t);
+        EXPECT_TRUE(c.date.ok()) << t;
+        EXPECT_GE(c.minuteOfDay, 0) << t;
+        EXPECT_LT(c.minuteOfDay, 1440) << t;
+        EXPECT_EQ(logger::minutesAt(std::chrono::sys_days{c.date}, c.minuteOfDay), t);
+    }
+    EXPECT_EQ(logger::isoInstantText(-1), "1999-12-31 23:59");
+    EXPECT_EQ(logger::isoInstantText(-60), "1999-12-31 23:00");
+    EXPECT_EQ(logger::isoInstantText(52'595'999), "2099-12-31 23:59");
 }
 
 TEST(TimeCheck, UnreadableFileThrows) {

@@ -5,16 +5,13 @@
 #include <span>
 #include <vector>
 
+#include "logger/joinverdict.h"
 #include "logger/layout.h"
 
 namespace archive {
 
 // What a stored record is in its series: the join's verdict on it.
-enum class State : std::uint8_t {
-    Taken = 0,      // in the series
-    Duplicate = 1,  // equals a record of a download earlier in join order: left out
-    Conflict = 2,   // in the series, but a download earlier in join order had its time
-};
+using State = logger::JoinVerdict;
 
 // A stored record by where it came from.
 struct RecordPlace {

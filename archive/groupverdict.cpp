@@ -1,10 +1,8 @@
-#include "archive/merge.h"
+#include "archive/groupverdict.h"
 
 #include <algorithm>
 #include <array>
 #include <set>
-
-#include "logger/timecheck.h"
 
 namespace archive {
 
@@ -36,14 +34,16 @@ void settleGroup(std::span<GroupMember> group) {
         for (; group[before].order < m.order; ++before) {
             earlierBytes.insert(group[before].record.bytes);
         }
-        if (earlierBytes.contains(m.record.bytes)) {
-            m.state = State::Duplicate;
-            m.earlier.reset();
-        } else if (before > 0 && logger::hasValidInstant(m.record)) {
-            m.state = State::Conflict;
+        // Every member shares the date and time bytes: an earlier download's member is a
+        // record of that time.
+        const logger::EarlierHold earlier = earlierBytes.contains(m.record.bytes)
+                                                ? logger::EarlierHold::Same
+                                            : before > 0 ? logger::EarlierHold::SameTime
+                                                         : logger::EarlierHold::Nothing;
+        m.state = logger::joinVerdict(earlier, m.record);
+        if (m.state == State::Conflict) {
             m.earlier = earlierPlace;
         } else {
-            m.state = State::Taken;
             m.earlier.reset();
         }
     }
