@@ -49,4 +49,18 @@ void settleGroup(std::span<GroupMember> group) {
     }
 }
 
+void settleGroups(std::vector<GroupMember>& members) {
+    std::sort(members.begin(), members.end(), [](const GroupMember& a, const GroupMember& b) {
+        return groupKey(a.record) < groupKey(b.record);
+    });
+    for (std::size_t g = 0; g < members.size();) {
+        std::size_t h = g + 1;
+        while (h < members.size() && groupKey(members[h].record) == groupKey(members[g].record)) {
+            ++h;
+        }
+        settleGroup(std::span(members).subspan(g, h - g));
+        g = h;
+    }
+}
+
 }  // namespace archive

@@ -38,6 +38,10 @@ struct GroupMember {
 // Records of one download never decide against each other. Reorders the group.
 void settleGroup(std::span<GroupMember> group);
 
+// Sorts `members` by group and settles each group (settleGroup): the members of any number
+// of groups in one call.
+void settleGroups(std::vector<GroupMember>& members);
+
 // The five date and time bytes of a record as one number, the key of its group.
 inline std::uint64_t groupKey(const logger::LogRecord& r) {
     std::uint64_t k = 0;

@@ -212,17 +212,7 @@ std::vector<GroupMember> ImportPlan::settleSlice(std::size_t i, const Scan& scan
         return a.place.download != b.place.download ? a.place.download < b.place.download
                                                     : a.place.position < b.place.position;
     };
-    std::sort(members.begin(), members.end(), [](const GroupMember& a, const GroupMember& b) {
-        return groupKey(a.record) < groupKey(b.record);
-    });
-    for (std::size_t g = 0; g < members.size();) {
-        std::size_t h = g + 1;
-        while (h < members.size() && groupKey(members[h].record) == groupKey(members[g].record)) {
-            ++h;
-        }
-        settleGroup(std::span(members).subspan(g, h - g));
-        g = h;
-    }
+    settleGroups(members);
     std::sort(members.begin(), members.end(), byPlace);
 
     // What changed against what is stored, and what the series gains by it.

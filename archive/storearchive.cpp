@@ -81,6 +81,9 @@ class StoreArchive final : public Archive {
             throw;
         }
     }
+    // Holds the series' row as an import holds it, so no import of it runs meanwhile;
+    // throws IoError when the archive holds no such series.
+    void holdSeries(std::int64_t series);
     ImportEntry takeOut(std::int64_t series, const StoredDownload& gone,
                         const std::vector<StoredDownload>& others);
     ImportResult importOnce(const logger::SourceFile& file, const FileFacts& facts,
@@ -466,17 +469,7 @@ ImportEntry StoreArchive::takeOut(std::int64_t series, const StoredDownload& gon
     };
     std::vector<GroupMember> before = members;
     std::sort(before.begin(), before.end(), byPlace);
-    std::sort(members.begin(), members.end(), [](const GroupMember& a, const GroupMember& b) {
-        return groupKey(a.record) < groupKey(b.record);
-    });
-    for (std::size_t g = 0; g < members.size();) {
-        std::size_t h = g + 1;
-        while (h < members.size() && groupKey(members[h].record) == groupKey(members[g].record)) {
-            ++h;
-        }
-        settleGroup(std::span(members).subspan(g, h - g));
-        g = h;
-    }
+    settleGroups(members);
     std::vector<GroupMember> changed;
     std::int64_t gainedRecords = 0;
     std::int64_t gainedConflicts = 0;
@@ -535,15 +528,17 @@ ImportEntry StoreArchive::takeOut(std::int64_t series, const StoredDownload& gon
     return e;
 }
 
+void StoreArchive::holdSeries(std::int64_t series) {
+    const auto header = store_->headerOf(series);
+    if (!header) {
+        throw IoError::aboutPlace(store_->location(), "holds no series " + std::to_string(series));
+    }
+    store_->seriesFor(*header);
+}
+
 ImportEntry StoreArchive::removeDownload(std::int64_t series, std::int64_t download) {
     return inTransaction([&] {
-        const auto header = store_->headerOf(series);
-        if (!header) {
-            throw IoError::aboutPlace(store_->location(),
-                                      "holds no series " + std::to_string(series));
-        }
-        // Held as an import holds it: no import of the series runs meanwhile.
-        store_->seriesFor(*header);
+        holdSeries(series);
         std::vector<StoredDownload> downloads = store_->downloadsOf(series);
         const auto gone = std::find_if(downloads.begin(), downloads.end(),
                                        [&](const StoredDownload& d) { return d.id == download; });
@@ -560,12 +555,7 @@ ImportEntry StoreArchive::removeDownload(std::int64_t series, std::int64_t downl
 
 std::vector<ImportEntry> StoreArchive::removeSeries(std::int64_t series) {
     return inTransaction([&] {
-        const auto header = store_->headerOf(series);
-        if (!header) {
-            throw IoError::aboutPlace(store_->location(),
-                                      "holds no series " + std::to_string(series));
-        }
-        store_->seriesFor(*header);
+        holdSeries(series);
         // Its checks, read while its downloads still list it.
         std::vector<std::string> checks;
         std::vector<SeriesInfo> all = store_->series();
