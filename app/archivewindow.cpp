@@ -23,9 +23,9 @@
 #include <mutex>
 
 #include "app/backgroundrun.h"
+#include "app/dropfiles.h"
 #include "app/filepath.h"
 #include "app/gauge.h"
-#include "app/mainwindow.h"
 #include "app/seriescaption.h"
 #include "app/windowservices.h"
 #include "archive/pgarchive.h"
@@ -399,7 +399,7 @@ void ArchiveWindow::importFiles(const QStringList& names) {
         importState_->setText(current.isEmpty() ? QString() : text("importingFile").arg(current));
     };
     gauge_->setProgress(0);
-    gauge_->setForeColor(MainWindow::kRed);
+    gauge_->setForeColor(Gauge::kRunningColor);
     QApplication::setOverrideCursor(Qt::BusyCursor);
     try {
         const std::string location = location_;
@@ -454,7 +454,7 @@ void ArchiveWindow::importFiles(const QStringList& names) {
     }
     // Green says that something went in: a run in which every file failed stays red.
     if (failures.size() < static_cast<qsizetype>(files.size())) {
-        gauge_->setForeColor(MainWindow::kGreen);
+        gauge_->setForeColor(Gauge::kDoneColor);
     }
     busy_ = false;
     // An archive that could not be read after the import keeps its list as it was, and is
@@ -468,13 +468,13 @@ void ArchiveWindow::importFiles(const QStringList& names) {
 }
 
 void ArchiveWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!busy_ && !MainWindow::droppedLogFiles(event->mimeData()).isEmpty()) {
+    if (!busy_ && !droppedLogFiles(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     }
 }
 
 void ArchiveWindow::dropEvent(QDropEvent* event) {
-    const QStringList names = MainWindow::droppedLogFiles(event->mimeData());
+    const QStringList names = droppedLogFiles(event->mimeData());
     if (busy_ || names.isEmpty()) {
         return;
     }
