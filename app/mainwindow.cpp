@@ -69,6 +69,15 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
     ui_->setupUi(this);
     setFixedSize(354, 297);
 
+    setUpControls();
+    connectButtons();
+    makeChartWindow();
+    makeNotes();
+    connectCalendar();
+    startInSystemLanguage(language::systemLanguageCode());
+}
+
+void MainWindow::setUpControls() {
     QFont bold = ui_->versionLabel->font();
     bold.setPixelSize(13);
     bold.setBold(true);
@@ -87,7 +96,9 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
     ui_->formatButtons->setId(ui_->csvButton, 0);
     ui_->formatButtons->setId(ui_->htmButton, 1);
     ui_->formatButtons->setId(ui_->xlsxButton, 2);  // the ids are convert::OutputFormat's
+}
 
+void MainWindow::connectButtons() {
     connect(ui_->openButton, &QPushButton::clicked, this, &MainWindow::openClicked);
     connect(ui_->saveButton, &QPushButton::clicked, this, &MainWindow::saveClicked);
     connect(ui_->closeButton, &QPushButton::clicked, this, &QWidget::close);
@@ -96,7 +107,10 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
     connect(ui_->englishFlag, &ClickLabel::clicked, this, &MainWindow::englishFlagClicked);
     connect(ui_->frenchFlag, &ClickLabel::clicked, this, &MainWindow::frenchFlagClicked);
     connect(ui_->spanishFlag, &ClickLabel::clicked, this, &MainWindow::spanishFlagClicked);
+    connect(ui_->archiveButton, &QPushButton::clicked, this, &MainWindow::archiveClicked);
+}
 
+void MainWindow::makeChartWindow() {
     // The chart follows every completed scan; queued, so it runs once the Open handler
     // has stored the scanned file's name.
     chart_ = std::make_unique<ChartWindow>(
@@ -110,8 +124,10 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
                 basis_ = basis;
                 showTimeBasis();
             });
-    connect(ui_->archiveButton, &QPushButton::clicked, this, &MainWindow::archiveClicked);
+}
 
+// The notes beside the summary, each where no control of the window has to move for it.
+void MainWindow::makeNotes() {
     notLoggerNote_ = new QLabel(ui_->dataGroup);
     notLoggerNote_->setObjectName(QStringLiteral("notLoggerNote"));
     // On the count's row, whose value is short: the start's can reach the group's edge.
@@ -136,7 +152,9 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
     small.setPixelSize(10);
     basisNote_->setFont(small);
     basisNote_->setGeometry(160, 38, 173, 16);
+}
 
+void MainWindow::connectCalendar() {
     connect(ui_->calendarButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked) {
             chart_->calendarChanged();
@@ -149,8 +167,6 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
             }
         }
     });
-
-    startInSystemLanguage(language::systemLanguageCode());
 }
 
 MainWindow::~MainWindow() = default;

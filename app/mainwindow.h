@@ -97,6 +97,13 @@ class MainWindow : public QWidget, public logger::ScanView {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    // The constructor's steps, in the order the window is made.
+    void setUpControls();
+    void connectButtons();
+    void makeChartWindow();
+    void makeNotes();
+    void connectCalendar();
+
     QString text(const char* key) const;
     logger::CalendarFormat calendar() const;
     void fitTextsToFont();
