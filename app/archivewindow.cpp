@@ -23,9 +23,9 @@
 #include <mutex>
 
 #include "app/backgroundrun.h"
+#include "app/dropfiles.h"
 #include "app/filepath.h"
 #include "app/gauge.h"
-#include "app/mainwindow.h"
 #include "app/seriescaption.h"
 #include "app/windowservices.h"
 #include "archive/pgarchive.h"
@@ -39,6 +39,68 @@ QString utf8(const std::string& s) {
 }
 
 enum Column { Serials, Period, Records, Downloads, Conflicts, Columns };
+
+// What an import on its own thread hands to the window, under `lock`: the lines of the
+// files done since the window last showed them, the lines of the files that failed, and
+// the file being imported, said beside the gauge (one big file keeps the gauge still for
+// a while, and the window must show that it works).
+struct ImportLines {
+    enum class Outcome { Imported, Failed };
+
+    void add(const QString& line, Outcome outcome) {
+        const std::scoped_lock hold(lock);
+        lines.append(line);
+        if (outcome == Outcome::Failed) {
+            failures.append(line);
+        }
+    }
+
+    std::mutex lock;
+    QStringList lines;
+    QStringList failures;
+    QString current;
+};
+
+// Named in its lines by its file name, as the archive keeps it; the whole path stays in
+// the download's origin.
+std::vector<logger::SourceFile> filesToImport(const QStringList& names) {
+    std::vector<logger::SourceFile> files;
+    for (const QString& n : names) {
+        files.push_back({toPath(n), QFileInfo(n).fileName().toStdString()});
+    }
+    return files;
+}
+
+// Imports the files one after the other into the archive at `location`, on the import's
+// thread, each told by a line in the window's language.
+void importEach(const std::vector<logger::SourceFile>& files, const std::string& location,
+                ImportLines& told, int lang, logger::Progress& progress) {
+    using Outcome = ImportLines::Outcome;
+    std::unique_ptr<archive::Archive> a;
+    try {
+        a = archive::openArchive(location, true);
+    } catch (const std::exception& e) {
+        // Every file is told why it was not imported, as when the archive fails later.
+        for (const logger::SourceFile& f : files) {
+            told.add(utf8(archive::notImported(f.name, e)), Outcome::Failed);
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        {
+            const std::scoped_lock hold(told.lock);
+            told.current = QStringLiteral("\"") + utf8(files[i].name) + QLatin1Char('"');
+        }
+        try {
+            told.add(utf8(language::say(
+                         cli::importLine(files[i].name, a->importLoggerFile(files[i])), lang)),
+                     Outcome::Imported);
+        } catch (const std::exception& e) {
+            told.add(messageOf(e, lang), Outcome::Failed);
+        }
+        progress.setPercent(static_cast<int>((i + 1) * 100 / files.size()));
+    }
+}
 
 }  // namespace
 
@@ -54,13 +116,28 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, std::function<logger::CalendarForm
     resize(640, 420);
     setAcceptDrops(true);
 
+    makeArchiveChoice();
+    makeSeriesList();
+    makeImportControls();
+    makePeriodControls();
+    layOut();
+    connectCommands();
+
+    locationEdit_->setText(shownLocation());
+    calendarChanged();
+    setLanguage(0);
+}
+
+void ArchiveWindow::makeArchiveChoice() {
     locationCaption_ = new QLabel(this);
     locationCaption_->setObjectName(QStringLiteral("ArchiveCaption"));
     locationEdit_ = new QLineEdit(this);
     locationEdit_->setObjectName(QStringLiteral("ArchiveLocation"));
     change_ = new QPushButton(this);
     change_->setObjectName(QStringLiteral("ChangeArchive"));
+}
 
+void ArchiveWindow::makeSeriesList() {
     table_ = new QTableWidget(0, Columns, this);
     table_->setObjectName(QStringLiteral("SeriesList"));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -73,7 +150,9 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, std::function<logger::CalendarForm
     table_->horizontalHeader()->setSectionResizeMode(Period, QHeaderView::Stretch);
     // Drops reach the window, which imports them, wherever on the list they land.
     table_->setAcceptDrops(false);
+}
 
+void ArchiveWindow::makeImportControls() {
     import_ = new QPushButton(this);
     import_->setObjectName(QStringLiteral("Import"));
     gauge_ = new Gauge(this);
@@ -86,7 +165,9 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, std::function<logger::CalendarForm
     log_->setReadOnly(true);
     log_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     log_->setMaximumBlockCount(1000);
+}
 
+void ArchiveWindow::makePeriodControls() {
     fromCheck_ = new QCheckBox(this);
     fromCheck_->setObjectName(QStringLiteral("FromCheck"));
     fromEdit_ = new QDateEdit(this);
@@ -105,7 +186,9 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, std::function<logger::CalendarForm
     loadButton_ = new QPushButton(this);
     loadButton_->setObjectName(QStringLiteral("Load"));
     loadButton_->setEnabled(false);
+}
 
+void ArchiveWindow::layOut() {
     auto* top = new QHBoxLayout;
     top->addWidget(locationCaption_);
     top->addWidget(locationEdit_, 1);
@@ -128,7 +211,9 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, std::function<logger::CalendarForm
     layout->addLayout(periodRow);
     layout->addLayout(importRow);
     layout->addWidget(log_, 1);
+}
 
+void ArchiveWindow::connectCommands() {
     connect(change_, &QPushButton::clicked, this, &ArchiveWindow::changeClicked);
     connect(locationEdit_, &QLineEdit::returnPressed, this, &ArchiveWindow::locationTyped);
     connect(import_, &QPushButton::clicked, this, &ArchiveWindow::importClicked);
@@ -137,10 +222,6 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, std::function<logger::CalendarForm
     // A day chosen is a day meant: the end is ticked as soon as its day is edited.
     connect(fromEdit_, &QDateEdit::dateChanged, this, [this] { fromCheck_->setChecked(true); });
     connect(toEdit_, &QDateEdit::dateChanged, this, [this] { toCheck_->setChecked(true); });
-
-    locationEdit_->setText(shownLocation());
-    calendarChanged();
-    setLanguage(0);
 }
 
 ArchiveWindow::~ArchiveWindow() = default;
@@ -376,105 +457,60 @@ void ArchiveWindow::importFiles(const QStringList& names) {
         return;
     }
     busy_ = true;
-    std::vector<logger::SourceFile> files;
-    for (const QString& n : names) {
-        // Named in its lines by its file name, as the archive keeps it; the whole path
-        // stays in the download's origin.
-        files.push_back({toPath(n), QFileInfo(n).fileName().toStdString()});
-    }
-    // The lines of the files done so far, handed from the import's thread to the log.
-    std::mutex lock;
-    QStringList lines;
-    QStringList failures;
-    // The file being imported, said beside the gauge: one big file keeps the gauge still
-    // for a while, and the window must show that it works.
-    QString current;
-    const auto show = [this, &lock, &lines, &current](const ProgressFigures& f) {
+    const std::vector<logger::SourceFile> files = filesToImport(names);
+    ImportLines told;
+    const auto show = [this, &told](const ProgressFigures& f) {
         gauge_->setProgress(f.percent());
-        const std::scoped_lock hold(lock);
-        for (const QString& line : lines) {
+        const std::scoped_lock hold(told.lock);
+        for (const QString& line : told.lines) {
             log_->appendPlainText(line);
         }
-        lines.clear();
-        importState_->setText(current.isEmpty() ? QString() : text("importingFile").arg(current));
+        told.lines.clear();
+        importState_->setText(told.current.isEmpty() ? QString()
+                                                     : text("importingFile").arg(told.current));
     };
     gauge_->setProgress(0);
-    gauge_->setForeColor(MainWindow::kRed);
+    gauge_->setForeColor(Gauge::kRunningColor);
     QApplication::setOverrideCursor(Qt::BusyCursor);
     try {
         const std::string location = location_;
         runWhilePainting(
             this,
-            [&files, &location, &lock, &lines, &failures, &current,
-             lang = lang_](logger::Progress& progress) {
-                const auto said = [&](const QString& line, bool failed) {
-                    const std::scoped_lock hold(lock);
-                    lines.append(line);
-                    if (failed) {
-                        failures.append(line);
-                    }
-                };
-                std::unique_ptr<archive::Archive> a;
-                try {
-                    a = archive::openArchive(location, true);
-                } catch (const std::exception& e) {
-                    // Every file is told why it was not imported, as when the archive fails
-                    // later.
-                    for (const logger::SourceFile& f : files) {
-                        said(utf8(archive::notImported(f.name, e)), true);
-                    }
-                    return;
-                }
-                for (std::size_t i = 0; i < files.size(); ++i) {
-                    {
-                        const std::scoped_lock hold(lock);
-                        current = QStringLiteral("\"") + utf8(files[i].name) + QLatin1Char('"');
-                    }
-                    QString line;
-                    bool failed = false;
-                    try {
-                        line = utf8(language::say(
-                            cli::importLine(files[i].name, a->importLoggerFile(files[i])), lang));
-                    } catch (const std::exception& e) {
-                        line = messageOf(e, lang);
-                        failed = true;
-                    }
-                    said(line, failed);
-                    progress.setPercent(static_cast<int>((i + 1) * 100 / files.size()));
-                }
+            [&files, &location, &told, lang = lang_](logger::Progress& progress) {
+                importEach(files, location, told, lang, progress);
             },
             show);
     } catch (const std::exception& e) {
-        failures.append(messageOf(e, lang_));
+        told.failures.append(messageOf(e, lang_));
     }
     QApplication::restoreOverrideCursor();
     importState_->clear();
-    for (const QString& line : lines) {
+    for (const QString& line : told.lines) {
         log_->appendPlainText(line);
     }
     // Green says that something went in: a run in which every file failed stays red.
-    if (failures.size() < static_cast<qsizetype>(files.size())) {
-        gauge_->setForeColor(MainWindow::kGreen);
+    if (told.failures.size() < static_cast<qsizetype>(files.size())) {
+        gauge_->setForeColor(Gauge::kDoneColor);
     }
     busy_ = false;
     // An archive that could not be read after the import keeps its list as it was, and is
     // not reported on top of the files that failed for the same reason.
-    if (const QString error = readSeries(); !error.isEmpty() && failures.isEmpty()) {
-        failures.append(error);
+    if (const QString error = readSeries(); !error.isEmpty() && told.failures.isEmpty()) {
+        told.failures.append(error);
     }
-    if (!failures.isEmpty()) {
-        services_.showError(this, failures.join(QLatin1Char('\n')));
+    if (!told.failures.isEmpty()) {
+        services_.showError(this, told.failures.join(QLatin1Char('\n')));
     }
 }
 
 void ArchiveWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!busy_ && !MainWindow::droppedLogFiles(event->mimeData()).isEmpty()) {
+    if (!busy_ && !droppedLogFiles(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     }
 }
 
 void ArchiveWindow::dropEvent(QDropEvent* event) {
-    const QStringList names = MainWindow::droppedLogFiles(event->mimeData());
+    const QStringList names = droppedLogFiles(event->mimeData());
     if (busy_ || names.isEmpty()) {
         return;
     }

@@ -58,6 +58,14 @@ class ArchiveWindow : public QWidget {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    // The constructor's steps, in the order the controls are made.
+    void makeArchiveChoice();
+    void makeSeriesList();
+    void makeImportControls();
+    void makePeriodControls();
+    void layOut();
+    void connectCommands();
+
     QString text(const char* key) const;
     // Reads the archive's series into the list; what went wrong, or an empty text.
     QString readSeries();

@@ -38,7 +38,15 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
     : QWidget(parent, Qt::Window), calendar_(std::move(calendar)), services_(services) {
     setObjectName(QStringLiteral("ChartWindow"));
     resize(900, 640);
+    makeViews();
+    makeButtons();
+    makeTimeChoices();
+    layOut();
+    connectCommands();
+    setLanguage(0);
+}
 
+void ChartWindow::makeViews() {
     view_ = new ChartView(this);
     view_->setObjectName(QStringLiteral("Chart"));
     view_->setFormats(calendar_,
@@ -54,6 +62,9 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
     // The check lines up in columns; the system's own fixed-width font exists on every
     // system, where a family name such as "monospace" may not.
     report_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+}
+
+void ChartWindow::makeButtons() {
     reset_ = new QPushButton(this);
     reset_->setObjectName(QStringLiteral("ResetZoom"));
     png_ = new QPushButton(this);
@@ -64,7 +75,9 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
     reportButton_->setObjectName(QStringLiteral("SaveReport"));
     pdfButton_ = new QPushButton(this);
     pdfButton_->setObjectName(QStringLiteral("SavePdfReport"));
+}
 
+void ChartWindow::makeTimeChoices() {
     // The time basis belongs to the series, which the main window keeps; it is chosen here
     // because its effect shows at once in the chart and the check (the summer time changes
     // stop being gaps and steps back).
@@ -83,7 +96,9 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
     axisChoice_->setObjectName(QStringLiteral("TimeAxis"));
     axisChoice_->addItems({QString(), QString()});
     axisChoice_->setEnabled(false);
+}
 
+void ChartWindow::layOut() {
     // The commands in two toolbars, the view's and the exports', so that the window fits a
     // screen 1024 pixels wide in every language; the mouse's hint wraps under the chart.
     viewBar_ = new QToolBar(this);
@@ -124,7 +139,9 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(split, 1);
+}
 
+void ChartWindow::connectCommands() {
     connect(reset_, &QPushButton::clicked, view_, &ChartView::resetZoom);
     connect(png_, &QPushButton::clicked, this, &ChartWindow::exportPng);
     connect(svg_, &QPushButton::clicked, this, &ChartWindow::exportSvg);
@@ -136,7 +153,6 @@ ChartWindow::ChartWindow(QWidget* parent, std::function<logger::CalendarFormat()
     connect(basisChoice_->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { chooseBasis(basisChoice_->currentText()); });
     connect(axisChoice_, &QComboBox::activated, this, &ChartWindow::chooseAxis);
-    setLanguage(0);
 }
 
 ChartWindow::~ChartWindow() = default;

@@ -82,6 +82,13 @@ class ChartWindow : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // The constructor's steps, in the order the controls are made.
+    void makeViews();
+    void makeButtons();
+    void makeTimeChoices();
+    void layOut();
+    void connectCommands();
+
     void load();
     void reloadIfShown();
     void refreshReport();

@@ -11,6 +11,11 @@ class Gauge : public QWidget {
   public:
     explicit Gauge(QWidget* parent = nullptr);
 
+    // Every window's gauge fills in these: red while a scan, a conversion or an import
+    // runs, green once it is done.
+    static constexpr QColor kRunningColor{0xFF, 0x00, 0x00};
+    static constexpr QColor kDoneColor{0x00, 0x80, 0x00};
+
     int progress() const { return progress_; }
     void setProgress(int percent);  // clamped to 0..100
     QColor foreColor() const { return fore_; }

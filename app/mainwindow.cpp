@@ -11,11 +11,9 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMimeData>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
-#include <QUrl>
 #include <atomic>
 #include <exception>
 #include <thread>
@@ -23,7 +21,9 @@
 #include "app/archivewindow.h"
 #include "app/backgroundrun.h"
 #include "app/chartwindow.h"
+#include "app/dropfiles.h"
 #include "app/filepath.h"
+#include "app/gauge.h"
 #include "app/seriescaption.h"
 #include "app/windowservices.h"
 #include "convert/conversion.h"
@@ -35,6 +35,9 @@
 #include "ui_mainwindow.h"
 
 namespace {
+
+// The colour of the figures a scan shows beside their captions.
+constexpr QColor kValueColor{0x00, 0x00, 0xFF};
 
 void setTextColor(QWidget* w, const QColor& color) {
     QPalette p = w->palette();
@@ -66,6 +69,15 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
     ui_->setupUi(this);
     setFixedSize(354, 297);
 
+    setUpControls();
+    connectButtons();
+    makeChartWindow();
+    makeNotes();
+    connectCalendar();
+    startInSystemLanguage(language::systemLanguageCode());
+}
+
+void MainWindow::setUpControls() {
     QFont bold = ui_->versionLabel->font();
     bold.setPixelSize(13);
     bold.setBold(true);
@@ -84,7 +96,9 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
     ui_->formatButtons->setId(ui_->csvButton, 0);
     ui_->formatButtons->setId(ui_->htmButton, 1);
     ui_->formatButtons->setId(ui_->xlsxButton, 2);  // the ids are convert::OutputFormat's
+}
 
+void MainWindow::connectButtons() {
     connect(ui_->openButton, &QPushButton::clicked, this, &MainWindow::openClicked);
     connect(ui_->saveButton, &QPushButton::clicked, this, &MainWindow::saveClicked);
     connect(ui_->closeButton, &QPushButton::clicked, this, &QWidget::close);
@@ -93,7 +107,10 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
     connect(ui_->englishFlag, &ClickLabel::clicked, this, &MainWindow::englishFlagClicked);
     connect(ui_->frenchFlag, &ClickLabel::clicked, this, &MainWindow::frenchFlagClicked);
     connect(ui_->spanishFlag, &ClickLabel::clicked, this, &MainWindow::spanishFlagClicked);
+    connect(ui_->archiveButton, &QPushButton::clicked, this, &MainWindow::archiveClicked);
+}
 
+void MainWindow::makeChartWindow() {
     // The chart follows every completed scan; queued, so it runs once the Open handler
     // has stored the scanned file's name.
     chart_ = std::make_unique<ChartWindow>(
@@ -107,8 +124,10 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
                 basis_ = basis;
                 showTimeBasis();
             });
-    connect(ui_->archiveButton, &QPushButton::clicked, this, &MainWindow::archiveClicked);
+}
 
+// The notes beside the summary, each where no control of the window has to move for it.
+void MainWindow::makeNotes() {
     notLoggerNote_ = new QLabel(ui_->dataGroup);
     notLoggerNote_->setObjectName(QStringLiteral("notLoggerNote"));
     // On the count's row, whose value is short: the start's can reach the group's edge.
@@ -133,7 +152,9 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
     small.setPixelSize(10);
     basisNote_->setFont(small);
     basisNote_->setGeometry(160, 38, 173, 16);
+}
 
+void MainWindow::connectCalendar() {
     connect(ui_->calendarButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked) {
             chart_->calendarChanged();
@@ -146,8 +167,6 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
             }
         }
     });
-
-    startInSystemLanguage(language::systemLanguageCode());
 }
 
 MainWindow::~MainWindow() = default;
@@ -183,7 +202,7 @@ void MainWindow::guarded(const std::function<void()>& work) {
     try {
         work();
     } catch (const std::exception& e) {
-        error = messageOf(e, languageIndex);
+        error = messageOf(e, languageIndex_);
     }
     busy_ = false;
     if (!error.isNull()) {
@@ -242,7 +261,7 @@ void MainWindow::openFiles(const QStringList& names) {
 }
 
 QString MainWindow::text(const char* key) const {
-    const std::string_view t = language::chartText(key, languageIndex);
+    const std::string_view t = language::chartText(key, languageIndex_);
     return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
 }
 
@@ -265,25 +284,6 @@ void MainWindow::showOpenCaption() {
     const QString caption = series_.archived() ? seriesCaption(series_, calendar())
                                                : seriesCaption(logFile(), seriesFiles_.size());
     setWindowTitle(QStringLiteral("QuilLogNT [") + caption + QLatin1Char(']'));
-}
-
-QStringList MainWindow::droppedLogFiles(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) {
-        return {};
-    }
-    QStringList names;
-    for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile()) {
-            return {};
-        }
-        const QFileInfo file(url.toLocalFile());
-        if (!file.isFile() ||
-            file.suffix().compare(QStringLiteral("log"), Qt::CaseInsensitive) != 0) {
-            return {};
-        }
-        names.append(file.absoluteFilePath());
-    }
-    return names;
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -372,7 +372,7 @@ void MainWindow::archiveClicked() {
         archive_ = std::make_unique<ArchiveWindow>(
             nullptr, [this] { return calendar(); }, services_,
             [this](const archive::SeriesRef& series) { loadSeries(series); });
-        archive_->setLanguage(languageIndex);
+        archive_->setLanguage(languageIndex_);
         // Beside the main window where the screen has room, so neither hides the other.
         const QRect frame = frameGeometry();
         const QRect beside(frame.topRight() + QPoint(8, 0), archive_->frameGeometry().size());
@@ -453,9 +453,9 @@ void MainWindow::setCurrentSeries(const archive::SeriesRef& series, const QStrin
             }
             basis_ = logger::TimeBasis::parse(archived->basis);
         } catch (const logger::TimeBasisError& e) {
-            refusal = messageOf(e, languageIndex);
+            refusal = messageOf(e, languageIndex_);
         } catch (const platform::IoError& e) {
-            refusal = messageOf(e, languageIndex);  // the zones' rules could not be read
+            refusal = messageOf(e, languageIndex_);  // the zones' rules could not be read
         }
         if (!refusal.isEmpty()) {
             basis_ = {};
@@ -514,7 +514,7 @@ void MainWindow::runWhilePainting(const std::function<void(logger::Progress&)>& 
 void MainWindow::showValue(QWidget* label, const std::string& text) {
     auto* l = static_cast<QLabel*>(label);
     l->setText(QString::fromStdString(text));
-    setTextColor(l, kBlue);
+    setTextColor(l, kValueColor);
     l->adjustSize();
 }
 
@@ -537,7 +537,8 @@ void MainWindow::showCompleted() {
 
 // The gauge fills red while a scan or a conversion runs and turns green when it is done.
 void MainWindow::setState(logger::ProgressState state) {
-    ui_->gauge->setForeColor(state == logger::ProgressState::Running ? kRed : kGreen);
+    ui_->gauge->setForeColor(state == logger::ProgressState::Running ? Gauge::kRunningColor
+                                                                     : Gauge::kDoneColor);
 }
 
 void MainWindow::setPercent(int percent) {
@@ -573,7 +574,7 @@ void MainWindow::setLanguage(int index) {
     if (busy_) {
         return;
     }
-    languageIndex = index;
+    languageIndex_ = index;
     applyCaptions();
 }
 
@@ -596,7 +597,7 @@ void MainWindow::spanishFlagClicked() {
 
 void MainWindow::applyCaptions() {
     for (const auto& entry : language::kCaptions) {
-        const std::string_view t = entry.text[static_cast<std::size_t>(languageIndex)];
+        const std::string_view t = entry.text[static_cast<std::size_t>(languageIndex_)];
         const QString text = QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
         auto* control = findChild<QWidget*>(QString::fromLatin1(
             entry.control.data(), static_cast<qsizetype>(entry.control.size())));
@@ -614,11 +615,11 @@ void MainWindow::applyCaptions() {
     notLoggerNote_->setToolTip(text("notLogger"));
     notLoggerNote_->setAccessibleDescription(text("notLogger"));
     showJoinFigures();
-    services_.setLanguage(languageIndex);
+    services_.setLanguage(languageIndex_);
     showTimeBasis();
-    chart_->setLanguage(languageIndex);
+    chart_->setLanguage(languageIndex_);
     if (archive_) {
-        archive_->setLanguage(languageIndex);
+        archive_->setLanguage(languageIndex_);
         // Beside the main window where the screen has room, so neither hides the other.
         const QRect frame = frameGeometry();
         const QRect beside(frame.topRight() + QPoint(8, 0), archive_->frameGeometry().size());

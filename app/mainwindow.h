@@ -9,8 +9,6 @@
 #include <memory>
 #include <vector>
 
-class QMimeData;
-
 #include <optional>
 
 #include "archive/seriesref.h"
@@ -47,7 +45,8 @@ class MainWindow : public QWidget, public logger::ScanView {
     // it, and the main window notes it.
     const logger::TimeBasis& timeBasis() const { return basis_; }
     const std::vector<logger::ClockCheck>& clockChecks() const { return clockChecks_; }
-    std::int32_t languageIndex = 0;
+    // The window's language, an index of lang/language.h's tables.
+    std::int32_t languageIndex() const { return languageIndex_; }
 
     void startInSystemLanguage(std::string_view languageCode);
     void openClicked();
@@ -76,9 +75,6 @@ class MainWindow : public QWidget, public logger::ScanView {
     void openFile(const QString& name);
     // Files named on the command line or dropped: one is opened, several are joined.
     void openFiles(const QStringList& names);
-    // The local .log files that a drag carries, or none when it carries anything else
-    // (a folder, a web address, another kind of file).
-    static QStringList droppedLogFiles(const QMimeData* data);
 
     // What the scan and the conversion show.
     void setState(logger::ProgressState state) override;
@@ -88,10 +84,6 @@ class MainWindow : public QWidget, public logger::ScanView {
     void showStart(const std::string& text) override;
     void showCount(const std::string& text) override;
     void showCompleted() override;
-
-    static constexpr QColor kRed{0xFF, 0x00, 0x00};
-    static constexpr QColor kGreen{0x00, 0x80, 0x00};
-    static constexpr QColor kBlue{0x00, 0x00, 0xFF};
 
   signals:
     // After applyCaptions has set the captions.
@@ -105,6 +97,13 @@ class MainWindow : public QWidget, public logger::ScanView {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    // The constructor's steps, in the order the window is made.
+    void setUpControls();
+    void connectButtons();
+    void makeChartWindow();
+    void makeNotes();
+    void connectCalendar();
+
     QString text(const char* key) const;
     logger::CalendarFormat calendar() const;
     void fitTextsToFont();
@@ -132,6 +131,7 @@ class MainWindow : public QWidget, public logger::ScanView {
 
     std::unique_ptr<Ui::MainWindow> ui_;
     WindowServices& services_;
+    std::int32_t languageIndex_ = 0;
     bool busy_ = false;
     bool closePending_ = false;
     // The one chart window, shown by chartButton: a window of its own, not a child, so

@@ -364,6 +364,229 @@ void drawChart(QPainter& p, const ReportInput& in, QRectF where,
     p.restore();
 }
 
+// The report's fonts, all of one family that every system the program runs on has.
+struct ReportFonts {
+    QFont title{QStringLiteral("DejaVu Sans"), 14, QFont::Bold};
+    QFont heading{QStringLiteral("DejaVu Sans"), 10, QFont::Bold};
+    QFont body{QStringLiteral("DejaVu Sans"), 9};
+    QFont bold{QStringLiteral("DejaVu Sans"), 9, QFont::Bold};
+};
+
+void setUpWriter(QPdfWriter& writer, int lang) {
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    writer.setResolution(kDpi);
+    writer.setTitle(text("reportTitle", lang));
+    writer.setCreator(QStringLiteral("QuilLogNT"));
+}
+
+// Whether the report has pages that list the gaps, steps back and conflicts.
+bool hasFindings(const logger::ChartData& d) {
+    const logger::TimeCheck& c = d.check;
+    return !c.gaps.empty() || !c.backs.empty() || (d.join && !d.join->conflicts.empty());
+}
+
+// What the first page is about: the report's title, the station, files and period, and a
+// warning when the file does not look like a logger file.
+void writeHeading(Pages& pages, const ReportInput& in, const ReportFonts& fonts, double first,
+                  double last) {
+    const logger::ChartData& d = *in.data;
+    const int lang = in.language;
+    pages.line(text("reportTitle", lang), fonts.title);
+    pages.advance(4);
+    // The title names the files by their names; the figures below give them whole.
+    QStringList titled = in.series.isEmpty() ? in.files : QStringList{in.series};
+    if (in.series.isEmpty()) {
+        for (QString& name : titled) {
+            name = fileNameOf(name);
+        }
+    }
+    pages.paragraph(reportTitle(d, titled, first, last, in.calendar, lang), fonts.body);
+    pages.advance(8);
+    const logger::TimeValidity validity = logger::validityOf(d.check);
+    if (!validity.looksLikeLoggerFile()) {
+        QPainter& p = pages.painter();
+        p.setPen(QColor(0xB0, 0x20, 0x20));
+        pages.paragraph(text("notLogger", lang) + QStringLiteral(" (%1 / %2)")
+                                                      .arg(validity.withoutValidTime())
+                                                      .arg(validity.records()),
+                        fonts.bold);
+        p.setPen(Qt::black);
+        pages.advance(6);
+    }
+}
+
+// The figures of the check, one "name: value" line each.
+void writeFigures(Pages& pages, const ReportInput& in, const ReportFonts& fonts,
+                  const QString& period) {
+    const logger::ChartData& d = *in.data;
+    const logger::TimeCheck& c = d.check;
+    const int lang = in.language;
+    const auto figure = [&](const char* key, const QString& value) {
+        pages.paragraph(text(key, lang) + QStringLiteral(": ") + value, fonts.body);
+    };
+    // An archive series is named by its station and period, not by the downloads it holds.
+    const QStringList named = in.series.isEmpty() ? in.files : QStringList{in.series};
+    figure(in.series.isEmpty() ? "files" : "series", named.join(QStringLiteral(", ")));
+    figure("period", c.first ? period : text("noValidTime", lang));
+    // Whose time the period and the lists are in, and how the clock was corrected.
+    if (d.basis) {
+        figure("timeBasis",
+               QString::fromStdString(*d.basis) +
+                   (d.utc ? QStringLiteral(" (") + text("axisTimes", lang) + QLatin1Char(')')
+                          : QString()));
+        if (!d.clockChecks.empty()) {
+            QStringList checks;
+            for (const auto& check : d.clockChecks) {
+                checks.append(QString::fromStdString(check));
+            }
+            figure("clockChecks", checks.join(QStringLiteral(", ")));
+        }
+    }
+    figure("records", QString::number(c.records));
+    figure("interval", c.interval ? QString::number(*c.interval) : text("none", lang));
+    figure("gaps", QString::number(c.gaps.size()));
+    figure("missing", QString::number(c.missing));
+    figure("backs", QString::number(c.backs.size()));
+    figure("invalid", QString::number(c.invalid.size()));
+    if (d.join) {
+        figure("duplicates", QString::number(d.join->duplicates));
+        figure("conflicts", QString::number(d.join->conflicts.size()));
+    }
+    if (c.gaps.empty() && c.backs.empty() && c.first) {
+        pages.advance(4);
+        pages.line(text("noGapsNoBacks", lang), fonts.bold);
+    }
+    pages.advance(8);
+}
+
+// Where the cells of the columns' table start, as parts of the page's width.
+constexpr std::array<double, 5> kSummaryColumns = {0, 0.24, 0.38, 0.62, 0.76};
+using SummaryCells = std::array<QString, 5>;
+
+// One row of the columns' table. Each cell wraps within its column, or up to the next cell
+// that holds a text, so a long name ("Conductance (Erweiterung)") never runs into the
+// figure beside it.
+void summaryRow(Pages& pages, QPdfWriter& writer, const SummaryCells& cells, const QFont& font) {
+    const QFontMetricsF fm(font, &writer);
+    int lines = 1;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        std::size_t next = i + 1;
+        while (next < cells.size() && cells[next].isEmpty()) {
+            ++next;
+        }
+        const double right =
+            next < cells.size() ? kSummaryColumns[next] * pages.width() - kCellGap : pages.width();
+        const QStringList parts =
+            wrapped(cells[i], font, &writer, right - kSummaryColumns[i] * pages.width());
+        for (qsizetype l = 0; l < parts.size(); ++l) {
+            pages.put(kMargin + kSummaryColumns[i] * pages.width(), pages.y() + l * fm.height(),
+                      parts[l], font);
+        }
+        lines = std::max(lines, static_cast<int>(parts.size()));
+    }
+    pages.advance(lines * fm.height() + 2);
+}
+
+// What a volume counter used over the period: its consumption, or where it ran back or
+// wrapped, which leaves none to tell.
+QString counterText(const logger::Series& s, const ReportInput& in) {
+    const logger::ChartData& d = *in.data;
+    const int lang = in.language;
+    const logger::CounterUse use = logger::counterUse(s);
+    switch (use.kind) {
+        case logger::CounterUse::Kind::Consumption:
+            return utf8(s.column.numberText(static_cast<std::int32_t>(use.consumption),
+                                            in.decimalSeparator));
+        case logger::CounterUse::Kind::Back:
+            return text("counterBack", lang).arg(instant(d, d.times[use.at], in.calendar));
+        case logger::CounterUse::Kind::Wrap:
+            return text("counterWrap", lang).arg(instant(d, d.times[use.at], in.calendar));
+        case logger::CounterUse::Kind::None:
+            break;
+    }
+    return text("none", lang);
+}
+
+// One row per numeric column: minimum and maximum as the table writes them, and when each
+// first occurred; below, the mean, or for a volume counter the consumption over the period
+// (a running total's mean means nothing).
+void writeColumnTable(Pages& pages, QPdfWriter& writer, const ReportInput& in,
+                      const ReportFonts& fonts) {
+    const logger::ChartData& d = *in.data;
+    const int lang = in.language;
+    summaryRow(pages, writer,
+               {text("column", lang), text("minimum", lang), text("at", lang),
+                text("maximum", lang), text("at", lang)},
+               fonts.heading);
+    for (const auto& s : d.series) {
+        const logger::SeriesSummary sum = logger::summarize(s);
+        const QString name =
+            utf8(s.title) + QStringLiteral(" (") +
+            text(s.column.device == logger::Device::Base ? "baseDevice" : "extensionDevice", lang) +
+            QLatin1Char(')');
+        if (sum.count == 0) {
+            summaryRow(pages, writer, {name, text("none", lang)}, fonts.body);
+            continue;
+        }
+        const auto cell = [&](std::int32_t n) {
+            return utf8(s.column.numberText(n, in.decimalSeparator));
+        };
+        summaryRow(pages, writer,
+                   {name, cell(sum.min), instant(d, d.times[sum.minAt], in.calendar), cell(sum.max),
+                    instant(d, d.times[sum.maxAt], in.calendar)},
+                   fonts.body);
+        const QString below =
+            s.column.kind == logger::TableColumn::Kind::Counter
+                ? text("consumption", lang) + QStringLiteral(": ") + counterText(s, in)
+                : text("mean", lang) + QStringLiteral(": ") + cell(sum.mean);
+        summaryRow(pages, writer, {QString(), below}, fonts.body);
+    }
+    pages.advance(10);
+}
+
+// The chart of the whole period in the first page's room, and of the range shown in the
+// window, when it was zoomed, on a page of its own.
+void writeCharts(Pages& pages, const ReportInput& in, const ReportFonts& fonts) {
+    const logger::ChartData& d = *in.data;
+    const int lang = in.language;
+    pages.line(text("wholePeriod", lang), fonts.heading);
+    pages.advance(4);
+    drawChart(pages.painter(), in,
+              QRectF(kMargin, pages.y(), pages.width(), std::max(200.0, pages.room() - 4)),
+              std::nullopt);
+    if (in.zoom) {
+        pages.newPage();
+        pages.line(text("shownRange", lang), fonts.heading);
+        const auto [from, to] = shownPeriod(d, d.timeOf(in.zoom->first), d.timeOf(in.zoom->second));
+        pages.line(periodText(d, from, to, in.calendar, lang), fonts.body);
+        pages.advance(4);
+        drawChart(pages.painter(), in, QRectF(kMargin, pages.y(), pages.width(), 420), in.zoom);
+    }
+}
+
+// The gaps, steps back and conflicts, from a new page on, `perPage` rows a page.
+void writeList(Pages& pages, const std::vector<ListItem>& list, int perPage, double rowHeight,
+               const ReportFonts& fonts) {
+    pages.newPage();
+    const double top = pages.y();
+    layList(
+        list, perPage,
+        [&](const ListItem& item, int slot) {
+            const double y = top + slot * rowHeight;
+            const QFont& font = item.kind == ListItem::Kind::Heading     ? fonts.heading
+                                : item.kind == ListItem::Kind::TableHead ? fonts.bold
+                                                                         : fonts.body;
+            for (std::size_t i = 0; i < item.lines.size(); ++i) {
+                const double x = kMargin + item.columns[i] * pages.width();
+                for (qsizetype l = 0; l < item.lines[i].size(); ++l) {
+                    pages.put(x, y + l * rowHeight, item.lines[i][l], font);
+                }
+            }
+        },
+        [&] { pages.newPage(); });
+}
+
 }  // namespace
 
 std::pair<double, double> shownPeriod(const logger::ChartData& data, double start, double end) {
@@ -400,29 +623,23 @@ QByteArray reportPdf(const ReportInput& in, std::vector<DrawnText>* drawn) {
     const logger::ChartData& d = *in.data;
     const int lang = in.language;
     const logger::TimeCheck& c = d.check;
-    const bool findings =
-        !c.gaps.empty() || !c.backs.empty() || (d.join && !d.join->conflicts.empty());
-    std::vector<ListItem> list =
-        findings ? listItems(d, in.calendar, in.decimalSeparator, lang) : std::vector<ListItem>{};
+    std::vector<ListItem> list = hasFindings(d)
+                                     ? listItems(d, in.calendar, in.decimalSeparator, lang)
+                                     : std::vector<ListItem>{};
 
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-    writer.setResolution(kDpi);
-    writer.setTitle(text("reportTitle", lang));
-    writer.setCreator(QStringLiteral("QuilLogNT"));
+    setUpWriter(writer, lang);
 
-    const QFont title(QStringLiteral("DejaVu Sans"), 14, QFont::Bold);
-    const QFont heading(QStringLiteral("DejaVu Sans"), 10, QFont::Bold);
-    const QFont body(QStringLiteral("DejaVu Sans"), 9);
-    const QFont bold(QStringLiteral("DejaVu Sans"), 9, QFont::Bold);
-    const double rowHeight = QFontMetricsF(body, &writer).height() + 2;
+    // The list's pages are counted before the first is drawn: every page's foot says
+    // "page n of m".
+    const ReportFonts fonts;
+    const double rowHeight = QFontMetricsF(fonts.body, &writer).height() + 2;
     const double pageBody = writer.height() - 2 * kMargin;
     const int perPage = std::max(4, static_cast<int>(pageBody / rowHeight));
-    fitList(list, body, bold, &writer, writer.width() - 2 * kMargin);
+    fitList(list, fonts.body, fonts.bold, &writer, writer.width() - 2 * kMargin);
     const int listPages = list.empty() ? 0
                                        : layList(
                                              list, perPage, [](auto&, int) {}, [] {});
@@ -434,167 +651,12 @@ QByteArray reportPdf(const ReportInput& in, std::vector<DrawnText>* drawn) {
     const QDate made = in.made.isValid() ? in.made : QDate::currentDate();
     Pages pages(writer, total, stationText(d, lang), period,
                 text("made", lang).arg(dayText(made, in.calendar)), lang, drawn);
-    QPainter& p = pages.painter();
-
-    pages.line(text("reportTitle", lang), title);
-    pages.advance(4);
-    // An archive series is named by its station and period, not by the downloads it holds.
-    const QStringList named = in.series.isEmpty() ? in.files : QStringList{in.series};
-    // The title names the files by their names; the figures below give them whole.
-    QStringList titled = named;
-    if (in.series.isEmpty()) {
-        for (QString& name : titled) {
-            name = fileNameOf(name);
-        }
-    }
-    pages.paragraph(reportTitle(d, titled, first, last, in.calendar, lang), body);
-    pages.advance(8);
-    const logger::TimeValidity validity = logger::validityOf(c);
-    if (!validity.looksLikeLoggerFile()) {
-        p.setPen(QColor(0xB0, 0x20, 0x20));
-        pages.paragraph(text("notLogger", lang) + QStringLiteral(" (%1 / %2)")
-                                                      .arg(validity.withoutValidTime())
-                                                      .arg(validity.records()),
-                        bold);
-        p.setPen(Qt::black);
-        pages.advance(6);
-    }
-    const auto figure = [&](const char* key, const QString& value) {
-        pages.paragraph(text(key, lang) + QStringLiteral(": ") + value, body);
-    };
-    figure(in.series.isEmpty() ? "files" : "series", named.join(QStringLiteral(", ")));
-    figure("period", c.first ? period : text("noValidTime", lang));
-    // Whose time the period and the lists are in, and how the clock was corrected.
-    if (d.basis) {
-        figure("timeBasis",
-               QString::fromStdString(*d.basis) +
-                   (d.utc ? QStringLiteral(" (") + text("axisTimes", lang) + QLatin1Char(')')
-                          : QString()));
-        if (!d.clockChecks.empty()) {
-            QStringList checks;
-            for (const auto& check : d.clockChecks) {
-                checks.append(QString::fromStdString(check));
-            }
-            figure("clockChecks", checks.join(QStringLiteral(", ")));
-        }
-    }
-    figure("records", QString::number(c.records));
-    figure("interval", c.interval ? QString::number(*c.interval) : text("none", lang));
-    figure("gaps", QString::number(c.gaps.size()));
-    figure("missing", QString::number(c.missing));
-    figure("backs", QString::number(c.backs.size()));
-    figure("invalid", QString::number(c.invalid.size()));
-    if (d.join) {
-        figure("duplicates", QString::number(d.join->duplicates));
-        figure("conflicts", QString::number(d.join->conflicts.size()));
-    }
-    if (c.gaps.empty() && c.backs.empty() && c.first) {
-        pages.advance(4);
-        pages.line(text("noGapsNoBacks", lang), bold);
-    }
-    pages.advance(8);
-
-    // One row per numeric column: minimum and maximum as the table writes them, and when
-    // each first occurred; below, the mean, or for a volume counter the consumption over
-    // the period (a running total's mean means nothing).
-    const double cols[] = {0, 0.24, 0.38, 0.62, 0.76};
-    // Each cell wraps within its column, or up to the next cell that holds a text, so a
-    // long name ("Conductance (Erweiterung)") never runs into the figure beside it.
-    const auto row = [&](const QString(&cells)[5], const QFont& font) {
-        const QFontMetricsF fm(font, &writer);
-        int lines = 1;
-        for (int i = 0; i < 5; ++i) {
-            int next = i + 1;
-            while (next < 5 && cells[next].isEmpty()) {
-                ++next;
-            }
-            const double right = next < 5 ? cols[next] * pages.width() - kCellGap : pages.width();
-            const QStringList parts =
-                wrapped(cells[i], font, &writer, right - cols[i] * pages.width());
-            for (qsizetype l = 0; l < parts.size(); ++l) {
-                pages.put(kMargin + cols[i] * pages.width(), pages.y() + l * fm.height(), parts[l],
-                          font);
-            }
-            lines = std::max(lines, static_cast<int>(parts.size()));
-        }
-        pages.advance(lines * fm.height() + 2);
-    };
-    row({text("column", lang), text("minimum", lang), text("at", lang), text("maximum", lang),
-         text("at", lang)},
-        heading);
-    for (const auto& s : d.series) {
-        const logger::SeriesSummary sum = logger::summarize(s);
-        const QString name =
-            utf8(s.title) + QStringLiteral(" (") +
-            text(s.column.device == logger::Device::Base ? "baseDevice" : "extensionDevice", lang) +
-            QLatin1Char(')');
-        if (sum.count == 0) {
-            row({name, text("none", lang), QString(), QString(), QString()}, body);
-            continue;
-        }
-        const auto cell = [&](std::int32_t n) {
-            return utf8(s.column.numberText(n, in.decimalSeparator));
-        };
-        row({name, cell(sum.min), instant(d, d.times[sum.minAt], in.calendar), cell(sum.max),
-             instant(d, d.times[sum.maxAt], in.calendar)},
-            body);
-        QString below = text("mean", lang) + QStringLiteral(": ") + cell(sum.mean);
-        if (s.column.kind == logger::TableColumn::Kind::Counter) {
-            const logger::CounterUse use = logger::counterUse(s);
-            QString what;
-            switch (use.kind) {
-                case logger::CounterUse::Kind::Consumption:
-                    what = utf8(s.column.numberText(static_cast<std::int32_t>(use.consumption),
-                                                    in.decimalSeparator));
-                    break;
-                case logger::CounterUse::Kind::Back:
-                    what = text("counterBack", lang).arg(instant(d, d.times[use.at], in.calendar));
-                    break;
-                case logger::CounterUse::Kind::Wrap:
-                    what = text("counterWrap", lang).arg(instant(d, d.times[use.at], in.calendar));
-                    break;
-                case logger::CounterUse::Kind::None:
-                    what = text("none", lang);
-                    break;
-            }
-            below = text("consumption", lang) + QStringLiteral(": ") + what;
-        }
-        row({QString(), below, QString(), QString(), QString()}, body);
-    }
-    pages.advance(10);
-
-    pages.line(text("wholePeriod", lang), heading);
-    pages.advance(4);
-    drawChart(p, in, QRectF(kMargin, pages.y(), pages.width(), std::max(200.0, pages.room() - 4)),
-              std::nullopt);
-
-    if (in.zoom) {
-        pages.newPage();
-        pages.line(text("shownRange", lang), heading);
-        const auto [from, to] = shownPeriod(d, d.timeOf(in.zoom->first), d.timeOf(in.zoom->second));
-        pages.line(periodText(d, from, to, in.calendar, lang), body);
-        pages.advance(4);
-        drawChart(p, in, QRectF(kMargin, pages.y(), pages.width(), 420), in.zoom);
-    }
-
+    writeHeading(pages, in, fonts, first, last);
+    writeFigures(pages, in, fonts, period);
+    writeColumnTable(pages, writer, in, fonts);
+    writeCharts(pages, in, fonts);
     if (!list.empty()) {
-        pages.newPage();
-        const double top = pages.y();
-        layList(
-            list, perPage,
-            [&](const ListItem& item, int slot) {
-                const double y = top + slot * rowHeight;
-                const QFont& font = item.kind == ListItem::Kind::Heading     ? heading
-                                    : item.kind == ListItem::Kind::TableHead ? bold
-                                                                             : body;
-                for (std::size_t i = 0; i < item.lines.size(); ++i) {
-                    const double x = kMargin + item.columns[i] * pages.width();
-                    for (qsizetype l = 0; l < item.lines[i].size(); ++l) {
-                        pages.put(x, y + l * rowHeight, item.lines[i][l], font);
-                    }
-                }
-            },
-            [&] { pages.newPage(); });
+        writeList(pages, list, perPage, rowHeight, fonts);
     }
     pages.finish();
     return bytes;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <optional>
 
 #include "app/report.h"
 #include "app/seriescaption.h"
@@ -149,38 +150,42 @@ Drawn fromArchive(const std::string& given, const cli::SeriesChoice& choice,
     return d;
 }
 
-}  // namespace
-
-int runReportCommand(const std::vector<std::string>& args) {
-    CLI::App app{
-        "Writes the PDF report of a logger file's whole period, or of a station's series "
-        "in the archive, without a window.",
-        kProgram};
+// What the report's command line gives.
+struct ReportOptions {
     std::string output;
     logger::CalendarFormat calendar = logger::CalendarFormat::Standard;
     std::string decimal;
     std::vector<std::string> inputs;
     std::string archiveFile;
     cli::SeriesChoice choice;
-    app.add_option("--report", output, "the report to write (PDF)")->required();
-    cli::addCalendarOption(app, calendar);
-    cli::addDecimalOption(app, decimal);
-    CLI::Option* files = cli::addFileArguments(
-        app, inputs, "logger file, or several downloads of one station to join");
+    cli::TimeBasisOptions time;
+    std::string languageCode;
+    std::string axis = "logger";
+    // Set by addReportOptions, for what the parser counted.
+    CLI::Option* files = nullptr;
+    CLI::Option* archive = nullptr;
+
+    bool archived() const { return archive->count() > 0; }
+    bool utc() const { return axis == "utc"; }
+};
+
+void addReportOptions(CLI::App& app, ReportOptions& o) {
+    app.add_option("--report", o.output, "the report to write (PDF)")->required();
+    cli::addCalendarOption(app, o.calendar);
+    cli::addDecimalOption(app, o.decimal);
+    o.files = cli::addFileArguments(app, o.inputs,
+                                    "logger file, or several downloads of one station to join");
     // Either files or the archive: the files stop being required here and are checked
     // after parsing.
-    files->required(false);
-    CLI::Option* archiveOption =
-        app.add_option("--archive", archiveFile,
-                       "report a station's series from the archive FILE (default: "
-                       "$QUILLOGNT_ARCHIVE, else archive.sqlite in the user's data folder)")
-            ->expected(0, 1)
-            ->excludes(files);
-    cli::addStationOptions(app, choice);
-    cli::TimeBasisOptions time;
-    cli::addTimeBasisOptions(app, time);
-    std::string languageCode;
-    app.add_option("--language", languageCode,
+    o.files->required(false);
+    o.archive = app.add_option("--archive", o.archiveFile,
+                               "report a station's series from the archive FILE (default: "
+                               "$QUILLOGNT_ARCHIVE, else archive.sqlite in the user's data folder)")
+                    ->expected(0, 1)
+                    ->excludes(o.files);
+    cli::addStationOptions(app, o.choice);
+    cli::addTimeBasisOptions(app, o.time);
+    app.add_option("--language", o.languageCode,
                    "the report's language, as the window's (default: the system's, else en)")
         ->check(CLI::IsMember({"en", "de", "fr", "es"}));
     app.footer(
@@ -192,11 +197,103 @@ int runReportCommand(const std::vector<std::string>& args) {
         "every time in UTC. Without --time-basis a "
         "station's series from the archive is read in the basis and clock checks it keeps, "
         "files in the logger's own times.");
-    std::string axis = "logger";
-    app.add_option("--axis", axis,
+    app.add_option("--axis", o.axis,
                    "the report's times: the logger's own (default), or UTC, the true instants "
                    "in the time basis, as the chart window's time axis shows them")
         ->check(CLI::IsMember({"logger", "utc"}));
+}
+
+// The mistakes of a parsed command line that no single option shows: options that need
+// others or exclude them, and a malformed period, all found before any work. Returns the
+// exit status of the first, or none.
+std::optional<int> optionMistake(const ReportOptions& o, const cli::Usage& usage) {
+    const bool archived = o.archived();
+    const cli::SeriesChoice& choice = o.choice;
+    const bool seriesOptions =
+        !choice.station.empty() || choice.series > 0 || !choice.from.empty() || !choice.to.empty();
+    if (!archived && o.inputs.empty()) {
+        return cli::usageError(usage, CLI::RequiredError(o.files->get_name()).what());
+    }
+    if (!archived && seriesOptions) {
+        return cli::usageError(usage, "--station, --series, --from and --to need --archive");
+    }
+    if (archived && choice.station.empty()) {
+        return cli::usageError(usage, "--archive needs --station STATION");
+    }
+    if (const std::string mistake = cli::timeBasisMistake(o.time); !mistake.empty()) {
+        return cli::usageError(usage, mistake);
+    }
+    if (o.utc() && !archived && o.time.chosen().local()) {
+        return cli::usageError(usage, "--axis utc needs a --time-basis other than local");
+    }
+    try {
+        if (archived) {
+            cli::periodOf(choice);
+        }
+    } catch (const CLI::ValidationError& e) {
+        return cli::usageError(usage, e.what());
+    }
+    return std::nullopt;
+}
+
+// What the report names and how it writes its figures: the series or the files, in the
+// calendar, language and decimal separator chosen.
+ReportInput reportInputOf(const Drawn& drawn, const ReportOptions& o) {
+    ReportInput in;
+    in.data = &drawn.data;
+    if (o.archived()) {
+        in.series = drawn.series;
+        in.files = {drawn.series};
+    } else if (drawn.data.join) {
+        for (const auto& name : drawn.data.join->names) {
+            in.files.append(QString::fromStdString(name));
+        }
+    } else {
+        in.files = {QFileInfo(QString::fromStdString(drawn.inputs.front())).fileName()};
+    }
+    in.calendar = o.calendar;
+    // Written in the system's language, as the window's "Save report" writes it in the
+    // window's, which starts in the system's.
+    in.language = language::startLanguage(o.languageCode.empty() ? language::systemLanguageCode()
+                                                                 : o.languageCode);
+    if (in.language < 0) {
+        in.language = language::English;
+    }
+    in.decimalSeparator = o.decimal.empty() ? platform::os::userDecimalSeparator() : o.decimal;
+    return in;
+}
+
+// Draws the report and writes it, never over a file it was drawn from; a failure is told
+// on standard error.
+int writeReport(const ReportOptions& o) {
+    const logger::ChartTimes times{
+        .basis = o.time.basis, .clockChecks = o.time.clockChecks, .utc = o.utc()};
+    try {
+        if (o.archived()) {
+            cli::refuseArchiveFiles(cli::archiveLocation(o.archiveFile), o.output);
+        }
+        const Drawn drawn = o.archived() ? fromArchive(o.archiveFile, o.choice, o.calendar, times)
+                                         : fromFiles(o.inputs, times);
+        const QByteArray pdf = reportPdf(reportInputOf(drawn, o));
+        const auto target = platform::os::pathFromUtf8(o.output);
+        convert::saveBytes(target, drawn.sources,
+                           std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
+    } catch (const std::exception& e) {
+        std::cerr << kProgram << ": " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runReportCommand(const std::vector<std::string>& args) {
+    CLI::App app{
+        "Writes the PDF report of a logger file's whole period, or of a station's series "
+        "in the archive, without a window.",
+        kProgram};
+    ReportOptions options;
+    addReportOptions(app, options);
     // The help is the report's, whatever else the line holds: a missing file or report name
     // is no reason to withhold it.
     if (isHelpRequest(args)) {
@@ -212,69 +309,8 @@ int runReportCommand(const std::vector<std::string>& args) {
             cli::parseCommandLine(app, static_cast<int>(argv.size()), argv.data(), usage)) {
         return *status;
     }
-    const bool archived = archiveOption->count() > 0;
-    const bool seriesOptions =
-        !choice.station.empty() || choice.series > 0 || !choice.from.empty() || !choice.to.empty();
-    if (!archived && inputs.empty()) {
-        return cli::usageError(usage, CLI::RequiredError(files->get_name()).what());
+    if (const auto status = optionMistake(options, usage)) {
+        return *status;
     }
-    if (!archived && seriesOptions) {
-        return cli::usageError(usage, "--station, --series, --from and --to need --archive");
-    }
-    if (archived && choice.station.empty()) {
-        return cli::usageError(usage, "--archive needs --station STATION");
-    }
-    if (const std::string mistake = cli::timeBasisMistake(time); !mistake.empty()) {
-        return cli::usageError(usage, mistake);
-    }
-    const bool utc = axis == "utc";
-    if (utc && !archived && time.chosen().local()) {
-        return cli::usageError(usage, "--axis utc needs a --time-basis other than local");
-    }
-    const logger::ChartTimes times{
-        .basis = time.basis, .clockChecks = time.clockChecks, .utc = utc};
-    try {
-        // A malformed period is a mistake on the command line, found before any work.
-        if (archived) {
-            cli::periodOf(choice);
-        }
-    } catch (const CLI::ValidationError& e) {
-        return cli::usageError(usage, e.what());
-    }
-    try {
-        if (archived) {
-            cli::refuseArchiveFiles(cli::archiveLocation(archiveFile), output);
-        }
-        const Drawn drawn =
-            archived ? fromArchive(archiveFile, choice, calendar, times) : fromFiles(inputs, times);
-        ReportInput in;
-        in.data = &drawn.data;
-        if (archived) {
-            in.series = drawn.series;
-            in.files = {drawn.series};
-        } else if (drawn.data.join) {
-            for (const auto& name : drawn.data.join->names) {
-                in.files.append(QString::fromStdString(name));
-            }
-        } else {
-            in.files = {QFileInfo(QString::fromStdString(drawn.inputs.front())).fileName()};
-        }
-        in.calendar = calendar;
-        // Written in the system's language, as the window's "Save report" writes it in
-        // the window's, which starts in the system's.
-        in.language = language::startLanguage(languageCode.empty() ? language::systemLanguageCode()
-                                                                   : languageCode);
-        if (in.language < 0) {
-            in.language = language::English;
-        }
-        in.decimalSeparator = decimal.empty() ? platform::os::userDecimalSeparator() : decimal;
-        const QByteArray pdf = reportPdf(in);
-        const auto target = platform::os::pathFromUtf8(output);
-        convert::saveBytes(target, drawn.sources,
-                           std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
-    } catch (const std::exception& e) {
-        std::cerr << kProgram << ": " << e.what() << '\n';
-        return 1;
-    }
-    return 0;
+    return writeReport(options);
 }

@@ -163,77 +163,92 @@ std::string timeOf(Minutes t, CalendarFormat calendar) {
     return text.substr(text.find(' ') + 1);
 }
 
-}  // namespace
+// The span a time axis covers and how many ticks it holds at most.
+struct TickSpan {
+    double start;
+    double end;
+    int maxTicks;
 
-std::vector<TimeTick> timeTicks(double start, double end, int maxTicks, CalendarFormat calendar) {
-    std::vector<Minutes> at;
-    const double span = end - start;
-    maxTicks = std::max(maxTicks, 2);
-    const auto fits = [&](double approxStep) { return span / approxStep <= maxTicks; };
-    // Minutes and hours of the day: every step divides a day, so ticks fall on midnight.
+    bool fits(double approxStep) const { return (end - start) / approxStep <= maxTicks; }
+    bool holds(Minutes t) const { return t >= start && t <= end; }
+};
+
+using TickTimes = std::vector<Minutes>;
+
+// Minutes and hours of the day: every step divides a day, so ticks fall on midnight.
+std::optional<TickTimes> dayPartTicks(const TickSpan& span) {
     static constexpr int kDayParts[] = {1, 2, 5, 10, 15, 30, 60, 120, 180, 360, 720};
-    bool chosen = false;
     for (const int step : kDayParts) {
-        if (fits(step)) {
-            for (double t = std::ceil(start / step) * step; t <= end; t += step) {
+        if (span.fits(step)) {
+            TickTimes at;
+            for (double t = std::ceil(span.start / step) * step; t <= span.end; t += step) {
                 at.push_back(static_cast<Minutes>(t));
             }
-            chosen = true;
-            break;
+            return at;
         }
     }
-    const chr::sys_days first{
-        chr::floor<chr::days>(kEpoch + chr::minutes{static_cast<std::int64_t>(std::floor(start))})};
-    const auto inRange = [&](Minutes t) { return t >= start && t <= end; };
-    if (!chosen) {
-        for (const int days : {1, 2, 5, 10}) {
-            if (fits(days * 1440.0)) {
-                for (chr::sys_days d = first; minutesAt(d) <= end; d += chr::days{1}) {
-                    const unsigned dom = static_cast<unsigned>(chr::year_month_day{d}.day());
-                    if ((dom - 1) % static_cast<unsigned>(days) == 0 && (days == 1 || dom <= 28) &&
-                        inRange(minutesAt(d))) {
-                        at.push_back(minutesAt(d));
-                    }
+    return std::nullopt;
+}
+
+// Every 1, 2, 5 or 10 days from the 1st of each month, from the span's first day on.
+std::optional<TickTimes> dayTicks(const TickSpan& span, chr::sys_days first) {
+    for (const int days : {1, 2, 5, 10}) {
+        if (span.fits(days * 1440.0)) {
+            TickTimes at;
+            for (chr::sys_days d = first; minutesAt(d) <= span.end; d += chr::days{1}) {
+                const unsigned dom = static_cast<unsigned>(chr::year_month_day{d}.day());
+                if ((dom - 1) % static_cast<unsigned>(days) == 0 && (days == 1 || dom <= 28) &&
+                    span.holds(minutesAt(d))) {
+                    at.push_back(minutesAt(d));
                 }
-                chosen = true;
-                break;
             }
+            return at;
         }
     }
-    if (!chosen) {
-        const chr::year_month_day ymd{first};
-        for (const int months : {1, 2, 3, 6}) {
-            if (fits(months * 43830.0)) {
-                for (chr::year_month m = ymd.year() / ymd.month();
-                     minutesAt(chr::sys_days{m / 1}) <= end; m += chr::months{1}) {
-                    const unsigned month = static_cast<unsigned>(m.month());
-                    const Minutes t = minutesAt(chr::sys_days{m / 1});
-                    if ((month - 1) % static_cast<unsigned>(months) == 0 && inRange(t)) {
-                        at.push_back(t);
-                    }
-                }
-                chosen = true;
-                break;
-            }
-        }
-        if (!chosen) {
-            // 1, 2, 5, 10, 20, 50, ... years.
-            int years = 1;
-            for (int k = 1; !fits(years * 525960.0); ++k) {
-                years = (k % 3 == 1   ? 2
-                         : k % 3 == 2 ? 5
-                                      : 10) *
-                        static_cast<int>(std::pow(10, (k - 1) / 3));
-            }
-            for (chr::year y = ymd.year(); minutesAt(chr::sys_days{y / 1 / 1}) <= end; ++y) {
-                const Minutes t = minutesAt(chr::sys_days{y / 1 / 1});
-                if (static_cast<int>(y) % years == 0 && inRange(t)) {
+    return std::nullopt;
+}
+
+// The first of every 1, 2, 3 or 6 months, counted from January.
+std::optional<TickTimes> monthTicks(const TickSpan& span, chr::year_month_day first) {
+    for (const int months : {1, 2, 3, 6}) {
+        if (span.fits(months * 43830.0)) {
+            TickTimes at;
+            for (chr::year_month m = first.year() / first.month();
+                 minutesAt(chr::sys_days{m / 1}) <= span.end; m += chr::months{1}) {
+                const unsigned month = static_cast<unsigned>(m.month());
+                const Minutes t = minutesAt(chr::sys_days{m / 1});
+                if ((month - 1) % static_cast<unsigned>(months) == 0 && span.holds(t)) {
                     at.push_back(t);
                 }
             }
+            return at;
         }
     }
+    return std::nullopt;
+}
 
+// New Year's Day every 1, 2, 5, 10, 20, 50, ... years: a step fits every span.
+TickTimes yearTicks(const TickSpan& span, chr::year_month_day first) {
+    int years = 1;
+    for (int k = 1; !span.fits(years * 525960.0); ++k) {
+        years = (k % 3 == 1   ? 2
+                 : k % 3 == 2 ? 5
+                              : 10) *
+                static_cast<int>(std::pow(10, (k - 1) / 3));
+    }
+    TickTimes at;
+    for (chr::year y = first.year(); minutesAt(chr::sys_days{y / 1 / 1}) <= span.end; ++y) {
+        const Minutes t = minutesAt(chr::sys_days{y / 1 / 1});
+        if (static_cast<int>(y) % years == 0 && span.holds(t)) {
+            at.push_back(t);
+        }
+    }
+    return at;
+}
+
+// A tick at midnight is labelled with its day, any other with its time, and the first of
+// those also with its day unless a day was labelled before it.
+std::vector<TimeTick> labelled(const TickTimes& at, CalendarFormat calendar) {
     std::vector<TimeTick> ticks;
     ticks.reserve(at.size());
     bool dated = false;
@@ -252,6 +267,26 @@ std::vector<TimeTick> timeTicks(double start, double end, int maxTicks, Calendar
         ticks.push_back(std::move(tick));
     }
     return ticks;
+}
+
+}  // namespace
+
+std::vector<TimeTick> timeTicks(double start, double end, int maxTicks, CalendarFormat calendar) {
+    // The finest scale whose step fits: parts of a day, days, months, years.
+    const TickSpan span{.start = start, .end = end, .maxTicks = std::max(maxTicks, 2)};
+    const chr::sys_days first{
+        chr::floor<chr::days>(kEpoch + chr::minutes{static_cast<std::int64_t>(std::floor(start))})};
+    std::optional<TickTimes> at = dayPartTicks(span);
+    if (!at) {
+        at = dayTicks(span, first);
+    }
+    if (!at) {
+        at = monthTicks(span, chr::year_month_day{first});
+    }
+    if (!at) {
+        at = yearTicks(span, chr::year_month_day{first});
+    }
+    return labelled(*at, calendar);
 }
 
 ValueRange paneRange(std::int32_t lo, std::int32_t hi, double factor) {

@@ -94,17 +94,8 @@ std::int64_t floorMinutes(UtcSeconds t) {
     return t >= 0 ? t / 60 : -((-t + 59) / 60);
 }
 
-}  // namespace
-
-ChartData loadChart(RecordSource& source, const ChartTimes& times) {
-    const LogHeader& h = source.header();
-    // Room for every record the files can hold, so nothing is moved while it fills.
-    const auto room = static_cast<std::size_t>(std::max<std::int64_t>(source.sizeBound(), 0));
-    ChartData d;
-    d.baseSerial = serialNumber(h.BaseSerialText());
-    d.extSerial = serialNumber(h.ExtSerialText());
-
-    // The columns of the table that hold numbers, as its heading row names them.
+// The columns of the table that hold numbers, as its heading row names them.
+void addNumericSeries(ChartData& d, const LogHeader& h) {
     const ColumnPlan plan(h, !d.extSerial.empty());
     for (const TableColumn& c : plan.columns()) {
         if (c.numeric()) {
@@ -115,7 +106,10 @@ ChartData loadChart(RecordSource& source, const ChartTimes& times) {
                                       .conflictNumbers = {}});
         }
     }
+}
 
+// Room for every record the files can hold, so nothing is moved while it fills.
+void reserveRoom(ChartData& d, std::size_t room, const ChartTimes& times) {
     d.times.reserve(room);
     if (times.basis && !times.utc) {
         d.axis.reserve(room);
@@ -123,23 +117,147 @@ ChartData loadChart(RecordSource& source, const ChartTimes& times) {
     for (auto& s : d.series) {
         s.numbers.reserve(room);
     }
+}
 
-    std::int64_t records = 0;
-    std::vector<UnplacedRecord> invalid;
-    std::optional<SeriesClock> clock;
-    // In a basis the check has times of its own: the instants, told in the axis' times.
+// In a basis the check has times of its own: the instants, told in the axis' times.
+struct BasisReading {
+    BasisReading(const TimeBasis& basis, const std::vector<ClockCheck>& clockChecks)
+        : clock(basis, clockChecks) {}
+
+    SeriesClock clock;
     std::vector<Minutes> checkValid;
     std::vector<Minutes> checkLabels;
     std::vector<UnplacedRecord> checkInvalid;
+    // The offset the series' first record is read with.
     std::optional<Minutes> firstShift;
-    if (times.basis) {
-        clock.emplace(*times.basis, times.clockChecks);
-        d.basis = times.basis->text();
-        for (const auto& c : times.clockChecks) {
-            d.clockChecks.push_back(c.text);
-        }
-        d.utc = times.utc;
+};
+
+void noteBasis(ChartData& d, const ChartTimes& times) {
+    d.basis = times.basis->text();
+    for (const auto& c : times.clockChecks) {
+        d.clockChecks.push_back(c.text);
     }
+    d.utc = times.utc;
+}
+
+// On the logger's axis, where the record read at `instant` and shown at `t` is drawn: a
+// stretch starts where the offset against the series' first record changes.
+void drawAtShift(ChartData& d, BasisReading& b, Minutes instant, Minutes t) {
+    const Minutes shift = instant - t;
+    if (!b.firstShift) {
+        b.firstShift = shift;
+    }
+    const Minutes drawnShift = shift - *b.firstShift;
+    if (d.stretches.empty() || d.stretches.back().shift != drawnShift) {
+        d.stretches.push_back({t, t, drawnShift, d.times.size()});
+    }
+    d.stretches.back().to = std::max(d.stretches.back().to, t);
+    d.axis.push_back(t + drawnShift);
+}
+
+// Reads record number `record` in the basis for the check and the axis; returns its time
+// on the axis: `t`, the logger's, or its instant in UTC on the UTC axis.
+std::optional<Minutes> readInBasis(ChartData& d, BasisReading& b, const LogRecord& r, bool conflict,
+                                   std::int64_t record, std::optional<Minutes> t) {
+    // A join's conflicting record stands out of the time sequence, as in the check: it is
+    // read on its own, as the first of a series would be.
+    SeriesClock::Cursor alone;
+    const auto instant =
+        conflict ? b.clock.instantAfter(r, std::nullopt, alone) : b.clock.instant(r);
+    if (d.utc) {
+        // Rounded to the nearest minute, halves up, as the axis counts minutes.
+        t = instant ? std::optional<Minutes>(
+                          static_cast<Minutes>(floorMinutes(b.clock.corrected(*instant) + 30)))
+                    : std::nullopt;
+    }
+    if (instant && t) {
+        if (!conflict) {
+            b.checkValid.push_back(static_cast<Minutes>(floorMinutes(*instant)));
+            b.checkLabels.push_back(*t);
+            if (!d.utc) {
+                drawAtShift(d, b, static_cast<Minutes>(floorMinutes(*instant)), *t);
+            }
+        }
+    } else {
+        b.checkInvalid.push_back(unplaced(record, r));
+        if (t && !d.utc && !conflict) {
+            d.axis.push_back(kNoInstant);  // placed once the stretches are known
+        }
+    }
+    return t;
+}
+
+// Adds a record with a time to the series, or to the conflicts of a join.
+void keepRecord(ChartData& d, const LogRecord& r, Minutes t, bool conflict, bool& boundaryDue) {
+    if (conflict) {
+        d.conflictTimes.push_back(t);
+        for (auto& s : d.series) {
+            s.conflictNumbers.push_back(s.column.number(r));
+        }
+        return;
+    }
+    if (boundaryDue) {
+        d.boundaries.push_back(t);
+        boundaryDue = false;
+    }
+    d.times.push_back(t);
+    for (auto& s : d.series) {
+        s.numbers.push_back(s.column.number(r));
+    }
+}
+
+void settleAxis(ChartData& d) {
+    // One offset throughout: the logger's times are drawn as they stand.
+    if (d.stretches.size() < 2) {
+        d.stretches.clear();
+        d.axis.clear();
+        d.axis.shrink_to_fit();
+        return;
+    }
+    // A record without an instant (a time the zone skips) keeps the offset of the stretch
+    // it stands in, and no place beyond the next record's, so the line runs on.
+    std::size_t at = d.stretches.size() - 1;
+    Minutes next = std::numeric_limits<Minutes>::max();
+    for (std::size_t i = d.axis.size(); i-- > 0;) {
+        while (at > 0 && i < d.stretches[at].first) {
+            --at;
+        }
+        if (d.axis[i] == kNoInstant) {
+            d.axis[i] = std::min(d.times[i] + d.stretches[at].shift, next);
+        }
+        next = d.axis[i];
+    }
+}
+
+// Gives back the room reserved for records that were not there.
+void shrinkToRecords(ChartData& d, std::size_t room) {
+    if (d.times.size() < room / 2) {
+        d.times.shrink_to_fit();
+        d.axis.shrink_to_fit();
+        for (auto& s : d.series) {
+            s.numbers.shrink_to_fit();
+        }
+    }
+}
+
+}  // namespace
+
+ChartData loadChart(RecordSource& source, const ChartTimes& times) {
+    const LogHeader& h = source.header();
+    const auto room = static_cast<std::size_t>(std::max<std::int64_t>(source.sizeBound(), 0));
+    ChartData d;
+    d.baseSerial = serialNumber(h.BaseSerialText());
+    d.extSerial = serialNumber(h.ExtSerialText());
+    addNumericSeries(d, h);
+    reserveRoom(d, room, times);
+    std::optional<BasisReading> inBasis;
+    if (times.basis) {
+        inBasis.emplace(*times.basis, times.clockChecks);
+        noteBasis(d, times);
+    }
+
+    std::int64_t records = 0;
+    std::vector<UnplacedRecord> invalid;
     // A joined series marks where each later download's records begin.
     std::size_t file = 0;
     bool boundaryDue = false;
@@ -151,93 +269,21 @@ ChartData loadChart(RecordSource& source, const ChartTimes& times) {
             boundaryDue = true;
         }
         std::optional<Minutes> t = recordInstant(r);
-        // A join's conflicting record stands out of the time sequence, as in the check: it
-        // is read on its own, as the first of a series would be.
-        if (clock) {
-            SeriesClock::Cursor alone;
-            const auto instant =
-                source.conflict() ? clock->instantAfter(r, std::nullopt, alone) : clock->instant(r);
-            if (d.utc) {
-                // Rounded to the nearest minute, halves up, as the axis counts minutes.
-                t = instant ? std::optional<Minutes>(static_cast<Minutes>(
-                                  floorMinutes(clock->corrected(*instant) + 30)))
-                            : std::nullopt;
-            }
-            if (instant && t) {
-                if (!source.conflict()) {
-                    checkValid.push_back(static_cast<Minutes>(floorMinutes(*instant)));
-                    checkLabels.push_back(*t);
-                    if (!d.utc) {
-                        // The offset this record is read with, against the series' first.
-                        const auto shift = static_cast<Minutes>(floorMinutes(*instant)) - *t;
-                        if (!firstShift) {
-                            firstShift = shift;
-                        }
-                        const Minutes drawnShift = shift - *firstShift;
-                        if (d.stretches.empty() || d.stretches.back().shift != drawnShift) {
-                            d.stretches.push_back({*t, *t, drawnShift, d.times.size()});
-                        }
-                        d.stretches.back().to = std::max(d.stretches.back().to, *t);
-                        d.axis.push_back(*t + drawnShift);
-                    }
-                }
-            } else {
-                checkInvalid.push_back(unplaced(records, r));
-                if (t && !d.utc && !source.conflict()) {
-                    d.axis.push_back(kNoInstant);  // placed once the stretches are known
-                }
-            }
+        if (inBasis) {
+            t = readInBasis(d, *inBasis, r, source.conflict(), records, t);
         }
         if (!t) {
             invalid.push_back(unplaced(records, r));
             continue;
         }
-        if (source.conflict()) {
-            d.conflictTimes.push_back(*t);
-            for (auto& s : d.series) {
-                s.conflictNumbers.push_back(s.column.number(r));
-            }
-            continue;
-        }
-        if (boundaryDue) {
-            d.boundaries.push_back(*t);
-            boundaryDue = false;
-        }
-        d.times.push_back(*t);
-        for (auto& s : d.series) {
-            s.numbers.push_back(s.column.number(r));
-        }
+        keepRecord(d, r, *t, source.conflict(), boundaryDue);
     }
     source.close();
-    // One offset throughout: the logger's times are drawn as they stand.
-    if (d.stretches.size() < 2) {
-        d.stretches.clear();
-        d.axis.clear();
-        d.axis.shrink_to_fit();
-    } else {
-        // A record without an instant (a time the zone skips) keeps the offset of the
-        // stretch it stands in, and no place beyond the next record's, so the line runs on.
-        std::size_t at = d.stretches.size() - 1;
-        Minutes next = std::numeric_limits<Minutes>::max();
-        for (std::size_t i = d.axis.size(); i-- > 0;) {
-            while (at > 0 && i < d.stretches[at].first) {
-                --at;
-            }
-            if (d.axis[i] == kNoInstant) {
-                d.axis[i] = std::min(d.times[i] + d.stretches[at].shift, next);
-            }
-            next = d.axis[i];
-        }
-    }
-    if (d.times.size() < room / 2) {
-        d.times.shrink_to_fit();
-        d.axis.shrink_to_fit();
-        for (auto& s : d.series) {
-            s.numbers.shrink_to_fit();
-        }
-    }
-    if (clock) {
-        d.check = checkTimes(checkValid, records, std::move(checkInvalid), checkLabels);
+    settleAxis(d);
+    shrinkToRecords(d, room);
+    if (inBasis) {
+        d.check = checkTimes(inBasis->checkValid, records, std::move(inBasis->checkInvalid),
+                             inBasis->checkLabels);
         d.check.basis = *d.basis;
     } else {
         d.check = checkTimes(d.times, records, std::move(invalid));

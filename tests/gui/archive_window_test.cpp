@@ -273,7 +273,7 @@ TEST_F(ArchiveWindowTest, AnArchiveThatFailsNamesEveryFileAndKeepsItsList) {
     ASSERT_TRUE(services.errors.isEmpty()) << errors();
     ASSERT_EQ(table()->rowCount(), 1);
     auto* gauge = child<Gauge>(*archive, "ArchiveGauge");
-    EXPECT_EQ(gauge->foreColor(), MainWindow::kGreen);
+    EXPECT_EQ(gauge->foreColor(), Gauge::kDoneColor);
 
     fx::writeFile(dir / "station.sqlite", std::string(4096, 'x'));
     services.pickOpenSeveral({q(dir / "b.log"), q(dir / "a.log")});
@@ -284,7 +284,7 @@ TEST_F(ArchiveWindowTest, AnArchiveThatFailsNamesEveryFileAndKeepsItsList) {
     EXPECT_TRUE(lines[0].startsWith("\"b.log\" not imported: ")) << errors();
     EXPECT_TRUE(lines[1].startsWith("\"a.log\" not imported: ")) << errors();
     EXPECT_TRUE(lines[1].contains("station.sqlite")) << errors();
-    EXPECT_NE(gauge->foreColor(), MainWindow::kGreen);
+    EXPECT_NE(gauge->foreColor(), Gauge::kDoneColor);
     ASSERT_EQ(table()->rowCount(), 1);
     EXPECT_EQ(cell(0, 2), "12");
 }

@@ -74,7 +74,7 @@ TEST(Languages, StartRuleOnTheSystemLanguage) {
         MainWindow w(services);  // LC_ALL=C: starts in English, without a switch
         QSignalSpy spy(&w, &MainWindow::captionsChanged);
         w.startInSystemLanguage(code);
-        EXPECT_EQ(w.languageIndex, index) << code;
+        EXPECT_EQ(w.languageIndex(), index) << code;
         EXPECT_EQ(w.findChild<QPushButton*>("openButton")->text(), QString::fromUtf8(open));
         EXPECT_EQ(spy.count(), calls) << code;
     }
@@ -108,7 +108,7 @@ TEST(Languages, FlagsChangeTheTenCaptionsAndNothingElse) {
     const int index[] = {language::German, language::French, language::Spanish, language::English};
     for (int f = 0; f < 4; ++f) {
         QTest::mouseClick(w.findChild<ClickLabel*>(flags[f]), Qt::LeftButton);
-        EXPECT_EQ(w.languageIndex, index[f]);
+        EXPECT_EQ(w.languageIndex(), index[f]);
         auto after = allTexts(w);
         for (const auto& entry : language::kCaptions) {
             const QString control = qText(entry.control);
@@ -227,7 +227,7 @@ TEST(Languages, WindowStartsInTheSystemLanguage) {
     FakeServices services;
     MainWindow w(services);
     qputenv("LC_ALL", saved);
-    EXPECT_EQ(w.languageIndex, 1);
+    EXPECT_EQ(w.languageIndex(), 1);
     EXPECT_EQ(w.findChild<QPushButton*>("openButton")->text(), QString::fromUtf8("Öffnen"));
     EXPECT_EQ(w.findChild<QLabel*>("countCaption")->text(), "Anzahl Daten:");
     EXPECT_EQ(w.findChild<QLabel*>("baseSerialCaption")->text(), "OrviQuil Nr.:");
@@ -544,7 +544,7 @@ TEST(SystemLocale, StartLanguageAndDecimalSeparatorFollowTheSystem) {
     }
     FakeServices services;
     MainWindow w(services);
-    EXPECT_EQ(w.languageIndex, language.toInt());
+    EXPECT_EQ(w.languageIndex(), language.toInt());
     EXPECT_EQ(w.findChild<QPushButton*>("openButton")->text(),
               qEnvironmentVariable("QUILLOGNT_EXPECT_OPEN"));
     EXPECT_EQ(platform::os::userDecimalSeparator(),

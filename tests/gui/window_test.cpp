@@ -201,7 +201,7 @@ TEST_F(Window, RadioButtonsStandClearOfTheirGroupsEdges) {
             const int bottom = inside.bottom() - radios.back()->geometry().bottom();
             EXPECT_GE(bottom, top)
                 << radios.back()->objectName().toStdString() << " is nearer the lower edge of "
-                << name << " than the first button the title, in language " << w.languageIndex;
+                << name << " than the first button the title, in language " << w.languageIndex();
             EXPECT_LE(group->geometry().bottom(), child(w, "frameBevel")->geometry().bottom())
                 << name << " crosses the window's bevel";
         }
@@ -718,7 +718,7 @@ TEST_F(Window, PaintsGoThroughDuringARunButInputWaits) {
     EXPECT_GT(watcher.paints, 0) << "the window was not drawn during the run";
     EXPECT_GT(tries, 0);
     EXPECT_EQ(services.openShown, opensBefore + 0);
-    EXPECT_EQ(w.languageIndex, 0);
+    EXPECT_EQ(w.languageIndex(), 0);
     EXPECT_EQ(services.proposals.size(), 1);
     EXPECT_TRUE(services.errors.isEmpty());
     const std::string out = fx::readFile(dir / "out.csv");
