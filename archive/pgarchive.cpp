@@ -1,7 +1,5 @@
 #include "archive/pgarchive.h"
 
-#include <libpq-fe.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include "archive/digest.h"
 #include "archive/importfacts.h"
 #include "archive/pgschema.h"
+#include "archive/pq.h"
 #include "archive/store.h"
 #include "logger/decoders.h"
 #include "logger/serial.h"
@@ -41,241 +40,17 @@ constexpr std::int64_t kBlockRecords = 1024;
 constexpr std::int64_t kFetchBlocks = 20;
 constexpr auto kRecordBytes = static_cast<std::int64_t>(logger::kRecordSize);
 
-using Param = std::optional<std::string>;
-
-// An error naming the server as IoError names a file, its address as written.
-IoError serverError(const char* action, const std::string& location, std::string cause) {
-    return IoError::at(std::string(action), location, std::move(cause));
-}
-
-std::string text(std::int64_t v) {
-    return std::to_string(v);
-}
-
-Param optionalText(const std::optional<std::int64_t>& v) {
-    return v ? Param(text(*v)) : std::nullopt;
-}
-
-std::string byteaText(std::span<const std::uint8_t> bytes) {
-    return "\\x" + platform::hexText(bytes);
-}
-
-int hexDigit(char c) {
-    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-}
-
-// A bytea in the server's hex output into `out`, at most `n` bytes.
-void fromByteaText(const char* s, std::uint8_t* out, std::size_t n) {
-    if (s[0] != '\\' || s[1] != 'x') {
-        return;
-    }
-    s += 2;
-    for (std::size_t i = 0; i < n && s[0] && s[1]; ++i, s += 2) {
-        out[i] = static_cast<std::uint8_t>(hexDigit(s[0]) << 4 | hexDigit(s[1]));
-    }
-}
-
-// Integers in the server's binary format: big-endian, two's complement.
-template <typename T>
-void putBig(std::string& out, T v) {
-    using U = std::make_unsigned_t<T>;
-    for (int shift = 8 * (static_cast<int>(sizeof(T)) - 1); shift >= 0; shift -= 8) {
-        out += static_cast<char>(static_cast<U>(v) >> shift & 0xff);
-    }
-}
-template <typename T>
-T getBig(const char* p) {
-    std::make_unsigned_t<T> v = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) {
-        v = static_cast<std::make_unsigned_t<T>>(v << 8 | static_cast<unsigned char>(p[i]));
-    }
-    return static_cast<T>(v);
-}
-
-std::int64_t number(const char* s) {
-    std::int64_t v = 0;
-    std::from_chars(s, s + std::strlen(s), v);
-    return v;
-}
-
-class Result {
-  public:
-    explicit Result(PGresult* r) : r_(r) {}
-    ~Result() { PQclear(r_); }
-    Result(Result&& o) noexcept : r_(std::exchange(o.r_, nullptr)) {}
-    Result(const Result&) = delete;
-    Result& operator=(const Result&) = delete;
-    int rows() const { return PQntuples(r_); }
-    bool null(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
-    const char* at(int row, int col) const { return PQgetvalue(r_, row, col); }
-    std::int64_t integer(int row, int col) const { return number(at(row, col)); }
-    std::optional<std::int64_t> optionalInteger(int row, int col) const {
-        return null(row, col) ? std::nullopt : std::optional(integer(row, col));
-    }
-    std::string string(int row, int col) const { return at(row, col); }
-    PGresult* raw() const { return r_; }
-
-  private:
-    PGresult* r_;
-};
-
-// A query sent ahead, whose result its owner takes when it needs it; anything else the
-// connection is asked meanwhile first collects it into `result`.
-struct Prefetch {
-    bool pending = false;
-    std::optional<Result> result;
-};
-
-class Connection {
-  public:
-    explicit Connection(const std::string& uri) : c_(PQconnectdb(uri.c_str())) {
-        // As the user gave it, without its password: libpq's own idea of the host would
-        // show one of several hosts, an IPv6 address unbracketed, a socket folder as a host.
-        location_ = shownLocation(uri);
-        if (!c_ || PQstatus(c_) != CONNECTION_OK) {
-            std::string cause = c_ ? trimmed(PQerrorMessage(c_)) : "out of memory";
-            // libpq's bare words for a server that wants a password it was not given.
-            if (cause.find("fe_sendauth: no password supplied") != std::string::npos) {
-                cause = "the server asks for a password: put it in " +
-                        platform::os::serverPasswordFile() + " (or PGPASSWORD)";
-            }
-            PQfinish(c_);
-            c_ = nullptr;
-            throw serverError("Cannot open the archive", location_, cause);
-        }
-        // Messages of the server in plain words, no notices on the terminal.
-        PQsetNoticeProcessor(
-            c_, [](void*, const char*) {}, nullptr);
-    }
-    ~Connection() { PQfinish(c_); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    const std::string& location() const { return location_; }
-    // Passes open on this connection.
-    int passes = 0;
-
-    // `binary`: the result's values in the server's binary format rather than as text.
-    Result exec(const std::string& sql, const std::vector<Param>& params = {},
-                bool binary = false) {
-        settle();
-        std::vector<const char*> values;
-        for (const Param& p : params) {
-            values.push_back(p ? p->c_str() : nullptr);
-        }
-        Result r(PQexecParams(c_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                              values.data(), nullptr, nullptr, binary ? 1 : 0));
-        check(r);
-        return r;
-    }
-    // Several statements without parameters, as one string.
-    void script(const std::string& sql) {
-        settle();
-        Result r(PQexec(c_, sql.c_str()));
-        check(r);
-    }
-
-    // Sends a query without parameters whose binary result `into` takes later: the server
-    // works on it while the caller works on what it has.
-    void sendAhead(const std::string& sql, Prefetch& into) {
-        settle();
-        if (PQsendQueryParams(c_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1) != 1) {
-            fail(nullptr);
-        }
-        into.pending = true;
-        pending_ = &into;
-    }
-    // Takes in what has come of a query sent ahead, so the server is not held up by a full
-    // socket while the caller works. A failed connection shows in that query's result.
-    void takeIn() {
-        if (pending_ != nullptr) {
-            PQconsumeInput(c_);
-        }
-    }
-    // The result of a query sent ahead is collected, unchecked: its owner checks it.
-    void settle() {
-        if (pending_ == nullptr) {
-            return;
-        }
-        Prefetch& p = *std::exchange(pending_, nullptr);
-        p.pending = false;
-        p.result.emplace(PQgetResult(c_));
-        while (PGresult* more = PQgetResult(c_)) {
-            PQclear(more);
-        }
-    }
-    void check(const Result& r) const {
-        const auto status = PQresultStatus(r.raw());
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            fail(r.raw());
-        }
-    }
-
-    // COPY ... FROM STDIN: `produce` hands text rows to `put`.
-    void copyIn(const std::string& sql,
-                const std::function<void(const std::function<void(std::string_view)>&)>& produce) {
-        settle();
-        {
-            Result start(PQexec(c_, sql.c_str()));
-            if (PQresultStatus(start.raw()) != PGRES_COPY_IN) {
-                check(start);
-            }
-        }
-        std::string buffer;
-        const auto flush = [&] {
-            if (!buffer.empty() &&
-                PQputCopyData(c_, buffer.data(), static_cast<int>(buffer.size())) != 1) {
-                fail(nullptr);
-            }
-            buffer.clear();
-        };
-        produce([&](std::string_view row) {
-            buffer += row;
-            if (buffer.size() >= (1 << 16)) {
-                flush();
-            }
-        });
-        flush();
-        if (PQputCopyEnd(c_, nullptr) != 1) {
-            fail(nullptr);
-        }
-        Result end(PQgetResult(c_));
-        check(end);
-        while (PGresult* more = PQgetResult(c_)) {
-            PQclear(more);
-        }
-    }
-
-    [[noreturn]] void fail(PGresult* r) const {
-        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-        const std::string message = trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(c_));
-        // Lost a race with another import: the caller tries again.
-        if (state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0 ||
-                      std::strcmp(state, "23505") == 0)) {
-            throw ImportRace(message);
-        }
-        if (PQstatus(c_) != CONNECTION_OK) {
-            throw serverError("Lost the archive server", location_, message);
-        }
-        throw serverError("Cannot use the archive", location_, message);
-    }
-
-  private:
-    static std::string trimmed(std::string s) {
-        while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) {
-            s.pop_back();
-        }
-        // libpq starts its own lines with "ERROR:  ".
-        if (s.rfind("ERROR:  ", 0) == 0) {
-            s.erase(0, 8);
-        }
-        return s;
-    }
-
-    PGconn* c_;
-    std::string location_;
-    Prefetch* pending_ = nullptr;
-};
+using pq::byteaText;
+using pq::Connection;
+using pq::decimal;
+using pq::fromByteaText;
+using pq::getBig;
+using pq::optionalDecimal;
+using pq::Param;
+using pq::Prefetch;
+using pq::putBig;
+using pq::Result;
+using pq::serverError;
 
 logger::LogRecord recordOf(const char* bytea) {
     logger::LogRecord r;
@@ -315,7 +90,7 @@ class PgRecords final : public StoredRecords {
         download_ = download;
         const Result end = c_.exec(
             "SELECT coalesce(max(first_position) + 1, 0) FROM record_block WHERE download = $1",
-            {text(download)});
+            {decimal(download)});
         end_ = end.integer(0, 0);
         from_ = 0;
         block_.clear();
@@ -339,7 +114,8 @@ class PgRecords final : public StoredRecords {
         const Result r = c_.exec(
             "SELECT substring(records FROM $3 FOR 21) FROM record_block "
             "WHERE download = $1 AND first_position = $2",
-            {text(place.download), text(first), text((place.position - first) * kRecordBytes + 1)});
+            {decimal(place.download), decimal(first),
+             decimal((place.position - first) * kRecordBytes + 1)});
         logger::LogRecord record;
         if (r.rows() > 0 && PQgetlength(r.raw(), 0, 0) == 2 + 2 * kRecordBytes) {
             record = recordOf(r.at(0, 0));
@@ -357,9 +133,10 @@ class PgRecords final : public StoredRecords {
                "int4send(e.earlier_position), ''::bytea) FROM record_earlier e "
                "WHERE e.download = b.download AND e.position >= b.first_position "
                "AND e.position < b.first_position + " +
-               text(kBlockRecords) + ") FROM record_block b WHERE b.download = " + text(download_) +
-               " AND b.first_position >= " + text(from) + " AND b.first_position < " +
-               text(from + kFetchPositions) + " ORDER BY b.first_position";
+               decimal(kBlockRecords) +
+               ") FROM record_block b WHERE b.download = " + decimal(download_) +
+               " AND b.first_position >= " + decimal(from) + " AND b.first_position < " +
+               decimal(from + kFetchPositions) + " ORDER BY b.first_position";
     }
     // A fetch sent for ahead is collected before anything else uses the connection.
     void settleAhead() {
@@ -377,7 +154,7 @@ class PgRecords final : public StoredRecords {
         std::optional<Result> got = std::move(ahead_.result);
         ahead_.result.reset();
         if (!got) {
-            got.emplace(c_.exec(blockQuery(from_), {}, true));
+            got.emplace(c_.exec(blockQuery(from_), {}, Connection::Values::Binary));
         } else {
             c_.check(*got);
         }
@@ -395,9 +172,9 @@ class PgRecords final : public StoredRecords {
         for (int row = 0; row < r.rows(); ++row) {
             const std::int64_t first = getBig<std::int32_t>(r.at(row, 0));
             const auto damagedBlock = [&] {
-                throw damaged(c_.location(), "download " + text(download_) +
+                throw damaged(c_.location(), "download " + decimal(download_) +
                                                  ": its block of records at position " +
-                                                 text(first) + " is cut or out of place");
+                                                 decimal(first) + " is cut or out of place");
             };
             const std::int64_t count = PQgetlength(r.raw(), row, 1);
             if (first < next || first % kBlockRecords != 0 || count < 1 || count > kBlockRecords ||
@@ -464,10 +241,10 @@ class PgStore final : public Store {
                     const std::function<void(const Records&)>& each) override;
     void setVerdicts(const std::vector<GroupMember>& changed) override;
     void setDigest(std::int64_t download, const std::string& digest) override {
-        c_.exec("UPDATE download SET digest = $1 WHERE id = $2", {digest, text(download)});
+        c_.exec("UPDATE download SET digest = $1 WHERE id = $2", {digest, decimal(download)});
     }
     void setSeriesDigest(std::int64_t series, const std::string& digest) override {
-        c_.exec("UPDATE series SET digest = $1 WHERE id = $2", {digest, text(series)});
+        c_.exec("UPDATE series SET digest = $1 WHERE id = $2", {digest, decimal(series)});
     }
     // The server keeps its own pages' checksums where it was set up with them; what it
     // finds shows as an error of the statement that read the page.
@@ -475,7 +252,7 @@ class PgStore final : public Store {
     void addToSeries(std::int64_t series, std::int64_t records, std::int64_t conflicts) override {
         c_.exec(
             "UPDATE series SET records = records + $1, conflicts = conflicts + $2 WHERE id = $3",
-            {text(records), text(conflicts), text(series)});
+            {decimal(records), decimal(conflicts), decimal(series)});
     }
     void logImport(std::int64_t series, std::int64_t download, const ImportEntry& e) override;
     std::unique_ptr<StoredRecords> records(bool pass) override {
@@ -486,19 +263,19 @@ class PgStore final : public Store {
     void addClockCheck(std::int64_t series, const std::string& check) override;
     void removeClockCheck(std::int64_t series, const std::string& check) override {
         c_.exec("DELETE FROM clock_check WHERE series = $1 AND check_text = $2",
-                {text(series), check});
+                {decimal(series), check});
     }
     void logClockChange(std::int64_t series, const ClockChange& change) override {
         c_.exec(
             "INSERT INTO clock_history (series, action, check_text, changed_at, by_user) "
             "VALUES ($1, $2, $3, $4, $5)",
-            {text(series), change.action, change.check, change.at, change.by});
+            {decimal(series), change.action, change.check, change.at, change.by});
     }
     void removeDownload(std::int64_t download) override {
         for (const char* sql : {"DELETE FROM record_earlier WHERE download = $1",
                                 "DELETE FROM record_block WHERE download = $1",
                                 "DELETE FROM download WHERE id = $1"}) {
-            c_.exec(sql, {text(download)});
+            c_.exec(sql, {decimal(download)});
         }
     }
     std::string user() override { return c_.exec("SELECT session_user").string(0, 0); }
@@ -529,7 +306,7 @@ std::string upgradeFrom(std::int64_t version) {
     if (version >= 3) {
         return std::string(all.substr(from, to - from));
     }
-    const std::string blockOf = "position / " + text(kBlockRecords);
+    const std::string blockOf = "position / " + decimal(kBlockRecords);
     std::string sql =
         "DROP VIEW IF EXISTS record_value;\n"
         "ALTER TABLE record RENAME TO record_old;\n";
@@ -537,7 +314,7 @@ std::string upgradeFrom(std::int64_t version) {
     sql +=
         "INSERT INTO record_block (download, first_position, records, states) "
         "SELECT download, " +
-        blockOf + " * " + text(kBlockRecords) +
+        blockOf + " * " + decimal(kBlockRecords) +
         ", string_agg(bytes, ''::bytea ORDER BY position), "
         "string_agg(set_byte('\\x00'::bytea, 0, state), ''::bytea ORDER BY position) "
         "FROM record_old GROUP BY download, " +
@@ -601,7 +378,7 @@ void PgStore::prepare() {
                     digestAll(*this);
                 }
                 c_.exec("UPDATE archive_meta SET value = $1 WHERE name = 'schema_version'",
-                        {text(kSchemaVersion)});
+                        {decimal(kSchemaVersion)});
             }
             c_.script("COMMIT");
         } catch (...) {
@@ -627,11 +404,11 @@ std::int64_t PgStore::seriesFor(const logger::LogHeader& h) {
         "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) "
         "ON CONFLICT (identity) DO NOTHING",
         {identity, logger::serialNumber(h.BaseSerialText()),
-         logger::serialNumber(h.ExtSerialText()), byteaText(h.bytes), text(h.BaseType()),
-         text(h.BaseScale()), std::string(logger::unitName(h.BaseType(), h.BaseScale())),
-         text(logger::readingDivider(h.BaseType(), h.BaseScale())), text(h.ExtType()),
-         text(h.ExtScale()), std::string(logger::unitName(h.ExtType(), h.ExtScale())),
-         text(logger::readingDivider(h.ExtType(), h.ExtScale()))});
+         logger::serialNumber(h.ExtSerialText()), byteaText(h.bytes), decimal(h.BaseType()),
+         decimal(h.BaseScale()), std::string(logger::unitName(h.BaseType(), h.BaseScale())),
+         decimal(logger::readingDivider(h.BaseType(), h.BaseScale())), decimal(h.ExtType()),
+         decimal(h.ExtScale()), std::string(logger::unitName(h.ExtType(), h.ExtScale())),
+         decimal(logger::readingDivider(h.ExtType(), h.ExtScale()))});
     // The series' row held until the import ends: imports of one station take turns, of
     // other stations run side by side.
     const Result r = c_.exec("SELECT id FROM series WHERE identity = $1 FOR UPDATE", {identity});
@@ -656,7 +433,7 @@ std::vector<StoredDownload> PgStore::downloadsOf(std::int64_t series) {
     const Result r = c_.exec(
         "SELECT id, name, path, records, first_valid, min_valid, max_valid, without_time, "
         "size, sha256, coalesce(digest, '') FROM download WHERE series = $1",
-        {text(series)});
+        {decimal(series)});
     std::vector<StoredDownload> out;
     for (int i = 0; i < r.rows(); ++i) {
         out.push_back({.id = r.integer(i, 0),
@@ -680,9 +457,9 @@ std::int64_t PgStore::addDownload(std::int64_t series, const NewDownload& d) {
         "INSERT INTO download (series, name, path, size, sha256, imported_at, records, "
         "first_valid, min_valid, max_valid, without_time) "
         "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) RETURNING id",
-        {text(series), d.name, d.path, text(d.size), d.sha256, d.importedAt, text(d.records),
-         optionalText(d.first), optionalText(d.minValid), optionalText(d.maxValid),
-         text(d.withoutTime)});
+        {decimal(series), d.name, d.path, decimal(d.size), d.sha256, d.importedAt,
+         decimal(d.records), optionalDecimal(d.first), optionalDecimal(d.minValid),
+         optionalDecimal(d.maxValid), decimal(d.withoutTime)});
     return r.integer(0, 0);
 }
 
@@ -745,8 +522,8 @@ void PgStore::addRecords(std::int64_t download, const std::function<void(const R
         "FROM STDIN",
         [&](const std::function<void(std::string_view)>& put) {
             for (const auto& [position, place] : earlier) {
-                put(text(download) + "\t" + text(position) + "\t" + text(place.download) + "\t" +
-                    text(place.position) + "\n");
+                put(decimal(download) + "\t" + decimal(position) + "\t" + decimal(place.download) +
+                    "\t" + decimal(place.position) + "\n");
             }
         });
 }
@@ -767,7 +544,7 @@ std::string arrayText(const std::vector<T>& values, Text&& textOf) {
 }
 
 std::string numbers(const std::vector<std::int64_t>& values) {
-    return arrayText(values, [](std::int64_t v) { return text(v); });
+    return arrayText(values, [](std::int64_t v) { return decimal(v); });
 }
 
 }  // namespace
@@ -810,7 +587,7 @@ void PgStore::setVerdicts(const std::vector<GroupMember>& changed) {
         "SELECT b.download, b.first_position, b.states FROM unnest($1::bigint[], $2::int[]) "
         "AS k(download, first_position) JOIN record_block b "
         "ON b.download = k.download AND b.first_position = k.first_position",
-        {numbers(askedDownloads), numbers(askedFirsts)}, true);
+        {numbers(askedDownloads), numbers(askedFirsts)}, Connection::Values::Binary);
     // The blocks as they come back, in their order, with their new states.
     std::vector<std::int64_t> blockDownloads;
     std::vector<std::int64_t> blockFirsts;
@@ -827,9 +604,9 @@ void PgStore::setVerdicts(const std::vector<GroupMember>& changed) {
         for (const GroupMember* m : found->second) {
             const auto at = static_cast<std::size_t>(m->place.position - first);
             if (at >= s.size()) {
-                throw damaged(c_.location(), "download " + text(download) +
+                throw damaged(c_.location(), "download " + decimal(download) +
                                                  ": its block of records at position " +
-                                                 text(first) + " is cut");
+                                                 decimal(first) + " is cut");
             }
             s[at] = static_cast<char>(m->state);
         }
@@ -873,10 +650,11 @@ void PgStore::logImport(std::int64_t series, std::int64_t download, const Import
         "INSERT INTO import_log (series, download, name, size, sha256, imported_at, read, "
         "added, duplicates, conflicts, same_as, action, by_user, min_valid, max_valid) "
         "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15)",
-        {text(series), text(download), e.name, text(e.size), e.sha256, e.importedAt, text(e.read),
-         text(e.added), text(e.duplicates), text(e.conflicts),
+        {decimal(series), decimal(download), e.name, decimal(e.size), e.sha256, e.importedAt,
+         decimal(e.read), decimal(e.added), decimal(e.duplicates), decimal(e.conflicts),
          e.sameAs.empty() ? Param() : Param(e.sameAs), std::string(e.removed ? "remove" : "import"),
-         e.removed ? Param(e.by) : Param(), optionalText(e.minValid), optionalText(e.maxValid)});
+         e.removed ? Param(e.by) : Param(), optionalDecimal(e.minValid),
+         optionalDecimal(e.maxValid)});
 }
 
 std::vector<SeriesInfo> PgStore::series() {
@@ -926,11 +704,12 @@ void PgStore::setTimeBasis(std::int64_t series, const std::string& basis) {
     c_.exec(
         "INSERT INTO series_time (series, basis) VALUES ($1, $2) "
         "ON CONFLICT (series) DO UPDATE SET basis = excluded.basis",
-        {text(series), basis});
+        {decimal(series), basis});
 }
 
 void PgStore::addClockCheck(std::int64_t series, const std::string& check) {
-    c_.exec("INSERT INTO clock_check (series, check_text) VALUES ($1, $2)", {text(series), check});
+    c_.exec("INSERT INTO clock_check (series, check_text) VALUES ($1, $2)",
+            {decimal(series), check});
 }
 
 std::vector<ImportEntry> PgStore::importLog(std::int64_t series) {
@@ -938,7 +717,7 @@ std::vector<ImportEntry> PgStore::importLog(std::int64_t series) {
         "SELECT name, size, sha256, imported_at, read, added, duplicates, conflicts, "
         "coalesce(same_as, ''), download, min_valid, max_valid, action, coalesce(by_user, '') "
         "FROM import_log WHERE series = $1 ORDER BY id",
-        {text(series)});
+        {decimal(series)});
     std::vector<ImportEntry> out;
     for (int i = 0; i < r.rows(); ++i) {
         out.push_back({.name = r.string(i, 0),
@@ -960,7 +739,7 @@ std::vector<ImportEntry> PgStore::importLog(std::int64_t series) {
 }
 
 std::optional<logger::LogHeader> PgStore::headerOf(std::int64_t series) {
-    const Result r = c_.exec("SELECT header FROM series WHERE id = $1", {text(series)});
+    const Result r = c_.exec("SELECT header FROM series WHERE id = $1", {decimal(series)});
     if (r.rows() == 0) {
         return std::nullopt;
     }
