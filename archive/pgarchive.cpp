@@ -18,6 +18,7 @@
 #include "archive/pgschema.h"
 #include "archive/pq.h"
 #include "archive/store.h"
+#include "archive/storerows.h"
 #include "logger/decoders.h"
 #include "logger/serial.h"
 #include "platform/ioerror.h"
@@ -45,21 +46,19 @@ using pq::Connection;
 using pq::decimal;
 using pq::fromByteaText;
 using pq::getBig;
+using pq::numbered;
 using pq::optionalDecimal;
 using pq::Param;
 using pq::Prefetch;
 using pq::putBig;
 using pq::Result;
+using pq::Row;
 using pq::serverError;
 
 logger::LogRecord recordOf(const char* bytea) {
     logger::LogRecord r;
     fromByteaText(bytea, r.bytes.data(), r.bytes.size());
     return r;
-}
-
-std::optional<logger::Minutes> minutes(std::optional<std::int64_t> v) {
-    return v ? std::optional(static_cast<logger::Minutes>(*v)) : std::nullopt;
 }
 
 // A download's records, blocks of them at a time: each stored block is one row of its
@@ -241,18 +240,17 @@ class PgStore final : public Store {
                     const std::function<void(const Records&)>& each) override;
     void setVerdicts(const std::vector<GroupMember>& changed) override;
     void setDigest(std::int64_t download, const std::string& digest) override {
-        c_.exec("UPDATE download SET digest = $1 WHERE id = $2", {digest, decimal(download)});
+        c_.exec(numbered(rows::kSetDigest), {digest, decimal(download)});
     }
     void setSeriesDigest(std::int64_t series, const std::string& digest) override {
-        c_.exec("UPDATE series SET digest = $1 WHERE id = $2", {digest, decimal(series)});
+        c_.exec(numbered(rows::kSetSeriesDigest), {digest, decimal(series)});
     }
     // The server keeps its own pages' checksums where it was set up with them; what it
     // finds shows as an error of the statement that read the page.
     std::vector<std::string> integrityCheck() override { return {}; }
     void addToSeries(std::int64_t series, std::int64_t records, std::int64_t conflicts) override {
-        c_.exec(
-            "UPDATE series SET records = records + $1, conflicts = conflicts + $2 WHERE id = $3",
-            {decimal(records), decimal(conflicts), decimal(series)});
+        c_.exec(numbered(rows::kAddToSeries),
+                {decimal(records), decimal(conflicts), decimal(series)});
     }
     void logImport(std::int64_t series, std::int64_t download, const ImportEntry& e) override;
     std::unique_ptr<StoredRecords> records(bool pass) override {
@@ -262,14 +260,11 @@ class PgStore final : public Store {
     void setTimeBasis(std::int64_t series, const std::string& basis) override;
     void addClockCheck(std::int64_t series, const std::string& check) override;
     void removeClockCheck(std::int64_t series, const std::string& check) override {
-        c_.exec("DELETE FROM clock_check WHERE series = $1 AND check_text = $2",
-                {decimal(series), check});
+        c_.exec(numbered(rows::kRemoveClockCheck), {decimal(series), check});
     }
     void logClockChange(std::int64_t series, const ClockChange& change) override {
-        c_.exec(
-            "INSERT INTO clock_history (series, action, check_text, changed_at, by_user) "
-            "VALUES ($1, $2, $3, $4, $5)",
-            {decimal(series), change.action, change.check, change.at, change.by});
+        c_.exec(numbered(rows::kLogClockChange),
+                {decimal(series), change.action, change.check, change.at, change.by});
     }
     void removeDownload(std::int64_t download) override {
         for (const char* sql : {"DELETE FROM record_earlier WHERE download = $1",
@@ -416,10 +411,7 @@ std::int64_t PgStore::seriesFor(const logger::LogHeader& h) {
 }
 
 std::optional<KnownDownload> PgStore::downloadWithDigest(const std::string& sha256) {
-    const Result r = c_.exec(
-        "SELECT d.id, d.name, d.series, s.station FROM download d JOIN series s "
-        "ON s.id = d.series WHERE d.sha256 = $1",
-        {sha256});
+    const Result r = c_.exec(numbered(rows::kDownloadWithDigest), {sha256});
     if (r.rows() == 0) {
         return std::nullopt;
     }
@@ -430,24 +422,10 @@ std::optional<KnownDownload> PgStore::downloadWithDigest(const std::string& sha2
 }
 
 std::vector<StoredDownload> PgStore::downloadsOf(std::int64_t series) {
-    const Result r = c_.exec(
-        "SELECT id, name, path, records, first_valid, min_valid, max_valid, without_time, "
-        "size, sha256, coalesce(digest, '') FROM download WHERE series = $1",
-        {decimal(series)});
+    const Result r = c_.exec(numbered(rows::kDownloadsOf), {decimal(series)});
     std::vector<StoredDownload> out;
     for (int i = 0; i < r.rows(); ++i) {
-        out.push_back({.id = r.integer(i, 0),
-                       .name = r.string(i, 1),
-                       .path = r.string(i, 2),
-                       .size = r.integer(i, 8),
-                       .sha256 = r.string(i, 9),
-                       .records = r.integer(i, 3),
-                       .first = minutes(r.optionalInteger(i, 4)),
-                       .minValid = minutes(r.optionalInteger(i, 5)),
-                       .maxValid = minutes(r.optionalInteger(i, 6)),
-                       .withoutTime = r.integer(i, 7),
-                       .series = series,
-                       .digest = r.string(i, 10)});
+        out.push_back(rows::storedDownload(Row(r, i), series));
     }
     return out;
 }
@@ -646,100 +624,57 @@ void PgStore::setVerdicts(const std::vector<GroupMember>& changed) {
 }
 
 void PgStore::logImport(std::int64_t series, std::int64_t download, const ImportEntry& e) {
-    c_.exec(
-        "INSERT INTO import_log (series, download, name, size, sha256, imported_at, read, "
-        "added, duplicates, conflicts, same_as, action, by_user, min_valid, max_valid) "
-        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15)",
-        {decimal(series), decimal(download), e.name, decimal(e.size), e.sha256, e.importedAt,
-         decimal(e.read), decimal(e.added), decimal(e.duplicates), decimal(e.conflicts),
-         e.sameAs.empty() ? Param() : Param(e.sameAs), std::string(e.removed ? "remove" : "import"),
-         e.removed ? Param(e.by) : Param(), optionalDecimal(e.minValid),
-         optionalDecimal(e.maxValid)});
+    c_.exec(numbered(rows::kLogImport),
+            {decimal(series), decimal(download), e.name, decimal(e.size), e.sha256, e.importedAt,
+             decimal(e.read), decimal(e.added), decimal(e.duplicates), decimal(e.conflicts),
+             e.sameAs.empty() ? Param() : Param(e.sameAs),
+             std::string(e.removed ? "remove" : "import"), e.removed ? Param(e.by) : Param(),
+             optionalDecimal(e.minValid), optionalDecimal(e.maxValid)});
 }
 
 std::vector<SeriesInfo> PgStore::series() {
-    const Result r = c_.exec(
-        "SELECT s.id, s.station, s.extension, s.header, s.records, s.conflicts, "
-        "min(d.min_valid), max(d.max_valid), count(d.id), min(d.id), coalesce(s.digest, '') "
-        "FROM series s JOIN download d ON d.series = s.id "
-        "GROUP BY s.id ORDER BY s.station, min(d.id)");
+    const Result r = c_.exec(rows::kSeries);
     std::vector<SeriesInfo> out;
     for (int i = 0; i < r.rows(); ++i) {
-        SeriesInfo s;
-        s.id = r.integer(i, 0);
-        s.station = r.string(i, 1);
-        s.extension = r.string(i, 2);
-        fromByteaText(r.at(i, 3), s.header.bytes.data(), s.header.bytes.size());
-        s.records = r.integer(i, 4);
-        s.conflicts = r.integer(i, 5);
-        s.first = minutes(r.optionalInteger(i, 6));
-        s.last = minutes(r.optionalInteger(i, 7));
-        s.downloads = r.integer(i, 8);
-        s.digest = r.string(i, 10);
-        out.push_back(std::move(s));
+        out.push_back(rows::seriesInfo(Row(r, i)));
     }
-    const Result basis = c_.exec("SELECT series, basis FROM series_time");
+    const Result basis = c_.exec(rows::kTimeBases);
     for (int i = 0; i < basis.rows(); ++i) {
         timesOf(out, basis.integer(i, 0), [&](SeriesInfo& s) { s.basis = basis.string(i, 1); });
     }
-    const Result checks = c_.exec("SELECT series, check_text FROM clock_check ORDER BY id");
+    const Result checks = c_.exec(rows::kClockChecks);
     for (int i = 0; i < checks.rows(); ++i) {
         timesOf(out, checks.integer(i, 0),
                 [&](SeriesInfo& s) { s.clockChecks.push_back(checks.string(i, 1)); });
     }
-    const Result history = c_.exec(
-        "SELECT series, action, check_text, changed_at, by_user FROM clock_history ORDER BY id");
+    const Result history = c_.exec(rows::kClockHistory);
     for (int i = 0; i < history.rows(); ++i) {
         timesOf(out, history.integer(i, 0), [&](SeriesInfo& s) {
-            s.clockHistory.push_back({.action = history.string(i, 1),
-                                      .check = history.string(i, 2),
-                                      .at = history.string(i, 3),
-                                      .by = history.string(i, 4)});
+            s.clockHistory.push_back(rows::clockChange(Row(history, i)));
         });
     }
     return out;
 }
 
 void PgStore::setTimeBasis(std::int64_t series, const std::string& basis) {
-    c_.exec(
-        "INSERT INTO series_time (series, basis) VALUES ($1, $2) "
-        "ON CONFLICT (series) DO UPDATE SET basis = excluded.basis",
-        {decimal(series), basis});
+    c_.exec(numbered(rows::kSetTimeBasis), {decimal(series), basis});
 }
 
 void PgStore::addClockCheck(std::int64_t series, const std::string& check) {
-    c_.exec("INSERT INTO clock_check (series, check_text) VALUES ($1, $2)",
-            {decimal(series), check});
+    c_.exec(numbered(rows::kAddClockCheck), {decimal(series), check});
 }
 
 std::vector<ImportEntry> PgStore::importLog(std::int64_t series) {
-    const Result r = c_.exec(
-        "SELECT name, size, sha256, imported_at, read, added, duplicates, conflicts, "
-        "coalesce(same_as, ''), download, min_valid, max_valid, action, coalesce(by_user, '') "
-        "FROM import_log WHERE series = $1 ORDER BY id",
-        {decimal(series)});
+    const Result r = c_.exec(numbered(rows::kImportLog), {decimal(series)});
     std::vector<ImportEntry> out;
     for (int i = 0; i < r.rows(); ++i) {
-        out.push_back({.name = r.string(i, 0),
-                       .size = r.integer(i, 1),
-                       .sha256 = r.string(i, 2),
-                       .importedAt = r.string(i, 3),
-                       .read = r.integer(i, 4),
-                       .added = r.integer(i, 5),
-                       .duplicates = r.integer(i, 6),
-                       .conflicts = r.integer(i, 7),
-                       .sameAs = r.string(i, 8),
-                       .download = r.integer(i, 9),
-                       .minValid = minutes(r.optionalInteger(i, 10)),
-                       .maxValid = minutes(r.optionalInteger(i, 11)),
-                       .removed = r.string(i, 12) == "remove",
-                       .by = r.string(i, 13)});
+        out.push_back(rows::importEntry(Row(r, i)));
     }
     return out;
 }
 
 std::optional<logger::LogHeader> PgStore::headerOf(std::int64_t series) {
-    const Result r = c_.exec("SELECT header FROM series WHERE id = $1", {decimal(series)});
+    const Result r = c_.exec(numbered(rows::kHeaderOf), {decimal(series)});
     if (r.rows() == 0) {
         return std::nullopt;
     }

@@ -62,6 +62,19 @@ void fromByteaText(const char* s, std::uint8_t* out, std::size_t n) {
     }
 }
 
+std::string numbered(std::string_view sql) {
+    std::string out;
+    int n = 0;
+    for (const char c : sql) {
+        if (c == '?') {
+            out += '$' + std::to_string(++n);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 Connection::Connection(const std::string& uri) : c_(PQconnectdb(uri.c_str())) {
     // As the user gave it, without its password: libpq's own idea of the host would
     // show one of several hosts, an IPv6 address unbracketed, a socket folder as a host.
@@ -88,8 +101,8 @@ Result Connection::exec(const std::string& sql, const std::vector<Param>& params
     for (const Param& p : params) {
         values.push_back(p ? p->c_str() : nullptr);
     }
-    Result r(PQexecParams(c_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                          values.data(), nullptr, nullptr, form == Values::Binary ? 1 : 0));
+    Result r(PQexecParams(c_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                          nullptr, nullptr, form == Values::Binary ? 1 : 0));
     check(r);
     return r;
 }

@@ -73,6 +73,28 @@ class Result {
     PGresult* r_;
 };
 
+// One row of a result, read as the archive's shared row mappings read (archive/storerows.h).
+class Row {
+  public:
+    Row(const Result& r, int row) : r_(r), row_(row) {}
+    std::int64_t integer(int col) const { return r_.integer(row_, col); }
+    std::optional<std::int64_t> optionalInteger(int col) const {
+        return r_.optionalInteger(row_, col);
+    }
+    std::string text(int col) const { return r_.string(row_, col); }
+    // A bytea copied into `out`, as much of it as fits.
+    void bytesInto(int col, std::span<std::uint8_t> out) const {
+        fromByteaText(r_.at(row_, col), out.data(), out.size());
+    }
+
+  private:
+    const Result& r_;
+    int row_;
+};
+
+// A statement written with `?` placeholders in the server's dialect: `$1`, `$2`, ...
+std::string numbered(std::string_view sql);
+
 // A query sent ahead, whose result its owner takes when it needs it; anything else the
 // connection is asked meanwhile first collects it into `result`.
 struct Prefetch {

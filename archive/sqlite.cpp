@@ -1,5 +1,6 @@
 #include "archive/sqlite.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -92,6 +93,10 @@ Database::~Database() {
 
 void Database::fail(const char* action) const {
     throw IoError(action, path_, causeOf(db_));
+}
+
+void Database::execUnchecked(const char* sql) noexcept {
+    sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
 }
 
 void Database::exec(std::string_view sql) {
@@ -224,6 +229,11 @@ std::span<const std::uint8_t> Statement::blob(int column) const {
     const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
     const int n = sqlite3_column_bytes(stmt_, column);
     return {p, static_cast<std::size_t>(n)};
+}
+
+void Statement::bytesInto(int column, std::span<std::uint8_t> out) const {
+    const auto bytes = blob(column);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), out.size()), out.begin());
 }
 
 Transaction::Transaction(Database& db, bool write) : db_(db) {

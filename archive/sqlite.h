@@ -47,6 +47,8 @@ class Statement {
     std::optional<std::int64_t> optionalInteger(int column) const;
     std::string text(int column) const;
     std::span<const std::uint8_t> blob(int column) const;
+    // A blob copied into `out`, as much of it as fits.
+    void bytesInto(int column, std::span<std::uint8_t> out) const;
 
   private:
     Database& db_;
@@ -65,6 +67,8 @@ class Database {
     Database& operator=(const Database&) = delete;
 
     void exec(std::string_view sql);
+    // For an end whose failure loses nothing (a rollback, a read's release): no error.
+    void execUnchecked(const char* sql) noexcept;
     // One value of a one-row query.
     std::int64_t integer(std::string_view sql);
     std::int64_t lastInsertId() const;

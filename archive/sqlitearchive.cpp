@@ -10,6 +10,7 @@
 #include "archive/seriessource.h"
 #include "archive/sqlite.h"
 #include "archive/store.h"
+#include "archive/storerows.h"
 #include "logger/decoders.h"
 #include "logger/logreader.h"
 #include "logger/serial.h"
@@ -24,13 +25,6 @@ using sqlite::Statement;
 using sqlite::Transaction;
 
 namespace {
-
-std::optional<logger::Minutes> minutes(std::optional<std::int64_t> v) {
-    if (!v) {
-        return std::nullopt;
-    }
-    return static_cast<logger::Minutes>(*v);
-}
 
 logger::LogRecord recordOf(std::span<const std::uint8_t> bytes) {
     logger::LogRecord r;
@@ -55,7 +49,7 @@ class SqliteRecords final : public StoredRecords {
             scan_.reset();
             one_.reset();
             // A read transaction has nothing to keep: its end cannot lose anything.
-            sqlite3_exec(db_.handle(), "RELEASE pass", nullptr, nullptr, nullptr);
+            db_.execUnchecked("RELEASE pass");
         }
     }
 
@@ -105,9 +99,7 @@ class SqliteStore final : public Store {
     bool created() const override { return created_; }
     void beginImport() override;
     void commit() override { db_.exec("COMMIT"); }
-    void rollback() noexcept override {
-        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    }
+    void rollback() noexcept override { db_.execUnchecked("ROLLBACK"); }
     std::int64_t seriesFor(const logger::LogHeader& h) override;
     std::optional<KnownDownload> downloadWithDigest(const std::string& sha256) override;
     std::vector<StoredDownload> downloadsOf(std::int64_t series) override;
@@ -116,12 +108,12 @@ class SqliteStore final : public Store {
                     const std::function<void(const Records&)>& each) override;
     void setVerdicts(const std::vector<GroupMember>& changed) override;
     void setDigest(std::int64_t download, const std::string& digest) override {
-        Statement q(db_, "UPDATE download SET digest = ? WHERE id = ?");
+        Statement q(db_, rows::kSetDigest);
         q.bind(1, digest).bind(2, download);
         q.run();
     }
     void setSeriesDigest(std::int64_t series, const std::string& digest) override {
-        Statement q(db_, "UPDATE series SET digest = ? WHERE id = ?");
+        Statement q(db_, rows::kSetSeriesDigest);
         q.bind(1, digest).bind(2, series);
         q.run();
     }
@@ -276,25 +268,11 @@ void SqliteStore::prepare(bool create) {
 }
 
 std::vector<StoredDownload> SqliteStore::downloadsOf(std::int64_t series) {
-    Statement q(db_,
-                "SELECT id, name, path, records, first_valid, min_valid, max_valid, "
-                "without_time, size, sha256, coalesce(digest, '') FROM download "
-                "WHERE series = ?");
+    Statement q(db_, rows::kDownloadsOf);
     q.bind(1, series);
     std::vector<StoredDownload> out;
     while (q.step()) {
-        out.push_back({.id = q.integer(0),
-                       .name = q.text(1),
-                       .path = q.text(2),
-                       .size = q.integer(8),
-                       .sha256 = q.text(9),
-                       .records = q.integer(3),
-                       .first = minutes(q.optionalInteger(4)),
-                       .minValid = minutes(q.optionalInteger(5)),
-                       .maxValid = minutes(q.optionalInteger(6)),
-                       .withoutTime = q.integer(7),
-                       .series = series,
-                       .digest = q.text(10)});
+        out.push_back(rows::storedDownload(q, series));
     }
     return out;
 }
@@ -327,79 +305,51 @@ std::int64_t SqliteStore::seriesFor(const logger::LogHeader& h) {
 }
 
 std::vector<SeriesInfo> SqliteStore::series() {
-    Statement q(db_,
-                "SELECT s.id, s.station, s.extension, s.header, s.records, s.conflicts, "
-                "min(d.min_valid), max(d.max_valid), count(d.id), min(d.id), "
-                "coalesce(s.digest, '') "
-                "FROM series s JOIN download d ON d.series = s.id "
-                "GROUP BY s.id ORDER BY s.station, min(d.id)");
+    Statement q(db_, rows::kSeries);
     std::vector<SeriesInfo> out;
     while (q.step()) {
-        SeriesInfo s;
-        s.id = q.integer(0);
-        s.station = q.text(1);
-        s.extension = q.text(2);
-        const auto header = q.blob(3);
-        std::copy_n(header.begin(), std::min(header.size(), s.header.bytes.size()),
-                    s.header.bytes.begin());
-        s.records = q.integer(4);
-        s.conflicts = q.integer(5);
-        s.first = minutes(q.optionalInteger(6));
-        s.last = minutes(q.optionalInteger(7));
-        s.downloads = q.integer(8);
-        s.digest = q.text(10);
-        out.push_back(std::move(s));
+        out.push_back(rows::seriesInfo(q));
     }
-    Statement basis(db_, "SELECT series, basis FROM series_time");
+    Statement basis(db_, rows::kTimeBases);
     while (basis.step()) {
         timesOf(out, basis.integer(0), [&](SeriesInfo& s) { s.basis = basis.text(1); });
     }
-    Statement checks(db_, "SELECT series, check_text FROM clock_check ORDER BY id");
+    Statement checks(db_, rows::kClockChecks);
     while (checks.step()) {
         timesOf(out, checks.integer(0),
                 [&](SeriesInfo& s) { s.clockChecks.push_back(checks.text(1)); });
     }
-    Statement history(db_,
-                      "SELECT series, action, check_text, changed_at, by_user FROM clock_history "
-                      "ORDER BY id");
+    Statement history(db_, rows::kClockHistory);
     while (history.step()) {
-        timesOf(out, history.integer(0), [&](SeriesInfo& s) {
-            s.clockHistory.push_back({.action = history.text(1),
-                                      .check = history.text(2),
-                                      .at = history.text(3),
-                                      .by = history.text(4)});
-        });
+        timesOf(out, history.integer(0),
+                [&](SeriesInfo& s) { s.clockHistory.push_back(rows::clockChange(history)); });
     }
     return out;
 }
 
 void SqliteStore::setTimeBasis(std::int64_t series, const std::string& basis) {
-    Statement q(db_,
-                "INSERT INTO series_time (series, basis) VALUES (?, ?) "
-                "ON CONFLICT (series) DO UPDATE SET basis = excluded.basis");
+    Statement q(db_, rows::kSetTimeBasis);
     q.bind(1, series);
     q.bind(2, basis);
     q.step();
 }
 
 void SqliteStore::addClockCheck(std::int64_t series, const std::string& check) {
-    Statement q(db_, "INSERT INTO clock_check (series, check_text) VALUES (?, ?)");
+    Statement q(db_, rows::kAddClockCheck);
     q.bind(1, series);
     q.bind(2, check);
     q.step();
 }
 
 void SqliteStore::removeClockCheck(std::int64_t series, const std::string& check) {
-    Statement q(db_, "DELETE FROM clock_check WHERE series = ? AND check_text = ?");
+    Statement q(db_, rows::kRemoveClockCheck);
     q.bind(1, series);
     q.bind(2, check);
     q.run();
 }
 
 void SqliteStore::logClockChange(std::int64_t series, const ClockChange& change) {
-    Statement q(db_,
-                "INSERT INTO clock_history (series, action, check_text, changed_at, by_user) "
-                "VALUES (?, ?, ?, ?, ?)");
+    Statement q(db_, rows::kLogClockChange);
     q.bind(1, series).bind(2, change.action).bind(3, change.check).bind(4, change.at);
     q.bind(5, change.by);
     q.run();
@@ -415,35 +365,17 @@ void SqliteStore::removeDownload(std::int64_t download) {
 }
 
 std::vector<ImportEntry> SqliteStore::importLog(std::int64_t series) {
-    Statement q(db_,
-                "SELECT name, size, sha256, imported_at, read, added, duplicates, conflicts, "
-                "same_as, download, min_valid, max_valid, action, by_user FROM import_log "
-                "WHERE series = ? ORDER BY id");
+    Statement q(db_, rows::kImportLog);
     q.bind(1, series);
     std::vector<ImportEntry> out;
     while (q.step()) {
-        out.push_back({.name = q.text(0),
-                       .size = q.integer(1),
-                       .sha256 = q.text(2),
-                       .importedAt = q.text(3),
-                       .read = q.integer(4),
-                       .added = q.integer(5),
-                       .duplicates = q.integer(6),
-                       .conflicts = q.integer(7),
-                       .sameAs = q.text(8),
-                       .download = q.integer(9),
-                       .minValid = minutes(q.optionalInteger(10)),
-                       .maxValid = minutes(q.optionalInteger(11)),
-                       .removed = q.text(12) == "remove",
-                       .by = q.text(13)});
+        out.push_back(rows::importEntry(q));
     }
     return out;
 }
 
 std::optional<KnownDownload> SqliteStore::downloadWithDigest(const std::string& sha256) {
-    Statement same(db_,
-                   "SELECT d.id, d.name, d.series, s.station FROM download d "
-                   "JOIN series s ON s.id = d.series WHERE d.sha256 = ?");
+    Statement same(db_, rows::kDownloadWithDigest);
     same.bind(1, sha256);
     if (!same.step()) {
         return std::nullopt;
@@ -498,18 +430,13 @@ void SqliteStore::setVerdicts(const std::vector<GroupMember>& changed) {
 }
 
 void SqliteStore::addToSeries(std::int64_t series, std::int64_t records, std::int64_t conflicts) {
-    Statement update(db_,
-                     "UPDATE series SET records = records + ?, conflicts = conflicts + ? "
-                     "WHERE id = ?");
+    Statement update(db_, rows::kAddToSeries);
     update.bind(1, records).bind(2, conflicts).bind(3, series);
     update.run();
 }
 
 void SqliteStore::logImport(std::int64_t series, std::int64_t download, const ImportEntry& e) {
-    Statement log(db_,
-                  "INSERT INTO import_log (series, download, name, size, sha256, imported_at, "
-                  "read, added, duplicates, conflicts, same_as, action, by_user, min_valid, "
-                  "max_valid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement log(db_, rows::kLogImport);
     log.bind(1, series).bind(2, download).bind(3, e.name).bind(4, e.size).bind(5, e.sha256);
     log.bind(6, e.importedAt).bind(7, e.read).bind(8, e.added).bind(9, e.duplicates);
     log.bind(10, e.conflicts);
@@ -530,14 +457,13 @@ void SqliteStore::logImport(std::int64_t series, std::int64_t download, const Im
 }
 
 std::optional<logger::LogHeader> SqliteStore::headerOf(std::int64_t series) {
-    Statement q(db_, "SELECT header FROM series WHERE id = ?");
+    Statement q(db_, rows::kHeaderOf);
     q.bind(1, series);
     if (!q.step()) {
         return std::nullopt;
     }
     logger::LogHeader header;
-    const auto bytes = q.blob(0);
-    std::copy_n(bytes.begin(), std::min(bytes.size(), header.bytes.size()), header.bytes.begin());
+    q.bytesInto(0, std::span(header.bytes));
     return header;
 }
 
