@@ -237,7 +237,7 @@ std::optional<std::string> downloadRowDamage(const StoredDownload& d) {
 }
 
 void digestAll(Store& store) {
-    const auto records = store.records(false);
+    const auto records = store.records(Store::Reading::InImport);
     for (SeriesInfo& s : store.series()) {
         for (StoredDownload& d : store.downloadsOf(s.id)) {
             DownloadDigest digest(d);

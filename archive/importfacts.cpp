@@ -149,43 +149,59 @@ std::size_t ImportPlan::orderOf(std::int64_t download) const {
     return static_cast<std::size_t>(it - order_.begin());
 }
 
-std::vector<GroupMember> ImportPlan::settleSlice(std::size_t i, const Scan& scan) {
-    // Named copies: a lambda may not capture structured bindings everywhere yet.
-    const std::uint32_t first = slices_[i].first;
-    const std::uint32_t end = slices_[i].second;
-    const auto inSlice = [&](std::uint64_t key) {
-        const std::uint32_t b = bucketOf(key);
-        return b >= first && b < end;
-    };
-    // The file's records of the slice, as stored: taken.
+namespace {
+
+// Sorted, each once.
+std::vector<std::uint64_t> keysOf(const std::vector<GroupMember>& members) {
+    std::vector<std::uint64_t> keys;
+    for (const GroupMember& m : members) {
+        keys.push_back(groupKey(m.record));
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+bool keyIn(const std::vector<std::uint64_t>& keys, std::uint64_t k) {
+    return std::binary_search(keys.begin(), keys.end(), k);
+}
+
+bool byPlace(const GroupMember& a, const GroupMember& b) {
+    return a.place.download != b.place.download ? a.place.download < b.place.download
+                                                : a.place.position < b.place.position;
+}
+
+}  // namespace
+
+bool ImportPlan::inSlice(std::size_t i, std::uint64_t key) const {
+    const std::uint32_t b = bucketOf(key);
+    return b >= slices_[i].first && b < slices_[i].second;
+}
+
+std::vector<GroupMember> ImportPlan::fileMembers(std::size_t i) const {
     const std::size_t fileOrder = orderOf(added_.id);
-    std::vector<GroupMember> fileMembers;
+    std::vector<GroupMember> members;
     forEachRecord(file_, facts_, [&](std::int64_t position, const logger::LogRecord& r) {
-        if (inSlice(groupKey(r)) && mayMeet(r)) {
-            fileMembers.push_back({.order = fileOrder,
-                                   .place = {added_.id, position},
-                                   .record = r,
-                                   .state = State::Taken,
-                                   .earlier = {}});
+        if (inSlice(i, groupKey(r)) && mayMeet(r)) {
+            members.push_back({.order = fileOrder,
+                               .place = {added_.id, position},
+                               .record = r,
+                               .state = State::Taken,
+                               .earlier = {}});
         }
     });
-    std::vector<std::uint64_t> fileKeys;
-    for (const GroupMember& m : fileMembers) {
-        fileKeys.push_back(groupKey(m.record));
-    }
-    std::sort(fileKeys.begin(), fileKeys.end());
-    fileKeys.erase(std::unique(fileKeys.begin(), fileKeys.end()), fileKeys.end());
-    const auto keyIn = [](const std::vector<std::uint64_t>& keys, std::uint64_t k) {
-        return std::binary_search(keys.begin(), keys.end(), k);
-    };
+    return members;
+}
 
-    // The stored records that share a time with the file's, and their verdicts before.
+std::vector<GroupMember> ImportPlan::storedMembers(std::size_t i,
+                                                   const std::vector<std::uint64_t>& fileKeys,
+                                                   const Scan& scan) const {
     std::vector<GroupMember> members;
     for (const StoredDownload& d : related_) {
         const std::size_t order = orderOf(d.id);
         scan(d.id, [&](const StoredRecord& r) {
             const std::uint64_t key = groupKey(r.record);
-            if (inSlice(key) && keyIn(fileKeys, key)) {
+            if (inSlice(i, key) && keyIn(fileKeys, key)) {
                 members.push_back({.order = order,
                                    .place = {d.id, r.position},
                                    .record = r.record,
@@ -194,28 +210,11 @@ std::vector<GroupMember> ImportPlan::settleSlice(std::size_t i, const Scan& scan
             }
         });
     }
-    std::vector<GroupMember> before = members;
-    std::vector<std::uint64_t> shared;
-    for (const GroupMember& m : members) {
-        shared.push_back(groupKey(m.record));
-    }
-    std::sort(shared.begin(), shared.end());
-    for (GroupMember& m : fileMembers) {
-        if (keyIn(shared, groupKey(m.record))) {
-            members.push_back(m);
-        }
-    }
-    fileMembers.clear();
-    fileMembers.shrink_to_fit();
+    return members;
+}
 
-    const auto byPlace = [](const GroupMember& a, const GroupMember& b) {
-        return a.place.download != b.place.download ? a.place.download < b.place.download
-                                                    : a.place.position < b.place.position;
-    };
-    settleGroups(members);
-    std::sort(members.begin(), members.end(), byPlace);
-
-    // What changed against what is stored, and what the series gains by it.
+std::vector<GroupMember> ImportPlan::changesAgainst(const std::vector<GroupMember>& members,
+                                                    std::vector<GroupMember> before) {
     std::vector<GroupMember> changed;
     std::sort(before.begin(), before.end(), byPlace);
     auto was = before.begin();
@@ -237,6 +236,26 @@ std::vector<GroupMember> ImportPlan::settleSlice(std::size_t i, const Scan& scan
         }
     }
     return changed;
+}
+
+std::vector<GroupMember> ImportPlan::settleSlice(std::size_t i, const Scan& scan) {
+    std::vector<GroupMember> fromFile = fileMembers(i);
+    // The stored records that share a time with the file's, and their verdicts before.
+    std::vector<GroupMember> members = storedMembers(i, keysOf(fromFile), scan);
+    std::vector<GroupMember> before = members;
+    const std::vector<std::uint64_t> shared = keysOf(members);
+    for (GroupMember& m : fromFile) {
+        if (keyIn(shared, groupKey(m.record))) {
+            members.push_back(m);
+        }
+    }
+    fromFile.clear();
+    fromFile.shrink_to_fit();
+
+    settleGroups(members);
+    std::sort(members.begin(), members.end(), byPlace);
+    // What changed against what is stored, and what the series gains by it.
+    return changesAgainst(members, std::move(before));
 }
 
 }  // namespace archive

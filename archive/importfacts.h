@@ -71,6 +71,18 @@ class ImportPlan {
     std::size_t orderOf(std::int64_t download) const;
     // Whether a record of the file may share its time with a related download's.
     bool mayMeet(const logger::LogRecord& r) const;
+    // Whether a group key falls in slice `i`.
+    bool inSlice(std::size_t i, std::uint64_t key) const;
+    // The file's records of slice `i` that may meet stored ones, as stored: taken.
+    std::vector<GroupMember> fileMembers(std::size_t i) const;
+    // The stored records of slice `i` that share a time with one of `fileKeys` (sorted).
+    std::vector<GroupMember> storedMembers(std::size_t i,
+                                           const std::vector<std::uint64_t>& fileKeys,
+                                           const Scan& scan) const;
+    // The members, settled, whose verdicts differ from `before` (the stored ones' verdicts;
+    // the file's were none), counted into the figures.
+    std::vector<GroupMember> changesAgainst(const std::vector<GroupMember>& members,
+                                            std::vector<GroupMember> before);
 
     StoredDownload added_;
     const FileFacts& facts_;

@@ -253,8 +253,8 @@ class PgStore final : public Store {
                 {decimal(records), decimal(conflicts), decimal(series)});
     }
     void logImport(std::int64_t series, std::int64_t download, const ImportEntry& e) override;
-    std::unique_ptr<StoredRecords> records(bool pass) override {
-        return std::make_unique<PgRecords>(c_, pass);
+    std::unique_ptr<StoredRecords> records(Reading reading) override {
+        return std::make_unique<PgRecords>(c_, reading == Reading::OwnPass);
     }
     std::vector<SeriesInfo> series() override;
     void setTimeBasis(std::int64_t series, const std::string& basis) override;

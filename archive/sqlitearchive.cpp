@@ -120,8 +120,8 @@ class SqliteStore final : public Store {
     std::vector<std::string> integrityCheck() override;
     void addToSeries(std::int64_t series, std::int64_t records, std::int64_t conflicts) override;
     void logImport(std::int64_t series, std::int64_t download, const ImportEntry& e) override;
-    std::unique_ptr<StoredRecords> records(bool pass) override {
-        return std::make_unique<SqliteRecords>(db_, pass);
+    std::unique_ptr<StoredRecords> records(Reading reading) override {
+        return std::make_unique<SqliteRecords>(db_, reading == Reading::OwnPass);
     }
     std::vector<SeriesInfo> series() override;
     void setTimeBasis(std::int64_t series, const std::string& basis) override;

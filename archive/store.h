@@ -81,9 +81,10 @@ class Store {
     virtual void addToSeries(std::int64_t series, std::int64_t records, std::int64_t conflicts) = 0;
     virtual void logImport(std::int64_t series, std::int64_t download, const ImportEntry& e) = 0;
 
-    // Records read back: `pass` in a read transaction of its own (a series handed out),
-    // else inside the import's.
-    virtual std::unique_ptr<StoredRecords> records(bool pass) = 0;
+    // Where records are read back: in a read transaction of their own (a pass over a series
+    // handed out), or inside the import's.
+    enum class Reading { OwnPass, InImport };
+    virtual std::unique_ptr<StoredRecords> records(Reading reading) = 0;
     // Every series, its time basis and clock checks included.
     virtual std::vector<SeriesInfo> series() = 0;
     virtual void setTimeBasis(std::int64_t series, const std::string& basis) = 0;

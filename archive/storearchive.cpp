@@ -38,6 +38,37 @@ std::string nowText() {
     return text;
 }
 
+// A record of the file whose verdict is not simply taken, kept small: a download that
+// repeats one stored before has as many as it has records.
+struct OwnVerdict {
+    std::int64_t position;
+    std::int64_t earlierDownload;
+    std::int64_t earlierPosition : 56;
+    State state;
+    bool hasEarlier;
+};
+
+// An import's result as it starts: the download named, its records read, none added yet.
+ImportResult startedImport(const logger::SourceFile& file, const FileFacts& facts,
+                           const std::optional<DownloadOrigin>& origin) {
+    ImportResult result;
+    // A download is known by its file's name, from the window and the command line alike;
+    // the folder it came from is its origin's.
+    const std::string name =
+        origin ? origin->name
+               : platform::pathText(platform::os::pathFromUtf8(file.name).filename());
+    result.entry = {.name = name,
+                    .size = facts.size,
+                    .sha256 = facts.sha256,
+                    .importedAt = nowText(),
+                    .read = facts.records,
+                    .sameAs = {},
+                    .minValid = facts.minValid,
+                    .maxValid = facts.maxValid};
+    result.station = logger::serialNumber(facts.header.BaseSerialText());
+    return result;
+}
+
 class StoreArchive final : public Archive {
   public:
     explicit StoreArchive(std::unique_ptr<Store> store) : store_(std::move(store)) {}
@@ -88,6 +119,22 @@ class StoreArchive final : public Archive {
                         const std::vector<StoredDownload>& others);
     ImportResult importOnce(const logger::SourceFile& file, const FileFacts& facts,
                             const std::optional<DownloadOrigin>& origin);
+    // The steps of an import, in their order.
+    void checkBeforeAdding(std::int64_t series, const logger::LogHeader& header,
+                           const std::string& station, const std::vector<StoredDownload>& stored);
+    StoredDownload addDownloadRow(std::int64_t series, const logger::SourceFile& file,
+                                  const FileFacts& facts,
+                                  const std::optional<DownloadOrigin>& origin,
+                                  const ImportEntry& entry);
+    // The stored records' verdicts the file changes set, slice by slice, and their
+    // downloads' digests made again; returns the file's own records not simply taken, in
+    // their order.
+    std::vector<OwnVerdict> settleStored(ImportPlan& plan, const StoredDownload& added,
+                                         const std::string& station);
+    void addOwnRecords(const logger::SourceFile& file, const FileFacts& facts,
+                       const StoredDownload& added, const std::vector<OwnVerdict>& own);
+    // The series' digest as its rows now stand.
+    void redigestSeries(std::int64_t series);
 
     // A series as stored, checked: throws the damage found in its row.
     SeriesInfo checkedSeries(std::int64_t id);
@@ -192,21 +239,7 @@ ImportResult StoreArchive::importDownload(const logger::SourceFile& file,
 ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const FileFacts& facts,
                                       const std::optional<DownloadOrigin>& origin) {
     store_->beginImport();
-    ImportResult result;
-    // A download is known by its file's name, from the window and the command line alike;
-    // the folder it came from is its origin's.
-    const std::string name =
-        origin ? origin->name
-               : platform::pathText(platform::os::pathFromUtf8(file.name).filename());
-    result.entry = {.name = name,
-                    .size = facts.size,
-                    .sha256 = facts.sha256,
-                    .importedAt = nowText(),
-                    .read = facts.records,
-                    .sameAs = {},
-                    .minValid = facts.minValid,
-                    .maxValid = facts.maxValid};
-    result.station = logger::serialNumber(facts.header.BaseSerialText());
+    ImportResult result = startedImport(file, facts, origin);
     // The series first: holding it, no other import of the same bytes can slip in between
     // the look-up of the digest and the import.
     const std::int64_t series = store_->seriesFor(facts.header);
@@ -219,11 +252,35 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
         store_->commit();
         return result;
     }
+    std::vector<StoredDownload> downloads = store_->downloadsOf(series);
+    checkBeforeAdding(series, facts.header, result.station, downloads);
+    const StoredDownload added = addDownloadRow(series, file, facts, origin, result.entry);
 
+    // The verdicts the file brings, of stored records and of its own, a slice of its times
+    // at a time; then its records, each with its verdict (most are taken, and an update of
+    // each one that is not would cost more than its insert).
+    ImportPlan plan(added, std::move(downloads), facts, file);
+    addOwnRecords(file, facts, added, settleStored(plan, added, result.station));
+
+    const ImportPlan::Figures f = plan.figures();
+    result.entry.added = f.added;
+    result.entry.duplicates = facts.records - f.added;
+    result.entry.conflicts = f.conflicts;
+    result.entry.download = added.id;
+    store_->addToSeries(series, f.added, f.conflicts);
+    redigestSeries(series);
+    store_->logImport(series, added.id, result.entry);
+    store_->commit();
+    return result;
+}
+
+void StoreArchive::checkBeforeAdding(std::int64_t series, const logger::LogHeader& header,
+                                     const std::string& station,
+                                     const std::vector<StoredDownload>& stored) {
     // The series' figures are added to: damaged ones would be kept as if sound. The series
     // was found by its identity, which is not in its digest but follows from its header: a
     // damaged one would have made a second series of the same devices.
-    const std::vector<std::uint8_t> identity = seriesIdentity(facts.header);
+    const std::vector<std::uint8_t> identity = seriesIdentity(header);
     for (const SeriesInfo& s : store_->series()) {
         if (s.id == series) {
             if (const auto damage = seriesDamage(s)) {
@@ -235,54 +292,48 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
                               ": its series' identity does not match its header");
         }
     }
+    // The plan picks the downloads it reads by their valid times.
+    for (const StoredDownload& d : stored) {
+        if (const auto damage = downloadRowDamage(d)) {
+            throw damaged(store_->location(), downloadPlace(station, d) + ": " + *damage);
+        }
+    }
+}
 
+StoredDownload StoreArchive::addDownloadRow(std::int64_t series, const logger::SourceFile& file,
+                                            const FileFacts& facts,
+                                            const std::optional<DownloadOrigin>& origin,
+                                            const ImportEntry& entry) {
     std::error_code ec;
     const NewDownload row{
-        .name = name,
+        .name = entry.name,
         .path =
             origin ? origin->path : platform::pathText(std::filesystem::absolute(file.path, ec)),
         .size = facts.size,
         .sha256 = facts.sha256,
-        .importedAt = result.entry.importedAt,
+        .importedAt = entry.importedAt,
         .records = facts.records,
         .first = facts.first,
         .minValid = facts.minValid,
         .maxValid = facts.maxValid,
         .withoutTime = facts.withoutTime};
-    std::vector<StoredDownload> downloads = store_->downloadsOf(series);
-    // The plan picks the downloads it reads by their valid times.
-    for (const StoredDownload& d : downloads) {
-        if (const auto damage = downloadRowDamage(d)) {
-            throw damaged(store_->location(), downloadPlace(result.station, d) + ": " + *damage);
-        }
-    }
-    const StoredDownload added{.id = store_->addDownload(series, row),
-                               .name = row.name,
-                               .path = row.path,
-                               .size = row.size,
-                               .sha256 = row.sha256,
-                               .records = row.records,
-                               .first = row.first,
-                               .minValid = row.minValid,
-                               .maxValid = row.maxValid,
-                               .withoutTime = row.withoutTime,
-                               .series = series,
-                               .digest = {}};
+    return StoredDownload{.id = store_->addDownload(series, row),
+                          .name = row.name,
+                          .path = row.path,
+                          .size = row.size,
+                          .sha256 = row.sha256,
+                          .records = row.records,
+                          .first = row.first,
+                          .minValid = row.minValid,
+                          .maxValid = row.maxValid,
+                          .withoutTime = row.withoutTime,
+                          .series = series,
+                          .digest = {}};
+}
 
-    // The verdicts the file brings, of stored records and of its own, a slice of its times
-    // at a time; then its records, each with its verdict (most are taken, and an update of
-    // each one that is not would cost more than its insert).
-    ImportPlan plan(added, std::move(downloads), facts, file);
-    // The file's own records that are not simply taken, kept small: a download that
-    // repeats one stored before has as many as it has records.
-    struct Own {
-        std::int64_t position;
-        std::int64_t earlierDownload;
-        std::int64_t earlierPosition : 56;
-        State state;
-        bool hasEarlier;
-    };
-    std::vector<Own> own;
+std::vector<OwnVerdict> StoreArchive::settleStored(ImportPlan& plan, const StoredDownload& added,
+                                                   const std::string& station) {
+    std::vector<OwnVerdict> own;
     // The stored downloads whose verdicts change: their digests are made again at the end.
     // Each is read whole, and checked, before its first change: an import never builds on
     // damage, nor hides it under a new digest.
@@ -297,11 +348,11 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
         throw std::logic_error("a download the plan reads is one it relates");
     };
     {
-        const auto stored = store_->records(false);
+        const auto stored = store_->records(Store::Reading::InImport);
         const auto scan = [&](std::int64_t download,
                               const std::function<void(const StoredRecord&)>& visit) {
             if (checked.insert(download).second) {
-                readDownload(*stored, result.station, relatedRow(download), visit);
+                readDownload(*stored, station, relatedRow(download), visit);
                 return;
             }
             stored->openDownload(download);
@@ -330,7 +381,7 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
         }
     }
     if (!changedDownloads.empty()) {
-        const auto again = store_->records(false);
+        const auto again = store_->records(Store::Reading::InImport);
         for (const std::int64_t id : changedDownloads) {
             const StoredDownload& d = relatedRow(id);
             DownloadDigest digest(d);
@@ -343,7 +394,12 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
         }
     }
     std::sort(own.begin(), own.end(),
-              [](const Own& a, const Own& b) { return a.position < b.position; });
+              [](const OwnVerdict& a, const OwnVerdict& b) { return a.position < b.position; });
+    return own;
+}
+
+void StoreArchive::addOwnRecords(const logger::SourceFile& file, const FileFacts& facts,
+                                 const StoredDownload& added, const std::vector<OwnVerdict>& own) {
     DownloadDigest addedDigest(added);
     store_->addRecords(added.id, [&](const Store::Records& store) {
         StoredRecord kept;
@@ -370,21 +426,14 @@ ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const File
         });
     });
     store_->setDigest(added.id, addedDigest.finish());
+}
 
-    const ImportPlan::Figures f = plan.figures();
-    result.entry.added = f.added;
-    result.entry.duplicates = facts.records - f.added;
-    result.entry.conflicts = f.conflicts;
-    result.entry.download = added.id;
-    store_->addToSeries(series, f.added, f.conflicts);
+void StoreArchive::redigestSeries(std::int64_t series) {
     for (const SeriesInfo& s : store_->series()) {
         if (s.id == series) {
             store_->setSeriesDigest(series, seriesDigest(s));
         }
     }
-    store_->logImport(series, added.id, result.entry);
-    store_->commit();
-    return result;
 }
 
 void StoreArchive::addClockCheck(std::int64_t series, const std::string& check) {
@@ -429,7 +478,7 @@ ImportEntry StoreArchive::takeOut(std::int64_t series, const StoredDownload& gon
                                   const std::vector<StoredDownload>& others) {
     std::vector<StoredDownload> order = others;
     std::sort(order.begin(), order.end(), joinsBefore);
-    const auto stored = store_->records(false);
+    const auto stored = store_->records(Store::Reading::InImport);
     std::vector<std::uint64_t> keys;
     std::int64_t lostRecords = 0;
     std::int64_t lostConflicts = 0;
@@ -491,7 +540,7 @@ ImportEntry StoreArchive::takeOut(std::int64_t series, const StoredDownload& gon
         redone.insert(m.place.download);
     }
     if (!redone.empty()) {
-        const auto again = store_->records(false);
+        const auto again = store_->records(Store::Reading::InImport);
         for (const StoredDownload& d : others) {
             if (!redone.contains(d.id)) {
                 continue;
@@ -519,11 +568,7 @@ ImportEntry StoreArchive::takeOut(std::int64_t series, const StoredDownload& gon
                   .removed = true,
                   .by = store_->user()};
     store_->addToSeries(series, e.added, e.conflicts);
-    for (const SeriesInfo& s : store_->series()) {
-        if (s.id == series) {
-            store_->setSeriesDigest(series, seriesDigest(s));
-        }
-    }
+    redigestSeries(series);
     store_->logImport(series, gone.id, e);
     return e;
 }
@@ -590,7 +635,7 @@ std::vector<ImportEntry> StoreArchive::removeSeries(std::int64_t series) {
 std::unique_ptr<logger::RecordSource> StoreArchive::openSeries(std::int64_t series,
                                                                const Period& period) {
     // The pass's read transaction first: the series' figures are those of its records.
-    auto records = store_->records(true);
+    auto records = store_->records(Store::Reading::OwnPass);
     const SeriesInfo s = checkedSeries(series);
     ArchiveSeriesSource::Checks checks{.location = store_->location(), .station = s.station};
     if (period.whole()) {
@@ -606,7 +651,7 @@ std::int64_t StoreArchive::recordsWithoutTime(std::int64_t series) {
     // The stored figure counts every record of a download; a duplicate without a time is
     // no record of the series, so the records are looked at.
     std::int64_t n = 0;
-    const auto records = store_->records(true);
+    const auto records = store_->records(Store::Reading::OwnPass);
     const SeriesInfo s = checkedSeries(series);
     for (const StoredDownload& d : store_->downloadsOf(series)) {
         if (const auto damage = downloadRowDamage(d)) {
@@ -668,7 +713,7 @@ void StoreArchive::copyInto(Archive& target, const std::function<void(const Impo
         for (const StoredDownload& d : downloads) {
             // The download as a logger file again: its header and its records, as kept.
             {
-                const auto records = store_->records(true);
+                const auto records = store_->records(Store::Reading::OwnPass);
                 platform::TextFile out(temporary);
                 out.writeBytes(
                     {reinterpret_cast<const char*>(s.header.bytes.data()), s.header.bytes.size()});
@@ -734,7 +779,7 @@ VerifyFigures StoreArchive::verify(const std::string& station,
     for (const std::string& fault : store_->integrityCheck()) {
         say("the engine's own check: " + shownText(fault));
     }
-    const auto records = store_->records(true);
+    const auto records = store_->records(Store::Reading::OwnPass);
     bool any = false;
     for (const SeriesInfo& s : store_->series()) {
         if (!station.empty() && s.station != station) {
