@@ -284,6 +284,19 @@ class PgStore final : public Store {
 
   private:
     void prepare();
+    // The blocks the changed records are in, each with its changes.
+    using ChangedBlocks =
+        std::map<std::pair<std::int64_t, std::int64_t>, std::vector<const GroupMember*>>;
+    // The states of those blocks as stored, with the changes made in them.
+    struct BlockStates {
+        std::vector<std::int64_t> downloads;
+        std::vector<std::int64_t> firsts;
+        std::vector<std::string> states;
+    };
+    BlockStates changedStates(const ChangedBlocks& blocks);
+    void writeStates(const BlockStates& blocks);
+    // A changed record's earlier place is the one it now has, if any.
+    void writeEarlierPlaces(const std::vector<GroupMember>& changed);
 
     Connection c_;
 };
@@ -531,28 +544,16 @@ void PgStore::setVerdicts(const std::vector<GroupMember>& changed) {
     if (changed.empty()) {
         return;
     }
-    // The blocks the changed records are in, each with its changes.
-    std::map<std::pair<std::int64_t, std::int64_t>, std::vector<const GroupMember*>> blocks;
-    std::vector<std::int64_t> downloads;
-    std::vector<std::int64_t> positions;
-    // Those that now have an earlier place: theirs, and that place.
-    std::vector<std::int64_t> conflictDownloads;
-    std::vector<std::int64_t> conflictPositions;
-    std::vector<std::int64_t> earlierDownloads;
-    std::vector<std::int64_t> earlierPositions;
+    ChangedBlocks blocks;
     for (const GroupMember& m : changed) {
         const std::int64_t first = m.place.position - m.place.position % kBlockRecords;
         blocks[{m.place.download, first}].push_back(&m);
-        downloads.push_back(m.place.download);
-        positions.push_back(m.place.position);
-        if (m.earlier) {
-            conflictDownloads.push_back(m.place.download);
-            conflictPositions.push_back(m.place.position);
-            earlierDownloads.push_back(m.earlier->download);
-            earlierPositions.push_back(m.earlier->position);
-        }
     }
+    writeStates(changedStates(blocks));
+    writeEarlierPlaces(changed);
+}
 
+PgStore::BlockStates PgStore::changedStates(const ChangedBlocks& blocks) {
     // Their states are read, set here and written back; the import holds the series, so no
     // other import changes them meanwhile.
     std::vector<std::int64_t> askedDownloads;
@@ -567,14 +568,11 @@ void PgStore::setVerdicts(const std::vector<GroupMember>& changed) {
         "ON b.download = k.download AND b.first_position = k.first_position",
         {numbers(askedDownloads), numbers(askedFirsts)}, Connection::Values::Binary);
     // The blocks as they come back, in their order, with their new states.
-    std::vector<std::int64_t> blockDownloads;
-    std::vector<std::int64_t> blockFirsts;
-    std::vector<std::string> states;
+    BlockStates out;
     for (int row = 0; row < stored.rows(); ++row) {
         const std::int64_t download = getBig<std::int64_t>(stored.at(row, 0));
         const std::int64_t first = getBig<std::int32_t>(stored.at(row, 1));
-        std::string s(stored.at(row, 2),
-                      static_cast<std::size_t>(PQgetlength(stored.raw(), row, 2)));
+        std::string s(stored.at(row, 2), static_cast<std::size_t>(stored.length(row, 2)));
         const auto found = blocks.find({download, first});
         if (found == blocks.end()) {
             continue;
@@ -588,19 +586,24 @@ void PgStore::setVerdicts(const std::vector<GroupMember>& changed) {
             }
             s[at] = static_cast<char>(m->state);
         }
-        blockDownloads.push_back(download);
-        blockFirsts.push_back(first);
-        states.push_back(std::move(s));
+        out.downloads.push_back(download);
+        out.firsts.push_back(first);
+        out.states.push_back(std::move(s));
     }
     // A changed verdict is one of a record the archive holds: a block it lacks is damage.
-    if (states.size() != blocks.size()) {
+    if (out.states.size() != blocks.size()) {
         throw damaged(c_.location(), "it lacks blocks of records whose verdicts an import changes");
     }
+    return out;
+}
+
+void PgStore::writeStates(const BlockStates& blocks) {
     c_.exec(
         "UPDATE record_block b SET states = k.states FROM unnest($1::bigint[], $2::int[], "
         "$3::bytea[]) AS k(download, first_position, states) "
         "WHERE b.download = k.download AND b.first_position = k.first_position",
-        {numbers(blockDownloads), numbers(blockFirsts), arrayText(states, [](const std::string& v) {
+        {numbers(blocks.downloads), numbers(blocks.firsts),
+         arrayText(blocks.states, [](const std::string& v) {
              // A bytea in hex inside an array: the array's own text takes the backslash as
              // an escape, so it is doubled.
              std::string element = "\\";
@@ -608,8 +611,26 @@ void PgStore::setVerdicts(const std::vector<GroupMember>& changed) {
                  byteaText(std::span(reinterpret_cast<const std::uint8_t*>(v.data()), v.size()));
              return element;
          })});
+}
 
-    // A changed record's earlier place is the one it now has, if any.
+void PgStore::writeEarlierPlaces(const std::vector<GroupMember>& changed) {
+    std::vector<std::int64_t> downloads;
+    std::vector<std::int64_t> positions;
+    // Those that now have an earlier place: theirs, and that place.
+    std::vector<std::int64_t> conflictDownloads;
+    std::vector<std::int64_t> conflictPositions;
+    std::vector<std::int64_t> earlierDownloads;
+    std::vector<std::int64_t> earlierPositions;
+    for (const GroupMember& m : changed) {
+        downloads.push_back(m.place.download);
+        positions.push_back(m.place.position);
+        if (m.earlier) {
+            conflictDownloads.push_back(m.place.download);
+            conflictPositions.push_back(m.place.position);
+            earlierDownloads.push_back(m.earlier->download);
+            earlierPositions.push_back(m.earlier->position);
+        }
+    }
     c_.exec(
         "DELETE FROM record_earlier e USING unnest($1::bigint[], $2::int[]) AS k(download, "
         "position) WHERE e.download = k.download AND e.position = k.position",

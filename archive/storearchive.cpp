@@ -117,6 +117,14 @@ class StoreArchive final : public Archive {
     void holdSeries(std::int64_t series);
     ImportEntry takeOut(std::int64_t series, const StoredDownload& gone,
                         const std::vector<StoredDownload>& others);
+    // The records of `others` (in join order) that share a time with one of `keys`
+    // (sorted), as stored.
+    std::vector<GroupMember> sharingMembers(StoredRecords& stored, const StoredDownload& gone,
+                                            const std::vector<StoredDownload>& order,
+                                            const std::vector<std::uint64_t>& keys);
+    // The digests of those of `downloads` that `changed` names, made again.
+    void redigestChanged(const std::vector<StoredDownload>& downloads,
+                         const std::vector<GroupMember>& changed);
     ImportResult importOnce(const logger::SourceFile& file, const FileFacts& facts,
                             const std::optional<DownloadOrigin>& origin);
     // The steps of an import, in their order.
@@ -491,27 +499,7 @@ ImportEntry StoreArchive::takeOut(std::int64_t series, const StoredDownload& gon
     }
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    // Only a download whose valid times reach over the removed one's, or that has records
-    // without a valid time as it has, can hold a record of one of its times.
-    std::vector<GroupMember> members;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const StoredDownload& d = order[i];
-        const bool overlapping = d.minValid && gone.minValid && *d.minValid <= *gone.maxValid &&
-                                 *d.maxValid >= *gone.minValid;
-        if (!overlapping && !(d.withoutTime > 0 && gone.withoutTime > 0)) {
-            continue;
-        }
-        stored->openDownload(d.id);
-        while (stored->next(r)) {
-            if (std::binary_search(keys.begin(), keys.end(), groupKey(r.record))) {
-                members.push_back({.order = i,
-                                   .place = {d.id, r.position},
-                                   .record = r.record,
-                                   .state = r.state,
-                                   .earlier = r.earlier});
-            }
-        }
-    }
+    std::vector<GroupMember> members = sharingMembers(*stored, gone, order, keys);
     const auto byPlace = [](const GroupMember& a, const GroupMember& b) {
         return a.place.download != b.place.download ? a.place.download < b.place.download
                                                     : a.place.position < b.place.position;
@@ -535,24 +523,7 @@ ImportEntry StoreArchive::takeOut(std::int64_t series, const StoredDownload& gon
     store_->setVerdicts(changed);
     store_->removeDownload(gone.id);
     // The others' digests follow their new verdicts, the series' its new counts.
-    std::set<std::int64_t> redone;
-    for (const GroupMember& m : changed) {
-        redone.insert(m.place.download);
-    }
-    if (!redone.empty()) {
-        const auto again = store_->records(Store::Reading::InImport);
-        for (const StoredDownload& d : others) {
-            if (!redone.contains(d.id)) {
-                continue;
-            }
-            DownloadDigest digest(d);
-            again->openDownload(d.id);
-            while (again->next(r)) {
-                digest.add(r);
-            }
-            store_->setDigest(d.id, digest.finish());
-        }
-    }
+    redigestChanged(others, changed);
     ImportEntry e{.name = gone.name,
                   .size = gone.size,
                   .sha256 = gone.sha256,
@@ -571,6 +542,59 @@ ImportEntry StoreArchive::takeOut(std::int64_t series, const StoredDownload& gon
     redigestSeries(series);
     store_->logImport(series, gone.id, e);
     return e;
+}
+
+std::vector<GroupMember> StoreArchive::sharingMembers(StoredRecords& stored,
+                                                      const StoredDownload& gone,
+                                                      const std::vector<StoredDownload>& order,
+                                                      const std::vector<std::uint64_t>& keys) {
+    // Only a download whose valid times reach over the removed one's, or that has records
+    // without a valid time as it has, can hold a record of one of its times.
+    std::vector<GroupMember> members;
+    StoredRecord r;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const StoredDownload& d = order[i];
+        const bool overlapping = d.minValid && gone.minValid && *d.minValid <= *gone.maxValid &&
+                                 *d.maxValid >= *gone.minValid;
+        if (!overlapping && !(d.withoutTime > 0 && gone.withoutTime > 0)) {
+            continue;
+        }
+        stored.openDownload(d.id);
+        while (stored.next(r)) {
+            if (std::binary_search(keys.begin(), keys.end(), groupKey(r.record))) {
+                members.push_back({.order = i,
+                                   .place = {d.id, r.position},
+                                   .record = r.record,
+                                   .state = r.state,
+                                   .earlier = r.earlier});
+            }
+        }
+    }
+    return members;
+}
+
+void StoreArchive::redigestChanged(const std::vector<StoredDownload>& downloads,
+                                   const std::vector<GroupMember>& changed) {
+    std::set<std::int64_t> redone;
+    for (const GroupMember& m : changed) {
+        redone.insert(m.place.download);
+    }
+    if (redone.empty()) {
+        return;
+    }
+    const auto again = store_->records(Store::Reading::InImport);
+    StoredRecord r;
+    for (const StoredDownload& d : downloads) {
+        if (!redone.contains(d.id)) {
+            continue;
+        }
+        DownloadDigest digest(d);
+        again->openDownload(d.id);
+        while (again->next(r)) {
+            digest.add(r);
+        }
+        store_->setDigest(d.id, digest.finish());
+    }
 }
 
 void StoreArchive::holdSeries(std::int64_t series) {
