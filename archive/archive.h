@@ -109,12 +109,26 @@ struct VerifyFigures {
     std::int64_t findings = 0;
 };
 
+// The engine's side and what the archive's rules use of it (store.h, seriessource.h,
+// importfacts.h, groupverdict.h).
+class Store;
+class StoredRecords;
+struct StoredRecord;
+struct StoredDownload;
+struct FileFacts;
+class ImportPlan;
+struct GroupMember;
+
 // The station archive: every download of every station, kept once, each series handed out
 // as a record source whose records are exactly those a join of its downloads takes, in the
-// same order. Behind it an engine (SQLite, a server).
+// same order. Behind it an engine (SQLite, a server: archive/store.h); the rules are
+// the same for every engine.
 class Archive {
   public:
-    virtual ~Archive() = default;
+    explicit Archive(std::unique_ptr<Store> store);
+    ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
 
     // Imports one logger file in one transaction: all of it or nothing. A file of bytes
     // imported before adds nothing and is noted in the log. Throws IoError naming the file
@@ -129,9 +143,8 @@ class Archive {
         return importDownload(file, {}, true);
     }
     // The same for a file written from another archive's download (`origin`).
-    virtual ImportResult importDownload(const logger::SourceFile& file,
-                                        const std::optional<DownloadOrigin>& origin,
-                                        bool onlyLoggerFiles) = 0;
+    ImportResult importDownload(const logger::SourceFile& file,
+                                const std::optional<DownloadOrigin>& origin, bool onlyLoggerFiles);
     // Every download of this archive into `target`, in the order they were imported here,
     // by the same rules as an import: what the target has already is not added twice.
     // `done` hears of each download as it is copied. A series' time basis and clock checks
@@ -139,49 +152,100 @@ class Archive {
     // with a basis or checks of its own keeps them. `times` hears of each series whose basis
     // or checks came along, or were kept where they differ. Throws IoError at the first
     // failure; what was copied before stays.
-    virtual void copyInto(Archive& target, const std::function<void(const ImportResult&)>& done,
-                          const std::function<void(const CopiedTimes&)>& times) = 0;
+    void copyInto(Archive& target, const std::function<void(const ImportResult&)>& done,
+                  const std::function<void(const CopiedTimes&)>& times);
 
     // Every series, by station, then by the first import of each.
-    virtual std::vector<SeriesInfo> series() = 0;
+    std::vector<SeriesInfo> series();
     // A series' import log, oldest first.
-    virtual std::vector<ImportEntry> importLog(std::int64_t series) = 0;
+    std::vector<ImportEntry> importLog(std::int64_t series);
     // A pass over a series, or over the records of a period with a valid time in it.
-    virtual std::unique_ptr<logger::RecordSource> openSeries(std::int64_t series,
-                                                             const Period& period) = 0;
+    std::unique_ptr<logger::RecordSource> openSeries(std::int64_t series, const Period& period);
     // Sets the time basis of a series, or adds a clock check to it, as
     // `quillognt-archive basis` and `clock` do; the words are checked by the caller.
-    virtual void setTimeBasis(std::int64_t series, const std::string& basis) = 0;
-    virtual void addClockCheck(std::int64_t series, const std::string& check) = 0;
+    void setTimeBasis(std::int64_t series, const std::string& basis);
+    void addClockCheck(std::int64_t series, const std::string& check);
     // Takes clock checks out of a series (each named by its text as kept), or all of them
     // when `checks` is empty; the history keeps who and when.
-    virtual void removeClockChecks(std::int64_t series, const std::vector<std::string>& checks) = 0;
+    void removeClockChecks(std::int64_t series, const std::vector<std::string>& checks);
     // Takes one download out of a series in one transaction: the series is then exactly the
     // join of its other downloads, and the import log keeps the removal's entry, which this
     // returns. Throws IoError when the series holds no such download.
-    virtual ImportEntry removeDownload(std::int64_t series, std::int64_t download) = 0;
+    ImportEntry removeDownload(std::int64_t series, std::int64_t download);
     // Takes every download of a series out, its time basis and clock checks with them, in
     // one transaction; returns the removals' entries.
-    virtual std::vector<ImportEntry> removeSeries(std::int64_t series) = 0;
+    std::vector<ImportEntry> removeSeries(std::int64_t series);
     // Records of the series without a valid time: a period leaves them out.
-    virtual std::int64_t recordsWithoutTime(std::int64_t series) = 0;
+    std::int64_t recordsWithoutTime(std::int64_t series);
     // Reads every download of the station (of every station when empty) against its
     // digest, and its bytes against their SHA-256 where they can be made again; the
     // engine's own check besides. `found` hears of each fault, a line each, where it is.
     // Throws IoError when the archive cannot be read at all, or holds no such station.
-    virtual VerifyFigures verify(const std::string& station,
-                                 const std::function<void(const std::string&)>& found) = 0;
+    VerifyFigures verify(const std::string& station,
+                         const std::function<void(const std::string&)>& found);
 
     // Every read of the archive checks what it reads: damage is an IoError "the archive
     // "…" is damaged: …" naming the station and the download, thrown before a pass ends.
 
     // A consistent copy of the whole archive, taken while others may write to it.
-    virtual void backup(const std::filesystem::path& target) = 0;
+    void backup(const std::filesystem::path& target);
 
     // The archive's location as the user gave it, for messages.
-    virtual std::string location() const = 0;
+    std::string location() const;
     // Whether this opening made the archive: a new file, its tables made by this program.
-    virtual bool created() const = 0;
+    bool created() const;
+
+  private:
+    // A record of the file whose verdict is not simply taken (storeimport.cpp).
+    struct OwnVerdict;
+
+    // Runs `change` in one transaction, rolled back when it throws.
+    template <typename F>
+    auto inTransaction(F&& change);
+    // Holds the series' row as an import holds it, so no import of it runs meanwhile;
+    // throws IoError when the archive holds no such series.
+    void holdSeries(std::int64_t series);
+    ImportEntry takeOut(std::int64_t series, const StoredDownload& gone,
+                        const std::vector<StoredDownload>& others);
+    // The records of `others` (in join order) that share a time with one of `keys`
+    // (sorted), as stored.
+    std::vector<GroupMember> sharingMembers(StoredRecords& stored, const StoredDownload& gone,
+                                            const std::vector<StoredDownload>& order,
+                                            const std::vector<std::uint64_t>& keys);
+    // The digests of those of `downloads` that `changed` names, made again.
+    void redigestChanged(const std::vector<StoredDownload>& downloads,
+                         const std::vector<GroupMember>& changed);
+    ImportResult importOnce(const logger::SourceFile& file, const FileFacts& facts,
+                            const std::optional<DownloadOrigin>& origin);
+    // The steps of an import, in their order.
+    void checkBeforeAdding(std::int64_t series, const logger::LogHeader& header,
+                           const std::string& station, const std::vector<StoredDownload>& stored);
+    StoredDownload addDownloadRow(std::int64_t series, const logger::SourceFile& file,
+                                  const FileFacts& facts,
+                                  const std::optional<DownloadOrigin>& origin,
+                                  const ImportEntry& entry);
+    // The stored records' verdicts the file changes set, slice by slice, and their
+    // downloads' digests made again; returns the file's own records not simply taken, in
+    // their order.
+    std::vector<OwnVerdict> settleStored(ImportPlan& plan, const StoredDownload& added,
+                                         const std::string& station);
+    void addOwnRecords(const logger::SourceFile& file, const FileFacts& facts,
+                       const StoredDownload& added, const std::vector<OwnVerdict>& own);
+    // The series' digest as its rows now stand.
+    void redigestSeries(std::int64_t series);
+
+    // A series as stored, checked: throws the damage found in its row.
+    SeriesInfo checkedSeries(std::int64_t id);
+    // Every record of `d` to `visit`, then its digest checked: throws the damage found.
+    void readDownload(StoredRecords& records, const std::string& station, const StoredDownload& d,
+                      const std::function<void(const StoredRecord&)>& visit);
+    // What `verify` finds in one download: its digest, and its bytes' SHA-256 where they
+    // can be made again; none when nothing.
+    std::optional<std::string> downloadDamage(StoredRecords& records, const SeriesInfo& s,
+                                              const StoredDownload& d, bool first,
+                                              std::int64_t& read);
+
+    std::unique_ptr<Store> store_;
 };
 
 // Opens the archive at `location` (a file: SQLite), creating it when `create` says so and

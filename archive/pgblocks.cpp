@@ -244,8 +244,8 @@ BlockStates changedStates(Connection& c, const ChangedBlocks& blocks) {
             const auto at = static_cast<std::size_t>(m->place.position - first);
             if (at >= s.size()) {
                 throw damaged(c.location(), "download " + decimal(download) +
-                                                 ": its block of records at position " +
-                                                 decimal(first) + " is cut");
+                                                ": its block of records at position " +
+                                                decimal(first) + " is cut");
             }
             s[at] = static_cast<char>(m->state);
         }

@@ -111,6 +111,9 @@ inline void timesOf(std::vector<SeriesInfo>& all, std::int64_t id,
     }
 }
 
+// Now, in UTC to the second (ISO 8601): when an import, a removal or a clock change was.
+std::string nowText();
+
 // Why an import failed, for the line that names its file (see notImported).
 std::string importFailureCause(const std::exception& e);
 

@@ -19,12 +19,6 @@ namespace archive {
 
 using platform::IoError;
 
-namespace {
-
-constexpr const char* kImportAction = "Cannot import";
-// Imports lost to a race are tried again this often before the failure is said.
-constexpr int kImportTries = 8;
-
 std::string nowText() {
     using namespace std::chrono;
     const auto now = floor<seconds>(system_clock::now());
@@ -38,127 +32,43 @@ std::string nowText() {
     return text;
 }
 
-// A record of the file whose verdict is not simply taken, kept small: a download that
-// repeats one stored before has as many as it has records.
-struct OwnVerdict {
-    std::int64_t position;
-    std::int64_t earlierDownload;
-    std::int64_t earlierPosition : 56;
-    State state;
-    bool hasEarlier;
-};
+Archive::Archive(std::unique_ptr<Store> store) : store_(std::move(store)) {}
+Archive::~Archive() = default;
 
-// An import's result as it starts: the download named, its records read, none added yet.
-ImportResult startedImport(const logger::SourceFile& file, const FileFacts& facts,
-                           const std::optional<DownloadOrigin>& origin) {
-    ImportResult result;
-    // A download is known by its file's name, from the window and the command line alike;
-    // the folder it came from is its origin's.
-    const std::string name =
-        origin ? origin->name
-               : platform::pathText(platform::os::pathFromUtf8(file.name).filename());
-    result.entry = {.name = name,
-                    .size = facts.size,
-                    .sha256 = facts.sha256,
-                    .importedAt = nowText(),
-                    .read = facts.records,
-                    .sameAs = {},
-                    .minValid = facts.minValid,
-                    .maxValid = facts.maxValid};
-    result.station = logger::serialNumber(facts.header.BaseSerialText());
-    return result;
+void Archive::setTimeBasis(std::int64_t series, const std::string& basis) {
+    store_->setTimeBasis(series, basis);
 }
 
-class StoreArchive final : public Archive {
-  public:
-    explicit StoreArchive(std::unique_ptr<Store> store) : store_(std::move(store)) {}
+std::vector<ImportEntry> Archive::importLog(std::int64_t series) {
+    return store_->importLog(series);
+}
 
-    ImportResult importDownload(const logger::SourceFile& file,
-                                const std::optional<DownloadOrigin>& origin,
-                                bool onlyLoggerFiles) override;
-    void copyInto(Archive& target, const std::function<void(const ImportResult&)>& done,
-                  const std::function<void(const CopiedTimes&)>& times) override;
-    std::vector<SeriesInfo> series() override;
-    void setTimeBasis(std::int64_t series, const std::string& basis) override {
-        store_->setTimeBasis(series, basis);
+void Archive::backup(const std::filesystem::path& target) {
+    store_->backup(target);
+}
+
+std::string Archive::location() const {
+    return store_->location();
+}
+
+bool Archive::created() const {
+    return store_->created();
+}
+
+template <typename F>
+auto Archive::inTransaction(F&& change) {
+    store_->beginImport();
+    try {
+        auto result = change();
+        store_->commit();
+        return result;
+    } catch (...) {
+        store_->rollback();
+        throw;
     }
-    void addClockCheck(std::int64_t series, const std::string& check) override;
-    void removeClockChecks(std::int64_t series, const std::vector<std::string>& checks) override;
-    ImportEntry removeDownload(std::int64_t series, std::int64_t download) override;
-    std::vector<ImportEntry> removeSeries(std::int64_t series) override;
-    std::vector<ImportEntry> importLog(std::int64_t series) override {
-        return store_->importLog(series);
-    }
-    std::unique_ptr<logger::RecordSource> openSeries(std::int64_t series,
-                                                     const Period& period) override;
-    std::int64_t recordsWithoutTime(std::int64_t series) override;
-    VerifyFigures verify(const std::string& station,
-                         const std::function<void(const std::string&)>& found) override;
-    void backup(const std::filesystem::path& target) override { store_->backup(target); }
-    std::string location() const override { return store_->location(); }
-    bool created() const override { return store_->created(); }
+}
 
-  private:
-    // Runs `change` in one transaction, rolled back when it throws.
-    template <typename F>
-    auto inTransaction(F&& change) {
-        store_->beginImport();
-        try {
-            auto result = change();
-            store_->commit();
-            return result;
-        } catch (...) {
-            store_->rollback();
-            throw;
-        }
-    }
-    // Holds the series' row as an import holds it, so no import of it runs meanwhile;
-    // throws IoError when the archive holds no such series.
-    void holdSeries(std::int64_t series);
-    ImportEntry takeOut(std::int64_t series, const StoredDownload& gone,
-                        const std::vector<StoredDownload>& others);
-    // The records of `others` (in join order) that share a time with one of `keys`
-    // (sorted), as stored.
-    std::vector<GroupMember> sharingMembers(StoredRecords& stored, const StoredDownload& gone,
-                                            const std::vector<StoredDownload>& order,
-                                            const std::vector<std::uint64_t>& keys);
-    // The digests of those of `downloads` that `changed` names, made again.
-    void redigestChanged(const std::vector<StoredDownload>& downloads,
-                         const std::vector<GroupMember>& changed);
-    ImportResult importOnce(const logger::SourceFile& file, const FileFacts& facts,
-                            const std::optional<DownloadOrigin>& origin);
-    // The steps of an import, in their order.
-    void checkBeforeAdding(std::int64_t series, const logger::LogHeader& header,
-                           const std::string& station, const std::vector<StoredDownload>& stored);
-    StoredDownload addDownloadRow(std::int64_t series, const logger::SourceFile& file,
-                                  const FileFacts& facts,
-                                  const std::optional<DownloadOrigin>& origin,
-                                  const ImportEntry& entry);
-    // The stored records' verdicts the file changes set, slice by slice, and their
-    // downloads' digests made again; returns the file's own records not simply taken, in
-    // their order.
-    std::vector<OwnVerdict> settleStored(ImportPlan& plan, const StoredDownload& added,
-                                         const std::string& station);
-    void addOwnRecords(const logger::SourceFile& file, const FileFacts& facts,
-                       const StoredDownload& added, const std::vector<OwnVerdict>& own);
-    // The series' digest as its rows now stand.
-    void redigestSeries(std::int64_t series);
-
-    // A series as stored, checked: throws the damage found in its row.
-    SeriesInfo checkedSeries(std::int64_t id);
-    // Every record of `d` to `visit`, then its digest checked: throws the damage found.
-    void readDownload(StoredRecords& records, const std::string& station, const StoredDownload& d,
-                      const std::function<void(const StoredRecord&)>& visit);
-    // What `verify` finds in one download: its digest, and its bytes' SHA-256 where they
-    // can be made again; none when nothing.
-    std::optional<std::string> downloadDamage(StoredRecords& records, const SeriesInfo& s,
-                                              const StoredDownload& d, bool first,
-                                              std::int64_t& read);
-
-    std::unique_ptr<Store> store_;
-};
-
-std::vector<SeriesInfo> StoreArchive::series() {
+std::vector<SeriesInfo> Archive::series() {
     std::vector<SeriesInfo> all = store_->series();
     for (const SeriesInfo& s : all) {
         if (const auto damage = seriesDamage(s)) {
@@ -168,7 +78,7 @@ std::vector<SeriesInfo> StoreArchive::series() {
     return all;
 }
 
-SeriesInfo StoreArchive::checkedSeries(std::int64_t id) {
+SeriesInfo Archive::checkedSeries(std::int64_t id) {
     for (SeriesInfo& s : series()) {
         if (s.id == id) {
             return std::move(s);
@@ -178,9 +88,9 @@ SeriesInfo StoreArchive::checkedSeries(std::int64_t id) {
                          "holds no series " + std::to_string(id));
 }
 
-void StoreArchive::readDownload(StoredRecords& records, const std::string& station,
-                                const StoredDownload& d,
-                                const std::function<void(const StoredRecord&)>& visit) {
+void Archive::readDownload(StoredRecords& records, const std::string& station,
+                           const StoredDownload& d,
+                           const std::function<void(const StoredRecord&)>& visit) {
     if (const auto damage = downloadRowDamage(d)) {
         throw damaged(store_->location(), downloadPlace(station, d) + ": " + *damage);
     }
@@ -197,246 +107,7 @@ void StoreArchive::readDownload(StoredRecords& records, const std::string& stati
     }
 }
 
-ImportResult StoreArchive::importDownload(const logger::SourceFile& file,
-                                          const std::optional<DownloadOrigin>& origin,
-                                          bool onlyLoggerFiles) {
-    std::error_code ec;
-    if (!store_->file().empty() && std::filesystem::equivalent(file.path, store_->file(), ec)) {
-        throw IoError(kImportAction, file.path, "it is the archive itself");
-    }
-    // What the file holds, read before the archive is locked.
-    FileFacts facts = readFileFacts(file);
-    // What the converter would only warn of would here become a station for good.
-    if (onlyLoggerFiles && facts.records == 0) {
-        throw IoError::about(file.path, "not imported: it holds no records");
-    }
-    if (onlyLoggerFiles && !facts.validity.looksLikeLoggerFile()) {
-        throw IoError::about(file.path, "not imported: it does not look like a logger file (" +
-                                            std::to_string(facts.validity.withoutValidTime()) +
-                                            " of " + std::to_string(facts.records) +
-                                            " records have no valid date and time)");
-    }
-    if (origin) {
-        facts.sha256 = origin->sha256;
-        facts.size = origin->size;
-    }
-    for (int attempt = 1;; ++attempt) {
-        try {
-            return importOnce(file, facts, origin);
-        } catch (const ImportRace& race) {
-            store_->rollback();
-            if (attempt == kImportTries) {
-                throw IoError(kImportAction, file.path,
-                              std::string("other imports kept getting in the way: ") + race.what());
-            }
-        } catch (const IoError& e) {
-            store_->rollback();
-            // What names the archive is said of the file that was not imported.
-            if (e.file() == file.path) {
-                throw;
-            }
-            throw IoError::about(platform::os::pathFromUtf8(file.name),
-                                 "not imported: " + importFailureCause(e));
-        } catch (...) {
-            store_->rollback();
-            throw;
-        }
-    }
-}
-
-ImportResult StoreArchive::importOnce(const logger::SourceFile& file, const FileFacts& facts,
-                                      const std::optional<DownloadOrigin>& origin) {
-    store_->beginImport();
-    ImportResult result = startedImport(file, facts, origin);
-    // The series first: holding it, no other import of the same bytes can slip in between
-    // the look-up of the digest and the import.
-    const std::int64_t series = store_->seriesFor(facts.header);
-    if (const auto known = store_->downloadWithDigest(facts.sha256)) {
-        result.entry.sameAs = known->name;
-        result.entry.duplicates = facts.records;
-        result.entry.download = known->id;
-        result.station = known->station;
-        store_->logImport(known->series, known->id, result.entry);
-        store_->commit();
-        return result;
-    }
-    std::vector<StoredDownload> downloads = store_->downloadsOf(series);
-    checkBeforeAdding(series, facts.header, result.station, downloads);
-    const StoredDownload added = addDownloadRow(series, file, facts, origin, result.entry);
-
-    // The verdicts the file brings, of stored records and of its own, a slice of its times
-    // at a time; then its records, each with its verdict (most are taken, and an update of
-    // each one that is not would cost more than its insert).
-    ImportPlan plan(added, std::move(downloads), facts, file);
-    addOwnRecords(file, facts, added, settleStored(plan, added, result.station));
-
-    const ImportPlan::Figures f = plan.figures();
-    result.entry.added = f.added;
-    result.entry.duplicates = facts.records - f.added;
-    result.entry.conflicts = f.conflicts;
-    result.entry.download = added.id;
-    store_->addToSeries(series, f.added, f.conflicts);
-    redigestSeries(series);
-    store_->logImport(series, added.id, result.entry);
-    store_->commit();
-    return result;
-}
-
-void StoreArchive::checkBeforeAdding(std::int64_t series, const logger::LogHeader& header,
-                                     const std::string& station,
-                                     const std::vector<StoredDownload>& stored) {
-    // The series' figures are added to: damaged ones would be kept as if sound. The series
-    // was found by its identity, which is not in its digest but follows from its header: a
-    // damaged one would have made a second series of the same devices.
-    const std::vector<std::uint8_t> identity = seriesIdentity(header);
-    for (const SeriesInfo& s : store_->series()) {
-        if (s.id == series) {
-            if (const auto damage = seriesDamage(s)) {
-                throw damaged(store_->location(), *damage);
-            }
-        } else if (seriesIdentity(s.header) == identity) {
-            throw damaged(store_->location(),
-                          "station " + shownText(s.station) +
-                              ": its series' identity does not match its header");
-        }
-    }
-    // The plan picks the downloads it reads by their valid times.
-    for (const StoredDownload& d : stored) {
-        if (const auto damage = downloadRowDamage(d)) {
-            throw damaged(store_->location(), downloadPlace(station, d) + ": " + *damage);
-        }
-    }
-}
-
-StoredDownload StoreArchive::addDownloadRow(std::int64_t series, const logger::SourceFile& file,
-                                            const FileFacts& facts,
-                                            const std::optional<DownloadOrigin>& origin,
-                                            const ImportEntry& entry) {
-    std::error_code ec;
-    const NewDownload row{
-        .name = entry.name,
-        .path =
-            origin ? origin->path : platform::pathText(std::filesystem::absolute(file.path, ec)),
-        .size = facts.size,
-        .sha256 = facts.sha256,
-        .importedAt = entry.importedAt,
-        .records = facts.records,
-        .first = facts.first,
-        .minValid = facts.minValid,
-        .maxValid = facts.maxValid,
-        .withoutTime = facts.withoutTime};
-    return StoredDownload{.id = store_->addDownload(series, row),
-                          .name = row.name,
-                          .path = row.path,
-                          .size = row.size,
-                          .sha256 = row.sha256,
-                          .records = row.records,
-                          .first = row.first,
-                          .minValid = row.minValid,
-                          .maxValid = row.maxValid,
-                          .withoutTime = row.withoutTime,
-                          .series = series,
-                          .digest = {}};
-}
-
-std::vector<OwnVerdict> StoreArchive::settleStored(ImportPlan& plan, const StoredDownload& added,
-                                                   const std::string& station) {
-    std::vector<OwnVerdict> own;
-    // The stored downloads whose verdicts change: their digests are made again at the end.
-    // Each is read whole, and checked, before its first change: an import never builds on
-    // damage, nor hides it under a new digest.
-    std::set<std::int64_t> checked;
-    std::set<std::int64_t> changedDownloads;
-    const auto relatedRow = [&](std::int64_t download) -> const StoredDownload& {
-        for (const StoredDownload& d : plan.related()) {
-            if (d.id == download) {
-                return d;
-            }
-        }
-        throw std::logic_error("a download the plan reads is one it relates");
-    };
-    {
-        const auto stored = store_->records(Store::Reading::InImport);
-        const auto scan = [&](std::int64_t download,
-                              const std::function<void(const StoredRecord&)>& visit) {
-            if (checked.insert(download).second) {
-                readDownload(*stored, station, relatedRow(download), visit);
-                return;
-            }
-            stored->openDownload(download);
-            StoredRecord r;
-            while (stored->next(r)) {
-                visit(r);
-            }
-        };
-        for (std::size_t slice = 0; slice < plan.slices(); ++slice) {
-            std::vector<GroupMember> changed = plan.settleSlice(slice, scan);
-            const auto firstOwn = std::stable_partition(
-                changed.begin(), changed.end(),
-                [&](const GroupMember& m) { return m.place.download != added.id; });
-            for (auto m = firstOwn; m != changed.end(); ++m) {
-                own.push_back({.position = m->place.position,
-                               .earlierDownload = m->earlier ? m->earlier->download : 0,
-                               .earlierPosition = m->earlier ? m->earlier->position : 0,
-                               .state = m->state,
-                               .hasEarlier = m->earlier.has_value()});
-            }
-            changed.erase(firstOwn, changed.end());
-            for (const GroupMember& m : changed) {
-                changedDownloads.insert(m.place.download);
-            }
-            store_->setVerdicts(changed);
-        }
-    }
-    if (!changedDownloads.empty()) {
-        const auto again = store_->records(Store::Reading::InImport);
-        for (const std::int64_t id : changedDownloads) {
-            const StoredDownload& d = relatedRow(id);
-            DownloadDigest digest(d);
-            again->openDownload(id);
-            StoredRecord r;
-            while (again->next(r)) {
-                digest.add(r);
-            }
-            store_->setDigest(id, digest.finish());
-        }
-    }
-    std::sort(own.begin(), own.end(),
-              [](const OwnVerdict& a, const OwnVerdict& b) { return a.position < b.position; });
-    return own;
-}
-
-void StoreArchive::addOwnRecords(const logger::SourceFile& file, const FileFacts& facts,
-                                 const StoredDownload& added, const std::vector<OwnVerdict>& own) {
-    DownloadDigest addedDigest(added);
-    store_->addRecords(added.id, [&](const Store::Records& store) {
-        StoredRecord kept;
-        const auto add = [&](std::int64_t position, const logger::LogRecord& r, State state,
-                             const std::optional<RecordPlace>& earlier) {
-            kept.position = position;
-            kept.record = r;
-            kept.state = state;
-            kept.earlier = earlier;
-            addedDigest.add(kept);
-            store(position, r, state, earlier);
-        };
-        auto next = own.begin();
-        forEachRecord(file, facts, [&](std::int64_t position, const logger::LogRecord& r) {
-            if (next != own.end() && next->position == position) {
-                add(position, r, next->state,
-                    next->hasEarlier
-                        ? std::optional(RecordPlace{next->earlierDownload, next->earlierPosition})
-                        : std::nullopt);
-                ++next;
-            } else {
-                add(position, r, State::Taken, std::nullopt);
-            }
-        });
-    });
-    store_->setDigest(added.id, addedDigest.finish());
-}
-
-void StoreArchive::redigestSeries(std::int64_t series) {
+void Archive::redigestSeries(std::int64_t series) {
     for (const SeriesInfo& s : store_->series()) {
         if (s.id == series) {
             store_->setSeriesDigest(series, seriesDigest(s));
@@ -444,7 +115,7 @@ void StoreArchive::redigestSeries(std::int64_t series) {
     }
 }
 
-void StoreArchive::addClockCheck(std::int64_t series, const std::string& check) {
+void Archive::addClockCheck(std::int64_t series, const std::string& check) {
     inTransaction([&] {
         store_->addClockCheck(series, check);
         store_->logClockChange(
@@ -453,7 +124,7 @@ void StoreArchive::addClockCheck(std::int64_t series, const std::string& check) 
     });
 }
 
-void StoreArchive::removeClockChecks(std::int64_t series, const std::vector<std::string>& checks) {
+void Archive::removeClockChecks(std::int64_t series, const std::vector<std::string>& checks) {
     inTransaction([&] {
         const std::string at = nowText();
         const std::string by = store_->user();
@@ -482,8 +153,8 @@ void StoreArchive::removeClockChecks(std::int64_t series, const std::vector<std:
 // The download's records out, and the verdicts of the others' records that shared a time
 // with one of them settled again without it: a record's verdict depends on the records of
 // its time alone, and join order among the others stays as it was.
-ImportEntry StoreArchive::takeOut(std::int64_t series, const StoredDownload& gone,
-                                  const std::vector<StoredDownload>& others) {
+ImportEntry Archive::takeOut(std::int64_t series, const StoredDownload& gone,
+                             const std::vector<StoredDownload>& others) {
     std::vector<StoredDownload> order = others;
     std::sort(order.begin(), order.end(), joinsBefore);
     const auto stored = store_->records(Store::Reading::InImport);
@@ -544,10 +215,9 @@ ImportEntry StoreArchive::takeOut(std::int64_t series, const StoredDownload& gon
     return e;
 }
 
-std::vector<GroupMember> StoreArchive::sharingMembers(StoredRecords& stored,
-                                                      const StoredDownload& gone,
-                                                      const std::vector<StoredDownload>& order,
-                                                      const std::vector<std::uint64_t>& keys) {
+std::vector<GroupMember> Archive::sharingMembers(StoredRecords& stored, const StoredDownload& gone,
+                                                 const std::vector<StoredDownload>& order,
+                                                 const std::vector<std::uint64_t>& keys) {
     // Only a download whose valid times reach over the removed one's, or that has records
     // without a valid time as it has, can hold a record of one of its times.
     std::vector<GroupMember> members;
@@ -573,8 +243,8 @@ std::vector<GroupMember> StoreArchive::sharingMembers(StoredRecords& stored,
     return members;
 }
 
-void StoreArchive::redigestChanged(const std::vector<StoredDownload>& downloads,
-                                   const std::vector<GroupMember>& changed) {
+void Archive::redigestChanged(const std::vector<StoredDownload>& downloads,
+                              const std::vector<GroupMember>& changed) {
     std::set<std::int64_t> redone;
     for (const GroupMember& m : changed) {
         redone.insert(m.place.download);
@@ -597,7 +267,7 @@ void StoreArchive::redigestChanged(const std::vector<StoredDownload>& downloads,
     }
 }
 
-void StoreArchive::holdSeries(std::int64_t series) {
+void Archive::holdSeries(std::int64_t series) {
     const auto header = store_->headerOf(series);
     if (!header) {
         throw IoError::aboutPlace(store_->location(), "holds no series " + std::to_string(series));
@@ -605,7 +275,7 @@ void StoreArchive::holdSeries(std::int64_t series) {
     store_->seriesFor(*header);
 }
 
-ImportEntry StoreArchive::removeDownload(std::int64_t series, std::int64_t download) {
+ImportEntry Archive::removeDownload(std::int64_t series, std::int64_t download) {
     return inTransaction([&] {
         holdSeries(series);
         std::vector<StoredDownload> downloads = store_->downloadsOf(series);
@@ -622,7 +292,7 @@ ImportEntry StoreArchive::removeDownload(std::int64_t series, std::int64_t downl
     });
 }
 
-std::vector<ImportEntry> StoreArchive::removeSeries(std::int64_t series) {
+std::vector<ImportEntry> Archive::removeSeries(std::int64_t series) {
     return inTransaction([&] {
         holdSeries(series);
         // Its checks, read while its downloads still list it.
@@ -656,8 +326,8 @@ std::vector<ImportEntry> StoreArchive::removeSeries(std::int64_t series) {
     });
 }
 
-std::unique_ptr<logger::RecordSource> StoreArchive::openSeries(std::int64_t series,
-                                                               const Period& period) {
+std::unique_ptr<logger::RecordSource> Archive::openSeries(std::int64_t series,
+                                                          const Period& period) {
     // The pass's read transaction first: the series' figures are those of its records.
     auto records = store_->records(Store::Reading::OwnPass);
     const SeriesInfo s = checkedSeries(series);
@@ -671,7 +341,7 @@ std::unique_ptr<logger::RecordSource> StoreArchive::openSeries(std::int64_t seri
                                                  std::move(checks));
 }
 
-std::int64_t StoreArchive::recordsWithoutTime(std::int64_t series) {
+std::int64_t Archive::recordsWithoutTime(std::int64_t series) {
     // The stored figure counts every record of a download; a duplicate without a time is
     // no record of the series, so the records are looked at.
     std::int64_t n = 0;
@@ -719,8 +389,8 @@ void copyTimes(const SeriesInfo& s, Archive& target,
     }
 }
 
-void StoreArchive::copyInto(Archive& target, const std::function<void(const ImportResult&)>& done,
-                            const std::function<void(const CopiedTimes&)>& times) {
+void Archive::copyInto(Archive& target, const std::function<void(const ImportResult&)>& done,
+                       const std::function<void(const CopiedTimes&)>& times) {
     const auto temporary = std::filesystem::temp_directory_path() /
                            ("quillognt-copy-" + std::to_string(std::random_device{}()) + ".log");
     struct Remove {
@@ -756,9 +426,9 @@ void StoreArchive::copyInto(Archive& target, const std::function<void(const Impo
     }
 }
 
-std::optional<std::string> StoreArchive::downloadDamage(StoredRecords& records, const SeriesInfo& s,
-                                                        const StoredDownload& d, bool first,
-                                                        std::int64_t& read) {
+std::optional<std::string> Archive::downloadDamage(StoredRecords& records, const SeriesInfo& s,
+                                                   const StoredDownload& d, bool first,
+                                                   std::int64_t& read) {
     if (const auto damage = downloadRowDamage(d)) {
         return damage;
     }
@@ -793,8 +463,8 @@ std::optional<std::string> StoreArchive::downloadDamage(StoredRecords& records, 
     return std::nullopt;
 }
 
-VerifyFigures StoreArchive::verify(const std::string& station,
-                                   const std::function<void(const std::string&)>& found) {
+VerifyFigures Archive::verify(const std::string& station,
+                              const std::function<void(const std::string&)>& found) {
     VerifyFigures f;
     const auto say = [&](const std::string& finding) {
         ++f.findings;
@@ -839,10 +509,8 @@ VerifyFigures StoreArchive::verify(const std::string& station,
     return f;
 }
 
-}  // namespace
-
 std::unique_ptr<Archive> archiveOver(std::unique_ptr<Store> store) {
-    return std::make_unique<StoreArchive>(std::move(store));
+    return std::make_unique<Archive>(std::move(store));
 }
 
 }  // namespace archive
