@@ -32,7 +32,8 @@ using platform::IoError;
 
 namespace {
 
-constexpr int kSchemaVersion = 5;
+// The server's schema version, kept in archive_meta; a file archive's is kSchemaVersion.
+constexpr int kServerSchemaVersion = 5;
 // Taken while the schema is made, so two first imports do not both make it.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_lock(5149284)";
 constexpr const char* kSchemaUnlock = "SELECT pg_advisory_unlock(5149284)";
@@ -202,18 +203,18 @@ void PgStore::prepare() {
         throw damaged(c_.location(),
                       "its version " + std::to_string(*found) + " is none this program made");
     }
-    if (found && *found < kSchemaVersion) {
+    if (found && *found < kServerSchemaVersion) {
         // One transaction, and one program at a time: another may be doing the same.
         c_.exec(kSchemaLock);
         try {
             c_.script("BEGIN");
-            if (const auto now = version(); now && *now < kSchemaVersion) {
+            if (const auto now = version(); now && *now < kServerSchemaVersion) {
                 c_.script(upgradeFrom(*now));
                 if (*now < 5) {
                     digestAll(*this);
                 }
                 c_.exec("UPDATE archive_meta SET value = $1 WHERE name = 'schema_version'",
-                        {decimal(kSchemaVersion)});
+                        {decimal(kServerSchemaVersion)});
             }
             c_.script("COMMIT");
         } catch (...) {
@@ -223,11 +224,11 @@ void PgStore::prepare() {
         c_.exec(kSchemaUnlock);
         found = version();
     }
-    if (found && *found > kSchemaVersion) {
+    if (found && *found > kServerSchemaVersion) {
         throw IoError::aboutPlace(c_.location(), "is an archive of a newer version (" +
                                                      std::to_string(*found) +
                                                      ") than this program reads (" +
-                                                     std::to_string(kSchemaVersion) + ")");
+                                                     std::to_string(kServerSchemaVersion) + ")");
     }
 }
 

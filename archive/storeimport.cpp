@@ -61,8 +61,8 @@ ImportResult startedImport(const logger::SourceFile& file, const FileFacts& fact
 }  // namespace
 
 ImportResult Archive::importDownload(const logger::SourceFile& file,
-                                          const std::optional<DownloadOrigin>& origin,
-                                          bool onlyLoggerFiles) {
+                                     const std::optional<DownloadOrigin>& origin,
+                                     bool onlyLoggerFiles) {
     std::error_code ec;
     if (!store_->file().empty() && std::filesystem::equivalent(file.path, store_->file(), ec)) {
         throw IoError(kImportAction, file.path, "it is the archive itself");
@@ -108,7 +108,7 @@ ImportResult Archive::importDownload(const logger::SourceFile& file,
 }
 
 ImportResult Archive::importOnce(const logger::SourceFile& file, const FileFacts& facts,
-                                      const std::optional<DownloadOrigin>& origin) {
+                                 const std::optional<DownloadOrigin>& origin) {
     store_->beginImport();
     ImportResult result = startedImport(file, facts, origin);
     // The series first: holding it, no other import of the same bytes can slip in between
@@ -146,8 +146,8 @@ ImportResult Archive::importOnce(const logger::SourceFile& file, const FileFacts
 }
 
 void Archive::checkBeforeAdding(std::int64_t series, const logger::LogHeader& header,
-                                     const std::string& station,
-                                     const std::vector<StoredDownload>& stored) {
+                                const std::string& station,
+                                const std::vector<StoredDownload>& stored) {
     // The series' figures are added to: damaged ones would be kept as if sound. The series
     // was found by its identity, which is not in its digest but follows from its header: a
     // damaged one would have made a second series of the same devices.
@@ -172,9 +172,9 @@ void Archive::checkBeforeAdding(std::int64_t series, const logger::LogHeader& he
 }
 
 StoredDownload Archive::addDownloadRow(std::int64_t series, const logger::SourceFile& file,
-                                            const FileFacts& facts,
-                                            const std::optional<DownloadOrigin>& origin,
-                                            const ImportEntry& entry) {
+                                       const FileFacts& facts,
+                                       const std::optional<DownloadOrigin>& origin,
+                                       const ImportEntry& entry) {
     std::error_code ec;
     const NewDownload row{
         .name = entry.name,
@@ -202,8 +202,9 @@ StoredDownload Archive::addDownloadRow(std::int64_t series, const logger::Source
                           .digest = {}};
 }
 
-std::vector<Archive::OwnVerdict> Archive::settleStored(ImportPlan& plan, const StoredDownload& added,
-                                                   const std::string& station) {
+std::vector<Archive::OwnVerdict> Archive::settleStored(ImportPlan& plan,
+                                                       const StoredDownload& added,
+                                                       const std::string& station) {
     std::vector<OwnVerdict> own;
     // The stored downloads whose verdicts change: their digests are made again at the end.
     // Each is read whole, and checked, before its first change: an import never builds on
@@ -270,7 +271,7 @@ std::vector<Archive::OwnVerdict> Archive::settleStored(ImportPlan& plan, const S
 }
 
 void Archive::addOwnRecords(const logger::SourceFile& file, const FileFacts& facts,
-                                 const StoredDownload& added, const std::vector<OwnVerdict>& own) {
+                            const StoredDownload& added, const std::vector<OwnVerdict>& own) {
     DownloadDigest addedDigest(added);
     store_->addRecords(added.id, [&](const Store::Records& store) {
         StoredRecord kept;
