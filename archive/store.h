@@ -16,18 +16,10 @@
 
 namespace archive {
 
-// A download about to be stored: where it came from and what its records hold.
-struct NewDownload {
-    std::string name;
-    std::string path;  // absolute
-    std::int64_t size = 0;
-    std::string sha256;
+// A download about to be stored: where it came from and what its records hold, as it will
+// be kept (its number, series and digest not yet), and when it came.
+struct NewDownload : StoredDownload {
     std::string importedAt;
-    std::int64_t records = 0;
-    std::optional<logger::Minutes> first;
-    std::optional<logger::Minutes> minValid;
-    std::optional<logger::Minutes> maxValid;
-    std::int64_t withoutTime = 0;
 };
 
 // A download with these bytes, already kept.

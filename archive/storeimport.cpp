@@ -176,30 +176,24 @@ StoredDownload Archive::addDownloadRow(std::int64_t series, const logger::Source
                                        const std::optional<DownloadOrigin>& origin,
                                        const ImportEntry& entry) {
     std::error_code ec;
-    const NewDownload row{
-        .name = entry.name,
-        .path =
-            origin ? origin->path : platform::pathText(std::filesystem::absolute(file.path, ec)),
-        .size = facts.size,
-        .sha256 = facts.sha256,
-        .importedAt = entry.importedAt,
-        .records = facts.records,
-        .first = facts.first,
-        .minValid = facts.minValid,
-        .maxValid = facts.maxValid,
-        .withoutTime = facts.withoutTime};
-    return StoredDownload{.id = store_->addDownload(series, row),
-                          .name = row.name,
-                          .path = row.path,
-                          .size = row.size,
-                          .sha256 = row.sha256,
-                          .records = row.records,
-                          .first = row.first,
-                          .minValid = row.minValid,
-                          .maxValid = row.maxValid,
-                          .withoutTime = row.withoutTime,
-                          .series = series,
-                          .digest = {}};
+    NewDownload row{StoredDownload{.id = 0,
+                                   .name = entry.name,
+                                   .path = origin ? origin->path
+                                                  : platform::pathText(
+                                                        std::filesystem::absolute(file.path, ec)),
+                                   .size = facts.size,
+                                   .sha256 = facts.sha256,
+                                   .records = facts.records,
+                                   .first = facts.first,
+                                   .minValid = facts.minValid,
+                                   .maxValid = facts.maxValid,
+                                   .withoutTime = facts.withoutTime,
+                                   .series = series,
+                                   .digest = {}},
+                    entry.importedAt};
+    StoredDownload added = row;
+    added.id = store_->addDownload(series, row);
+    return added;
 }
 
 std::vector<Archive::OwnVerdict> Archive::settleStored(ImportPlan& plan,
