@@ -10,22 +10,24 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "archive/importline.h"
+#include "archive/seriespick.h"
 #include "cli/archive_verify.h"
-#include "cli/archiveoptions.h"
 #include "cli/batch.h"
-#include "cli/options.h"
 #include "convert/conversion.h"
 #include "logger/join.h"
 #include "logger/scan.h"
 #include "logger/timebasis.h"
 #include "logger/timecheck.h"
+#include "options/options.h"
+#include "options/seriesoptions.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr const char* kProgram = "quillognt-archive";
-constexpr cli::Usage kUsage{kProgram, "Run with --help for more information."};
+constexpr options::Usage kUsage{kProgram, "Run with --help for more information."};
 
 struct Options {
     std::string db;
@@ -34,7 +36,7 @@ struct Options {
     convert::OutputFormat format = convert::OutputFormat::Csv;
     std::string output;
     std::vector<std::string> files;
-    cli::SeriesChoice choice;
+    options::SeriesChoice choice;
     std::string word;         // the basis or the clock check to keep, the download to remove
     std::string removeCheck;  // clock --remove WHEN
     bool clear = false;       // clock --clear
@@ -74,7 +76,7 @@ int importFiles(const Options& o) {
     }
     std::unique_ptr<archive::Archive> a;
     try {
-        a = archive::openArchive(cli::archiveLocation(o.db), true);
+        a = archive::openArchive(options::archiveLocation(o.db), true);
         // A new archive is said, so that a mistyped name does not start one quietly.
         if (a->created()) {
             std::cerr << kProgram << ": created the archive \"" << a->location() << "\"\n";
@@ -93,7 +95,7 @@ int importFiles(const Options& o) {
         try {
             const archive::ImportResult r =
                 a->importLoggerFile({platform::os::pathFromUtf8(name), name});
-            std::cout << cli::importLine(name, r) << '\n';
+            std::cout << archive::importLine(name, r) << '\n';
             std::cout.flush();
         } catch (const std::exception& e) {
             fail(e);
@@ -105,7 +107,7 @@ int importFiles(const Options& o) {
 
 // Every download of the archive into another, one line each as an import writes it.
 int copyArchive(const Options& o) {
-    const auto from = archive::openArchiveToRead(cli::archiveLocation(o.db));
+    const auto from = archive::openArchiveToRead(options::archiveLocation(o.db));
     // A server archive is made on first use; a file one as an import makes it.
     const auto to = archive::openArchive(o.output, true);
     if (to->created()) {
@@ -114,7 +116,7 @@ int copyArchive(const Options& o) {
     from->copyInto(
         *to,
         [](const archive::ImportResult& r) {
-            std::cout << cli::importLine(r.entry.name, r) << '\n';
+            std::cout << archive::importLine(r.entry.name, r) << '\n';
             std::cout.flush();
         },
         [&](const archive::CopiedTimes& t) {
@@ -146,11 +148,11 @@ void printSeries(const archive::SeriesInfo& s, std::int64_t number, logger::Cale
               << "first: " << timeOrNone(s.first, c) << '\n'
               << "last: " << timeOrNone(s.last, c) << '\n'
               << "series: " << number << '\n'
-              << "base channel: " << cli::deviceText(s.header.BaseType(), s.header.BaseScale())
+              << "base channel: " << archive::deviceText(s.header.BaseType(), s.header.BaseScale())
               << '\n';
     if (!s.extension.empty()) {
         std::cout << "extension channel: "
-                  << cli::deviceText(s.header.ExtType(), s.header.ExtScale()) << '\n';
+                  << archive::deviceText(s.header.ExtType(), s.header.ExtScale()) << '\n';
     }
     std::cout << "downloads: " << s.downloads << '\n' << "conflicts: " << s.conflicts << '\n';
     // Only a series read in a basis says so: the others' blocks are as they were.
@@ -170,7 +172,7 @@ void printSeries(const archive::SeriesInfo& s, std::int64_t number, logger::Cale
 }
 
 int listStations(const Options& o) {
-    const auto a = archive::openArchiveToRead(cli::archiveLocation(o.db));
+    const auto a = archive::openArchiveToRead(options::archiveLocation(o.db));
     const std::vector<archive::SeriesInfo> all = a->series();
     if (all.empty()) {
         std::cout << "The archive \"" << a->location() << "\" holds no station yet.\n";
@@ -244,12 +246,12 @@ int takeBackChecks(archive::Archive& a, const Options& o, const archive::SeriesI
 // Keeps a series' time basis, or adds a check of its clock, once they are known to go
 // together (no check at a time the basis skips).
 int keepTime(const Options& o, bool basis) {
-    const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
-    const archive::SeriesInfo s = cli::pickSeries(*a, o.choice);
+    const auto a = archive::openArchive(options::archiveLocation(o.db), false);
+    const archive::SeriesInfo s = options::pickSeries(*a, o.choice);
     if (!basis && (o.clear || !o.removeCheck.empty())) {
         return takeBackChecks(*a, o, s);
     }
-    cli::TimeBasisOptions t;
+    options::TimeBasisOptions t;
     t.basis = logger::TimeBasis::parse(basis ? o.word : s.basis);
     for (const auto& check : s.clockChecks) {
         t.clockChecks.push_back(logger::parseClockCheck(check));
@@ -257,7 +259,7 @@ int keepTime(const Options& o, bool basis) {
     if (!basis) {
         t.clockChecks.push_back(logger::parseClockCheck(o.word));
     }
-    if (const std::string mistake = cli::timeBasisMistake(t); !mistake.empty()) {
+    if (const std::string mistake = options::timeBasisMistake(t); !mistake.empty()) {
         throw logger::TimeBasisError(inArchiveWords(mistake, s, basis));
     }
     if (basis) {
@@ -272,8 +274,8 @@ int keepTime(const Options& o, bool basis) {
         std::cout.flush();
         // What the checks now do to the series, as its export will show it.
         std::vector<std::string> warnings;
-        cli::checkSeries(*a->openSeries(s.id, archive::Period{}), t, &warnings, o.calendar);
-        cli::writeWarnings(std::cerr, kProgram, warnings);
+        options::checkSeries(*a->openSeries(s.id, archive::Period{}), t, &warnings, o.calendar);
+        options::writeWarnings(std::cerr, kProgram, warnings);
     }
     return finish(0);
 }
@@ -314,9 +316,9 @@ void printEntry(const archive::ImportEntry& e, logger::CalendarFormat c) {
 }
 
 int listDownloads(const Options& o) {
-    const archive::Period period = cli::periodOf(o.choice);
-    const auto a = archive::openArchiveToRead(cli::archiveLocation(o.db));
-    const archive::SeriesInfo s = cli::pickSeries(*a, o.choice);
+    const archive::Period period = options::periodOf(o.choice);
+    const auto a = archive::openArchiveToRead(options::archiveLocation(o.db));
+    const archive::SeriesInfo s = options::pickSeries(*a, o.choice);
     for (const archive::ImportEntry& e : a->importLog(s.id)) {
         // A download reaches into the period when any of its valid times could lie in it.
         if (!period.whole() && (!e.minValid || (period.to && *e.minValid >= *period.to) ||
@@ -347,8 +349,8 @@ std::string countText(std::int64_t n, const char* one, const char* many) {
 }
 
 int removeFromArchive(const Options& o) {
-    const auto a = archive::openArchive(cli::archiveLocation(o.db), false);
-    const archive::SeriesInfo s = cli::pickSeries(*a, o.choice);
+    const auto a = archive::openArchive(options::archiveLocation(o.db), false);
+    const archive::SeriesInfo s = options::pickSeries(*a, o.choice);
     const std::string station = archive::shownStation(s.station);
     if (o.all) {
         std::cout << "removing the whole series:\n";
@@ -390,26 +392,27 @@ int removeFromArchive(const Options& o) {
 // Opens the chosen series over its period; warns of the records a period leaves out.
 // `time` gets the series' time basis and clock checks.
 std::unique_ptr<logger::RecordSource> openChosen(archive::Archive& a, const Options& o,
-                                                 cli::TimeBasisOptions& time) {
-    const archive::Period period = cli::periodOf(o.choice);
-    const archive::SeriesInfo s = cli::pickSeries(a, o.choice);
-    time = cli::storedTime(s);
-    if (const auto warning = cli::leftOutWarning(a, s, period)) {
+                                                 options::TimeBasisOptions& time) {
+    const archive::Period period = options::periodOf(o.choice);
+    const archive::SeriesInfo s = options::pickSeries(a, o.choice);
+    time = options::storedTime(s);
+    if (const auto warning = archive::leftOutWarning(a, s, period)) {
         std::cerr << kProgram << ": " << *warning << '\n';
     }
     return a.openSeries(s.id, period);
 }
 
 int exportSeries(const Options& o) {
-    cli::refuseArchiveFiles(cli::archiveLocation(o.db), o.output);
-    const auto a = archive::openArchiveToRead(cli::archiveLocation(o.db));
+    options::refuseArchiveFiles(options::archiveLocation(o.db), o.output);
+    const auto a = archive::openArchiveToRead(options::archiveLocation(o.db));
     if (o.output == "-") {
         // Standard output cannot be taken back: damage is looked for before the first row.
-        const auto look = a->openSeries(cli::pickSeries(*a, o.choice).id, cli::periodOf(o.choice));
+        const auto look =
+            a->openSeries(options::pickSeries(*a, o.choice).id, options::periodOf(o.choice));
         while (look->next()) {
         }
     }
-    cli::TimeBasisOptions time;
+    options::TimeBasisOptions time;
     const auto source = openChosen(*a, o, time);
     const std::string decimal =
         o.decimal.empty() ? platform::os::userDecimalSeparator() : o.decimal;
@@ -421,11 +424,11 @@ int exportSeries(const Options& o) {
     job.clockChecks = time.clockChecks;
     if (!time.clockChecks.empty()) {
         // What the stored clock checks do to the series is found by a pass of its own.
-        const archive::SeriesInfo s = cli::pickSeries(*a, o.choice);
+        const archive::SeriesInfo s = options::pickSeries(*a, o.choice);
         std::vector<std::string> warnings;
-        cli::checkSeries(*a->openSeries(s.id, cli::periodOf(o.choice)), time, &warnings,
-                         o.calendar);
-        cli::writeWarnings(std::cerr, kProgram, warnings);
+        options::checkSeries(*a->openSeries(s.id, options::periodOf(o.choice)), time, &warnings,
+                             o.calendar);
+        options::writeWarnings(std::cerr, kProgram, warnings);
     }
     logger::Progress silent;
     convert::convertSeries(job, *source, silent);
@@ -440,20 +443,20 @@ int exportSeries(const Options& o) {
 }
 
 int checkSeries(const Options& o) {
-    const auto a = archive::openArchiveToRead(cli::archiveLocation(o.db));
-    cli::TimeBasisOptions time;
+    const auto a = archive::openArchiveToRead(options::archiveLocation(o.db));
+    options::TimeBasisOptions time;
     const auto source = openChosen(*a, o, time);
     std::vector<std::string> warnings;
-    const logger::TimeCheck c = cli::checkSeries(*source, time, &warnings, o.calendar);
+    const logger::TimeCheck c = options::checkSeries(*source, time, &warnings, o.calendar);
     std::cout << logger::joinReport(*source->joinFigures(), c, o.calendar);
     std::cout.flush();
-    cli::writeWarnings(std::cerr, kProgram, warnings);
+    options::writeWarnings(std::cerr, kProgram, warnings);
     return finish(0);
 }
 
 int backupArchive(const Options& o) {
-    cli::refuseArchiveFiles(cli::archiveLocation(o.db), o.output);
-    const auto a = archive::openArchiveToRead(cli::archiveLocation(o.db));
+    options::refuseArchiveFiles(options::archiveLocation(o.db), o.output);
+    const auto a = archive::openArchiveToRead(options::archiveLocation(o.db));
     a->backup(platform::os::pathFromUtf8(o.output));
     return finish(0);
 }
@@ -476,22 +479,22 @@ int main(int argc, char** argv) {
     app.set_version_flag("-V,--version", std::string(kProgram) + " " + QUILLOGNT_VERSION);
 
     auto* import = app.add_subcommand("import", "import logger files into the archive");
-    cli::addFileArguments(*import, o.files, "logger files");
+    options::addFileArguments(*import, o.files, "logger files");
     auto* stations = app.add_subcommand("stations", "list the archive's series");
-    cli::addCalendarOption(*stations, o.calendar);
+    options::addCalendarOption(*stations, o.calendar);
     auto* downloads = app.add_subcommand("downloads", "the import log of one station");
-    cli::addSeriesOptions(*downloads, o.choice);
-    cli::addCalendarOption(*downloads, o.calendar);
+    options::addSeriesOptions(*downloads, o.choice);
+    options::addCalendarOption(*downloads, o.calendar);
     auto* exporting = app.add_subcommand("export", "write a station's series as a table");
-    cli::addSeriesOptions(*exporting, o.choice);
-    cli::addFormatOption(*exporting, o.format);
-    cli::addCalendarOption(*exporting, o.calendar);
-    cli::addDecimalOption(*exporting, o.decimal);
+    options::addSeriesOptions(*exporting, o.choice);
+    options::addFormatOption(*exporting, o.format);
+    options::addCalendarOption(*exporting, o.calendar);
+    options::addDecimalOption(*exporting, o.decimal);
     exporting->add_option("-o,--output", o.output, "output file; \"-\" writes to standard output")
         ->required();
     auto* check = app.add_subcommand("check", "check the record times of a station's series");
-    cli::addSeriesOptions(*check, o.choice);
-    cli::addCalendarOption(*check, o.calendar);
+    options::addSeriesOptions(*check, o.choice);
+    options::addCalendarOption(*check, o.calendar);
     auto* basis = app.add_subcommand(
         "basis", "keep what a station's logger clock showed, for every output of its series");
     basis->add_option("STATION", o.choice.station, "the station's serial number")->required();
@@ -539,7 +542,7 @@ int main(int argc, char** argv) {
         ->required();
 
     const platform::os::Arguments args(argc, argv);
-    if (const auto status = cli::parseCommandLine(app, args.argc(), args.argv(), kUsage)) {
+    if (const auto status = options::parseCommandLine(app, args.argc(), args.argv(), kUsage)) {
         return *status;
     }
     // A file size limit then fails the import as a full disk does, instead of ending the
@@ -551,7 +554,7 @@ int main(int argc, char** argv) {
         }
         // A malformed period is a mistake on the command line, found before any work.
         if (exporting->parsed() || check->parsed() || downloads->parsed()) {
-            cli::periodOf(o.choice);
+            options::periodOf(o.choice);
         }
         if (stations->parsed()) {
             return listStations(o);
@@ -570,27 +573,27 @@ int main(int argc, char** argv) {
         }
         if (basis->parsed() || clock->parsed()) {
             if (clock->parsed() && o.word.empty() && o.removeCheck.empty() && !o.clear) {
-                return cli::usageError(kUsage,
-                                       "clock: give WHEN=SECONDS, --remove WHEN or --clear");
+                return options::usageError(kUsage,
+                                           "clock: give WHEN=SECONDS, --remove WHEN or --clear");
             }
             return keepTime(o, basis->parsed());
         }
         if (remove->parsed()) {
             if (o.word.empty() && !o.all) {
-                return cli::usageError(
+                return options::usageError(
                     kUsage, "remove: give DOWNLOAD, or --series N --all for a whole series");
             }
             return removeFromArchive(o);
         }
         if (verify->parsed()) {
-            const auto a = archive::openArchiveToRead(cli::archiveLocation(o.db));
+            const auto a = archive::openArchiveToRead(options::archiveLocation(o.db));
             return finish(cli::verifyArchive(*a, o.choice.station, std::cout));
         }
         return backupArchive(o);
     } catch (const CLI::ValidationError& e) {
-        return cli::usageError(kUsage, e.what());
+        return options::usageError(kUsage, e.what());
     } catch (const logger::TimeBasisError& e) {
-        return cli::usageError(kUsage, e.what());
+        return options::usageError(kUsage, e.what());
     } catch (const std::exception& e) {
         fail(e);
         return 1;
