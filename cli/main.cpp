@@ -328,12 +328,7 @@ int run(const Options& o) {
                               [&](std::size_t i, bool alone) {
                                   return processFile(batch, i, showProgress, alone, rowThreads);
                               });
-    std::cout.flush();
-    if (!std::cout) {
-        std::cerr << cli::errorLine(kProgram, "cannot write to standard output");
-        return cli::kExitFailure;
-    }
-    return cli::exitStatus(failures);
+    return cli::outputStatus(kProgram, cli::exitStatus(failures));
 }
 
 }  // namespace
