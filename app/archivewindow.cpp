@@ -28,8 +28,8 @@
 #include "app/gauge.h"
 #include "app/seriescaption.h"
 #include "app/windowservices.h"
+#include "archive/importline.h"
 #include "archive/pgarchive.h"
-#include "cli/archiveoptions.h"
 #include "lang/language.h"
 
 namespace {
@@ -93,7 +93,7 @@ void importEach(const std::vector<logger::SourceFile>& files, const std::string&
         }
         try {
             told.add(utf8(language::say(
-                         cli::importLine(files[i].name, a->importLoggerFile(files[i])), lang)),
+                         archive::importLine(files[i].name, a->importLoggerFile(files[i])), lang)),
                      Outcome::Imported);
         } catch (const std::exception& e) {
             told.add(messageOf(e, lang), Outcome::Failed);

@@ -183,15 +183,13 @@ void ChartWindow::setLanguage(int langIndex) {
                                          seriesCaption(series_, calendar_()) + QLatin1Char(']'));
 }
 
-void ChartWindow::setSeries(archive::SeriesRef series, logger::TimeBasis basis,
-                            std::vector<logger::ClockCheck> clockChecks) {
+void ChartWindow::setSeries(archive::SeriesRef series, std::shared_ptr<SeriesTime> time) {
     series_ = std::move(series);
     stale_ = true;
-    basis_ = std::move(basis);
-    clockChecks_ = std::move(clockChecks);
+    time_ = std::move(time);
     basisChoice_->setEditText(basisText());
-    axisChoice_->setEnabled(!basis_.local());
-    if (basis_.local()) {
+    axisChoice_->setEnabled(!time_->basis.local());
+    if (time_->basis.local()) {
         axisChoice_->setCurrentIndex(0);
     }
     setLanguage(lang_);
@@ -216,19 +214,19 @@ void ChartWindow::showEvent(QShowEvent* event) {
 }
 
 QString ChartWindow::basisText() const {
-    return basis_.local() ? text("localBasis") : QString::fromStdString(basis_.text());
+    return time_->basis.local() ? text("localBasis") : QString::fromStdString(time_->basis.text());
 }
 
 bool ChartWindow::chooseBasis(const QString& typed) {
     // "local" is a word of the window's language too.
     const QString chosen = typed.trimmed() == text("localBasis") ? QStringLiteral("local") : typed;
-    if (chosen.toStdString() == basis_.text()) {
+    if (chosen.toStdString() == time_->basis.text()) {
         basisChoice_->setEditText(basisText());
         return true;
     }
     std::string refusal;
     try {
-        basis_ = logger::TimeBasis::parse(chosen.toStdString());
+        time_->basis = logger::TimeBasis::parse(chosen.toStdString());
     } catch (const logger::TimeBasisError& e) {
         refusal = messageOf(e, lang_).toStdString();
     } catch (const platform::IoError& e) {
@@ -241,17 +239,17 @@ bool ChartWindow::chooseBasis(const QString& typed) {
         return false;
     }
     basisChoice_->setEditText(basisText());
-    axisChoice_->setEnabled(!basis_.local());
-    if (basis_.local()) {
+    axisChoice_->setEnabled(!time_->basis.local());
+    if (time_->basis.local()) {
         axisChoice_->setCurrentIndex(0);
     }
-    emit timeBasisChosen(basis_);
+    emit timeBasisChosen(time_->basis);
     reloadIfShown();
     return true;
 }
 
 void ChartWindow::chooseAxis(int axis) {
-    axisChoice_->setCurrentIndex(basis_.local() ? 0 : axis);
+    axisChoice_->setCurrentIndex(time_->basis.local() ? 0 : axis);
     reloadIfShown();
 }
 
@@ -267,9 +265,9 @@ void ChartWindow::load() {
     try {
         const auto source = archive::openPass(series_);
         logger::ChartTimes times;
-        if (!basis_.local()) {
-            times.basis = basis_;
-            times.clockChecks = clockChecks_;
+        if (!time_->basis.local()) {
+            times.basis = time_->basis;
+            times.clockChecks = time_->clockChecks;
             times.utc = axisChoice_->currentIndex() == 1;
         }
         auto d = std::make_unique<logger::ChartData>(logger::loadChart(*source, times));

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/seriestime.h"
 #include "archive/seriesref.h"
 #include "logger/chartdata.h"
 #include "logger/recordsource.h"
@@ -35,10 +36,16 @@ class ChartWindow : public QWidget {
     ~ChartWindow() override;
 
     // The series of the last completed scan (one file, the downloads of a join, or a
-    // series of the archive), with its time basis and clock checks as the main window keeps
-    // them; read at once while the window is shown, else when it is next shown.
+    // series of the archive), with its time basis and clock checks, the main window's own
+    // object; read at once while the window is shown, else when it is next shown.
+    void setSeries(archive::SeriesRef series, std::shared_ptr<SeriesTime> time);
+    // The same with a time basis and clock checks of the chart's own, for a chart without
+    // a main window.
     void setSeries(archive::SeriesRef series, logger::TimeBasis basis = {},
-                   std::vector<logger::ClockCheck> clockChecks = {});
+                   std::vector<logger::ClockCheck> clockChecks = {}) {
+        setSeries(std::move(series), std::make_shared<SeriesTime>(
+                                         SeriesTime{std::move(basis), std::move(clockChecks)}));
+    }
     void setSeries(std::vector<logger::SourceFile> files) {
         setSeries(archive::SeriesRef(std::move(files)));
     }
@@ -55,8 +62,8 @@ class ChartWindow : public QWidget {
 
     const logger::ChartData* data() const { return data_.get(); }
     // The basis the chart is read in: the series', or the one chosen here since.
-    const logger::TimeBasis& timeBasis() const { return basis_; }
-    const std::vector<logger::ClockCheck>& clockChecks() const { return clockChecks_; }
+    const logger::TimeBasis& timeBasis() const { return time_->basis; }
+    const std::vector<logger::ClockCheck>& clockChecks() const { return time_->clockChecks; }
     // Takes a basis typed or picked ("local" also in the window's language); a word that
     // names none is shown in an error box and the choice stays as it was. A basis taken is
     // told by timeBasisChosen. Returns whether it was taken.
@@ -129,6 +136,5 @@ class ChartWindow : public QWidget {
     QComboBox* axisChoice_;
     QToolBar* viewBar_;
     QToolBar* exportBar_;
-    logger::TimeBasis basis_;
-    std::vector<logger::ClockCheck> clockChecks_;
+    std::shared_ptr<SeriesTime> time_ = std::make_shared<SeriesTime>();  // the series'
 };

@@ -118,12 +118,10 @@ void MainWindow::makeChartWindow() {
     connect(ui_->chartButton, &QToolButton::clicked, this, &MainWindow::chartClicked);
     connect(
         this, &MainWindow::scanCompleted, chart_.get(),
-        [this] { chart_->setSeries(series_, basis_, clockChecks_); }, Qt::QueuedConnection);
+        [this] { chart_->setSeries(series_, time_); }, Qt::QueuedConnection);
     connect(chart_.get(), &ChartWindow::timeBasisChosen, this,
-            [this](const logger::TimeBasis& basis) {
-                basis_ = basis;
-                showTimeBasis();
-            });
+            // The chart set it in the series' own time_.
+            [this](const logger::TimeBasis&) { showTimeBasis(); });
 }
 
 // The notes beside the summary, each where no control of the window has to move for it.
@@ -442,24 +440,25 @@ void MainWindow::setCurrentSeries(const archive::SeriesRef& series, const QStrin
     seriesFiles_ = files;
     scanned_ = scanned;
     joinFigures_ = std::move(join);
-    // Its time basis with it: an archive series brings its own, files start in local.
-    basis_ = {};
-    clockChecks_.clear();
+    // Its time basis with it: an archive series brings its own, files start in local. A
+    // new object, so a chart still showing the last series keeps that series' until it is
+    // handed this one.
+    time_ = std::make_shared<SeriesTime>();
     if (const auto* archived = series_.archived()) {
         QString refusal;
         try {
             for (const auto& check : archived->clockChecks) {
-                clockChecks_.push_back(logger::parseClockCheck(check));
+                time_->clockChecks.push_back(logger::parseClockCheck(check));
             }
-            basis_ = logger::TimeBasis::parse(archived->basis);
+            time_->basis = logger::TimeBasis::parse(archived->basis);
         } catch (const logger::TimeBasisError& e) {
             refusal = messageOf(e, languageIndex_);
         } catch (const platform::IoError& e) {
             refusal = messageOf(e, languageIndex_);  // the zones' rules could not be read
         }
         if (!refusal.isEmpty()) {
-            basis_ = {};
-            clockChecks_.clear();
+            time_->basis = {};
+            time_->clockChecks.clear();
             services_.showError(this, refusal);
         }
     }
@@ -472,10 +471,10 @@ void MainWindow::setCurrentSeries(const archive::SeriesRef& series, const QStrin
 void MainWindow::showTimeBasis() {
     // In the logger's own times (local) the window reads as it always has: no note.
     QString note;
-    if (!basis_.local()) {
-        note = text("basisNote").arg(QString::fromStdString(basis_.text()));
-        if (!clockChecks_.empty()) {
-            note += QStringLiteral(", ") + text("clockCheckCount").arg(clockChecks_.size());
+    if (!time_->basis.local()) {
+        note = text("basisNote").arg(QString::fromStdString(time_->basis.text()));
+        if (!time_->clockChecks.empty()) {
+            note += QStringLiteral(", ") + text("clockCheckCount").arg(time_->clockChecks.size());
         }
     }
     basisNote_->setToolTip(note);
@@ -489,9 +488,9 @@ void MainWindow::convertFile(const QString& output) {
         convert::jobAfterScan(scanned_, toPath(logFile()), toPath(output),
                               static_cast<convert::OutputFormat>(ui_->formatButtons->checkedId()),
                               calendar(), platform::os::userDecimalSeparator());
-    job.basis = basis_;
+    job.basis = time_->basis;
     if (!job.basis.local()) {
-        job.clockChecks = clockChecks_;
+        job.clockChecks = time_->clockChecks;
     }
     const archive::SeriesRef series = series_;
     runWhilePainting([&job, &series](logger::Progress& progress) {

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+#include "app/seriestime.h"
 #include "archive/seriesref.h"
 #include "logger/decoders.h"
 #include "logger/recordsource.h"
@@ -43,8 +44,8 @@ class MainWindow : public QWidget, public logger::ScanView {
     // What the series' logger clock showed and how it was corrected: an archive series'
     // own, `local` for files opened, or what the chart window chose since. Save converts in
     // it, and the main window notes it.
-    const logger::TimeBasis& timeBasis() const { return basis_; }
-    const std::vector<logger::ClockCheck>& clockChecks() const { return clockChecks_; }
+    const logger::TimeBasis& timeBasis() const { return time_->basis; }
+    const std::vector<logger::ClockCheck>& clockChecks() const { return time_->clockChecks; }
     // The window's language, an index of lang/language.h's tables.
     std::int32_t languageIndex() const { return languageIndex_; }
 
@@ -154,6 +155,6 @@ class MainWindow : public QWidget, public logger::ScanView {
     QStringList seriesFiles_;
     logger::ScanResult scanned_;
     std::optional<logger::JoinFigures> joinFigures_;  // none for one file
-    logger::TimeBasis basis_;
-    std::vector<logger::ClockCheck> clockChecks_;
+    // The current series' time basis and clock checks, handed to the chart with it.
+    std::shared_ptr<SeriesTime> time_ = std::make_shared<SeriesTime>();
 };

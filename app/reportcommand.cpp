@@ -9,15 +9,16 @@
 
 #include "app/report.h"
 #include "app/seriescaption.h"
+#include "archive/seriespick.h"
 #include "archive/seriesref.h"
-#include "cli/archiveoptions.h"
-#include "cli/options.h"
 #include "convert/job.h"
 #include "convert/outputtarget.h"
 #include "lang/language.h"
 #include "logger/chartdata.h"
 #include "logger/join.h"
 #include "logger/timecheck.h"
+#include "options/options.h"
+#include "options/seriesoptions.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
 
@@ -114,13 +115,13 @@ Drawn fromFiles(const std::vector<std::string>& given, const logger::ChartTimes&
     return d;
 }
 
-Drawn fromArchive(const std::string& given, const cli::SeriesChoice& choice,
+Drawn fromArchive(const std::string& given, const options::SeriesChoice& choice,
                   logger::CalendarFormat calendar, const logger::ChartTimes& times) {
-    const archive::Period period = cli::periodOf(choice);
-    const std::string location = cli::archiveLocation(given);
+    const archive::Period period = options::periodOf(choice);
+    const std::string location = options::archiveLocation(given);
     const auto a = archive::openArchiveToRead(location);
-    const archive::SeriesInfo s = cli::pickSeries(*a, choice);
-    if (const auto warning = cli::leftOutWarning(*a, s, period)) {
+    const archive::SeriesInfo s = options::pickSeries(*a, choice);
+    if (const auto warning = archive::leftOutWarning(*a, s, period)) {
         std::cerr << kProgram << ": " << *warning << '\n';
     }
     const archive::ArchivedSeries series{.location = location,
@@ -134,7 +135,7 @@ Drawn fromArchive(const std::string& given, const cli::SeriesChoice& choice,
     // The series' own basis and clock checks, unless the command line gives others.
     logger::ChartTimes chosen = times;
     if (!chosen.basis) {
-        const cli::TimeBasisOptions stored = cli::storedTime(s);
+        const options::TimeBasisOptions stored = options::storedTime(s);
         chosen = {.basis = stored.basis, .clockChecks = stored.clockChecks, .utc = times.utc};
     }
     if (chosen.utc && (!chosen.basis || chosen.basis->local())) {
@@ -157,8 +158,8 @@ struct ReportOptions {
     std::string decimal;
     std::vector<std::string> inputs;
     std::string archiveFile;
-    cli::SeriesChoice choice;
-    cli::TimeBasisOptions time;
+    options::SeriesChoice choice;
+    options::TimeBasisOptions time;
     std::string languageCode;
     std::string axis = "logger";
     // Set by addReportOptions, for what the parser counted.
@@ -171,10 +172,10 @@ struct ReportOptions {
 
 void addReportOptions(CLI::App& app, ReportOptions& o) {
     app.add_option("--report", o.output, "the report to write (PDF)")->required();
-    cli::addCalendarOption(app, o.calendar);
-    cli::addDecimalOption(app, o.decimal);
-    o.files = cli::addFileArguments(app, o.inputs,
-                                    "logger file, or several downloads of one station to join");
+    options::addCalendarOption(app, o.calendar);
+    options::addDecimalOption(app, o.decimal);
+    o.files = options::addFileArguments(app, o.inputs,
+                                        "logger file, or several downloads of one station to join");
     // Either files or the archive: the files stop being required here and are checked
     // after parsing.
     o.files->required(false);
@@ -183,8 +184,8 @@ void addReportOptions(CLI::App& app, ReportOptions& o) {
                                "$QUILLOGNT_ARCHIVE, else archive.sqlite in the user's data folder)")
                     ->expected(0, 1)
                     ->excludes(o.files);
-    cli::addStationOptions(app, o.choice);
-    cli::addTimeBasisOptions(app, o.time);
+    options::addStationOptions(app, o.choice);
+    options::addTimeBasisOptions(app, o.time);
     app.add_option("--language", o.languageCode,
                    "the report's language, as the window's (default: the system's, else en)")
         ->check(CLI::IsMember({"en", "de", "fr", "es"}));
@@ -206,32 +207,32 @@ void addReportOptions(CLI::App& app, ReportOptions& o) {
 // The mistakes of a parsed command line that no single option shows: options that need
 // others or exclude them, and a malformed period, all found before any work. Returns the
 // exit status of the first, or none.
-std::optional<int> optionMistake(const ReportOptions& o, const cli::Usage& usage) {
+std::optional<int> optionMistake(const ReportOptions& o, const options::Usage& usage) {
     const bool archived = o.archived();
-    const cli::SeriesChoice& choice = o.choice;
+    const options::SeriesChoice& choice = o.choice;
     const bool seriesOptions =
         !choice.station.empty() || choice.series > 0 || !choice.from.empty() || !choice.to.empty();
     if (!archived && o.inputs.empty()) {
-        return cli::usageError(usage, CLI::RequiredError(o.files->get_name()).what());
+        return options::usageError(usage, CLI::RequiredError(o.files->get_name()).what());
     }
     if (!archived && seriesOptions) {
-        return cli::usageError(usage, "--station, --series, --from and --to need --archive");
+        return options::usageError(usage, "--station, --series, --from and --to need --archive");
     }
     if (archived && choice.station.empty()) {
-        return cli::usageError(usage, "--archive needs --station STATION");
+        return options::usageError(usage, "--archive needs --station STATION");
     }
-    if (const std::string mistake = cli::timeBasisMistake(o.time); !mistake.empty()) {
-        return cli::usageError(usage, mistake);
+    if (const std::string mistake = options::timeBasisMistake(o.time); !mistake.empty()) {
+        return options::usageError(usage, mistake);
     }
     if (o.utc() && !archived && o.time.chosen().local()) {
-        return cli::usageError(usage, "--axis utc needs a --time-basis other than local");
+        return options::usageError(usage, "--axis utc needs a --time-basis other than local");
     }
     try {
         if (archived) {
-            cli::periodOf(choice);
+            options::periodOf(choice);
         }
     } catch (const CLI::ValidationError& e) {
-        return cli::usageError(usage, e.what());
+        return options::usageError(usage, e.what());
     }
     return std::nullopt;
 }
@@ -270,7 +271,7 @@ int writeReport(const ReportOptions& o) {
         .basis = o.time.basis, .clockChecks = o.time.clockChecks, .utc = o.utc()};
     try {
         if (o.archived()) {
-            cli::refuseArchiveFiles(cli::archiveLocation(o.archiveFile), o.output);
+            options::refuseArchiveFiles(options::archiveLocation(o.archiveFile), o.output);
         }
         const Drawn drawn = o.archived() ? fromArchive(o.archiveFile, o.choice, o.calendar, times)
                                          : fromFiles(o.inputs, times);
@@ -304,9 +305,10 @@ int runReportCommand(const std::vector<std::string>& args) {
     for (const auto& a : args) {
         argv.push_back(a.c_str());
     }
-    const cli::Usage usage{kProgram, "Run with quillognt --report --help for more information."};
+    const options::Usage usage{kProgram,
+                               "Run with quillognt --report --help for more information."};
     if (const auto status =
-            cli::parseCommandLine(app, static_cast<int>(argv.size()), argv.data(), usage)) {
+            options::parseCommandLine(app, static_cast<int>(argv.size()), argv.data(), usage)) {
         return *status;
     }
     if (const auto status = optionMistake(options, usage)) {

@@ -1,6 +1,11 @@
 #include "cli/archive_verify.h"
 
+#include <iostream>
 #include <ostream>
+
+#include "cli/archive_command.h"
+#include "cli/batch.h"
+#include "options/seriesoptions.h"
 
 namespace cli {
 
@@ -19,10 +24,21 @@ int verifyArchive(archive::Archive& archive, const std::string& station, std::os
     if (f.findings > 0) {
         out << "damage found in " << where << ": " << plural(f.findings, "finding", "findings")
             << " in " << read << '\n';
-        return 1;
+        return kExitFailure;
     }
     out << "no damage found in " << where << ": " << read << " checked\n";
-    return 0;
+    return kExitSuccess;
 }
+
+const ArchiveCommand kVerifyCommand{
+    "verify", "read every download against its digest and say what is damaged",
+    [](CLI::App& c, ArchiveOptions& o) {
+        c.add_option("STATION", o.choice.station,
+                     "only this station's series (default: every station's)");
+    },
+    [](const ArchiveOptions& o) {
+        const auto a = archive::openArchiveToRead(options::archiveLocation(o.db));
+        return finish(verifyArchive(*a, o.choice.station, std::cout));
+    }};
 
 }  // namespace cli

@@ -11,6 +11,15 @@
 
 namespace cli {
 
+int outputStatus(std::string_view program, int status) {
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << errorLine(program, "cannot write to standard output");
+        return kExitFailure;
+    }
+    return status;
+}
+
 std::string errorLine(std::string_view program, std::string_view what) {
     std::string line(program);
     line += ": ";

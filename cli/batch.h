@@ -12,7 +12,7 @@
 namespace cli {
 
 // The exit statuses: every item done, some item failed (2, a mistake in the options, is
-// usageError's in cli/options.h).
+// usageError's in options/options.h).
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 
@@ -20,6 +20,10 @@ inline constexpr int kExitFailure = 1;
 constexpr int exitStatus(int failures) {
     return failures == 0 ? kExitSuccess : kExitFailure;
 }
+
+// `status` once standard output is flushed, or kExitFailure, said on standard error as
+// "PROGRAM: cannot write to standard output", when it could not be written.
+int outputStatus(std::string_view program, int status);
 
 // A failure's line on standard error, as every program writes it: "PROGRAM: WHAT\n".
 std::string errorLine(std::string_view program, std::string_view what);

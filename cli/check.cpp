@@ -11,17 +11,17 @@
 namespace cli {
 
 int checkFiles(const std::vector<std::string>& files, logger::CalendarFormat calendar,
-               const TimeBasisOptions& time, std::ostream& out, std::ostream& err) {
+               const options::TimeBasisOptions& time, std::ostream& out, std::ostream& err) {
     int failures = 0;
     for (const auto& file : files) {
         try {
             const std::filesystem::path path = platform::os::pathFromUtf8(file);
             logger::LogFileSource source({path, file});
             std::vector<std::string> warnings;
-            const logger::TimeCheck c = checkSeries(source, time, &warnings, calendar);
+            const logger::TimeCheck c = options::checkSeries(source, time, &warnings, calendar);
             out << logger::checkReport(platform::pathText(path), c, calendar, false);
             out.flush();
-            writeWarnings(err, "quillognt-convert", warnings);
+            options::writeWarnings(err, "quillognt-convert", warnings);
         } catch (const std::exception& e) {
             out.flush();
             err << errorLine("quillognt-convert", e.what());

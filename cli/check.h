@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "logger/decoders.h"
 #include "logger/timecheck.h"
+#include "options/options.h"
 
 namespace cli {
 
@@ -15,6 +15,6 @@ namespace cli {
 // exit status: 0 when every file could be read, 1 otherwise. Gaps are findings, not
 // failures.
 int checkFiles(const std::vector<std::string>& files, logger::CalendarFormat calendar,
-               const TimeBasisOptions& time, std::ostream& out, std::ostream& err);
+               const options::TimeBasisOptions& time, std::ostream& out, std::ostream& err);
 
 }  // namespace cli

@@ -30,14 +30,14 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
         if (request.check) {
             std::vector<std::string> warnings;
             const logger::TimeCheck c =
-                checkSeries(series, request.time, &warnings, request.calendar);
+                options::checkSeries(series, request.time, &warnings, request.calendar);
             out << logger::joinReport(*series.joinFigures(), c, request.calendar);
             out.flush();
-            writeWarnings(err, kProgram, warnings);
+            options::writeWarnings(err, kProgram, warnings);
         } else if (request.summary) {
             logger::ScanView view;
             const logger::ScanResult r = logger::scanSummary(series, request.calendar, view);
-            out << basisLine(request.time) << logger::joinLines(*series.joinFigures())
+            out << options::basisLine(request.time) << logger::joinLines(*series.joinFigures())
                 << "base: " << r.baseSerial << '\n'
                 << "extension: " << r.extSerial << '\n'
                 << "start: " << r.start << '\n'
@@ -50,7 +50,7 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
                 clockWarnings = std::async(std::launch::async, [&request, &files] {
                     logger::JoinedSeries again(files);
                     std::vector<std::string> warnings;
-                    checkSeries(again, request.time, &warnings, request.calendar);
+                    options::checkSeries(again, request.time, &warnings, request.calendar);
                     return warnings;
                 });
             }
@@ -64,7 +64,7 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
             logger::Progress silent;
             convert::convertSeries(job, series, silent);
             if (clockWarnings.valid()) {
-                writeWarnings(err, kProgram, clockWarnings.get());
+                options::writeWarnings(err, kProgram, clockWarnings.get());
             }
             // Dropped and conflicting records are findings, like a file that is no logger
             // file: said even with --quiet.

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "convert/rows.h"
 #include "logger/decoders.h"
+#include "options/options.h"
 
 namespace cli {
 
@@ -22,7 +22,7 @@ struct JoinRequest {
     convert::OutputFormat format = convert::OutputFormat::Csv;
     logger::CalendarFormat calendar = logger::CalendarFormat::Standard;
     std::string decimal;
-    TimeBasisOptions time;
+    options::TimeBasisOptions time;
 };
 
 int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err);

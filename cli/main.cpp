@@ -19,12 +19,12 @@
 #include "cli/batch.h"
 #include "cli/check.h"
 #include "cli/join.h"
-#include "cli/options.h"
 #include "cli/progressline.h"
 #include "convert/conversion.h"
 #include "logger/layout.h"
 #include "logger/recordsource.h"
 #include "logger/scan.h"
+#include "options/options.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
 
@@ -46,7 +46,7 @@ struct Options {
     bool join = false;
     bool quiet = false;
     unsigned jobs = 0;  // 0: one per core
-    cli::TimeBasisOptions time;
+    options::TimeBasisOptions time;
     std::vector<std::string> inputs;
 };
 
@@ -79,8 +79,8 @@ void refuseInputAsOutput(const fs::path& out, const std::vector<std::string>& in
 }
 
 void printSummary(std::ostream& out, const fs::path& input, const logger::ScanResult& r,
-                  const cli::TimeBasisOptions& time) {
-    out << cli::basisLine(time) << "file: " << platform::pathText(input) << '\n'
+                  const options::TimeBasisOptions& time) {
+    out << options::basisLine(time) << "file: " << platform::pathText(input) << '\n'
         << "base: " << r.baseSerial << '\n'
         << "extension: " << r.extSerial << '\n'
         << "start: " << r.start << '\n'
@@ -88,10 +88,10 @@ void printSummary(std::ostream& out, const fs::path& input, const logger::ScanRe
         << '\n';
 }
 
-constexpr cli::Usage kUsage{kProgram, "Run with --help for more information."};
+constexpr options::Usage kUsage{kProgram, "Run with --help for more information."};
 
 int usageError(const std::string& message) {
-    return cli::usageError(kUsage, message);
+    return options::usageError(kUsage, message);
 }
 
 // Fills `o` from the command line. Returns the exit status when the run ends here
@@ -101,9 +101,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
         "Converts data logger files (.log) into a semicolon-separated table (.csv), "
         "an HTML page (.htm) or a workbook (.xlsx).",
         kProgram};
-    cli::addFormatOption(app, o.format);
-    cli::addCalendarOption(app, o.calendar);
-    cli::addDecimalOption(app, o.decimal);
+    options::addFormatOption(app, o.format);
+    options::addCalendarOption(app, o.calendar);
+    options::addDecimalOption(app, o.decimal);
     auto* output = app.add_option("-o,--output", o.output,
                                   "output file, only with a single input; \"-\" writes to "
                                   "standard output");
@@ -119,20 +119,20 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     app.add_flag("--join", o.join,
                  "join the files, downloads of one station, into one series without repeated "
                  "records; with -o, --check or --summary");
-    cli::addTimeBasisOptions(app, o.time);
+    options::addTimeBasisOptions(app, o.time);
     app.add_flag("-q,--quiet", o.quiet, "no progress on stderr");
     app.add_option("-j,--jobs", o.jobs,
                    "files converted at once, or threads for a single file (default: the "
                    "number of cores)")
         ->check(CLI::Range(1u, 1024u));
     app.set_version_flag("-V,--version", std::string(kProgram) + " " + QUILLOGNT_VERSION);
-    cli::addFileArguments(app, o.inputs, "logger files");
+    options::addFileArguments(app, o.inputs, "logger files");
 
     const platform::os::Arguments args(argc, argv);
-    if (const auto status = cli::parseCommandLine(app, args.argc(), args.argv(), kUsage)) {
+    if (const auto status = options::parseCommandLine(app, args.argc(), args.argv(), kUsage)) {
         return status;
     }
-    if (const std::string mistake = cli::timeBasisMistake(o.time); !mistake.empty()) {
+    if (const std::string mistake = options::timeBasisMistake(o.time); !mistake.empty()) {
         return usageError(mistake);
     }
     return std::nullopt;
@@ -198,7 +198,7 @@ cli::ItemReport processFile(const Batch& b, std::size_t index, bool showProgress
                 clockWarnings = std::async(std::launch::async, [&o, &input, &inputText] {
                     logger::LogFileSource first({input, inputText});
                     std::vector<std::string> warnings;
-                    cli::checkSeries(first, o.time, &warnings, o.calendar);
+                    options::checkSeries(first, o.time, &warnings, o.calendar);
                     return warnings;
                 });
             }
@@ -218,7 +218,7 @@ cli::ItemReport processFile(const Batch& b, std::size_t index, bool showProgress
             }
             const logger::TimeValidity validity = convert::convertSeries(job, source, progress);
             if (clockWarnings.valid()) {
-                cli::writeWarnings(err, kProgram, clockWarnings.get());
+                options::writeWarnings(err, kProgram, clockWarnings.get());
             }
             warnIfNoLoggerFile(err, input, validity.looksLikeLoggerFile(),
                                " (" + std::to_string(validity.withoutValidTime()) + " of " +
@@ -328,12 +328,7 @@ int run(const Options& o) {
                               [&](std::size_t i, bool alone) {
                                   return processFile(batch, i, showProgress, alone, rowThreads);
                               });
-    std::cout.flush();
-    if (!std::cout) {
-        std::cerr << cli::errorLine(kProgram, "cannot write to standard output");
-        return cli::kExitFailure;
-    }
-    return cli::exitStatus(failures);
+    return cli::outputStatus(kProgram, cli::exitStatus(failures));
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/archiveoptions.h"
-#include "cli/options.h"
 #include "fuzz/support.h"
 #include "logger/timebasis.h"
+#include "options/options.h"
+#include "options/seriesoptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace fz;
@@ -28,16 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     CLI::App app{"fuzz", "fuzz"};
-    cli::TimeBasisOptions time;
-    cli::SeriesChoice choice;
+    options::TimeBasisOptions time;
+    options::SeriesChoice choice;
     convert::OutputFormat format = convert::OutputFormat::Csv;
     logger::CalendarFormat calendar = logger::CalendarFormat::Standard;
     std::string decimal;
-    cli::addTimeBasisOptions(app, time);
-    cli::addSeriesOptions(app, choice);
-    cli::addFormatOption(app, format);
-    cli::addCalendarOption(app, calendar);
-    cli::addDecimalOption(app, decimal);
+    options::addTimeBasisOptions(app, time);
+    options::addSeriesOptions(app, choice);
+    options::addFormatOption(app, format);
+    options::addCalendarOption(app, calendar);
+    options::addDecimalOption(app, decimal);
     // CLI11 takes the words last first.
     std::vector<std::string> reversed(words.rbegin(), words.rend());
     try {
@@ -48,11 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     try {
-        const archive::Period p = cli::periodOf(choice);
+        const archive::Period p = options::periodOf(choice);
         check(!p.from || !p.to || *p.from <= *p.to, "a period that ends before it starts");
     } catch (const CLI::ValidationError&) {
     }
-    (void)cli::timeBasisMistake(time);
+    (void)options::timeBasisMistake(time);
     const logger::TimeBasis basis = time.chosen();
     logger::ZoneSpan span;
     for (logger::Minutes t = 0; t < 60 * 24 * 366; t += 60 * 7) {

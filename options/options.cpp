@@ -1,11 +1,11 @@
-#include "cli/options.h"
+#include "options/options.h"
 
 #include "platform/codepage.h"
 #include "platform/ioerror.h"
 
 #include <iostream>
 
-namespace cli {
+namespace options {
 
 void addFormatOption(CLI::App& app, convert::OutputFormat& format) {
     app.add_option_function<std::string>(
@@ -153,4 +153,4 @@ std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* 
     return std::nullopt;
 }
 
-}  // namespace cli
+}  // namespace options

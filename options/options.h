@@ -16,7 +16,7 @@
 #include "logger/timebasis.h"
 #include "logger/timecheck.h"
 
-namespace cli {
+namespace options {
 
 // -f,--format csv|htm|xlsx.
 void addFormatOption(CLI::App& app, convert::OutputFormat& format);
@@ -70,4 +70,4 @@ int usageError(const Usage& usage, const std::string& message);
 std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* argv,
                                     const Usage& usage);
 
-}  // namespace cli
+}  // namespace options

@@ -1,0 +1,86 @@
+// quillognt-archive `export STATION -o OUT`: a station's series as a table, with the bytes of
+// quillognt-convert --join.
+
+#include "cli/archive_command.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive/importline.h"
+#include "archive/seriespick.h"
+#include "cli/batch.h"
+#include "convert/conversion.h"
+#include "logger/join.h"
+#include "logger/scan.h"
+#include "logger/timebasis.h"
+#include "logger/timecheck.h"
+#include "options/options.h"
+#include "options/seriesoptions.h"
+#include "platform/platform.h"
+
+namespace cli {
+
+namespace {
+
+int exportSeries(const ArchiveOptions& o) {
+    // A malformed period is a mistake on the command line, found before any work.
+    options::periodOf(o.choice);
+    options::refuseArchiveFiles(options::archiveLocation(o.db), o.output);
+    const auto a = archive::openArchiveToRead(options::archiveLocation(o.db));
+    if (o.output == "-") {
+        // Standard output cannot be taken back: damage is looked for before the first row.
+        const auto look =
+            a->openSeries(options::pickSeries(*a, o.choice).id, options::periodOf(o.choice));
+        while (look->next()) {
+        }
+    }
+    options::TimeBasisOptions time;
+    const auto source = openChosen(*a, o, time);
+    const std::string decimal =
+        o.decimal.empty() ? platform::os::userDecimalSeparator() : o.decimal;
+    convert::ConvertJob job =
+        convert::jobAfterScan(logger::headerSummary(source->header()), {},
+                              platform::os::pathFromUtf8(o.output), o.format, o.calendar, decimal);
+    job.recordCount = static_cast<std::int32_t>(source->sizeBound());
+    job.basis = time.chosen();
+    job.clockChecks = time.clockChecks;
+    if (!time.clockChecks.empty()) {
+        // What the stored clock checks do to the series is found by a pass of its own.
+        const archive::SeriesInfo s = options::pickSeries(*a, o.choice);
+        std::vector<std::string> warnings;
+        options::checkSeries(*a->openSeries(s.id, options::periodOf(o.choice)), time, &warnings,
+                             o.calendar);
+        options::writeWarnings(std::cerr, kArchiveProgram, warnings);
+    }
+    logger::Progress silent;
+    convert::convertSeries(job, *source, silent);
+    const logger::JoinFigures f = *source->joinFigures();
+    std::cerr << "exported " << archive::shownStation(o.choice.station) << ": "
+              << countText(static_cast<std::int64_t>(f.taken()), "record", "records") << " from "
+              << countText(static_cast<std::int64_t>(f.names.size()), "download", "downloads")
+              << ", "
+              << countText(static_cast<std::int64_t>(f.conflicts.size()), "conflict", "conflicts")
+              << (f.conflicts.empty() ? "" : " (check lists them)") << '\n';
+    return finish(0);
+}
+
+}  // namespace
+
+const ArchiveCommand kExportCommand{"export", "write a station's series as a table",
+                                    [](CLI::App& c, ArchiveOptions& o) {
+                                        options::addSeriesOptions(c, o.choice);
+                                        options::addFormatOption(c, o.format);
+                                        options::addCalendarOption(c, o.calendar);
+                                        options::addDecimalOption(c, o.decimal);
+                                        c.add_option("-o,--output", o.output,
+                                                     "output file; \"-\" writes to standard output")
+                                            ->required();
+                                    },
+                                    exportSeries};
+
+}  // namespace cli
