@@ -99,12 +99,14 @@ windows-gui-build: windows-build
 	    cmake --build $(BUILD_WIN_GUI) -j $(JOBS) --target quillognt quillognt_gui_tests quillognt_chart_tests
 
 test-windows: build windows-installer
-	cd $(BUILD_WIN) && $(WITH_POSTGRES) ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_WIN) && QUILLOGNT_WINE_LOCALE=de_DE.UTF-8 $(CURDIR)/tools/wine-server run \
+	    env -u QUILLOGNT_WINE_LOCALE $(CURDIR)/tools/wine-server run \
+	    $(WITH_POSTGRES) ctest --output-on-failure -j $(JOBS)
 	tools/windows-console-checks $(BUILD_WIN)
 	$(WITH_POSTGRES) tools/compare-windows-bytes $(BUILD) $(BUILD_WIN)
 	$(WITH_POSTGRES) tools/windows-tls-check $(BUILD_WIN)
 	cd $(BUILD_WIN_GUI) && WINEPATH="$$($(CURDIR)/tools/windows-dll-path "$$($(CURDIR)/tools/qt-mingw)")" \
-	    ctest --output-on-failure -j $(JOBS) -R '^(Window|GaugeWidget|Languages|AboutBox|RealAboutBox|RealDialogs|Chart|SystemLocale|ArchiveWindowTest)'
+	    $(CURDIR)/tools/wine-server run ctest --output-on-failure -j $(JOBS) -R '^(Window|GaugeWidget|Languages|AboutBox|RealAboutBox|RealDialogs|Chart|SystemLocale|ArchiveWindowTest)'
 	tools/windows-window-check $(BUILD_WIN)/quillognt-windows.zip $(BUILD) $(BUILD_WIN)/windows-window.png \
 	    $(BUILD_WIN_GUI)
 	tools/windows-installer-check $(BUILD_WIN)/quillognt-setup-*.exe $(BUILD_WIN)/quillognt-windows.zip \
