@@ -65,7 +65,9 @@ std::string write(const Table& t, const fx::TempDir& dir, const std::string& nam
     logger::LogFileSource first({log, "in.log"});
     convert::convertPeriods(
         job, t.options, first,
-        [&log] { return std::make_unique<logger::LogFileSource>(logger::SourceFile{log, "in.log"}); },
+        [&log] {
+            return std::make_unique<logger::LogFileSource>(logger::SourceFile{log, "in.log"});
+        },
         silent);
     return fx::readFile(out);
 }
@@ -103,13 +105,15 @@ TEST(PeriodTable, RowsFollowTheRules) {
     Table hourly{.header = {},
                  .records = fx::recordsEvery("2024-01-01 00:20", 20, 5),
                  .options = {.every = PeriodKind::Hour}};
-    Table monthly{.records = {flowAt("2024-02-28 00:00", 5, 1, 0), flowAt("2024-02-29 00:00", 6, 1, 9),
-                              flowAt("2024-03-01 00:00", 7, 1, 10)},
-                  .options = {.every = PeriodKind::Month}};
+    Table monthly{
+        .records = {flowAt("2024-02-28 00:00", 5, 1, 0), flowAt("2024-02-29 00:00", 6, 1, 9),
+                    flowAt("2024-03-01 00:00", 7, 1, 10)},
+        .options = {.every = PeriodKind::Month}};
     // A step back across midnight: the late record still counts in its own day, and its
     // counter step in it too.
     Table back{.records = {flowAt("2024-01-01 00:00", 1, 0, 1), flowAt("2024-01-02 00:00", 2, 0, 5),
-                           flowAt("2024-01-01 12:00", 3, 0, 7), flowAt("2024-01-02 12:00", 4, 0, 8)}};
+                           flowAt("2024-01-01 12:00", 3, 0, 7),
+                           flowAt("2024-01-02 12:00", 4, 0, 8)}};
     fx::Rec noTime = flowAt("2024-01-01 06:00", 9999, 999, 50000);
     noTime.month = 0x13;
     Table invalid{.records = {flowAt("2024-01-01 00:00", 1000, 0, 1), noTime,
@@ -117,11 +121,10 @@ TEST(PeriodTable, RowsFollowTheRules) {
     Table single{.records = {flowAt("2024-01-01 00:00", 1000, 0, 1)}};
     const std::vector<Case> cases = {
         {"by day: cut, set back, empty, gap", daily,
-         flowTop("day") +
-             "1.1.2024;0:00;2;4;2;;;;2;;;;10;0\r\n"
-             "2.1.2024;0:00;4;4;4;1.001;1.000;1.001;4;1.08;1.0;1.1;35;1\r\n"
-             "3.1.2024;0:00;0;4;0;;;;0;;;;;\r\n"
-             "4.1.2024;0:00;3;4;3;21.669;0.003;65.000;3;-0.57;-0.6;-0.5;70;0\r\n"},
+         flowTop("day") + "1.1.2024;0:00;2;4;2;;;;2;;;;10;0\r\n"
+                          "2.1.2024;0:00;4;4;4;1.001;1.000;1.001;4;1.08;1.0;1.1;35;1\r\n"
+                          "3.1.2024;0:00;0;4;0;;;;0;;;;;\r\n"
+                          "4.1.2024;0:00;3;4;3;21.669;0.003;65.000;3;-0.57;-0.6;-0.5;70;0\r\n"},
         {"by hour", hourly,
          "BaseNr.;12345-67;;;Every;hour;Times;logger;Complete from;75 %\r\n"
          "Date;Time;Records;Expected;base value n;base value mean;base value min;base value "
@@ -130,13 +133,11 @@ TEST(PeriodTable, RowsFollowTheRules) {
          "1.1.2024;0:00;2;3;2;;;;2;;;\r\n"
          "1.1.2024;1:00;3;3;3;0.010;0.010;0.010;3;0.00;0.0;0.0\r\n"},
         {"by month", monthly,
-         flowTop("month") +
-             "1.2.2024;0:00;2;29;2;;;;2;;;;9;0\r\n"
-             "1.3.2024;0:00;1;31;1;;;;1;;;;1;0\r\n"},
+         flowTop("month") + "1.2.2024;0:00;2;29;2;;;;2;;;;9;0\r\n"
+                            "1.3.2024;0:00;1;31;1;;;;1;;;;1;0\r\n"},
         {"a step back across midnight", back,
-         flowTop("day") +
-             "1.1.2024;0:00;2;1;2;0.002;0.001;0.003;2;0.00;0.0;0.0;2;0\r\n"
-             "2.1.2024;0:00;2;1;2;0.003;0.002;0.004;2;0.00;0.0;0.0;5;0\r\n"},
+         flowTop("day") + "1.1.2024;0:00;2;1;2;0.002;0.001;0.003;2;0.00;0.0;0.0;2;0\r\n"
+                          "2.1.2024;0:00;2;1;2;0.003;0.002;0.004;2;0.00;0.0;0.0;5;0\r\n"},
         {"a record without a valid time", invalid,
          flowTop("day") + "1.1.2024;0:00;2;2;2;2.000;1.000;3.000;2;0.00;0.0;0.0;2;0\r\n"},
         {"no interval: nothing expected", single,
@@ -172,12 +173,14 @@ TEST(PeriodTable, CompleteFromThePercentGiven) {
                             flowAt("2024-01-04 00:00", 1000, 10, 30)},
                 .options = {.complete = c.pct}};
         fx::TempDir dir;
-        const std::string first = c.pct == 0 ? "1.1.2024;0:00;2;4;2;1.000;1.000;1.000;2;1.00;1.0;1.0;0;0\r\n"
-                                             : "1.1.2024;0:00;2;4;2;;;;2;;;;0;0\r\n";
-        EXPECT_EQ(write(t, dir), flowTop("day", "logger", std::to_string(c.pct)) + first +
-                                     c.secondDay + "3.1.2024;0:00;0;4;0;;;;0;;;;;\r\n" +
-                                     (c.pct == 0 ? "4.1.2024;0:00;1;4;1;1.000;1.000;1.000;1;1.00;1.0;1.0;0;0\r\n"
-                                                 : "4.1.2024;0:00;1;4;1;;;;1;;;;0;0\r\n"));
+        const std::string first =
+            c.pct == 0 ? "1.1.2024;0:00;2;4;2;1.000;1.000;1.000;2;1.00;1.0;1.0;0;0\r\n"
+                       : "1.1.2024;0:00;2;4;2;;;;2;;;;0;0\r\n";
+        EXPECT_EQ(write(t, dir),
+                  flowTop("day", "logger", std::to_string(c.pct)) + first + c.secondDay +
+                      "3.1.2024;0:00;0;4;0;;;;0;;;;;\r\n" +
+                      (c.pct == 0 ? "4.1.2024;0:00;1;4;1;1.000;1.000;1.000;1;1.00;1.0;1.0;0;0\r\n"
+                                  : "4.1.2024;0:00;1;4;1;;;;1;;;;0;0\r\n"));
     }
 }
 
@@ -206,15 +209,16 @@ TEST(PeriodTable, FailedValuesAreLeftOut) {
                         flowAt("2024-01-01 18:00", 3000, 90, 35)},
             .options = {.complete = 50, .failed = &fails}};
     fx::TempDir dir;
-    EXPECT_EQ(write(t, dir),
-              flowTop("day", "logger", "50") + "1.1.2024;0:00;4;4;3;2.000;1.000;3.000;3;2.00;1.0;3.0;5;0\r\n");
+    EXPECT_EQ(write(t, dir), flowTop("day", "logger", "50") +
+                                 "1.1.2024;0:00;4;4;3;2.000;1.000;3.000;3;2.00;1.0;3.0;5;0\r\n");
     EXPECT_EQ(fails.seen(), 4U);  // asked once a record, in the table's pass only
 }
 
 // Under a time basis a record counts in the UTC day of its true instant: UTC+01:00 and a
 // clock two minutes fast move the logger's 1:01 on 2 January to 23:59 UTC on 1 January.
 TEST(PeriodTable, TimeBasisAndClockChecksPlaceRecordsInUtc) {
-    Table t{.records = {flowAt("2024-01-01 12:00", 1000, 10, 0), flowAt("2024-01-02 01:01", 1000, 10, 4),
+    Table t{.records = {flowAt("2024-01-01 12:00", 1000, 10, 0),
+                        flowAt("2024-01-02 01:01", 1000, 10, 4),
                         flowAt("2024-01-02 01:30", 1000, 10, 6)},
             .basis = "UTC+01:00",
             .clockChecks = {"2024-01-01 12:00=120"}};
@@ -233,12 +237,13 @@ TEST(PeriodTable, TimeBasisAndClockChecksPlaceRecordsInUtc) {
 }
 
 TEST(PeriodTable, CalendarAndSeparatorAsTheTableWritesThem) {
-    Table t{.records = {flowAt("2024-01-01 00:00", 1500, -15, 0), flowAt("2024-01-01 12:00", 1500, -15, 0)},
+    Table t{.records = {flowAt("2024-01-01 00:00", 1500, -15, 0),
+                        flowAt("2024-01-01 12:00", 1500, -15, 0)},
             .calendar = logger::CalendarFormat::Iso,
             .dec = ","};
     fx::TempDir dir;
-    EXPECT_EQ(write(t, dir), flowTop("day") +
-                                 "2024-1-1;0:00;2;2;2;1,500;1,500;1,500;2;-1,50;-1,5;-1,5;0;0\r\n");
+    EXPECT_EQ(write(t, dir),
+              flowTop("day") + "2024-1-1;0:00;2;2;2;1,500;1,500;1,500;2;-1,50;-1,5;-1,5;0;0\r\n");
 }
 
 TEST(PeriodTable, ExtensionQuantitiesFollowInColumnOrder) {
@@ -268,27 +273,33 @@ TEST(PeriodTable, ExtensionQuantitiesFollowInColumnOrder) {
 }
 
 TEST(PeriodTable, PageHoldsTheSameTable) {
-    Table t{.records = {flowAt("2024-01-01 00:00", 1500, 10, 0), flowAt("2024-01-01 12:00", 1500, 10, 3)},
+    Table t{.records = {flowAt("2024-01-01 00:00", 1500, 10, 0),
+                        flowAt("2024-01-01 12:00", 1500, 10, 3)},
             .format = convert::OutputFormat::Htm};
     fx::TempDir dir;
     const std::string page = write(t, dir);
     ASSERT_TRUE(page.starts_with(fx::kHtmlHead)) << page;
     EXPECT_NE(page.find("<h3>OrviQuil Logger Converter V3.5</h3>\r\n<table border=2><caption>\r\n"),
               std::string::npos);
-    EXPECT_NE(page.find("<tr><td><b><font color=\"#336633\">BaseNr.</b></td><td><b><font "
-                        "color=\"#336633\">12345-67</b></td><td><b><font color=\"#333366\"></b></td>"),
-              std::string::npos)
+    EXPECT_NE(
+        page.find("<tr><td><b><font color=\"#336633\">BaseNr.</b></td><td><b><font "
+                  "color=\"#336633\">12345-67</b></td><td><b><font color=\"#333366\"></b></td>"),
+        std::string::npos)
         << page;
-    EXPECT_NE(page.find("<td><b><font color=\"#336633\">base counter set back</b></td></font></tr>\r\n"),
-              std::string::npos);
-    EXPECT_NE(page.find("<tr><td><font color=\"#663333\">1.1.2024</font></td><td><font "
-                        "color=\"#663333\">0:00</font></td><td><font color=\"#663333\">2</font></td><td><font "
-                        "color=\"#663333\">2</font></td><td><font color=\"#336633\">2</font></td><td><font "
-                        "color=\"#336633\">1.500</font></td>"),
-              std::string::npos)
+    EXPECT_NE(
+        page.find("<td><b><font color=\"#336633\">base counter set back</b></td></font></tr>\r\n"),
+        std::string::npos);
+    EXPECT_NE(
+        page.find(
+            "<tr><td><font color=\"#663333\">1.1.2024</font></td><td><font "
+            "color=\"#663333\">0:00</font></td><td><font color=\"#663333\">2</font></td><td><font "
+            "color=\"#663333\">2</font></td><td><font color=\"#336633\">2</font></td><td><font "
+            "color=\"#336633\">1.500</font></td>"),
+        std::string::npos)
         << page;
-    EXPECT_TRUE(page.ends_with("<td><font color=\"#336633\">3</font></td><td><font "
-                               "color=\"#336633\">0</font></td></tr>\r\n</table>\r\n</body>\r\n</html>\r\n"))
+    EXPECT_TRUE(page.ends_with(
+        "<td><font color=\"#336633\">3</font></td><td><font "
+        "color=\"#336633\">0</font></td></tr>\r\n</table>\r\n</body>\r\n</html>\r\n"))
         << page;
 }
 
@@ -325,7 +336,8 @@ std::vector<std::string> csvCells(const std::string& csv) {
                 continue;
             }
             const char* kind = row <= 2 ? "s" : column <= 2 ? "d" : "n";
-            cells.push_back(std::to_string(row) + ' ' + std::to_string(column) + ' ' + kind + ' ' + cell);
+            cells.push_back(std::to_string(row) + ' ' + std::to_string(column) + ' ' + kind + ' ' +
+                            cell);
         }
     }
     return cells;
