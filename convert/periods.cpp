@@ -97,8 +97,8 @@ std::string fixedText(std::int64_t scaled, int decimals, std::string_view dec) {
     for (int i = 0; i < decimals; ++i) {
         unit *= 10;
     }
-    const std::uint64_t a = scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled)
-                                       : static_cast<std::uint64_t>(scaled);
+    const std::uint64_t a =
+        scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
     std::string s = scaled < 0 ? "-" : "";
     s += std::to_string(a / static_cast<std::uint64_t>(unit));
     s += dec;
@@ -113,8 +113,7 @@ std::string dateOfDay(std::int64_t day, logger::CalendarFormat calendar) {
     const std::string y = std::to_string(static_cast<int>(date.year()));
     const std::string m = std::to_string(static_cast<unsigned>(date.month()));
     const std::string d = std::to_string(static_cast<unsigned>(date.day()));
-    return calendar == logger::CalendarFormat::Iso ? y + '-' + m + '-' + d
-                                                   : d + '.' + m + '.' + y;
+    return calendar == logger::CalendarFormat::Iso ? y + '-' + m + '-' + d : d + '.' + m + '.' + y;
 }
 
 std::string timeOfMinute(int minuteOfDay) {
@@ -177,7 +176,8 @@ PeriodPlan planPeriods(logger::RecordSource& source, const ConvertJob& job, Peri
         if (clock) {
             times.add(r, *clock);
             if (times.valid.size() > placed) {
-                period = periodOf.ofSeconds(clock->corrected(std::int64_t{times.valid.back()} * 60));
+                period =
+                    periodOf.ofSeconds(clock->corrected(std::int64_t{times.valid.back()} * 60));
             }
         } else {
             times.add(r);
@@ -352,7 +352,8 @@ std::vector<std::string> PeriodCells::headingRow() const {
 PeriodCells::Start PeriodCells::start(std::int64_t period) const {
     switch (options_.every) {
         case PeriodKind::Hour:
-            return {floorDiv(period, 24), static_cast<int>(period - floorDiv(period, 24) * 24) * 60};
+            return {floorDiv(period, 24),
+                    static_cast<int>(period - floorDiv(period, 24) * 24) * 60};
         case PeriodKind::Day:
             return {period, 0};
         case PeriodKind::Month: {

@@ -104,8 +104,8 @@ logger::TimeValidity readPeriods(logger::RecordSource& source, const ConvertJob&
 // The texts of the table's rows.
 class PeriodCells {
   public:
-    PeriodCells(const logger::ColumnPlan& plan, const ConvertJob& job,
-                const PeriodOptions& options, std::optional<logger::Minutes> interval);
+    PeriodCells(const logger::ColumnPlan& plan, const ConvertJob& job, const PeriodOptions& options,
+                std::optional<logger::Minutes> interval);
 
     std::vector<std::string> numberRow() const;
     std::vector<std::string> headingRow() const;
