@@ -90,9 +90,9 @@ TEST(CliPeriods, TimeBasisAndStandardOutput) {
     fx::writeFile(dir / "a.log", fx::logFile({}, {at(1, 23, 50), at(2, 1, 2), at(2, 1, 50)}));
     // UTC+01:00 and a clock three minutes fast: 1:02 on the logger is 23:59 UTC the day
     // before.
-    const CliRun r = run(dir, {"-q", "--every", "day", "-c", "iso", "-d", ",", "--time-basis",
-                               "UTC+01:00", "--clock-off", "2024-01-01 23:50=180", "-o", "-",
-                               "a.log"});
+    const CliRun r =
+        run(dir, {"-q", "--every", "day", "-c", "iso", "-d", ",", "--time-basis", "UTC+01:00",
+                  "--clock-off", "2024-01-01 23:50=180", "-o", "-", "a.log"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "BaseNr.;12345-67;;;Every;day;Times;UTC;Complete from;75 %\r\n"
@@ -132,10 +132,10 @@ TEST(CliPeriods, ArchiveExportIsTheFilesTable) {
             const CliRun exported = archive({"export", "12345-67", "--every", "hour", "--complete",
                                              "30", "-f", format, "-o", "archive." + format});
             ASSERT_EQ(exported.status, 0) << exported.err;
-            ASSERT_EQ(run(dir, {"-q", "--every", "hour", "--complete", "30", "-f", format,
-                                "one.log"})
-                          .status,
-                      0);
+            ASSERT_EQ(
+                run(dir, {"-q", "--every", "hour", "--complete", "30", "-f", format, "one.log"})
+                    .status,
+                0);
             EXPECT_EQ(fx::readFile(dir / ("archive." + format)),
                       fx::readFile(dir / ("one." + format)));
         }
