@@ -158,7 +158,8 @@ std::string_view quantityName(std::size_t q) {
     return kQuantityNames[q];
 }
 
-PeriodPlan planPeriods(logger::RecordSource& source, const ConvertJob& job, PeriodKind every) {
+PeriodPlan planPeriods(logger::RecordSource& source, const ConvertJob& job, PeriodKind every,
+                       PeriodGauge* gauge) {
     std::optional<logger::SeriesClock> clock = seriesClock(job);
     PeriodOf periodOf(every);
     logger::RecordTimes times;
@@ -166,6 +167,9 @@ PeriodPlan planPeriods(logger::RecordSource& source, const ConvertJob& job, Peri
     std::int64_t index = 0;
     std::optional<std::int64_t> latest;
     while (source.next()) {
+        if (gauge != nullptr) {
+            gauge->recordRead();
+        }
         if (source.conflict()) {
             times.skip();
             continue;
@@ -204,7 +208,8 @@ PeriodPlan planPeriods(logger::RecordSource& source, const ConvertJob& job, Peri
 
 logger::TimeValidity readPeriods(logger::RecordSource& source, const ConvertJob& job,
                                  const PeriodOptions& options, const PeriodPlan& plan,
-                                 const std::function<void(const PeriodFigures&)>& row) {
+                                 const std::function<void(const PeriodFigures&)>& row,
+                                 PeriodGauge* gauge) {
     const logger::ColumnPlan columns(source.header(), !job.extSerial.empty());
     struct Used {
         std::size_t q;
@@ -246,6 +251,9 @@ logger::TimeValidity readPeriods(logger::RecordSource& source, const ConvertJob&
     FailedSet previousFailed = 0;
     bool hasPrevious = false;
     while (source.next()) {
+        if (gauge != nullptr) {
+            gauge->recordRead();
+        }
         const logger::LogRecord& r = source.record();
         validity.add(r);
         const FailedSet failed = options.failed != nullptr ? options.failed->next(r) : 0;
@@ -459,7 +467,7 @@ void writeTextRow(platform::TextFile& out, OutputFormat format, RowKind kind,
 
 logger::TimeValidity writePeriodText(const ConvertJob& job, const PeriodOptions& options,
                                      const PeriodPlan& plan, logger::RecordSource& source,
-                                     logger::Progress& progress) {
+                                     logger::Progress& progress, PeriodGauge& gauge) {
     Output out(job.output, sourcePaths(source));
     const logger::ColumnPlan columns(source.header(), !job.extSerial.empty());
     const PeriodCells cells(columns, job, options, plan.check.interval);
@@ -471,12 +479,13 @@ logger::TimeValidity writePeriodText(const ConvertJob& job, const PeriodOptions&
     }
     writeTextRow(out.file(), job.format, RowKind::Number, cells, cells.numberRow());
     writeTextRow(out.file(), job.format, RowKind::Heading, cells, cells.headingRow());
-    progress.setState(logger::ProgressState::Running);
-    const logger::TimeValidity validity =
-        readPeriods(source, job, options, plan, [&](const PeriodFigures& f) {
+    const logger::TimeValidity validity = readPeriods(
+        source, job, options, plan,
+        [&](const PeriodFigures& f) {
             writeTextRow(out.file(), job.format, RowKind::Data, cells,
                          cells.dataRow(f, job.decimalSeparator));
-        });
+        },
+        &gauge);
     progress.setState(logger::ProgressState::Finished);
     if (job.format == OutputFormat::Htm) {
         out.file().writeLine("</table>");
@@ -492,12 +501,14 @@ logger::TimeValidity writePeriodText(const ConvertJob& job, const PeriodOptions&
 logger::TimeValidity convertPeriods(const ConvertJob& job, const PeriodOptions& options,
                                     logger::RecordSource& first, const PassOpener& again,
                                     logger::Progress& progress) {
-    const PeriodPlan plan = planPeriods(first, job, options.every);
+    progress.setState(logger::ProgressState::Running);
+    PeriodGauge gauge(progress, job.recordCount);
+    const PeriodPlan plan = planPeriods(first, job, options.every, &gauge);
     const std::unique_ptr<logger::RecordSource> source = again();
     if (job.format == OutputFormat::Xlsx) {
-        return writePeriodWorkbook(job, options, plan, *source, progress);
+        return writePeriodWorkbook(job, options, plan, *source, progress, gauge);
     }
-    return writePeriodText(job, options, plan, *source, progress);
+    return writePeriodText(job, options, plan, *source, progress, gauge);
 }
 
 }  // namespace convert

@@ -4,6 +4,7 @@
 // with the count, completeness, mean, minimum and maximum of each value and the
 // consumption of each counter.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -88,9 +89,29 @@ struct PeriodPlan {
     std::int64_t lastLate = -1;  // its place in the time sequence; -1: none
 };
 
+// The gauge of both passes: the share of twice the records expected read so far.
+class PeriodGauge {
+  public:
+    PeriodGauge(logger::Progress& progress, std::int64_t records)
+        : shown_(progress, 0), total_(2 * std::max<std::int64_t>(records, 1)) {
+        progress.setPercent(0);
+    }
+    void recordRead() {
+        if ((++read_ & 4095) == 0) {
+            shown_.show(static_cast<int>(std::min<std::int64_t>(read_ * 100 / total_, 100)));
+        }
+    }
+
+  private:
+    logger::PercentShown shown_;
+    std::int64_t total_;
+    std::int64_t read_ = 0;
+};
+
 // The first pass: the check's own time sequence (conflicts left out; instants in the
 // job's time basis, before clock correction, for the steps), read once. Closes the source.
-PeriodPlan planPeriods(logger::RecordSource& source, const ConvertJob& job, PeriodKind every);
+PeriodPlan planPeriods(logger::RecordSource& source, const ConvertJob& job, PeriodKind every,
+                       PeriodGauge* gauge = nullptr);
 
 // The table's pass: `row` gets every period from the earliest that holds a record of the
 // time sequence to the latest, in order, empty ones included. A record counts in the
@@ -99,7 +120,8 @@ PeriodPlan planPeriods(logger::RecordSource& source, const ConvertJob& job, Peri
 // Closes the source.
 logger::TimeValidity readPeriods(logger::RecordSource& source, const ConvertJob& job,
                                  const PeriodOptions& options, const PeriodPlan& plan,
-                                 const std::function<void(const PeriodFigures&)>& row);
+                                 const std::function<void(const PeriodFigures&)>& row,
+                                 PeriodGauge* gauge = nullptr);
 
 // The texts of the table's rows.
 class PeriodCells {

@@ -559,7 +559,7 @@ logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource& 
 
 logger::TimeValidity writePeriodWorkbook(const ConvertJob& job, const PeriodOptions& options,
                                          const PeriodPlan& plan, logger::RecordSource& source,
-                                         logger::Progress& progress) {
+                                         logger::Progress& progress, PeriodGauge& gauge) {
     const std::vector<fs::path> inputs = sourcePaths(source);
     const logger::ColumnPlan columns(source.header(), !job.extSerial.empty());
     const PeriodCells cells(columns, job, options, plan.check.interval);
@@ -595,12 +595,12 @@ logger::TimeValidity writePeriodWorkbook(const ConvertJob& job, const PeriodOpti
     const std::vector<std::string> headings = cells.headingRow();
     textRow(0, cells.numberRow(), nullptr);
     textRow(1, headings, headingFormat);
-    progress.setState(logger::ProgressState::Running);
     lxw_row_t row = 2;
     std::string first;
     std::string last;
-    const logger::TimeValidity validity =
-        readPeriods(source, job, options, plan, [&](const PeriodFigures& f) {
+    const logger::TimeValidity validity = readPeriods(
+        source, job, options, plan,
+        [&](const PeriodFigures& f) {
             if (row >= kSheetRows) {
                 throw IoError("Cannot write", job.output,
                               "the period table has more rows than a worksheet holds");
@@ -644,7 +644,8 @@ logger::TimeValidity writePeriodWorkbook(const ConvertJob& job, const PeriodOpti
                     worksheet_write_number(sheet, row, static_cast<lxw_col_t>(c), v, format));
             }
             ++row;
-        });
+        },
+        &gauge);
     worksheet_freeze_panes(sheet, 2, 0);
     book.check(worksheet_autofilter(sheet, 1, 0, row > 2 ? row - 1 : 1,
                                     static_cast<lxw_col_t>(headings.size() - 1)));

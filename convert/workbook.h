@@ -36,7 +36,7 @@ logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource& 
 // an empty cell empty. Output safety and errors as writeWorkbook.
 logger::TimeValidity writePeriodWorkbook(const ConvertJob& job, const PeriodOptions& options,
                                          const PeriodPlan& plan, logger::RecordSource& source,
-                                         logger::Progress& progress);
+                                         logger::Progress& progress, PeriodGauge& gauge);
 
 // A worksheet's name after the base serial number within the format's rules (at most 31
 // characters, none of []:*?/\ or control characters, no apostrophe at either end, not

@@ -15,7 +15,7 @@ logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource&,
 
 logger::TimeValidity writePeriodWorkbook(const ConvertJob& job, const PeriodOptions&,
                                          const PeriodPlan&, logger::RecordSource&,
-                                         logger::Progress&) {
+                                         logger::Progress&, PeriodGauge&) {
     throw platform::IoError("Cannot write", job.output,
                             "this build of QuilLogNT writes no workbooks (.xlsx)");
 }
