@@ -236,6 +236,39 @@ TEST(PeriodTable, TimeBasisAndClockChecksPlaceRecordsInUtc) {
                                  "2.1.2024;0:00;2;49;2;;;;2;;;;6;0\r\n");
 }
 
+// Hours and months of UTC, not of the logger's clock: half an hour's offset moves the hour,
+// an hour's offset moves the first minutes of a month (and of 2000) into the month before.
+TEST(PeriodTable, PeriodsOfUtcUnderABasis) {
+    struct Case {
+        const char* name;
+        Table table;
+        std::string rows;
+    };
+    const std::vector<Case> cases = {
+        {"hours of UTC+05:30",
+         Table{.records = {flowAt("2024-01-01 10:00", 1000, 0, 1), flowAt("2024-01-01 10:20", 1000, 0, 2)},
+               .options = {.every = PeriodKind::Hour},
+               .basis = "UTC+05:30"},
+         "1.1.2024;4:00;2;3;2;;;;2;;;;1;0\r\n"},
+        {"months of UTC+01:00",
+         Table{.records = {flowAt("2024-03-01 00:30", 1000, 0, 1), flowAt("2024-03-01 01:30", 1000, 0, 2)},
+               .options = {.every = PeriodKind::Month},
+               .basis = "UTC+01:00"},
+         "1.2.2024;0:00;1;696;1;;;;1;;;;;\r\n1.3.2024;0:00;1;744;1;;;;1;;;;1;0\r\n"},
+        {"before 2000 in UTC",
+         Table{.records = {flowAt("2000-01-01 00:30", 1000, 0, 1), flowAt("2000-01-01 01:30", 1000, 0, 2)},
+               .options = {.every = PeriodKind::Month},
+               .basis = "UTC+01:00"},
+         "1.12.1999;0:00;1;744;1;;;;1;;;;;\r\n1.1.2000;0:00;1;744;1;;;;1;;;;1;0\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx::TempDir dir;
+        EXPECT_EQ(write(c.table, dir),
+                  flowTop(std::string(convert::periodWord(c.table.options.every)), "UTC") + c.rows);
+    }
+}
+
 TEST(PeriodTable, CalendarAndSeparatorAsTheTableWritesThem) {
     Table t{.records = {flowAt("2024-01-01 00:00", 1500, -15, 0),
                         flowAt("2024-01-01 12:00", 1500, -15, 0)},
