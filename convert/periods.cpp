@@ -3,6 +3,7 @@
 #include <chrono>
 #include <limits>
 #include <map>
+#include <unordered_map>
 
 #include "convert/conversion.h"
 #include "convert/htmlframe.h"
@@ -162,8 +163,12 @@ PeriodPlan planPeriods(logger::RecordSource& source, const ConvertJob& job, Peri
                        PeriodGauge* gauge) {
     std::optional<logger::SeriesClock> clock = seriesClock(job);
     PeriodOf periodOf(every);
-    logger::RecordTimes times;
     PeriodPlan plan;
+    // Steps are nearly always the same one: a cached slot spares the hash on most records.
+    std::unordered_map<std::int64_t, std::int64_t> frequency;
+    std::int64_t cachedStep = 0;
+    std::int64_t* cachedCount = nullptr;
+    std::optional<std::int64_t> previous;  // minutes, before clock correction
     std::int64_t index = 0;
     std::optional<std::int64_t> latest;
     while (source.next()) {
@@ -171,37 +176,50 @@ PeriodPlan planPeriods(logger::RecordSource& source, const ConvertJob& job, Peri
             gauge->recordRead();
         }
         if (source.conflict()) {
-            times.skip();
             continue;
         }
         const logger::LogRecord& r = source.record();
-        const std::size_t placed = times.valid.size();
-        std::optional<std::int64_t> period;
+        std::int64_t minutes = 0;
+        std::int64_t period = 0;
         if (clock) {
-            times.add(r, *clock);
-            if (times.valid.size() > placed) {
-                period =
-                    periodOf.ofSeconds(clock->corrected(std::int64_t{times.valid.back()} * 60));
+            const auto t = clock->instant(r);
+            if (!t) {
+                continue;
             }
+            // Instants before clock correction are whole minutes: every offset of the years
+            // a logger can write is.
+            minutes = floorDiv(*t, 60);
+            period = periodOf.ofSeconds(clock->corrected(*t));
         } else {
-            times.add(r);
-            if (times.valid.size() > placed) {
-                period = periodOf.ofMinutes(times.valid.back());
+            const auto t = logger::recordInstant(r);
+            if (!t) {
+                continue;
             }
+            minutes = *t;
+            period = periodOf.ofMinutes(*t);
         }
-        if (!period) {
-            continue;
+        if (previous && minutes > *previous) {
+            const std::int64_t step = minutes - *previous;
+            if (cachedCount == nullptr || step != cachedStep) {
+                cachedStep = step;
+                cachedCount = &frequency[step];
+            }
+            ++*cachedCount;
         }
-        if (latest && *period < *latest) {
+        previous = minutes;
+        if (latest && period < *latest) {
             plan.lastLate = index;
         }
-        latest = latest ? std::max(*latest, *period) : *period;
+        latest = latest ? std::max(*latest, period) : period;
         ++index;
     }
     source.close();
-    plan.check = logger::checkTimes(times);
-    if (clock) {
-        plan.check.basis = job.basis.text();
+    const auto best =
+        std::min_element(frequency.begin(), frequency.end(), [](const auto& a, const auto& b) {
+            return a.second != b.second ? a.second > b.second : a.first < b.first;
+        });
+    if (best != frequency.end()) {
+        plan.interval = static_cast<logger::Minutes>(best->first);
     }
     return plan;
 }
@@ -470,7 +488,7 @@ logger::TimeValidity writePeriodText(const ConvertJob& job, const PeriodOptions&
                                      logger::Progress& progress, PeriodGauge& gauge) {
     Output out(job.output, sourcePaths(source));
     const logger::ColumnPlan columns(source.header(), !job.extSerial.empty());
-    const PeriodCells cells(columns, job, options, plan.check.interval);
+    const PeriodCells cells(columns, job, options, plan.interval);
     if (job.format == OutputFormat::Htm) {
         writeHtmlHead(out.file());
         std::string heading;

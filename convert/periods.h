@@ -79,13 +79,14 @@ struct PeriodFigures {
     std::array<QuantityFigures, kQuantities> q{};
 };
 
-// What the table's pass needs from a first one: the check of the series (its interval
-// gives the expected records) and the last record of the time sequence that falls in a
+// What the table's pass needs from a first one: the check's interval of the series (the
+// most frequent positive step between the instants of its time sequence, the smallest on a
+// tie), which gives the expected records, and the last record of the time sequence that falls in a
 // period before one an earlier record fell in. Up to that record the pass keeps every
 // period it met; after it, no record goes back, and a period is written as soon as a
 // record of a later one comes: one period at a time in memory.
 struct PeriodPlan {
-    logger::TimeCheck check;
+    std::optional<logger::Minutes> interval;
     std::int64_t lastLate = -1;  // its place in the time sequence; -1: none
 };
 
@@ -109,7 +110,8 @@ class PeriodGauge {
 };
 
 // The first pass: the check's own time sequence (conflicts left out; instants in the
-// job's time basis, before clock correction, for the steps), read once. Closes the source.
+// job's time basis, before clock correction, for the steps), read once, keeping only the
+// count of each step, not the records' times. Closes the source.
 PeriodPlan planPeriods(logger::RecordSource& source, const ConvertJob& job, PeriodKind every,
                        PeriodGauge* gauge = nullptr);
 

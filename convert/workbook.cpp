@@ -562,7 +562,7 @@ logger::TimeValidity writePeriodWorkbook(const ConvertJob& job, const PeriodOpti
                                          logger::Progress& progress, PeriodGauge& gauge) {
     const std::vector<fs::path> inputs = sourcePaths(source);
     const logger::ColumnPlan columns(source.header(), !job.extSerial.empty());
-    const PeriodCells cells(columns, job, options, plan.check.interval);
+    const PeriodCells cells(columns, job, options, plan.interval);
     WholeFileOutput out(job.output, inputs);
     const fs::path folder = out.writePath().parent_path();
     const platform::os::ClassicNumbers classicNumbers;

@@ -13,6 +13,8 @@
 #include "logger/columns.h"
 #include "logger/encode.h"
 #include "logger/recordsource.h"
+#include "logger/timecheck.h"
+#include "logger/zonerules.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -246,17 +248,20 @@ TEST(PeriodTable, PeriodsOfUtcUnderABasis) {
     };
     const std::vector<Case> cases = {
         {"hours of UTC+05:30",
-         Table{.records = {flowAt("2024-01-01 10:00", 1000, 0, 1), flowAt("2024-01-01 10:20", 1000, 0, 2)},
+         Table{.records = {flowAt("2024-01-01 10:00", 1000, 0, 1),
+                           flowAt("2024-01-01 10:20", 1000, 0, 2)},
                .options = {.every = PeriodKind::Hour},
                .basis = "UTC+05:30"},
          "1.1.2024;4:00;2;3;2;;;;2;;;;1;0\r\n"},
         {"months of UTC+01:00",
-         Table{.records = {flowAt("2024-03-01 00:30", 1000, 0, 1), flowAt("2024-03-01 01:30", 1000, 0, 2)},
+         Table{.records = {flowAt("2024-03-01 00:30", 1000, 0, 1),
+                           flowAt("2024-03-01 01:30", 1000, 0, 2)},
                .options = {.every = PeriodKind::Month},
                .basis = "UTC+01:00"},
          "1.2.2024;0:00;1;696;1;;;;1;;;;;\r\n1.3.2024;0:00;1;744;1;;;;1;;;;1;0\r\n"},
         {"before 2000 in UTC",
-         Table{.records = {flowAt("2000-01-01 00:30", 1000, 0, 1), flowAt("2000-01-01 01:30", 1000, 0, 2)},
+         Table{.records = {flowAt("2000-01-01 00:30", 1000, 0, 1),
+                           flowAt("2000-01-01 01:30", 1000, 0, 2)},
                .options = {.every = PeriodKind::Month},
                .basis = "UTC+01:00"},
          "1.12.1999;0:00;1;744;1;;;;1;;;;;\r\n1.1.2000;0:00;1;744;1;;;;1;;;;1;0\r\n"},
@@ -266,6 +271,59 @@ TEST(PeriodTable, PeriodsOfUtcUnderABasis) {
         fx::TempDir dir;
         EXPECT_EQ(write(c.table, dir),
                   flowTop(std::string(convert::periodWord(c.table.options.every)), "UTC") + c.rows);
+    }
+}
+
+// The expected records come from the check's own interval: the plan's is the check's on
+// the same pass, through gaps, steps back, ties, a join's conflicts and a time basis.
+TEST(PeriodTable, ExpectedFromTheChecksInterval) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<fx::Rec>> files;
+        std::string basis;
+        std::optional<logger::Minutes> interval;
+    };
+    const auto every = &fx::recordsEvery;
+    std::vector<fx::Rec> backs = every("2024-01-01 00:00", 10, 5);
+    backs.push_back(fx::recordOn("2024-01-01 00:05"));
+    backs.push_back(fx::recordOn("2024-01-01 00:05"));
+    // A later download's other readings at 0:20 and 0:25: conflicts, out of the sequence.
+    std::vector<fx::Rec> later = every("2024-01-01 00:20", 5, 2);
+    for (fx::Rec& r : later) {
+        r.baseValue = 9;
+    }
+    std::vector<fx::Rec> tie = every("2024-01-01 00:00", 7, 3);
+    tie.push_back(fx::recordOn("2024-01-01 00:17"));
+    tie.push_back(fx::recordOn("2024-01-01 00:20"));
+    const std::vector<Case> cases = {
+        {"steps back and repeats", {backs}, "local", 10},
+        {"a tie: the smaller", {tie}, "local", 3},
+        {"a join's conflicts", {every("2024-01-01 00:00", 10, 4), later}, "local", 10},
+        {"in a zone across summer time", {every("2024-10-27 01:30", 30, 5)}, "Europe/Berlin", 30},
+        {"one record", {every("2024-01-01 00:00", 10, 1)}, "local", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.basis != "local" && !logger::zoneRulesAvailable()) {
+            continue;
+        }
+        fx::TempDir dir;
+        std::vector<logger::SourceFile> files;
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            const fs::path p = dir / (std::to_string(i) + ".log");
+            fx::writeFile(p, fx::logFile({}, c.files[i]));
+            files.push_back({p, p.filename().string()});
+        }
+        convert::ConvertJob job = fx::phJob(files[0].path, dir / "out.csv");
+        job.basis = logger::TimeBasis::parse(c.basis);
+        const auto plan = convert::planPeriods(*logger::openSeries(files), job, PeriodKind::Day);
+        const auto check =
+            job.basis.local() ? logger::checkRecords(*logger::openSeries(files)) : [&] {
+                logger::SeriesClock clock(job.basis, {});
+                return logger::checkRecords(*logger::openSeries(files), clock, c.basis);
+            }();
+        EXPECT_EQ(plan.interval, check.interval);
+        EXPECT_EQ(plan.interval, c.interval);
     }
 }
 
