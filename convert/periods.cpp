@@ -504,6 +504,7 @@ logger::TimeValidity writePeriodText(const ConvertJob& job, const PeriodOptions&
                          cells.dataRow(f, job.decimalSeparator));
         },
         &gauge);
+    gauge.finish();
     progress.setState(logger::ProgressState::Finished);
     if (job.format == OutputFormat::Htm) {
         out.file().writeLine("</table>");

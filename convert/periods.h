@@ -102,6 +102,8 @@ class PeriodGauge {
             shown_.show(static_cast<int>(std::min<std::int64_t>(read_ * 100 / total_, 100)));
         }
     }
+    // Both passes read: full, whatever the count expected.
+    void finish() { shown_.show(100); }
 
   private:
     logger::PercentShown shown_;

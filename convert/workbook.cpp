@@ -672,6 +672,7 @@ logger::TimeValidity writePeriodWorkbook(const ConvertJob& job, const PeriodOpti
     properties.created = kCreated;
     book.check(workbook_set_properties(book.get(), &properties));
     book.close();
+    gauge.finish();
     progress.setState(logger::ProgressState::Finished);
     out.finish();
     return validity;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -324,6 +325,42 @@ TEST(PeriodTable, ExpectedFromTheChecksInterval) {
             }();
         EXPECT_EQ(plan.interval, check.interval);
         EXPECT_EQ(plan.interval, c.interval);
+    }
+}
+
+// The gauge runs over both passes, never back, and ends full.
+TEST(PeriodTable, GaugeFollowsBothPasses) {
+    struct Seen final : logger::Progress {
+        std::vector<std::string> states;
+        std::vector<int> percents;
+        void setState(logger::ProgressState s) override {
+            states.push_back(s == logger::ProgressState::Running ? "running" : "finished");
+        }
+        void setPercent(int p) override { percents.push_back(p); }
+    };
+    for (const auto format : {convert::OutputFormat::Csv, convert::OutputFormat::Xlsx}) {
+        if (format == convert::OutputFormat::Xlsx && !convert::workbookSupported()) {
+            continue;
+        }
+        fx::TempDir dir;
+        const fs::path log = dir / "in.log";
+        fx::writeFile(log, fx::logFile({}, fx::recordsEvery("2024-01-01 00:00", 1, 20'000)));
+        convert::ConvertJob job = fx::phJob(log, dir / "out", format);
+        job.recordCount = 20'000;
+        Seen seen;
+        logger::LogFileSource first({log, "in.log"});
+        convert::convertPeriods(
+            job, {}, first,
+            [&log] {
+                return std::make_unique<logger::LogFileSource>(logger::SourceFile{log, "in.log"});
+            },
+            seen);
+        EXPECT_EQ(seen.states, (std::vector<std::string>{"running", "finished"}));
+        ASSERT_GT(seen.percents.size(), 4U);
+        EXPECT_EQ(seen.percents.front(), 0);
+        EXPECT_EQ(seen.percents.back(), 100);
+        EXPECT_TRUE(std::is_sorted(seen.percents.begin(), seen.percents.end()));
+        EXPECT_NE(std::find(seen.percents.begin(), seen.percents.end(), 40), seen.percents.end());
     }
 }
 
