@@ -207,11 +207,10 @@ cli::ItemReport processFile(const Batch& b, std::size_t index, bool showProgress
             }
             // One pass: the serial numbers come from the header the conversion reads, the
             // progress figure's count from the file's size.
-            auto source =
-                std::make_unique<logger::LogFileSource>(logger::SourceFile{input, inputText});
-            logger::ScanResult summary = logger::headerSummary(source->header());
+            logger::LogFileSource source({input, inputText});
+            logger::ScanResult summary = logger::headerSummary(source.header());
             summary.recordCount = static_cast<std::int32_t>(std::min<std::int64_t>(
-                source->sizeBound(), std::numeric_limits<std::int32_t>::max()));
+                source.sizeBound(), std::numeric_limits<std::int32_t>::max()));
             convert::ConvertJob job = convert::jobAfterScan(summary, input, outputFor(o, input),
                                                             o.format, o.calendar, b.decimal);
             job.threads = rowThreads;
@@ -222,13 +221,13 @@ cli::ItemReport processFile(const Batch& b, std::size_t index, bool showProgress
             }
             const logger::TimeValidity validity =
                 o.periods.every ? convert::convertPeriods(
-                                      job, *o.periods.options(), *source,
+                                      job, *o.periods.options(), source,
                                       [&input, &inputText] {
                                           return std::make_unique<logger::LogFileSource>(
                                               logger::SourceFile{input, inputText});
                                       },
                                       progress)
-                                : convert::convertSeries(job, *source, progress);
+                                : convert::convertSeries(job, source, progress);
             if (clockWarnings.valid()) {
                 options::writeWarnings(err, kProgram, clockWarnings.get());
             }
