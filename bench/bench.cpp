@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/periods.h"
 #include "convert/rowblocks.h"
 #include "convert/workbook.h"
 #include "genlog_lib.h"
@@ -106,6 +107,36 @@ convert::ConvertJob csvJob(const fs::path& log, const fs::path& out) {
     return convert::jobAfterScan(scan, log, out, convert::OutputFormat::Csv,
                                  logger::CalendarFormat::Standard, ".");
 }
+
+// A year of one-minute records by day (1) against the record table of the same file (0):
+// the period table reads the file twice, on one core, and writes a row a day.
+void BM_periodsByDay(benchmark::State& state) {
+    const fs::path& log = logOf(state.range(0));
+    const fs::path out = fs::temp_directory_path() / "quillognt-bench-periods.csv";
+    const convert::ConvertJob job = csvJob(log, out);
+    logger::ScanView view;
+    const convert::PeriodOptions day{.every = convert::PeriodKind::Day};
+    for (auto _ : state) {
+        if (state.range(1) == 0) {
+            convert::convertFile(job, view);
+            continue;
+        }
+        logger::LogFileSource first({log, "year.log"});
+        convert::convertPeriods(
+            job, day, first,
+            [&log] {
+                return std::make_unique<logger::LogFileSource>(logger::SourceFile{log, "year.log"});
+            },
+            view);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    fs::remove(out);
+}
+BENCHMARK(BM_periodsByDay)
+    ->ArgsProduct({{525'600}, {0, 1}})
+    ->ArgNames({"records", "periods"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The table with and without the instants' column, paired: a basis of 0 is none, 1 is
 // Europe/Berlin (the generated minutes run through two years of summer time changes).

@@ -31,10 +31,11 @@ struct ArchiveOptions {
     std::string output;
     std::vector<std::string> files;
     options::SeriesChoice choice;
-    std::string word;         // the basis or the clock check to keep, the download to remove
-    std::string removeCheck;  // clock --remove WHEN
-    bool clear = false;       // clock --clear
-    bool all = false;         // remove --all
+    std::string word;               // the basis or the clock check to keep, the download to remove
+    std::string removeCheck;        // clock --remove WHEN
+    bool clear = false;             // clock --clear
+    bool all = false;               // remove --all
+    options::PeriodChoice periods;  // export --every, --complete
 };
 
 // A command: its word and help, its own options, and the run that returns the exit status

@@ -15,6 +15,7 @@
 #include "archive/seriespick.h"
 #include "cli/batch.h"
 #include "convert/conversion.h"
+#include "convert/periods.h"
 #include "logger/join.h"
 #include "logger/scan.h"
 #include "logger/timebasis.h"
@@ -58,7 +59,16 @@ int exportSeries(const ArchiveOptions& o) {
         options::writeWarnings(std::cerr, kArchiveProgram, warnings);
     }
     logger::Progress silent;
-    convert::convertSeries(job, *source, silent);
+    if (o.periods.every) {
+        // The period table reads the series twice: the check's interval first.
+        const archive::SeriesInfo s = options::pickSeries(*a, o.choice);
+        const archive::Period period = options::periodOf(o.choice);
+        convert::convertPeriods(
+            job, *o.periods.options(), *source, [&] { return a->openSeries(s.id, period); },
+            silent);
+    } else {
+        convert::convertSeries(job, *source, silent);
+    }
     const logger::JoinFigures f = *source->joinFigures();
     std::cerr << "exported " << archive::shownStation(o.choice.station) << ": "
               << countText(static_cast<std::int64_t>(f.taken()), "record", "records") << " from "
@@ -77,6 +87,7 @@ const ArchiveCommand kExportCommand{"export", "write a station's series as a tab
                                         options::addFormatOption(c, o.format);
                                         options::addCalendarOption(c, o.calendar);
                                         options::addDecimalOption(c, o.decimal);
+                                        options::addPeriodOptions(c, o.periods);
                                         c.add_option("-o,--output", o.output,
                                                      "output file; \"-\" writes to standard output")
                                             ->required();

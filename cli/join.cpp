@@ -6,6 +6,7 @@
 #include "cli/batch.h"
 #include "cli/check.h"
 #include "convert/conversion.h"
+#include "convert/periods.h"
 #include "logger/join.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
@@ -62,7 +63,13 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
             job.basis = request.time.chosen();
             job.clockChecks = request.time.clockChecks;
             logger::Progress silent;
-            convert::convertSeries(job, series, silent);
+            if (request.periods.every) {
+                convert::convertPeriods(
+                    job, *request.periods.options(), series,
+                    [&files] { return std::make_unique<logger::JoinedSeries>(files); }, silent);
+            } else {
+                convert::convertSeries(job, series, silent);
+            }
             if (clockWarnings.valid()) {
                 options::writeWarnings(err, kProgram, clockWarnings.get());
             }

@@ -23,6 +23,7 @@ struct JoinRequest {
     logger::CalendarFormat calendar = logger::CalendarFormat::Standard;
     std::string decimal;
     options::TimeBasisOptions time;
+    options::PeriodChoice periods;  // the period table instead of the record table
 };
 
 int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err);

@@ -21,6 +21,7 @@
 #include "cli/join.h"
 #include "cli/progressline.h"
 #include "convert/conversion.h"
+#include "convert/periods.h"
 #include "logger/layout.h"
 #include "logger/recordsource.h"
 #include "logger/scan.h"
@@ -47,6 +48,7 @@ struct Options {
     bool quiet = false;
     unsigned jobs = 0;  // 0: one per core
     options::TimeBasisOptions time;
+    options::PeriodChoice periods;
     std::vector<std::string> inputs;
 };
 
@@ -120,6 +122,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
                  "join the files, downloads of one station, into one series without repeated "
                  "records; with -o, --check or --summary");
     options::addTimeBasisOptions(app, o.time);
+    options::addPeriodOptions(app, o.periods);
     app.add_flag("-q,--quiet", o.quiet, "no progress on stderr");
     app.add_option("-j,--jobs", o.jobs,
                    "files converted at once, or threads for a single file (default: the "
@@ -216,7 +219,15 @@ cli::ItemReport processFile(const Batch& b, std::size_t index, bool showProgress
             if (o.output != "-") {
                 refuseInputAsOutput(job.output, b.inputs);
             }
-            const logger::TimeValidity validity = convert::convertSeries(job, source, progress);
+            const logger::TimeValidity validity =
+                o.periods.every ? convert::convertPeriods(
+                                      job, *o.periods.options(), source,
+                                      [&input, &inputText] {
+                                          return std::make_unique<logger::LogFileSource>(
+                                              logger::SourceFile{input, inputText});
+                                      },
+                                      progress)
+                                : convert::convertSeries(job, source, progress);
             if (clockWarnings.valid()) {
                 options::writeWarnings(err, kProgram, clockWarnings.get());
             }
@@ -289,7 +300,8 @@ int run(const Options& o) {
                                            .format = o.format,
                                            .calendar = o.calendar,
                                            .decimal = decimal,
-                                           .time = o.time},
+                                           .time = o.time,
+                                           .periods = o.periods},
                                           std::cout, std::cerr);
         std::cout.flush();
         return std::cout && status == 0 ? cli::kExitSuccess : cli::kExitFailure;

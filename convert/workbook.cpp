@@ -112,6 +112,35 @@ std::optional<NumberShape> shapeOf(std::string_view text) {
     return shape;
 }
 
+// Text in a page header, where "&" starts a code; the format holds 255 characters.
+std::string headerText(std::string_view utf8) {
+    std::string text = propertyText(utf8);
+    while (platform::utf8Length(text) > 120) {
+        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) {
+            text.pop_back();
+        }
+        if (!text.empty()) {
+            text.pop_back();  // the character's first byte
+        }
+    }
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] != '&') {
+            continue;
+        }
+        out += '&';
+        // The library takes "&G" and "&[Picture]" for pictures wherever they stand, an
+        // escaped ampersand's second half included, and then refuses the header: an
+        // invisible zero-width space keeps such a serial number from reading as one.
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (next == 'G' || next == 'g' || next == '[') {
+            out += "\u200B";
+        }
+    }
+    return out;
+}
+
 class Book {
   public:
     Book(const fs::path& file, const fs::path& shownName, std::string tmpdir,
@@ -339,35 +368,6 @@ class SheetWriter {
         book_.check(worksheet_set_footer(sheet, "&CPage &P of &N"));
     }
 
-    // Text in a page header, where "&" starts a code; the format holds 255 characters.
-    static std::string headerText(std::string_view utf8) {
-        std::string text = propertyText(utf8);
-        while (platform::utf8Length(text) > 120) {
-            while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) {
-                text.pop_back();
-            }
-            if (!text.empty()) {
-                text.pop_back();  // the character's first byte
-            }
-        }
-        std::string out;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            out += text[i];
-            if (text[i] != '&') {
-                continue;
-            }
-            out += '&';
-            // The library takes "&G" and "&[Picture]" for pictures wherever they stand, an
-            // escaped ampersand's second half included, and then refuses the header: an
-            // invisible zero-width space keeps such a serial number from reading as one.
-            const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-            if (next == 'G' || next == 'g' || next == '[') {
-                out += "\u200B";
-            }
-        }
-        return out;
-    }
-
     // A date or time cell that is no valid date or time keeps the table's text, marked, with
     // the record's bytes in a note: "20.1.2024" from a day byte 0x1A is then never taken
     // for a date. Notes are held in memory until the workbook is closed, so a file that is
@@ -552,6 +552,127 @@ logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource& 
     }
     writer.finish(title, station, period);
     book.close();
+    progress.setState(logger::ProgressState::Finished);
+    out.finish();
+    return validity;
+}
+
+logger::TimeValidity writePeriodWorkbook(const ConvertJob& job, const PeriodOptions& options,
+                                         const PeriodPlan& plan, logger::RecordSource& source,
+                                         logger::Progress& progress, PeriodGauge& gauge) {
+    const std::vector<fs::path> inputs = sourcePaths(source);
+    const logger::ColumnPlan columns(source.header(), !job.extSerial.empty());
+    const PeriodCells cells(columns, job, options, plan.interval);
+    WholeFileOutput out(job.output, inputs);
+    const fs::path folder = out.writePath().parent_path();
+    const platform::os::ClassicNumbers classicNumbers;
+    Book book(out.writePath(), job.output,
+              folder.empty() ? std::string() : platform::os::narrowFileName(folder), 0);
+    lxw_worksheet* sheet = book.addSheet(sheetName(job.baseSerial, 1));
+    const bool iso = job.calendar == logger::CalendarFormat::Iso;
+    lxw_format* dateFormat = book.format(iso ? "yyyy-mm-dd" : "d.m.yyyy");
+    lxw_format* timeFormat = book.format(iso ? "hh:mm" : "h:mm");
+    lxw_format* headingFormat = book.format("", true);
+    std::array<lxw_format*, 64> numberFormats{};
+    std::vector<std::size_t> width;
+    const auto note = [&width](std::size_t c, std::size_t length) {
+        if (width.size() <= c) {
+            width.resize(c + 1);
+        }
+        width[c] = std::max(width[c], length);
+    };
+    const auto textRow = [&](lxw_row_t row, const std::vector<std::string>& texts,
+                             lxw_format* format) {
+        for (std::size_t c = 0; c < texts.size(); ++c) {
+            note(c, platform::utf8Length(texts[c]));
+            if (!texts[c].empty()) {
+                const std::string held = workbookText(texts[c]);
+                book.check(worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c),
+                                                  held.c_str(), format));
+            }
+        }
+    };
+    const std::vector<std::string> headings = cells.headingRow();
+    textRow(0, cells.numberRow(), nullptr);
+    textRow(1, headings, headingFormat);
+    lxw_row_t row = 2;
+    std::string first;
+    std::string last;
+    const logger::TimeValidity validity = readPeriods(
+        source, job, options, plan,
+        [&](const PeriodFigures& f) {
+            if (row >= kSheetRows) {
+                throw IoError("Cannot write", job.output,
+                              "the period table has more rows than a worksheet holds");
+            }
+            const std::vector<std::string> texts = cells.dataRow(f, ".");
+            const PeriodCells::Start start = cells.start(f.period);
+            const logger::Minutes at =
+                static_cast<logger::Minutes>(start.day * 1440 + start.minuteOfDay);
+            last = logger::readableInstantText(at, job.calendar);
+            if (first.empty()) {
+                first = last;
+            }
+            book.check(worksheet_write_number(
+                sheet, row, 0, kSerialOf2000 + static_cast<double>(start.day), dateFormat));
+            book.check(
+                worksheet_write_number(sheet, row, 1, start.minuteOfDay / 1440.0, timeFormat));
+            note(0, platform::utf8Length(texts[0]));
+            note(1, platform::utf8Length(texts[1]));
+            for (std::size_t c = 2; c < texts.size(); ++c) {
+                const std::string& text = texts[c];
+                if (text.empty()) {
+                    continue;
+                }
+                note(c, platform::utf8Length(text));
+                double v = 0;
+                const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+                const std::optional<NumberShape> shape = shapeOf(text);
+                if (ec != std::errc() || end != text.data() + text.size() || !shape) {
+                    // No number after all: the table's own text, with the user's separator.
+                    const std::string held =
+                        workbookText(cells.dataRow(f, job.decimalSeparator)[c]);
+                    book.check(worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c),
+                                                      held.c_str(), nullptr));
+                    continue;
+                }
+                lxw_format*& format = numberFormats[shape->key()];
+                if (format == nullptr) {
+                    format = book.format(shape->format());
+                }
+                book.check(
+                    worksheet_write_number(sheet, row, static_cast<lxw_col_t>(c), v, format));
+            }
+            ++row;
+        },
+        &gauge);
+    worksheet_freeze_panes(sheet, 2, 0);
+    book.check(worksheet_autofilter(sheet, 1, 0, row > 2 ? row - 1 : 1,
+                                    static_cast<lxw_col_t>(headings.size() - 1)));
+    for (std::size_t c = 0; c < width.size(); ++c) {
+        book.check(worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                        static_cast<double>(width[c] + 3), nullptr));
+    }
+    std::string station = "Logger " + job.baseSerial;
+    if (!job.extSerial.empty()) {
+        station += " / " + job.extSerial;
+    }
+    const std::string period = first.empty() ? std::string() : first + " \u2013 " + last;
+    worksheet_set_landscape(sheet);
+    worksheet_set_paper(sheet, 9);  // A4
+    worksheet_fit_to_pages(sheet, 1, 0);
+    book.check(worksheet_repeat_rows(sheet, 0, 1));
+    const std::string header = "&L" + headerText(station) + "&R" + headerText(period);
+    book.check(worksheet_set_header(sheet, header.c_str()));
+    book.check(worksheet_set_footer(sheet, "&CPage &P of &N"));
+    std::string title = propertyText(station + ", every " + std::string(periodWord(options.every)) +
+                                     (period.empty() ? std::string() : ", " + period));
+    lxw_doc_properties properties{};
+    properties.title = title.data();
+    properties.created = kCreated;
+    book.check(workbook_set_properties(book.get(), &properties));
+    book.close();
+    gauge.finish();
     progress.setState(logger::ProgressState::Finished);
     out.finish();
     return validity;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "convert/job.h"
+#include "convert/periods.h"
 #include "logger/timecheck.h"
 
 namespace convert {
@@ -29,6 +30,13 @@ bool workbookSupported();
 logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource& source,
                                    logger::Progress& progress,
                                    std::uint32_t sheetRows = kSheetRows);
+
+// Writes the period table as a workbook: the header rows as text, each period's date and
+// time as a date and a time, every figure as a number whose format shows the table's text,
+// an empty cell empty. Output safety and errors as writeWorkbook.
+logger::TimeValidity writePeriodWorkbook(const ConvertJob& job, const PeriodOptions& options,
+                                         const PeriodPlan& plan, logger::RecordSource& source,
+                                         logger::Progress& progress, PeriodGauge& gauge);
 
 // A worksheet's name after the base serial number within the format's rules (at most 31
 // characters, none of []:*?/\ or control characters, no apostrophe at either end, not

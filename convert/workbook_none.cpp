@@ -13,4 +13,11 @@ logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource&,
                             "this build of QuilLogNT writes no workbooks (.xlsx)");
 }
 
+logger::TimeValidity writePeriodWorkbook(const ConvertJob& job, const PeriodOptions&,
+                                         const PeriodPlan&, logger::RecordSource&,
+                                         logger::Progress&, PeriodGauge&) {
+    throw platform::IoError("Cannot write", job.output,
+                            "this build of QuilLogNT writes no workbooks (.xlsx)");
+}
+
 }  // namespace convert

@@ -1,7 +1,8 @@
 // The options a user types, as the converter and the archive program read them: the input
 // is a command line, its words apart at each NUL byte. --from/--to, --series, a time basis
-// and clock checks are parsed and, where they pass, put to use: the period, the basis and
-// checks together, the instants of a year of times. May be refused, never crash or hang.
+// and clock checks, --every and --complete are parsed and, where they pass, put to use: the
+// period, the basis and checks together, the instants of a year of times, the percent. May
+// be refused, never crash or hang.
 #include <CLI/CLI.hpp>
 
 #include <cstddef>
@@ -38,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options::addFormatOption(app, format);
     options::addCalendarOption(app, calendar);
     options::addDecimalOption(app, decimal);
+    options::PeriodChoice periods;
+    options::addPeriodOptions(app, periods);
     // CLI11 takes the words last first.
     std::vector<std::string> reversed(words.rbegin(), words.rend());
     try {
@@ -52,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!p.from || !p.to || *p.from <= *p.to, "a period that ends before it starts");
     } catch (const CLI::ValidationError&) {
     }
+    check(periods.complete >= 0 && periods.complete <= 100, "a --complete outside 0 to 100");
     (void)options::timeBasisMistake(time);
     const logger::TimeBasis basis = time.chosen();
     logger::ZoneSpan span;

@@ -119,6 +119,30 @@ std::string basisLine(const TimeBasisOptions& time) {
                                               : std::string();
 }
 
+void addPeriodOptions(CLI::App& app, PeriodChoice& choice) {
+    CLI::Option* every =
+        app.add_option_function<std::string>(
+               "--every",
+               [&choice](const std::string& s) { choice.every = convert::periodKindOf(s); },
+               "write one row per hour, day or month (counts, completeness, mean, minimum, "
+               "maximum, counter consumption) instead of one per record")
+            ->check(CLI::IsMember({"hour", "day", "month"}))
+            ->type_name("hour|day|month");
+    app.add_option_function<std::string>(
+           "--complete",
+           [&choice](const std::string& s) { choice.complete = *convert::completePercentOf(s); },
+           "with --every: a period's mean, minimum and maximum need this percent of its "
+           "expected records (a whole number 0 to 100, default 75)")
+        ->check(CLI::Validator(
+            [](std::string& s) {
+                return convert::completePercentOf(s)
+                           ? std::string()
+                           : std::string("must be a whole number 0 to 100");
+            },
+            "PCT"))
+        ->needs(every);
+}
+
 CLI::Option* addFileArguments(CLI::App& app, std::vector<std::string>& files,
                               const std::string& help) {
     return app.add_option("FILE.log", files, help)->required();

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/periods.h"
 #include "convert/rows.h"
 #include "logger/decoders.h"
 #include "logger/recordsource.h"
@@ -49,6 +50,20 @@ void writeWarnings(std::ostream& err, std::string_view program,
 // The "basis: BASIS" line that begins a block when a basis other than local was given,
 // else nothing: local changes nothing.
 std::string basisLine(const TimeBasisOptions& time);
+
+// --every hour|day|month and --complete PCT (a whole number 0 to 100, only with --every):
+// the period table instead of the record table. `every` stays none without --every.
+struct PeriodChoice {
+    std::optional<convert::PeriodKind> every;
+    int complete = 75;
+
+    std::optional<convert::PeriodOptions> options() const {
+        return every
+                   ? std::optional<convert::PeriodOptions>({.every = *every, .complete = complete})
+                   : std::nullopt;
+    }
+};
+void addPeriodOptions(CLI::App& app, PeriodChoice& choice);
 
 // The files, at least one.
 CLI::Option* addFileArguments(CLI::App& app, std::vector<std::string>& files,
