@@ -1,4 +1,4 @@
--- The station archive on a PostgreSQL server, version 4: what quillognt-archive makes on
+-- The station archive on a PostgreSQL server, version 6: what quillognt-archive makes on
 -- first use when its user may create tables, for an administrator who prefers to make it
 -- by hand. Run it once in the archive's database:
 --
@@ -79,9 +79,10 @@ EXCEPTION WHEN OTHERS THEN
     RETURN NULL;
 END $$;
 
--- An archive of an older version is brought up to date with what follows its version's
--- next "-- Version" line, up to the version's row; its records, one row each before
--- version 3 and kept aside as record_old meanwhile, are then moved into blocks.
+-- An archive of an older version is brought up to date step by step (archive/schema.h,
+-- kSchemaSteps, the steps a file archive takes too), each the part that its "-- Version N"
+-- line heads, up to the next one; the records, one row each before version 3, are kept
+-- aside as record_old while its part runs, then moved into blocks.
 
 -- Version 2: a series' time basis and clock checks.
 -- What a series' logger clock showed: local (its times as they stand), UTC, UTC+HH:MM,
@@ -216,7 +217,46 @@ CREATE TABLE IF NOT EXISTS clock_history (
 ALTER TABLE download ADD COLUMN IF NOT EXISTS digest TEXT;
 ALTER TABLE series ADD COLUMN IF NOT EXISTS digest TEXT;
 
-INSERT INTO archive_meta (name, value) VALUES ('schema_version', '5');
+-- Version 6: quality settings and the log book.
+-- Every change of a series' quality settings, never changed itself: 'set' (the settings
+-- file's name and text as they were given) or 'clear' (name and text of those it ended);
+-- the settings in force are those of the latest change, unless that one is a clear.
+CREATE TABLE IF NOT EXISTS quality_history (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    series BIGINT NOT NULL REFERENCES series(id),
+    action TEXT NOT NULL CHECK (action IN ('set', 'clear')),
+    name TEXT NOT NULL,
+    settings TEXT NOT NULL,
+    changed_at TEXT NOT NULL,         -- UTC, ISO 8601
+    by_user TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS quality_history_by_series ON quality_history(series, id);
+-- The station's log book: an entry on a period of a series, in the logger's own minutes
+-- since 2000-01-01 00:00 (from inclusive, to exclusive), on one quantity or 'all', with a
+-- flag (1, 3 or 4) that overrides the automatic one, or none. Never changed or deleted: a
+-- withdrawal is a row of log_withdrawal.
+CREATE TABLE IF NOT EXISTS log_entry (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,  -- its number, as notes and withdraw name it
+    series BIGINT NOT NULL REFERENCES series(id),
+    written_at TEXT NOT NULL,         -- UTC, ISO 8601
+    by_user TEXT NOT NULL,
+    period_from INTEGER NOT NULL,
+    period_to INTEGER NOT NULL,
+    quantity TEXT NOT NULL,
+    flag INTEGER CHECK (flag IN (1, 3, 4)),
+    note TEXT NOT NULL,
+    CHECK (period_to > period_from)
+);
+CREATE INDEX IF NOT EXISTS log_entry_by_series ON log_entry(series, id);
+-- An entry withdrawn, once: it stays in the book and has no further effect.
+CREATE TABLE IF NOT EXISTS log_withdrawal (
+    entry BIGINT PRIMARY KEY REFERENCES log_entry(id),
+    withdrawn_at TEXT NOT NULL,       -- UTC, ISO 8601
+    by_user TEXT NOT NULL,
+    reason TEXT NOT NULL
+);
+
+INSERT INTO archive_meta (name, value) VALUES ('schema_version', '6');
 
 COMMIT;
 
@@ -228,9 +268,10 @@ COMMIT;
 -- GRANT SELECT, INSERT, UPDATE ON series_time, clock_check TO quillognt_import;
 -- GRANT DELETE ON download, record_block, clock_check TO quillognt_import;  -- removals
 -- GRANT SELECT, INSERT ON clock_history TO quillognt_import;
+-- GRANT SELECT, INSERT ON quality_history, log_entry, log_withdrawal TO quillognt_import;
 -- GRANT SELECT ON archive_meta, download_order, record, record_value TO quillognt_import;
 -- CREATE ROLE quillognt_read;    -- reads only: exports, checks, reports
 -- GRANT SELECT ON series, download, record_block, record_earlier, import_log, archive_meta,
 --                 download_order, record, record_value, series_time, clock_check,
---                 clock_history TO quillognt_read;
+--                 clock_history, quality_history, log_entry, log_withdrawal TO quillognt_read;
 -- CREATE ROLE anna LOGIN IN ROLE quillognt_import;  -- her password: ~/.pgpass, never a command line

@@ -165,9 +165,10 @@ FROM (SELECT r.*, )sql",
                 loggerTime, R"sql( AS logger_time FROM record r) r
 JOIN download_order o ON o.id = r.download
 JOIN series s ON s.id = o.series;
-)sql",
-                timeBasisSql()});
+)sql"});
 }
+
+namespace {
 
 std::string timeBasisSql() {
     return R"sql(
@@ -238,6 +239,113 @@ std::string digestSql() {
 ALTER TABLE download ADD COLUMN digest TEXT;
 ALTER TABLE series ADD COLUMN digest TEXT;
 )sql";
+}
+
+std::string qualityAndLogBookSql() {
+    // Made only where missing: an archive taken back to an earlier version by hand may have
+    // them still.
+    return R"sql(
+-- Every change of a series' quality settings, never changed itself: 'set' (the settings
+-- file's name and text as they were given) or 'clear' (name and text of those it ended);
+-- the settings in force are those of the latest change, unless that one is a clear.
+CREATE TABLE IF NOT EXISTS quality_history (
+    id INTEGER PRIMARY KEY,
+    series INTEGER NOT NULL REFERENCES series(id),
+    action TEXT NOT NULL CHECK (action IN ('set', 'clear')),
+    name TEXT NOT NULL,
+    settings TEXT NOT NULL,
+    changed_at TEXT NOT NULL,        -- UTC, ISO 8601
+    by_user TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS quality_history_by_series ON quality_history(series, id);
+-- The station's log book: an entry on a period of a series, in the logger's own minutes
+-- since 2000-01-01 00:00 (from inclusive, to exclusive), on one quantity or 'all', with a
+-- flag (1, 3 or 4) that overrides the automatic one, or none. Never changed or deleted: a
+-- withdrawal is a row of log_withdrawal.
+CREATE TABLE IF NOT EXISTS log_entry (
+    id INTEGER PRIMARY KEY,          -- its number, as notes and withdraw name it
+    series INTEGER NOT NULL REFERENCES series(id),
+    written_at TEXT NOT NULL,        -- UTC, ISO 8601
+    by_user TEXT NOT NULL,
+    period_from INTEGER NOT NULL,
+    period_to INTEGER NOT NULL,
+    quantity TEXT NOT NULL,
+    flag INTEGER CHECK (flag IN (1, 3, 4)),
+    note TEXT NOT NULL,
+    CHECK (period_to > period_from)
+);
+CREATE INDEX IF NOT EXISTS log_entry_by_series ON log_entry(series, id);
+-- An entry withdrawn, once: it stays in the book and has no further effect.
+CREATE TABLE IF NOT EXISTS log_withdrawal (
+    entry INTEGER PRIMARY KEY REFERENCES log_entry(id),
+    withdrawn_at TEXT NOT NULL,      -- UTC, ISO 8601
+    by_user TEXT NOT NULL,
+    reason TEXT NOT NULL
+);
+)sql";
+}
+
+}  // namespace
+
+std::span<const SchemaStep> stepsAfter(std::int64_t version) {
+    const std::span<const SchemaStep> all(kSchemaSteps);
+    std::size_t first = 0;
+    while (first < all.size() && all[first].version <= version) {
+        ++first;
+    }
+    return all.subspan(first);
+}
+
+std::optional<std::int64_t> fileSchemaVersion(std::int64_t userVersion) {
+    if (userVersion <= 1) {
+        return userVersion;
+    }
+    for (const SchemaStep& step : kSchemaSteps) {
+        if (step.fileNumber == userVersion) {
+            return step.version;
+        }
+    }
+    if (userVersion > kSchemaVersion) {
+        return userVersion;
+    }
+    return std::nullopt;
+}
+
+std::int64_t fileUserVersion(int version) {
+    for (const SchemaStep& step : kSchemaSteps) {
+        if (step.version == version && step.fileNumber != 0) {
+            return step.fileNumber;
+        }
+    }
+    return version;
+}
+
+std::string fileStepSql(int version) {
+    switch (version) {
+        case 2:
+            return timeBasisSql();
+        case 4:
+            return removalSql();
+        case 5:
+            return digestSql();
+        case 6:
+            return qualityAndLogBookSql();
+        default:
+            return {};
+    }
+}
+
+std::string serverStepSql(std::string_view schema, int version) {
+    const std::string heading = "-- Version " + std::to_string(version) + ":";
+    const std::size_t from = schema.find(heading);
+    if (from == std::string_view::npos) {
+        return {};
+    }
+    std::size_t to = schema.find("-- Version ", from + heading.size());
+    if (to == std::string_view::npos) {
+        to = schema.find("INSERT INTO archive_meta", from);
+    }
+    return std::string(schema.substr(from, to - from));
 }
 
 }  // namespace archive

@@ -209,21 +209,22 @@ void SqliteStore::prepare(bool create) {
                 "(SELECT application_id FROM pragma_application_id), "
                 "(SELECT count(*) FROM sqlite_master)");
     q.step();
-    const std::int64_t version = q.integer(0);
+    const std::int64_t userVersion = q.integer(0);
     const std::int64_t application = q.integer(1);
     const std::int64_t objects = q.integer(2);
     q.reset();
-    if (version > kSchemaVersion) {
-        throw IoError::about(path_, "is an archive of a newer version (" + std::to_string(version) +
-                                        ") than this program reads (" +
-                                        std::to_string(kSchemaVersion) + ")");
+    const std::optional<std::int64_t> version = fileSchemaVersion(userVersion);
+    if (version && *version > kSchemaVersion) {
+        throw IoError::about(
+            path_, "is an archive of a newer version (" + std::to_string(userVersion) +
+                       ") than this program reads (" + std::to_string(kSchemaVersion) + ")");
     }
     if (objects > 0 && application != kApplicationId) {
         throw IoError::about(path_, "is a database, but no archive of this program");
     }
-    if (objects > 0 && version < 1) {
+    if (objects > 0 && (!version || *version < 1)) {
         throw damaged(platform::pathText(path_),
-                      "its version " + std::to_string(version) + " is none this program made");
+                      "its version " + std::to_string(userVersion) + " is none this program made");
     }
     if (version == kSchemaVersion) {
         db_.exec("PRAGMA foreign_keys = ON");
@@ -234,7 +235,7 @@ void SqliteStore::prepare(bool create) {
     }
     if (readOnly) {
         throw IoError::about(path_, "is an archive of an older version (" +
-                                        std::to_string(version) +
+                                        std::to_string(userVersion) +
                                         "), which this user may not bring up to date: an "
                                         "import by a user who may write it does");
     }
@@ -243,26 +244,30 @@ void SqliteStore::prepare(bool create) {
     db_.useWriteAheadLog();
     Transaction tx(db_);
     // Another program may have made it, or brought it up to date, meanwhile.
-    const std::int64_t now = db_.integer("PRAGMA user_version");
+    std::int64_t now = fileSchemaVersion(db_.integer("PRAGMA user_version")).value_or(0);
     if (now == 0) {
         created_ = create;
         db_.exec(schemaSql());
         db_.exec("PRAGMA application_id = " + std::to_string(kApplicationId));
-    } else if (now == 1) {
-        db_.exec(timeBasisSql());
+        now = 1;
     }
-    if (now < 3) {
-        db_.exec(removalSql());
-    }
-    if (now < 4) {
-        // An archive taken back to an earlier version by hand may have the columns still.
-        if (db_.integer("SELECT count(*) FROM pragma_table_info('download') "
-                        "WHERE name = 'digest'") == 0) {
-            db_.exec(digestSql());
+    for (const SchemaStep& step : stepsAfter(now)) {
+        if (!step.onFile) {
+            continue;
         }
-        digestAll(*this);
+        // An archive taken back to before digests by hand may have their columns still.
+        const bool done = step.digests && db_.integer(
+                                              "SELECT count(*) FROM "
+                                              "pragma_table_info('download') "
+                                              "WHERE name = 'digest'") > 0;
+        if (!done) {
+            db_.exec(fileStepSql(step.version));
+        }
+        if (step.digests) {
+            digestAll(*this);
+        }
     }
-    db_.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+    db_.exec("PRAGMA user_version = " + std::to_string(fileUserVersion(kSchemaVersion)));
     tx.commit();
     db_.exec("PRAGMA foreign_keys = ON");
 }

@@ -951,8 +951,9 @@ std::string recordsAreInBlocks(int count) {
            "IF (SELECT count(*) FROM record_value) <> " +
            std::to_string(count) +
            " THEN RAISE 'records lost'; END IF; "
-           "IF (SELECT value FROM archive_meta WHERE name = 'schema_version') <> '5' "
-           "THEN RAISE 'not version 5'; END IF; END $$";
+           "IF (SELECT value FROM archive_meta WHERE name = 'schema_version') <> '" +
+           std::to_string(archive::kSchemaVersion) + "' THEN RAISE 'not the current version'; " +
+           "END IF; END $$";
 }
 
 // A server archive of version 2 is brought up to date on first use: its records, a row
@@ -1632,8 +1633,9 @@ TEST(CliArchive, AnArchiveOfBeforeRemovalsIsBroughtUpToDate) {
                                    "conrelid = 'import_log'::regclass AND contype = 'f' AND "
                                    "conname LIKE '%download%') THEN RAISE 'the key is left'; "
                                    "END IF; IF (SELECT value FROM archive_meta WHERE name = "
-                                   "'schema_version') <> '5' THEN RAISE 'not version 5'; END "
-                                   "IF; END $$"),
+                                   "'schema_version') <> '" +
+                                       std::to_string(archive::kSchemaVersion) +
+                                       "' THEN RAISE 'not the current version'; END IF; END $$"),
                       "");
         }
         const CliRun removed = archive({"remove", "12345-67", "b.log"});
