@@ -106,6 +106,45 @@ class PgStore final : public Store {
         c_.exec(numbered(rows::kLogClockChange),
                 {decimal(series), change.action, change.check, change.at, change.by});
     }
+    void logQualityChange(std::int64_t series, const QualityChange& change) override {
+        c_.exec(
+            numbered(rows::kLogQualityChange),
+            {decimal(series), std::string(change.cleared ? "clear" : "set"), change.settings.name,
+             change.settings.text, change.settings.at, change.settings.by});
+    }
+    std::vector<QualityChange> qualityHistory(std::int64_t series) override {
+        const Result r = c_.exec(numbered(rows::kQualityHistory), {decimal(series)});
+        std::vector<QualityChange> out;
+        for (int i = 0; i < r.rows(); ++i) {
+            out.push_back(rows::qualityChange(Row(r, i)));
+        }
+        return out;
+    }
+    std::int64_t addLogEntry(const LogEntry& e) override {
+        const Result r = c_.exec(
+            numbered(rows::kAddLogEntry),
+            {decimal(e.series), e.at, e.by, decimal(e.note.from), decimal(e.note.to),
+             e.note.quantity, e.note.flag ? Param(decimal(*e.note.flag)) : Param(), e.note.text});
+        return r.integer(0, 0);
+    }
+    std::vector<LogEntry> logBook(std::int64_t series) override {
+        const Result r = c_.exec(numbered(rows::kLogBook), {decimal(series)});
+        std::vector<LogEntry> out;
+        for (int i = 0; i < r.rows(); ++i) {
+            out.push_back(rows::logEntry(Row(r, i)));
+        }
+        return out;
+    }
+    std::optional<LogEntry> logEntry(std::int64_t number) override {
+        const Result r = c_.exec(numbered(rows::kLogEntry), {decimal(number)});
+        if (r.rows() == 0) {
+            return std::nullopt;
+        }
+        return rows::logEntry(Row(r, 0));
+    }
+    void addWithdrawal(std::int64_t number, const Withdrawal& w) override {
+        c_.exec(numbered(rows::kAddWithdrawal), {decimal(number), w.at, w.by, w.why});
+    }
     void removeDownload(std::int64_t download) override {
         for (const char* sql : {"DELETE FROM record_earlier WHERE download = $1",
                                 "DELETE FROM record_block WHERE download = $1",

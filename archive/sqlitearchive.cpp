@@ -32,6 +32,16 @@ logger::LogRecord recordOf(std::span<const std::uint8_t> bytes) {
     return r;
 }
 
+// Every row a statement gives, each as `map` makes it.
+template <typename Map>
+auto allRows(Statement& q, Map map) {
+    std::vector<decltype(map(q))> out;
+    while (q.step()) {
+        out.push_back(map(q));
+    }
+    return out;
+}
+
 class SqliteRecords final : public StoredRecords {
   public:
     // `pass`: the records are read in a read transaction of their own, so an import
@@ -128,6 +138,12 @@ class SqliteStore final : public Store {
     void addClockCheck(std::int64_t series, const std::string& check) override;
     void removeClockCheck(std::int64_t series, const std::string& check) override;
     void logClockChange(std::int64_t series, const ClockChange& change) override;
+    void logQualityChange(std::int64_t series, const QualityChange& change) override;
+    std::vector<QualityChange> qualityHistory(std::int64_t series) override;
+    std::int64_t addLogEntry(const LogEntry& entry) override;
+    std::vector<LogEntry> logBook(std::int64_t series) override;
+    std::optional<LogEntry> logEntry(std::int64_t number) override;
+    void addWithdrawal(std::int64_t number, const Withdrawal& w) override;
     void removeDownload(std::int64_t download) override;
     std::string user() override { return platform::os::userName(); }
     std::vector<ImportEntry> importLog(std::int64_t series) override;
@@ -275,11 +291,7 @@ void SqliteStore::prepare(bool create) {
 std::vector<StoredDownload> SqliteStore::downloadsOf(std::int64_t series) {
     Statement q(db_, rows::kDownloadsOf);
     q.bind(1, series);
-    std::vector<StoredDownload> out;
-    while (q.step()) {
-        out.push_back(rows::storedDownload(q, series));
-    }
-    return out;
+    return allRows(q, [&](const Statement& r) { return rows::storedDownload(r, series); });
 }
 
 std::int64_t SqliteStore::seriesFor(const logger::LogHeader& h) {
@@ -311,10 +323,7 @@ std::int64_t SqliteStore::seriesFor(const logger::LogHeader& h) {
 
 std::vector<SeriesInfo> SqliteStore::series() {
     Statement q(db_, rows::kSeries);
-    std::vector<SeriesInfo> out;
-    while (q.step()) {
-        out.push_back(rows::seriesInfo(q));
-    }
+    std::vector<SeriesInfo> out = allRows(q, rows::seriesInfo<Statement>);
     Statement basis(db_, rows::kTimeBases);
     while (basis.step()) {
         timesOf(out, basis.integer(0), [&](SeriesInfo& s) { s.basis = basis.text(1); });
@@ -360,6 +369,53 @@ void SqliteStore::logClockChange(std::int64_t series, const ClockChange& change)
     q.run();
 }
 
+void SqliteStore::logQualityChange(std::int64_t series, const QualityChange& change) {
+    Statement q(db_, rows::kLogQualityChange);
+    q.bind(1, series).bind(2, std::string_view(change.cleared ? "clear" : "set"));
+    q.bind(3, change.settings.name).bind(4, change.settings.text).bind(5, change.settings.at);
+    q.bind(6, change.settings.by);
+    q.run();
+}
+
+std::vector<QualityChange> SqliteStore::qualityHistory(std::int64_t series) {
+    Statement q(db_, rows::kQualityHistory);
+    q.bind(1, series);
+    return allRows(q, rows::qualityChange<Statement>);
+}
+
+std::int64_t SqliteStore::addLogEntry(const LogEntry& e) {
+    Statement q(db_, rows::kAddLogEntry);
+    q.bind(1, e.series).bind(2, e.at).bind(3, e.by).bind(4, std::int64_t{e.note.from});
+    q.bind(5, std::int64_t{e.note.to}).bind(6, e.note.quantity);
+    q.bind(7, e.note.flag ? std::optional<std::int64_t>(*e.note.flag) : std::nullopt);
+    q.bind(8, e.note.text);
+    q.step();
+    const std::int64_t number = q.integer(0);
+    q.reset();
+    return number;
+}
+
+std::vector<LogEntry> SqliteStore::logBook(std::int64_t series) {
+    Statement q(db_, rows::kLogBook);
+    q.bind(1, series);
+    return allRows(q, rows::logEntry<Statement>);
+}
+
+std::optional<LogEntry> SqliteStore::logEntry(std::int64_t number) {
+    Statement q(db_, rows::kLogEntry);
+    q.bind(1, number);
+    if (!q.step()) {
+        return std::nullopt;
+    }
+    return rows::logEntry(q);
+}
+
+void SqliteStore::addWithdrawal(std::int64_t number, const Withdrawal& w) {
+    Statement q(db_, rows::kAddWithdrawal);
+    q.bind(1, number).bind(2, w.at).bind(3, w.by).bind(4, w.why);
+    q.run();
+}
+
 void SqliteStore::removeDownload(std::int64_t download) {
     for (const char* sql :
          {"DELETE FROM record WHERE download = ?", "DELETE FROM download WHERE id = ?"}) {
@@ -372,11 +428,7 @@ void SqliteStore::removeDownload(std::int64_t download) {
 std::vector<ImportEntry> SqliteStore::importLog(std::int64_t series) {
     Statement q(db_, rows::kImportLog);
     q.bind(1, series);
-    std::vector<ImportEntry> out;
-    while (q.step()) {
-        out.push_back(rows::importEntry(q));
-    }
-    return out;
+    return allRows(q, rows::importEntry<Statement>);
 }
 
 std::optional<KnownDownload> SqliteStore::downloadWithDigest(const std::string& sha256) {

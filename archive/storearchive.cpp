@@ -55,19 +55,6 @@ bool Archive::created() const {
     return store_->created();
 }
 
-template <typename F>
-auto Archive::inTransaction(F&& change) {
-    store_->beginImport();
-    try {
-        auto result = change();
-        store_->commit();
-        return result;
-    } catch (...) {
-        store_->rollback();
-        throw;
-    }
-}
-
 std::vector<SeriesInfo> Archive::series() {
     std::vector<SeriesInfo> all = store_->series();
     for (const SeriesInfo& s : all) {
@@ -423,6 +410,7 @@ void Archive::copyInto(Archive& target, const std::function<void(const ImportRes
                 false));
         }
         copyTimes(s, target, times);
+        copyLogBook(s, target);
     }
 }
 

@@ -35,6 +35,10 @@ struct ArchiveOptions {
     std::string removeCheck;  // clock --remove WHEN
     bool clear = false;       // clock --clear
     bool all = false;         // remove --all
+    std::string text;         // note and withdraw --text
+    std::string quantity = archive::kAllQuantities;  // note --quantity
+    std::string flag;                                // note --flag, as given
+    std::int64_t number = 0;                         // withdraw N
 };
 
 // A command: its word and help, its own options, and the run that returns the exit status
@@ -58,6 +62,10 @@ extern const ArchiveCommand kRemoveCommand;
 extern const ArchiveCommand kVerifyCommand;
 extern const ArchiveCommand kBackupCommand;
 extern const ArchiveCommand kCopyCommand;
+extern const ArchiveCommand kQcCommand;
+extern const ArchiveCommand kNoteCommand;
+extern const ArchiveCommand kNotesCommand;
+extern const ArchiveCommand kWithdrawCommand;
 
 // What the commands share.
 

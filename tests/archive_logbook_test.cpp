@@ -13,6 +13,7 @@
 
 #include "archive/schema.h"
 #include "clirun.h"
+#include "platform/platform.h"
 #include "support/archives.h"
 #include "support/fixtures.h"
 
@@ -175,6 +176,307 @@ TEST(ArchiveSchema, OneListOfStepsAndOneVersionNumber) {
     EXPECT_EQ(archive::fileSchemaVersion(5), std::nullopt);
     EXPECT_EQ(archive::fileSchemaVersion(7), 7);
     EXPECT_EQ(archive::stepsAfter(archive::kSchemaVersion).size(), 0u);
+}
+
+// Who changes an archive: the system's user for a file, the server's for a server (the test
+// server's URI names it).
+std::string userOf(fx::Engine engine) {
+    return engine == fx::Engine::File ? platform::os::userName() : std::string("quillognt");
+}
+
+// The lines of `text` that start with `key`, the key left out.
+std::vector<std::string> linesOf(const std::string& text, const std::string& key) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end;
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind(key, 0) == 0) {
+            out.push_back(line.substr(key.size()));
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
+// A station of 2024-01-01 0:00 to 8:15, a record every five minutes, with a pH channel and
+// its temperature (no counter, no extension).
+void writeDay(const fx::TempDir& dir) {
+    fx::writeFile(dir / "day.log", fx::logFile({}, fx::recordsEvery("2024-01-01 00:00", 5, 100)));
+}
+
+// A series' quality settings: kept as the file's name and text, changed, cleared, every
+// change in the history with who and when; a file that cannot be read changes nothing.
+TEST(ArchiveQuality, SettingsAreKeptChangedAndClearedWithTheirHistory) {
+    const fx::TempDir dir;
+    writeDay(dir);
+    fx::writeFile(dir / "ph.toml", "[base.value]\nrange.fail = [0, 14]\n");
+    fx::writeFile(dir / "strict.toml",
+                  "[base.value]\nrange = { fail = [0, 14], suspect = [6, 9] }");
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "day.log"}).status, 0);
+        const CliRun none = archive({"qc", "12345-67"});
+        ASSERT_EQ(none.status, 0) << none.err;
+        EXPECT_EQ(unixLines(none.out), "station: 12345-67\nqc: none\n");
+
+        const CliRun set = archive({"qc", "12345-67", "ph.toml"});
+        ASSERT_EQ(set.status, 0) << set.err;
+        EXPECT_EQ(unixLines(set.out), "quality settings of 12345-67: ph.toml\n");
+        const CliRun missing = archive({"qc", "12345-67", "gone.toml"});
+        EXPECT_EQ(missing.status, 1);
+        EXPECT_NE(missing.err.find("Cannot read \"gone.toml\""), std::string::npos) << missing.err;
+        ASSERT_EQ(archive({"qc", "12345-67", "strict.toml"}).status, 0);
+
+        const std::string shown = unixLines(archive({"qc", "12345-67"}).out);
+        EXPECT_EQ(linesOf(shown, "qc: "), std::vector<std::string>{"strict.toml"});
+        EXPECT_EQ(linesOf(shown, "set by: "), std::vector<std::string>{userOf(engine)});
+        const std::vector<std::string> changes = linesOf(shown, "change: ");
+        ASSERT_EQ(changes.size(), 2u) << shown;
+        EXPECT_NE(changes[0].find(" set ph.toml by " + userOf(engine)), std::string::npos);
+        EXPECT_NE(changes[1].find(" set strict.toml by " + userOf(engine)), std::string::npos);
+        // The text as it was given, a line end added where it had none.
+        EXPECT_NE(shown.find("\n\n[base.value]\nrange = { fail = [0, 14], suspect = [6, 9] }\n"),
+                  std::string::npos)
+            << shown;
+
+        const CliRun cleared = archive({"qc", "12345-67", "--clear"});
+        ASSERT_EQ(cleared.status, 0) << cleared.err;
+        EXPECT_EQ(unixLines(cleared.out), "quality settings of 12345-67 cleared: strict.toml\n");
+        EXPECT_EQ(unixLines(archive({"qc", "12345-67", "--clear"}).out),
+                  "quality settings of 12345-67 cleared: there were none\n");
+        const std::string after = unixLines(archive({"qc", "12345-67"}).out);
+        EXPECT_EQ(linesOf(after, "qc: "), std::vector<std::string>{"none"});
+        const std::vector<std::string> all = linesOf(after, "change: ");
+        ASSERT_EQ(all.size(), 3u) << after;
+        EXPECT_NE(all[2].find(" clear strict.toml by "), std::string::npos) << all[2];
+        EXPECT_EQ(archive({"qc", "99999-99", "ph.toml"}).status, 1);
+    }
+}
+
+// The log book: entries added with who and when, on a quantity or all, with a flag or
+// none; what is refused stores nothing and says why; a withdrawn entry stays in the list.
+TEST(ArchiveLogBook, EntriesAreAddedListedWithdrawnAndRefused) {
+    const fx::TempDir dir;
+    writeDay(dir);
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "day.log"}).status, 0);
+        EXPECT_EQ(unixLines(archive({"notes", "12345-67"}).out),
+                  "The log book of 12345-67 has no entry yet.\n");
+        const std::vector<std::string> period = {"--from", "2024-01-01 01:00", "--to",
+                                                 "2024-01-01 02:00"};
+        const auto note = [&](std::vector<std::string> more) {
+            std::vector<std::string> args = {"note", "12345-67"};
+            args.insert(args.end(), period.begin(), period.end());
+            args.insert(args.end(), more.begin(), more.end());
+            return archive(args);
+        };
+        const CliRun first = note({"--flag", "4", "--text", "probe out for cleaning"});
+        ASSERT_EQ(first.status, 0) << first.err;
+        const std::string number = linesOf(first.out, "note ")[0];
+        EXPECT_EQ(unixLines(first.out),
+                  "note " + number.substr(0, number.find(' ')) + " added to 12345-67\n");
+        const CliRun second = note({"--quantity", "base.temperature", "--text", "sun on the box"});
+        ASSERT_EQ(second.status, 0) << second.err;
+        // A period at the series' very end: its last record at 8:15 is inside.
+        ASSERT_EQ(archive({"note", "12345-67", "--from", "2024-01-01 08:15", "--to",
+                           "2024-01-01 08:16", "--flag", "1", "--text", "last"})
+                      .status,
+                  0);
+
+        const std::string before = archive({"notes", "12345-67"}).out;
+        struct Refusal {
+            std::vector<std::string> args;
+            std::string says;
+        };
+        const std::vector<Refusal> refusals = {
+            {{"note", "12345-67", "--from", "2024-01-01 01:00", "--to", "2024-01-01 02:00"},
+             "give --text"},
+            {{"note", "12345-67", "--to", "2024-01-01 02:00", "--text", "x"}, "give --from"},
+            {{"note", "12345-67", "--from", "2024-01-01 01:00", "--text", "x"}, "give --to"},
+            {{"note", "12345-67", "--from", "2024-01-01 02:00", "--to", "2024-01-01 02:00",
+              "--text", "x"},
+             "--to"},
+            {{"note", "12345-67", "--from", "2024-01-01 02:00", "--to", "2024-01-01 01:00",
+              "--text", "x"},
+             "--to"},
+            {{"note", "12345-67", "--from", "2024-01-01 01:00", "--to", "2024-01-01 02:00",
+              "--flag", "2", "--text", "x"},
+             "a flag is 1, 3 or 4"},
+            {{"note", "12345-67", "--from", "2024-01-01 01:00", "--to", "2024-01-01 02:00",
+              "--quantity", "base.pressure", "--text", "x"},
+             "unknown quantity \"base.pressure\""},
+            {{"note", "12345-67", "--from", "2024-01-01 01:00", "--to", "2024-01-01 02:00",
+              "--quantity", "extension.value", "--text", "x"},
+             "the series of 12345-67 has no extension.value"},
+            {{"note", "12345-67", "--from", "2024-01-01 01:00", "--to", "2024-01-01 02:00",
+              "--quantity", "base.counter", "--text", "x"},
+             "has no base.counter"},
+            // Just after the last record, and a day with none.
+            {{"note", "12345-67", "--from", "2024-01-01 08:16", "--to", "2024-01-01 09:00",
+              "--text", "x"},
+             "holds no record in that period"},
+            {{"note", "12345-67", "--from", "2024-01-03 00:00", "--to", "2024-01-04 00:00",
+              "--text", "x"},
+             "holds no record in that period"},
+            {{"withdraw", "999", "--text", "x"}, "no log-book entry 999"},
+            {{"withdraw", number.substr(0, number.find(' '))}, "give --text"},
+        };
+        for (const Refusal& r : refusals) {
+            SCOPED_TRACE(r.says);
+            const CliRun refused = archive(r.args);
+            EXPECT_EQ(refused.status, 2) << refused.out << refused.err;
+            EXPECT_NE(refused.err.find(r.says), std::string::npos) << refused.err;
+        }
+        EXPECT_EQ(archive({"notes", "12345-67"}).out, before);
+
+        const std::string n = number.substr(0, number.find(' '));
+        const CliRun withdrawn = archive({"withdraw", n, "--text", "it was the other probe"});
+        ASSERT_EQ(withdrawn.status, 0) << withdrawn.err;
+        EXPECT_EQ(unixLines(withdrawn.out), "note " + n + " of 12345-67 withdrawn\n");
+        const CliRun again = archive({"withdraw", n, "--text", "twice"});
+        EXPECT_EQ(again.status, 2);
+        EXPECT_NE(again.err.find("was withdrawn on"), std::string::npos) << again.err;
+
+        const std::string book = unixLines(archive({"notes", "12345-67"}).out);
+        EXPECT_EQ(linesOf(book, "note: ").size(), 3u) << book;
+        EXPECT_EQ(linesOf(book, "by: "), std::vector<std::string>(3, userOf(engine)));
+        EXPECT_EQ(linesOf(book, "period: "),
+                  (std::vector<std::string>{"1.1.2024 1:00 -> 1.1.2024 2:00",
+                                            "1.1.2024 1:00 -> 1.1.2024 2:00",
+                                            "1.1.2024 8:15 -> 1.1.2024 8:16"}));
+        EXPECT_EQ(linesOf(book, "quantity: "),
+                  (std::vector<std::string>{"all", "base.temperature", "all"}));
+        EXPECT_EQ(linesOf(book, "flag: "), (std::vector<std::string>{"4", "none", "1"}));
+        EXPECT_EQ(linesOf(book, "text: "),
+                  (std::vector<std::string>{"probe out for cleaning", "sun on the box", "last"}));
+        EXPECT_EQ(linesOf(book, "withdrawn by: "), std::vector<std::string>{userOf(engine)});
+        EXPECT_EQ(linesOf(book, "withdrawn because: "),
+                  std::vector<std::string>{"it was the other probe"});
+        for (const std::string& at : linesOf(book, "at: ")) {
+            EXPECT_EQ(at.size(), 20u) << at;
+            EXPECT_EQ(at.back(), 'Z') << at;
+        }
+    }
+}
+
+// An archive of the version before quality settings and the log book is brought up to
+// date on first use, in one transaction, and then keeps both.
+TEST(ArchiveLogBook, AnArchiveOfTheVersionBeforeIsBroughtUpToDate) {
+    const fx::TempDir dir;
+    writeDay(dir);
+    fx::writeFile(dir / "ph.toml", "[base.value]\nrange.fail = [0, 14]\n");
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "day.log"}).status, 0);
+        const std::string stations = archive({"stations"}).out;
+        const std::string back =
+            "DROP TABLE log_withdrawal; DROP TABLE log_entry; DROP TABLE quality_history; ";
+        if (engine == fx::Engine::File) {
+            sqlite3* h = nullptr;
+            ASSERT_EQ(sqlite3_open(location->c_str(), &h), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(h, (back + "PRAGMA user_version = 4").c_str(), nullptr, nullptr,
+                                   nullptr),
+                      SQLITE_OK);
+            sqlite3_close(h);
+        } else {
+            EXPECT_EQ(fx::onServer(*location, back + "UPDATE archive_meta SET value = '5' "
+                                                     "WHERE name = 'schema_version'"),
+                      "");
+        }
+        ASSERT_EQ(archive({"qc", "12345-67", "ph.toml"}).status, 0);
+        EXPECT_EQ(archive({"stations"}).out, stations);
+        const std::string version =
+            engine == fx::Engine::File
+                ? fileRows(*location, "PRAGMA user_version").at(0)
+                : fx::serverRows(*location,
+                                 "SELECT value FROM archive_meta WHERE name = 'schema_version'")
+                      .at(0);
+        EXPECT_EQ(version, std::to_string(archive::kSchemaVersion));
+        ASSERT_EQ(archive({"note", "12345-67", "--from", "2024-01-01 01:00", "--to",
+                           "2024-01-01 02:00", "--text", "after the upgrade"})
+                      .status,
+                  0);
+        EXPECT_EQ(linesOf(unixLines(archive({"notes", "12345-67"}).out), "text: "),
+                  std::vector<std::string>{"after the upgrade"});
+    }
+}
+
+// `copy --to` brings a series' settings' history and log book along with their authors and
+// times, a withdrawal with its entry, and a second copy adds nothing.
+TEST(ArchiveLogBook, ACopyBringsTheBookAlongOnce) {
+    const fx::TempDir dir;
+    writeDay(dir);
+    fx::writeFile(dir / "ph.toml", "[base.value]\nrange.fail = [0, 14]\n");
+    for (const fx::Engine from : fx::kEngines) {
+        for (const fx::Engine to : fx::kEngines) {
+            const auto source = fx::freshArchive(dir, from);
+            const auto target = fx::freshArchive(dir, to);
+            if (!source || !target) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(fx::engineName(from)) + " to " + fx::engineName(to));
+            const auto archive = [&](const std::string& at, std::vector<std::string> args) {
+                return archiveAt(dir, at, std::move(args));
+            };
+            ASSERT_EQ(archive(*source, {"import", "day.log"}).status, 0);
+            ASSERT_EQ(archive(*source, {"qc", "12345-67", "ph.toml"}).status, 0);
+            ASSERT_EQ(archive(*source, {"qc", "12345-67", "--clear"}).status, 0);
+            ASSERT_EQ(archive(*source, {"qc", "12345-67", "ph.toml"}).status, 0);
+            for (const char* text : {"calibration", "wrong period"}) {
+                ASSERT_EQ(
+                    archive(*source, {"note", "12345-67", "--from", "2024-01-01 01:00", "--to",
+                                      "2024-01-01 02:00", "--flag", "3", "--text", text})
+                        .status,
+                    0);
+            }
+            const std::string last =
+                linesOf(archive(*source, {"notes", "12345-67"}).out, "note: ").back();
+            ASSERT_EQ(archive(*source, {"withdraw", last, "--text", "typo"}).status, 0);
+
+            const auto without = [](std::string text, const char* key) {
+                std::string out;
+                for (const std::string& line : linesOf(text, "")) {
+                    out += line.rfind(key, 0) == 0 ? "" : line + "\n";
+                }
+                return out;
+            };
+            const std::string book = unixLines(archive(*source, {"notes", "12345-67"}).out);
+            const std::string settings = unixLines(archive(*source, {"qc", "12345-67"}).out);
+            for (int copy = 0; copy < 2; ++copy) {
+                SCOPED_TRACE(copy == 0 ? "first copy" : "second copy");
+                const CliRun copied = archive(*source, {"copy", "--to", *target});
+                ASSERT_EQ(copied.status, 0) << copied.err;
+                // The numbers are the target's own; the rest as it was written.
+                EXPECT_EQ(without(unixLines(archive(*target, {"notes", "12345-67"}).out), "note: "),
+                          without(book, "note: "));
+                EXPECT_EQ(unixLines(archive(*target, {"qc", "12345-67"}).out), settings);
+            }
+        }
+    }
 }
 
 }  // namespace
