@@ -66,18 +66,6 @@ SELECT d.*, row_number() OVER (PARTITION BY d.series
                                ORDER BY d.first_valid IS NULL, d.first_valid, d.id) AS join_order
 FROM download d;
 
--- A record's own date and time as a timestamp; none where its bytes are no valid instant.
-CREATE FUNCTION logger_time(b BYTEA) RETURNS TIMESTAMP
-LANGUAGE plpgsql IMMUTABLE AS $$
-BEGIN
-    RETURN make_timestamp(2000 + encode(substring(b FROM 3 FOR 1), 'hex')::INTEGER,
-                          encode(substring(b FROM 2 FOR 1), 'hex')::INTEGER,
-                          encode(substring(b FROM 1 FOR 1), 'hex')::INTEGER,
-                          encode(substring(b FROM 4 FOR 1), 'hex')::INTEGER,
-                          encode(substring(b FROM 5 FOR 1), 'hex')::INTEGER, 0);
-EXCEPTION WHEN OTHERS THEN
-    RETURN NULL;
-END $$;
 
 -- An archive of an older version is brought up to date step by step (archive/schema.h,
 -- kSchemaSteps, the steps a file archive takes too), each the part that its "-- Version N"
@@ -147,43 +135,6 @@ SELECT b.download, b.first_position + i AS position,
 FROM record_block b
 CROSS JOIN LATERAL generate_series(0, length(b.states) - 1) AS i
 LEFT JOIN record_earlier e ON e.download = b.download AND e.position = b.first_position + i;
-
--- Every stored record decoded; the series is the records whose state is not 'duplicate',
--- ordered by join_order, then position.
-CREATE VIEW record_value AS
-SELECT o.series, s.station, o.join_order, r.download, r.position,
-  CASE r.state WHEN 0 THEN 'taken' WHEN 1 THEN 'duplicate' ELSE 'conflict' END AS state,
-  logger_time(r.bytes) AS time,
-  CASE WHEN s.base_type & 15 <> 0 THEN
-    (CASE WHEN s.base_type & 15 = 4 AND get_byte(r.bytes, 9) + 256 * get_byte(r.bytes, 10) > 32768
-          THEN get_byte(r.bytes, 9) + 256 * get_byte(r.bytes, 10) - 65536
-          ELSE get_byte(r.bytes, 9) + 256 * get_byte(r.bytes, 10) END)::DOUBLE PRECISION
-    / s.base_divider END AS base_reading,
-  CASE WHEN s.base_type & 15 <> 0 THEN s.base_unit END AS base_unit,
-  CASE WHEN s.base_type & 15 <> 0 THEN
-    ((get_byte(r.bytes, 11) + 256 * get_byte(r.bytes, 12)) # 32768 - 32768) / 10.0 END
-    AS base_temperature,
-  CASE WHEN s.base_type & 15 = 6 THEN
-    (encode(substring(r.bytes FROM 9 FOR 1), 'hex') || encode(substring(r.bytes FROM 8 FOR 1), 'hex')
-     || encode(substring(r.bytes FROM 7 FOR 1), 'hex') || encode(substring(r.bytes FROM 6 FOR 1), 'hex'))::BIGINT
-    END AS base_counter,
-  CASE WHEN s.extension <> '' THEN
-    (CASE WHEN s.ext_type & 15 = 4 AND get_byte(r.bytes, 17) + 256 * get_byte(r.bytes, 18) > 32768
-          THEN get_byte(r.bytes, 17) + 256 * get_byte(r.bytes, 18) - 65536
-          ELSE get_byte(r.bytes, 17) + 256 * get_byte(r.bytes, 18) END)::DOUBLE PRECISION
-    / s.ext_divider END AS ext_reading,
-  CASE WHEN s.extension <> '' THEN s.ext_unit END AS ext_unit,
-  CASE WHEN s.extension <> '' THEN
-    ((get_byte(r.bytes, 19) + 256 * get_byte(r.bytes, 20)) # 32768 - 32768) / 10.0 END
-    AS ext_temperature,
-  CASE WHEN s.extension <> '' AND s.ext_type & 15 = 6 THEN
-    (encode(substring(r.bytes FROM 17 FOR 1), 'hex') || encode(substring(r.bytes FROM 16 FOR 1), 'hex')
-     || encode(substring(r.bytes FROM 15 FOR 1), 'hex') || encode(substring(r.bytes FROM 14 FOR 1), 'hex'))::BIGINT
-    END AS ext_counter,
-  r.bytes
-FROM record r
-JOIN download_order o ON o.id = r.download
-JOIN series s ON s.id = o.series;
 
 -- Version 4: a download may be taken out again, the import log keeping that it was, by
 -- whom and when; each series' clock checks keep their history. The import log loses its
@@ -255,6 +206,61 @@ CREATE TABLE IF NOT EXISTS log_withdrawal (
     by_user TEXT NOT NULL,
     reason TEXT NOT NULL
 );
+-- A record's own date and time as a timestamp; none where its bytes are no valid instant.
+-- Made again by version 6: make_timestamp takes an hour 24 as the next day's midnight.
+CREATE OR REPLACE FUNCTION logger_time(b BYTEA) RETURNS TIMESTAMP
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    IF encode(substring(b FROM 4 FOR 1), 'hex')::INTEGER > 23 THEN
+        RETURN NULL;
+    END IF;
+    RETURN make_timestamp(2000 + encode(substring(b FROM 3 FOR 1), 'hex')::INTEGER,
+                          encode(substring(b FROM 2 FOR 1), 'hex')::INTEGER,
+                          encode(substring(b FROM 1 FOR 1), 'hex')::INTEGER,
+                          encode(substring(b FROM 4 FOR 1), 'hex')::INTEGER,
+                          encode(substring(b FROM 5 FOR 1), 'hex')::INTEGER, 0);
+EXCEPTION WHEN OTHERS THEN
+    RETURN NULL;
+END $$;
+
+-- Every stored record decoded; the series is the records whose state is not 'duplicate',
+-- ordered by join_order, then position. Made again by version 6: before it, a temperature
+-- below zero showed as its 16 bits unsigned (# binds looser than -). Replaced, not dropped:
+-- the roles keep what they were granted on it.
+CREATE OR REPLACE VIEW record_value AS
+SELECT o.series, s.station, o.join_order, r.download, r.position,
+  CASE r.state WHEN 0 THEN 'taken' WHEN 1 THEN 'duplicate' ELSE 'conflict' END AS state,
+  logger_time(r.bytes) AS time,
+  CASE WHEN s.base_type & 15 <> 0 THEN
+    (CASE WHEN s.base_type & 15 = 4 AND get_byte(r.bytes, 9) + 256 * get_byte(r.bytes, 10) > 32768
+          THEN get_byte(r.bytes, 9) + 256 * get_byte(r.bytes, 10) - 65536
+          ELSE get_byte(r.bytes, 9) + 256 * get_byte(r.bytes, 10) END)::DOUBLE PRECISION
+    / s.base_divider END AS base_reading,
+  CASE WHEN s.base_type & 15 <> 0 THEN s.base_unit END AS base_unit,
+  CASE WHEN s.base_type & 15 <> 0 THEN
+    (((get_byte(r.bytes, 11) + 256 * get_byte(r.bytes, 12)) # 32768) - 32768) / 10.0 END
+    AS base_temperature,
+  CASE WHEN s.base_type & 15 = 6 THEN
+    (encode(substring(r.bytes FROM 9 FOR 1), 'hex') || encode(substring(r.bytes FROM 8 FOR 1), 'hex')
+     || encode(substring(r.bytes FROM 7 FOR 1), 'hex') || encode(substring(r.bytes FROM 6 FOR 1), 'hex'))::BIGINT
+    END AS base_counter,
+  CASE WHEN s.extension <> '' THEN
+    (CASE WHEN s.ext_type & 15 = 4 AND get_byte(r.bytes, 17) + 256 * get_byte(r.bytes, 18) > 32768
+          THEN get_byte(r.bytes, 17) + 256 * get_byte(r.bytes, 18) - 65536
+          ELSE get_byte(r.bytes, 17) + 256 * get_byte(r.bytes, 18) END)::DOUBLE PRECISION
+    / s.ext_divider END AS ext_reading,
+  CASE WHEN s.extension <> '' THEN s.ext_unit END AS ext_unit,
+  CASE WHEN s.extension <> '' THEN
+    (((get_byte(r.bytes, 19) + 256 * get_byte(r.bytes, 20)) # 32768) - 32768) / 10.0 END
+    AS ext_temperature,
+  CASE WHEN s.extension <> '' AND s.ext_type & 15 = 6 THEN
+    (encode(substring(r.bytes FROM 17 FOR 1), 'hex') || encode(substring(r.bytes FROM 16 FOR 1), 'hex')
+     || encode(substring(r.bytes FROM 15 FOR 1), 'hex') || encode(substring(r.bytes FROM 14 FOR 1), 'hex'))::BIGINT
+    END AS ext_counter,
+  r.bytes
+FROM record r
+JOIN download_order o ON o.id = r.download
+JOIN series s ON s.id = o.series;
 
 INSERT INTO archive_meta (name, value) VALUES ('schema_version', '6');
 

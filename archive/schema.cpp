@@ -83,13 +83,7 @@ std::string device(const std::string& d, int count, int value, int temp, const s
 }  // namespace
 
 std::string schemaSql() {
-    // The logger's own date and time, as text that SQLite's date functions read; a record
-    // whose bytes are no valid instant shows none.
-    const std::string loggerTime =
-        "'20' || hex(substr(r.bytes, 3, 1)) || '-' || hex(substr(r.bytes, 2, 1)) || '-' || "
-        "hex(substr(r.bytes, 1, 1)) || ' ' || hex(substr(r.bytes, 4, 1)) || ':' || "
-        "hex(substr(r.bytes, 5, 1))";
-    return cat({R"sql(
+    return R"sql(
 CREATE TABLE series (
     id INTEGER PRIMARY KEY,
     identity BLOB NOT NULL UNIQUE,   -- serial number fields, device types and scales
@@ -151,21 +145,7 @@ CREATE VIEW download_order AS
 SELECT d.*, row_number() OVER (PARTITION BY d.series
                                ORDER BY d.first_valid IS NULL, d.first_valid, d.id) AS join_order
 FROM download d;
--- Every stored record decoded; the series is the records whose state is not 'duplicate',
--- ordered by join_order, then position.
-CREATE VIEW record_value AS
-SELECT o.series, s.station, o.join_order, r.download, r.position,
-  CASE r.state WHEN 0 THEN 'taken' WHEN 1 THEN 'duplicate' ELSE 'conflict' END AS state,
-  CASE WHEN datetime(r.logger_time) = r.logger_time || ':00' THEN r.logger_time END AS time,
-  )sql",
-                device("base", 6, 10, 12, "s.base_type & 15 <> 0"), ",\n  ",
-                device("ext", 14, 18, 20, "s.extension <> ''"), R"sql(,
-  r.bytes
-FROM (SELECT r.*, )sql",
-                loggerTime, R"sql( AS logger_time FROM record r) r
-JOIN download_order o ON o.id = r.download
-JOIN series s ON s.id = o.series;
-)sql"});
+)sql";
 }
 
 namespace {
@@ -239,6 +219,35 @@ std::string digestSql() {
 ALTER TABLE download ADD COLUMN digest TEXT;
 ALTER TABLE series ADD COLUMN digest TEXT;
 )sql";
+}
+
+// Every stored record decoded, made again by version 6: SQLite's datetime() takes a 30
+// February or an hour 24 as it stands, julianday() counts it on into the next day.
+std::string recordValueSql() {
+    // The logger's own date and time, as text that SQLite's date functions read; a record
+    // whose bytes are no valid instant shows none.
+    const std::string loggerTime =
+        "'20' || hex(substr(r.bytes, 3, 1)) || '-' || hex(substr(r.bytes, 2, 1)) || '-' || "
+        "hex(substr(r.bytes, 1, 1)) || ' ' || hex(substr(r.bytes, 4, 1)) || ':' || "
+        "hex(substr(r.bytes, 5, 1))";
+    return cat({R"sql(
+DROP VIEW IF EXISTS record_value;
+-- Every stored record decoded; the series is the records whose state is not 'duplicate',
+-- ordered by join_order, then position.
+CREATE VIEW record_value AS
+SELECT o.series, s.station, o.join_order, r.download, r.position,
+  CASE r.state WHEN 0 THEN 'taken' WHEN 1 THEN 'duplicate' ELSE 'conflict' END AS state,
+  CASE WHEN datetime(julianday(r.logger_time)) = r.logger_time || ':00' THEN r.logger_time
+  END AS time,
+  )sql",
+                device("base", 6, 10, 12, "s.base_type & 15 <> 0"), ",\n  ",
+                device("ext", 14, 18, 20, "s.extension <> ''"), R"sql(,
+  r.bytes
+FROM (SELECT r.*, )sql",
+                loggerTime, R"sql( AS logger_time FROM record r) r
+JOIN download_order o ON o.id = r.download
+JOIN series s ON s.id = o.series;
+)sql"});
 }
 
 std::string qualityAndLogBookSql() {
@@ -329,7 +338,7 @@ std::string fileStepSql(int version) {
         case 5:
             return digestSql();
         case 6:
-            return qualityAndLogBookSql();
+            return qualityAndLogBookSql() + recordValueSql();
         default:
             return {};
     }

@@ -44,8 +44,9 @@ std::optional<std::int64_t> fileSchemaVersion(std::int64_t userVersion);
 // What a file archive of `version` writes into its user_version.
 std::int64_t fileUserVersion(int version);
 
-// The SQL that makes the tables and views of a new file archive of version 1; every step
-// after it follows, for a new archive as for an old one.
+// The SQL that makes the tables of a new file archive of version 1 and its view of the
+// downloads in join order; every step after it follows, for a new archive as for an old
+// one (the records' decoded view is version 6's).
 std::string schemaSql();
 // SQLite's SQL of a step of kSchemaSteps that it takes (onFile).
 std::string fileStepSql(int version);

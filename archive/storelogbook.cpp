@@ -57,8 +57,9 @@ void Archive::setQualitySettings(std::int64_t series, const std::string& name,
     inTransaction([&] {
         holdSeries(series);
         store_->logQualityChange(
-            series, {.cleared = false,
-                     .settings = {.name = name, .text = text, .at = nowText(), .by = store_->user()}});
+            series,
+            {.cleared = false,
+             .settings = {.name = name, .text = text, .at = nowText(), .by = store_->user()}});
         return 0;
     });
 }
@@ -95,10 +96,9 @@ std::int64_t Archive::addLogEntry(std::int64_t series, const LogNote& note) {
     if (note.flag && *note.flag != 1 && *note.flag != 3 && *note.flag != 4) {
         throw LogBookRefusal("a flag is 1, 3 or 4, not " + std::to_string(*note.flag));
     }
-    const bool known =
-        note.quantity == kAllQuantities ||
-        std::any_of(std::begin(kQuantityNames), std::end(kQuantityNames),
-                    [&](const char* q) { return note.quantity == q; });
+    const bool known = note.quantity == kAllQuantities ||
+                       std::any_of(std::begin(kQuantityNames), std::end(kQuantityNames),
+                                   [&](const char* q) { return note.quantity == q; });
     if (!known) {
         throw LogBookRefusal("unknown quantity \"" + note.quantity +
                              "\": base.value, base.temperature, base.counter, "
@@ -111,8 +111,7 @@ std::int64_t Archive::addLogEntry(std::int64_t series, const LogNote& note) {
         // A note on a period the series holds no record of would stand on nothing.
         const auto pass = openSeries(series, Period{.from = note.from, .to = note.to});
         if (!pass->next()) {
-            throw LogBookRefusal("the series of " + station +
-                                 " holds no record in that period");
+            throw LogBookRefusal("the series of " + station + " holds no record in that period");
         }
     }
     return inTransaction([&] {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <iostream>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/archive.h"
@@ -33,8 +33,9 @@ std::optional<int> flagOf(const std::string& word) {
 }
 
 int addNote(const ArchiveOptions& o) {
-    for (const auto& [given, name] : {std::pair{&o.choice.from, "--from"},
-                                      std::pair{&o.choice.to, "--to"}, std::pair{&o.text, "--text"}}) {
+    for (const auto& [given, name] :
+         {std::pair{&o.choice.from, "--from"}, std::pair{&o.choice.to, "--to"},
+          std::pair{&o.text, "--text"}}) {
         if (given->empty()) {
             return options::usageError(kArchiveUsage, std::string("note: give ") + name);
         }
@@ -49,8 +50,7 @@ int addNote(const ArchiveOptions& o) {
     const archive::SeriesInfo s = options::pickSeries(*a, o.choice);
     try {
         const std::int64_t number = a->addLogEntry(s.id, note);
-        std::cout << "note " << number << " added to " << archive::shownStation(s.station)
-                  << '\n';
+        std::cout << "note " << number << " added to " << archive::shownStation(s.station) << '\n';
     } catch (const archive::LogBookRefusal& e) {
         return options::usageError(kArchiveUsage, std::string("note: ") + e.what());
     }

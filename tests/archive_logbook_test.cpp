@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 
 #include "archive/schema.h"
 #include "clirun.h"
+#include "logger/encode.h"
+#include "logger/recordtime.h"
 #include "platform/platform.h"
 #include "support/archives.h"
 #include "support/fixtures.h"
@@ -152,6 +155,87 @@ TEST(ArchiveSchema, BothEnginesHoldTheSameTablesViewsAndColumns) {
     EXPECT_TRUE(file.contains("table quality_history"));
     EXPECT_TRUE(file.contains("table log_entry"));
     EXPECT_TRUE(file.contains("table log_withdrawal"));
+}
+
+// The view record_value decodes the records in each engine's own SQL: both give the same
+// values of the same records, at the edges of each decoder (a redox reading's sign, a
+// temperature below zero, a counter's eight digits, bytes that are no valid time).
+TEST(ArchiveSchema, BothEnginesDecodeTheRecordsAlike) {
+    const fx::TempDir dir;
+    // Enough valid ones after them that the import takes the file as a logger's.
+    std::vector<fx::Rec> recs = fx::recordsEvery("2024-01-01 00:00", 5, 20);
+    const std::uint16_t values[] = {0, 1, 32767, 32768, 32769, 65535, 2, 40000, 12345};
+    const std::int16_t temps[] = {0, -1, -55, 250, -32768, 32767, 5, -5, 1000};
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        recs[i].baseValue = values[i];
+        recs[i].extValue = values[8 - i];
+        recs[i].baseTemp = temps[i];
+        recs[i].extTemp = temps[8 - i];
+        recs[i].baseCount = logger::countToBcd(12345678 * i % 100000000);
+        recs[i].extCount = logger::countToBcd(99999999 - i);
+    }
+    // Bytes that are no valid instant, as the logger's own rule has it: a month 13, an hour
+    // 24 (with minutes, and without), a 30 February, a minute that is no decimal.
+    recs[2].month = 0x13;
+    recs[3].hour = 0x24;
+    recs[4].hour = 0x24;
+    recs[4].minute = 0x00;
+    recs[5].day = 0x30;
+    recs[5].month = 0x02;
+    recs[6].minute = 0x1A;
+    std::vector<std::string> times;
+    for (const fx::Rec& r : recs) {
+        const logger::LogRecord bytes = logger::encodeRecord(r);
+        char text[32] = "";
+        if (logger::hasValidInstant(bytes)) {
+            std::snprintf(text, sizeof text, "20%02X-%02X-%02X %02X:%02X", r.year, r.month, r.day,
+                          r.hour, r.minute);
+        }
+        times.emplace_back(text);
+    }
+    // A redox base device with a flow extension, and a flow base device alone at a scale.
+    fx::writeFile(dir / "redox.log", fx::logFile({.baseNr = "11111-11",
+                                                  .extNr = "22222-22",
+                                                  .baseType = 0x04,
+                                                  .extType = 0x06,
+                                                  .baseScale = 0,
+                                                  .extScale = 1},
+                                                 recs));
+    fx::writeFile(dir / "flow.log",
+                  fx::logFile({.baseNr = "33333-33", .baseType = 0x16, .baseScale = 2}, recs));
+    const std::string columns =
+        "station, join_order, position, state, @time, base_unit, @base_reading, "
+        "@base_temperature, base_counter, ext_unit, @ext_reading, @ext_temperature, "
+        "ext_counter FROM record_value ORDER BY station, join_order, position";
+    std::map<fx::Engine, std::vector<std::string>> seen;
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            GTEST_SKIP() << "no test server (tools/with-postgres)";
+        }
+        const CliRun imported = archiveAt(dir, *location, {"import", "redox.log", "flow.log"});
+        ASSERT_EQ(imported.status, 0) << imported.err;
+        // Numbers compared in thousandths, times as minutes: each engine writes them its way.
+        std::string sql = "SELECT " + columns;
+        const auto put = [&](const std::string& name, const std::string& file,
+                             const std::string& server) {
+            const std::size_t at = sql.find("@" + name);
+            sql.replace(at, name.size() + 1, engine == fx::Engine::File ? file : server);
+        };
+        for (const std::string n :
+             {"base_reading", "base_temperature", "ext_reading", "ext_temperature"}) {
+            put(n, "CAST(round(" + n + " * 1000) AS INTEGER)", "round(" + n + " * 1000)::BIGINT");
+        }
+        put("time", "time", "to_char(time, 'YYYY-MM-DD HH24:MI')");
+        seen[engine] = rowsOf(engine, *location, sql);
+    }
+    ASSERT_EQ(seen[fx::Engine::File].size(), 40u) << seen[fx::Engine::File].front();
+    EXPECT_EQ(seen[fx::Engine::File], seen[fx::Engine::Server]);
+    for (std::size_t i = 0; i < seen[fx::Engine::File].size(); ++i) {
+        const std::string& row = seen[fx::Engine::File][i];
+        const std::size_t time = row.find('|', row.find("|taken|") + 1) + 1;
+        EXPECT_EQ(row.substr(time, row.find('|', time) - time), times[i % 20]) << row;
+    }
 }
 
 // One version number and one list of steps for both engines: each step names the version
