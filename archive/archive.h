@@ -166,6 +166,15 @@ class LogBookRefusal : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What a copy brought of a series' quality settings and log book: the rows the other
+// archive did not have.
+struct CopiedBook {
+    std::string station;
+    std::int64_t settingsChanges = 0;
+    std::int64_t entries = 0;
+    std::int64_t withdrawals = 0;
+};
+
 // What `verify` read.
 struct VerifyFigures {
     std::int64_t series = 0;
@@ -217,8 +226,12 @@ class Archive {
     // with a basis or checks of its own keeps them. `times` hears of each series whose basis
     // or checks came along, or were kept where they differ. Throws IoError at the first
     // failure; what was copied before stays.
+    // A series' quality settings' changes and its log book go with it, with their authors
+    // and times, those the target has already not again; `book` hears of each series that
+    // brought any.
     void copyInto(Archive& target, const std::function<void(const ImportResult&)>& done,
-                  const std::function<void(const CopiedTimes&)>& times);
+                  const std::function<void(const CopiedTimes&)>& times,
+                  const std::function<void(const CopiedBook&)>& book = {});
 
     // Every series, by station, then by the first import of each.
     std::vector<SeriesInfo> series();
@@ -318,7 +331,7 @@ class Archive {
     // The series' quality settings and log book into the target's series of the same
     // devices: the changes and entries it lacks, with their authors and times
     // (storelogbook.cpp).
-    void copyLogBook(const SeriesInfo& s, Archive& target);
+    CopiedBook copyLogBook(const SeriesInfo& s, Archive& target);
 
     // The series' digest as its rows now stand.
     void redigestSeries(std::int64_t series);

@@ -377,7 +377,8 @@ void copyTimes(const SeriesInfo& s, Archive& target,
 }
 
 void Archive::copyInto(Archive& target, const std::function<void(const ImportResult&)>& done,
-                       const std::function<void(const CopiedTimes&)>& times) {
+                       const std::function<void(const CopiedTimes&)>& times,
+                       const std::function<void(const CopiedBook&)>& book) {
     const auto temporary = std::filesystem::temp_directory_path() /
                            ("quillognt-copy-" + std::to_string(std::random_device{}()) + ".log");
     struct Remove {
@@ -410,7 +411,10 @@ void Archive::copyInto(Archive& target, const std::function<void(const ImportRes
                 false));
         }
         copyTimes(s, target, times);
-        copyLogBook(s, target);
+        const CopiedBook brought = copyLogBook(s, target);
+        if (book && brought.settingsChanges + brought.entries + brought.withdrawals > 0) {
+            book(brought);
+        }
     }
 }
 

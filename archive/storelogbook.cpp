@@ -147,11 +147,12 @@ LogEntry Archive::withdraw(std::int64_t number, const std::string& why) {
     });
 }
 
-void Archive::copyLogBook(const SeriesInfo& s, Archive& target) {
+CopiedBook Archive::copyLogBook(const SeriesInfo& s, Archive& target) {
+    CopiedBook brought{.station = s.station};
     const std::vector<QualityChange> changes = store_->qualityHistory(s.id);
     const std::vector<LogEntry> entries = store_->logBook(s.id);
     if (changes.empty() && entries.empty()) {
-        return;
+        return brought;
     }
     const std::vector<std::uint8_t> identity = seriesIdentity(s.header);
     for (const SeriesInfo& there : target.series()) {
@@ -165,6 +166,7 @@ void Archive::copyLogBook(const SeriesInfo& s, Archive& target) {
                 if (std::none_of(had.begin(), had.end(),
                                  [&](const QualityChange& h) { return sameChange(h, c); })) {
                     target.store_->logQualityChange(there.id, c);
+                    ++brought.settingsChanges;
                 }
             }
             const std::vector<LogEntry> book = target.store_->logBook(there.id);
@@ -176,17 +178,20 @@ void Archive::copyLogBook(const SeriesInfo& s, Archive& target) {
                     LogEntry copy = e;
                     copy.series = there.id;
                     number = target.store_->addLogEntry(copy);
+                    ++brought.entries;
                 } else if (!met->withdrawal) {
                     number = met->number;
                 }
                 if (number != 0 && e.withdrawal) {
                     target.store_->addWithdrawal(number, *e.withdrawal);
+                    ++brought.withdrawals;
                 }
             }
             return 0;
         });
-        return;
+        return brought;
     }
+    return brought;
 }
 
 }  // namespace archive

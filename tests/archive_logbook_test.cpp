@@ -554,6 +554,11 @@ TEST(ArchiveLogBook, ACopyBringsTheBookAlongOnce) {
                 SCOPED_TRACE(copy == 0 ? "first copy" : "second copy");
                 const CliRun copied = archive(*source, {"copy", "--to", *target});
                 ASSERT_EQ(copied.status, 0) << copied.err;
+                EXPECT_EQ(linesOf(unixLines(copied.out), "log book of "),
+                          copy == 0 ? std::vector<std::string>{"12345-67: 2 entries, 1 "
+                                                               "withdrawal, 3 changes of its "
+                                                               "quality settings"}
+                                    : std::vector<std::string>{});
                 // The numbers are the target's own; the rest as it was written.
                 EXPECT_EQ(without(unixLines(archive(*target, {"notes", "12345-67"}).out), "note: "),
                           without(book, "note: "));
