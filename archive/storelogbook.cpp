@@ -136,11 +136,13 @@ LogEntry Archive::withdraw(std::int64_t number, const std::string& why) {
         if (!e) {
             throw LogBookRefusal("the archive holds no log-book entry " + std::to_string(number));
         }
+        // Read again once its series is held: another withdrawal may have come first.
+        holdSeries(e->series);
+        e = store_->logEntry(number);
         if (e->withdrawal) {
             throw LogBookRefusal("entry " + std::to_string(number) + " was withdrawn on " +
                                  e->withdrawal->at + " by " + e->withdrawal->by);
         }
-        holdSeries(e->series);
         e->withdrawal = Withdrawal{.at = nowText(), .by = store_->user(), .why = why};
         store_->addWithdrawal(number, *e->withdrawal);
         return *e;
