@@ -169,6 +169,8 @@ ALTER TABLE download ADD COLUMN IF NOT EXISTS digest TEXT;
 ALTER TABLE series ADD COLUMN IF NOT EXISTS digest TEXT;
 
 -- Version 6: quality settings and the log book.
+-- A file archive makes the same tables from this text, with its types as SQLite names
+-- them (archive/schema.cpp, sqliteDialect), up to the line that says what is the server's.
 -- Every change of a series' quality settings, never changed itself: 'set' (the settings
 -- file's name and text as they were given) or 'clear' (name and text of those it ended);
 -- the settings in force are those of the latest change, unless that one is a clear.
@@ -206,6 +208,7 @@ CREATE TABLE IF NOT EXISTS log_withdrawal (
     by_user TEXT NOT NULL,
     reason TEXT NOT NULL
 );
+-- The server's alone, up to the next version:
 -- A record's own date and time as a timestamp; none where its bytes are no valid instant.
 -- Made again by version 6: make_timestamp takes an hour 24 as the next day's midnight.
 CREATE OR REPLACE FUNCTION logger_time(b BYTEA) RETURNS TIMESTAMP

@@ -3,6 +3,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "archive/pgschema.h"
+
 namespace archive {
 
 namespace {
@@ -250,48 +252,24 @@ JOIN series s ON s.id = o.series;
 )sql"});
 }
 
-std::string qualityAndLogBookSql() {
-    // Made only where missing: an archive taken back to an earlier version by hand may have
-    // them still.
-    return R"sql(
--- Every change of a series' quality settings, never changed itself: 'set' (the settings
--- file's name and text as they were given) or 'clear' (name and text of those it ended);
--- the settings in force are those of the latest change, unless that one is a clear.
-CREATE TABLE IF NOT EXISTS quality_history (
-    id INTEGER PRIMARY KEY,
-    series INTEGER NOT NULL REFERENCES series(id),
-    action TEXT NOT NULL CHECK (action IN ('set', 'clear')),
-    name TEXT NOT NULL,
-    settings TEXT NOT NULL,
-    changed_at TEXT NOT NULL,        -- UTC, ISO 8601
-    by_user TEXT NOT NULL
-);
-CREATE INDEX IF NOT EXISTS quality_history_by_series ON quality_history(series, id);
--- The station's log book: an entry on a period of a series, in the logger's own minutes
--- since 2000-01-01 00:00 (from inclusive, to exclusive), on one quantity or 'all', with a
--- flag (1, 3 or 4) that overrides the automatic one, or none. Never changed or deleted: a
--- withdrawal is a row of log_withdrawal.
-CREATE TABLE IF NOT EXISTS log_entry (
-    id INTEGER PRIMARY KEY,          -- its number, as notes and withdraw name it
-    series INTEGER NOT NULL REFERENCES series(id),
-    written_at TEXT NOT NULL,        -- UTC, ISO 8601
-    by_user TEXT NOT NULL,
-    period_from INTEGER NOT NULL,
-    period_to INTEGER NOT NULL,
-    quantity TEXT NOT NULL,
-    flag INTEGER CHECK (flag IN (1, 3, 4)),
-    note TEXT NOT NULL,
-    CHECK (period_to > period_from)
-);
-CREATE INDEX IF NOT EXISTS log_entry_by_series ON log_entry(series, id);
--- An entry withdrawn, once: it stays in the book and has no further effect.
-CREATE TABLE IF NOT EXISTS log_withdrawal (
-    entry INTEGER PRIMARY KEY REFERENCES log_entry(id),
-    withdrawn_at TEXT NOT NULL,      -- UTC, ISO 8601
-    by_user TEXT NOT NULL,
-    reason TEXT NOT NULL
-);
-)sql";
+// The server's SQL of a step as SQLite takes it: an identity is the row's id, and every
+// whole number is an INTEGER. Only the steps whose part of pgschema.sql says so are read so.
+std::string sqliteDialect(std::string sql) {
+    const auto replaceAll = [&](std::string_view from, std::string_view to) {
+        for (std::size_t at = 0; (at = sql.find(from, at)) != std::string::npos; at += to.size()) {
+            sql.replace(at, from.size(), to);
+        }
+    };
+    replaceAll("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY", "INTEGER PRIMARY KEY");
+    replaceAll("BIGINT", "INTEGER");
+    replaceAll("BYTEA", "BLOB");
+    return sql;
+}
+
+// The part of a step both engines take, as the server writes it.
+std::string sharedStepSql(int version) {
+    const std::string all = serverStepSql(kPgSchemaSql, version);
+    return all.substr(0, all.find("-- The server's alone"));
 }
 
 }  // namespace
@@ -338,7 +316,7 @@ std::string fileStepSql(int version) {
         case 5:
             return digestSql();
         case 6:
-            return qualityAndLogBookSql() + recordValueSql();
+            return sqliteDialect(sharedStepSql(6)) + recordValueSql();
         default:
             return {};
     }
