@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
 #include "archive/schema.h"
 #include "clirun.h"
 #include "logger/encode.h"
@@ -457,6 +458,47 @@ TEST(ArchiveLogBook, EntriesAreAddedListedWithdrawnAndRefused) {
             EXPECT_EQ(at.size(), 20u) << at;
             EXPECT_EQ(at.back(), 'Z') << at;
         }
+    }
+}
+
+// A series has exactly the quantities of the table's columns 3 to 8 that its devices use:
+// a counter only on a flow channel, the extension's only with an extension device.
+TEST(ArchiveLogBook, AQuantityIsOneOfTheSeriesColumns) {
+    struct Case {
+        const char* name;
+        fx::Header header;
+        std::vector<std::string> has;
+    };
+    const std::vector<Case> cases = {
+        {"pH alone", {}, {"base.value", "base.temperature"}},
+        {"flow alone", {.baseType = 0x06}, {"base.value", "base.temperature", "base.counter"}},
+        {"pH and conductance",
+         {.extNr = "20345-67", .extType = 0x02},
+         {"base.value", "base.temperature", "extension.value", "extension.temperature"}},
+        {"flow and flow",
+         {.extNr = "20345-67", .baseType = 0x06, .extType = 0x06},
+         {"base.value", "base.temperature", "base.counter", "extension.value",
+          "extension.temperature", "extension.counter"}},
+        // A header that names an extension's type but no extension device has none.
+        {"an extension type without a device",
+         {.extType = 0x06},
+         {"base.value", "base.temperature"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        archive::SeriesInfo s;
+        const std::string file = fx::logFile(c.header, {});
+        std::copy_n(file.begin(), s.header.bytes.size(), s.header.bytes.begin());
+        s.extension = c.header.extNr;
+        std::vector<std::string> has;
+        for (const char* q : archive::kQuantityNames) {
+            if (archive::hasQuantity(s, q)) {
+                has.push_back(q);
+            }
+        }
+        EXPECT_EQ(has, c.has);
+        EXPECT_TRUE(archive::hasQuantity(s, "all"));
+        EXPECT_FALSE(archive::hasQuantity(s, "base.pressure"));
     }
 }
 
