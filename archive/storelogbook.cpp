@@ -4,7 +4,11 @@
 // stays whole.
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "archive/archive.h"
 #include "archive/importfacts.h"
