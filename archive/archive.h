@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,79 @@ struct CopiedTimes {
     bool kept = false;
 };
 
+// A series' quality settings: the settings file's name and text as they were given (the
+// archive keeps them as they are; what they say is the quality floor's), and who set them
+// when.
+struct QualitySettings {
+    std::string name;
+    std::string text;
+    std::string at;  // UTC, ISO 8601
+    std::string by;  // the system's user for a file archive, the server's for a server
+};
+
+// One change of a series' quality settings: set, or cleared (then `name` and `text` are
+// those it ended, `at` and `by` the clear's).
+struct QualityChange {
+    bool cleared = false;
+    QualitySettings settings;
+};
+
+// The quantities a log-book entry is on, as settings and messages name them; "all" is
+// every quantity of the series.
+inline constexpr const char* kQuantityNames[] = {
+    "base.value",      "base.temperature",      "base.counter",
+    "extension.value", "extension.temperature", "extension.counter"};
+inline constexpr const char* kAllQuantities = "all";
+
+// What a log-book entry says: a period of the logger's own times (from inclusive, to
+// exclusive, minutes since 2000-01-01 00:00 as --from and --to take them), a quantity or
+// "all", a flag that overrides the automatic one (1, 3 or 4) or none, and its text.
+struct LogNote {
+    logger::Minutes from = 0;
+    logger::Minutes to = 0;
+    std::string quantity = kAllQuantities;
+    std::optional<int> flag{};
+    std::string text;
+};
+
+// An entry's withdrawal: it stays in the book and has no further effect.
+struct Withdrawal {
+    std::string at;  // UTC, ISO 8601
+    std::string by;
+    std::string why;
+};
+
+// One entry of a series' log book, as kept: never changed, never deleted.
+struct LogEntry {
+    std::int64_t number = 0;  // as notes and withdraw name it
+    std::int64_t series = 0;
+    std::string at;  // UTC, ISO 8601: when it was written
+    std::string by;  // who wrote it, as QualitySettings::by
+    LogNote note;
+    std::optional<Withdrawal> withdrawal{};
+};
+
+// Whether the series has `quantity` (one of kQuantityNames): exactly the table's columns 3
+// to 8 that its devices use; "all" it always has.
+bool hasQuantity(const SeriesInfo& s, const std::string& quantity);
+
+// A log-book entry or a withdrawal refused for what it says (the period, the quantity, the
+// flag, the entry it names): nothing is stored. The command line's mistake, not the
+// archive's failure.
+class LogBookRefusal : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a copy brought of a series' quality settings and log book: the rows the other
+// archive did not have.
+struct CopiedBook {
+    std::string station;
+    std::int64_t settingsChanges = 0;
+    std::int64_t entries = 0;
+    std::int64_t withdrawals = 0;
+};
+
 // What `verify` read.
 struct VerifyFigures {
     std::int64_t series = 0;
@@ -152,8 +226,12 @@ class Archive {
     // with a basis or checks of its own keeps them. `times` hears of each series whose basis
     // or checks came along, or were kept where they differ. Throws IoError at the first
     // failure; what was copied before stays.
+    // A series' quality settings' changes and its log book go with it, with their authors
+    // and times, those the target has already not again; `book` hears of each series that
+    // brought any.
     void copyInto(Archive& target, const std::function<void(const ImportResult&)>& done,
-                  const std::function<void(const CopiedTimes&)>& times);
+                  const std::function<void(const CopiedTimes&)>& times,
+                  const std::function<void(const CopiedBook&)>& book = {});
 
     // Every series, by station, then by the first import of each.
     std::vector<SeriesInfo> series();
@@ -175,6 +253,25 @@ class Archive {
     // Takes every download of a series out, its time basis and clock checks with them, in
     // one transaction; returns the removals' entries.
     std::vector<ImportEntry> removeSeries(std::int64_t series);
+    // A series' quality settings, kept as their file's name and text: set (the ones in
+    // force from now on), cleared (none in force; returns those it ended, or none and
+    // stores nothing when none were), and read back, every change with who and when,
+    // oldest first. Throws IoError when the archive holds no such series.
+    void setQualitySettings(std::int64_t series, const std::string& name, const std::string& text);
+    std::optional<QualitySettings> clearQualitySettings(std::int64_t series);
+    std::optional<QualitySettings> qualitySettings(std::int64_t series);
+    std::vector<QualityChange> qualityHistory(std::int64_t series);
+
+    // The series' log book. An entry is refused (LogBookRefusal, nothing stored) when its
+    // period does not end after it starts or holds no record of the series, its flag is
+    // other than 1, 3 or 4, or its quantity is unknown or one the series does not have;
+    // returns its number. `logBook` lists every entry, withdrawn ones too, by number.
+    // `withdraw` withdraws the entry of that number (refused when there is none, or it
+    // was withdrawn before) and returns it as it now stands.
+    std::int64_t addLogEntry(std::int64_t series, const LogNote& note);
+    std::vector<LogEntry> logBook(std::int64_t series);
+    LogEntry withdraw(std::int64_t number, const std::string& why);
+
     // Records of the series without a valid time: a period leaves them out.
     std::int64_t recordsWithoutTime(std::int64_t series);
     // Reads every download of the station (of every station when empty) against its
@@ -231,6 +328,11 @@ class Archive {
                                          const std::string& station);
     void addOwnRecords(const logger::SourceFile& file, const FileFacts& facts,
                        const StoredDownload& added, const std::vector<OwnVerdict>& own);
+    // The series' quality settings and log book into the target's series of the same
+    // devices: the changes and entries it lacks, with their authors and times
+    // (storelogbook.cpp).
+    CopiedBook copyLogBook(const SeriesInfo& s, Archive& target);
+
     // The series' digest as its rows now stand.
     void redigestSeries(std::int64_t series);
 

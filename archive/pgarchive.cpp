@@ -18,6 +18,7 @@
 #include "archive/pgblocks.h"
 #include "archive/pgschema.h"
 #include "archive/pq.h"
+#include "archive/schema.h"
 #include "archive/store.h"
 #include "archive/storerows.h"
 #include "logger/decoders.h"
@@ -32,8 +33,6 @@ using platform::IoError;
 
 namespace {
 
-// The server's schema version, kept in archive_meta; a file archive's is kSchemaVersion.
-constexpr int kServerSchemaVersion = 5;
 // Taken while the schema is made, so two first imports do not both make it.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_lock(5149284)";
 constexpr const char* kSchemaUnlock = "SELECT pg_advisory_unlock(5149284)";
@@ -107,6 +106,45 @@ class PgStore final : public Store {
         c_.exec(numbered(rows::kLogClockChange),
                 {decimal(series), change.action, change.check, change.at, change.by});
     }
+    void logQualityChange(std::int64_t series, const QualityChange& change) override {
+        c_.exec(
+            numbered(rows::kLogQualityChange),
+            {decimal(series), std::string(change.cleared ? "clear" : "set"), change.settings.name,
+             change.settings.text, change.settings.at, change.settings.by});
+    }
+    std::vector<QualityChange> qualityHistory(std::int64_t series) override {
+        const Result r = c_.exec(numbered(rows::kQualityHistory), {decimal(series)});
+        std::vector<QualityChange> out;
+        for (int i = 0; i < r.rows(); ++i) {
+            out.push_back(rows::qualityChange(Row(r, i)));
+        }
+        return out;
+    }
+    std::int64_t addLogEntry(const LogEntry& e) override {
+        const Result r = c_.exec(
+            numbered(rows::kAddLogEntry),
+            {decimal(e.series), e.at, e.by, decimal(e.note.from), decimal(e.note.to),
+             e.note.quantity, e.note.flag ? Param(decimal(*e.note.flag)) : Param(), e.note.text});
+        return r.integer(0, 0);
+    }
+    std::vector<LogEntry> logBook(std::int64_t series) override {
+        const Result r = c_.exec(numbered(rows::kLogBook), {decimal(series)});
+        std::vector<LogEntry> out;
+        for (int i = 0; i < r.rows(); ++i) {
+            out.push_back(rows::logEntry(Row(r, i)));
+        }
+        return out;
+    }
+    std::optional<LogEntry> logEntry(std::int64_t number) override {
+        const Result r = c_.exec(numbered(rows::kLogEntry), {decimal(number)});
+        if (r.rows() == 0) {
+            return std::nullopt;
+        }
+        return rows::logEntry(Row(r, 0));
+    }
+    void addWithdrawal(std::int64_t number, const Withdrawal& w) override {
+        c_.exec(numbered(rows::kAddWithdrawal), {decimal(number), w.at, w.by, w.why});
+    }
     void removeDownload(std::int64_t download) override {
         for (const char* sql : {"DELETE FROM record_earlier WHERE download = $1",
                                 "DELETE FROM record_block WHERE download = $1",
@@ -125,45 +163,51 @@ class PgStore final : public Store {
 
   private:
     void prepare();
+    // Brings an archive of an older version up to date, step by step, in the transaction
+    // prepare holds.
+    void upgradeFrom(std::int64_t version);
 
     Connection c_;
 };
 
 namespace {
 
-// What brings an archive of an older version up to date: its records set aside, the part
-// of the schema after its own version's up to the version's row, then the records, a row
-// each before version 3, moved into blocks.
-std::string upgradeFrom(std::int64_t version) {
-    const std::string_view all(kPgSchemaSql);
-    const std::size_t from = all.find("-- Version " + std::to_string(version + 1));
-    const std::size_t to = all.find("INSERT INTO archive_meta");
-    // Records are in blocks from version 3 on: nothing to move.
-    if (version >= 3) {
-        return std::string(all.substr(from, to - from));
-    }
+// The records, a row each before the step to blocks, set aside as record_old while it makes
+// the blocks' tables.
+constexpr const char* kRecordsAside =
+    "DROP VIEW IF EXISTS record_value;\n"
+    "ALTER TABLE record RENAME TO record_old;\n";
+
+// ... then moved into blocks, in their order.
+std::string recordsIntoBlocks() {
     const std::string blockOf = "position / " + decimal(kBlockRecords);
-    std::string sql =
-        "DROP VIEW IF EXISTS record_value;\n"
-        "ALTER TABLE record RENAME TO record_old;\n";
-    sql += all.substr(from, to - from);
-    sql +=
-        "INSERT INTO record_block (download, first_position, records, states) "
-        "SELECT download, " +
-        blockOf + " * " + decimal(kBlockRecords) +
-        ", string_agg(bytes, ''::bytea ORDER BY position), "
-        "string_agg(set_byte('\\x00'::bytea, 0, state), ''::bytea ORDER BY position) "
-        "FROM record_old GROUP BY download, " +
-        blockOf + ";\n";
-    sql +=
-        "INSERT INTO record_earlier (download, position, earlier_download, earlier_position) "
-        "SELECT download, position, earlier_download, earlier_position FROM record_old "
-        "WHERE earlier_download IS NOT NULL;\n"
-        "DROP TABLE record_old;\n";
-    return sql;
+    return "INSERT INTO record_block (download, first_position, records, states) "
+           "SELECT download, " +
+           blockOf + " * " + decimal(kBlockRecords) +
+           ", string_agg(bytes, ''::bytea ORDER BY position), "
+           "string_agg(set_byte('\\x00'::bytea, 0, state), ''::bytea ORDER BY position) "
+           "FROM record_old GROUP BY download, " +
+           blockOf +
+           ";\n"
+           "INSERT INTO record_earlier (download, position, earlier_download, earlier_position) "
+           "SELECT download, position, earlier_download, earlier_position FROM record_old "
+           "WHERE earlier_download IS NOT NULL;\n"
+           "DROP TABLE record_old;\n";
 }
 
 }  // namespace
+
+void PgStore::upgradeFrom(std::int64_t version) {
+    for (const SchemaStep& step : stepsAfter(version)) {
+        const bool toBlocks = step.version == 3;
+        c_.script((toBlocks ? std::string(kRecordsAside) : std::string()) +
+                  serverStepSql(kPgSchemaSql, step.version) +
+                  (toBlocks ? recordsIntoBlocks() : std::string()));
+        if (step.digests) {
+            digestAll(*this);
+        }
+    }
+}
 
 void PgStore::prepare() {
     const auto version = [&]() -> std::optional<std::int64_t> {
@@ -203,18 +247,15 @@ void PgStore::prepare() {
         throw damaged(c_.location(),
                       "its version " + std::to_string(*found) + " is none this program made");
     }
-    if (found && *found < kServerSchemaVersion) {
+    if (found && *found < kSchemaVersion) {
         // One transaction, and one program at a time: another may be doing the same.
         c_.exec(kSchemaLock);
         try {
             c_.script("BEGIN");
-            if (const auto now = version(); now && *now < kServerSchemaVersion) {
-                c_.script(upgradeFrom(*now));
-                if (*now < 5) {
-                    digestAll(*this);
-                }
+            if (const auto now = version(); now && *now < kSchemaVersion) {
+                upgradeFrom(*now);
                 c_.exec("UPDATE archive_meta SET value = $1 WHERE name = 'schema_version'",
-                        {decimal(kServerSchemaVersion)});
+                        {decimal(kSchemaVersion)});
             }
             c_.script("COMMIT");
         } catch (...) {
@@ -224,11 +265,11 @@ void PgStore::prepare() {
         c_.exec(kSchemaUnlock);
         found = version();
     }
-    if (found && *found > kServerSchemaVersion) {
+    if (found && *found > kSchemaVersion) {
         throw IoError::aboutPlace(c_.location(), "is an archive of a newer version (" +
                                                      std::to_string(*found) +
                                                      ") than this program reads (" +
-                                                     std::to_string(kServerSchemaVersion) + ")");
+                                                     std::to_string(kSchemaVersion) + ")");
     }
 }
 

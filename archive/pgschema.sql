@@ -1,4 +1,4 @@
--- The station archive on a PostgreSQL server, version 4: what quillognt-archive makes on
+-- The station archive on a PostgreSQL server, version 6: what quillognt-archive makes on
 -- first use when its user may create tables, for an administrator who prefers to make it
 -- by hand. Run it once in the archive's database:
 --
@@ -66,22 +66,11 @@ SELECT d.*, row_number() OVER (PARTITION BY d.series
                                ORDER BY d.first_valid IS NULL, d.first_valid, d.id) AS join_order
 FROM download d;
 
--- A record's own date and time as a timestamp; none where its bytes are no valid instant.
-CREATE FUNCTION logger_time(b BYTEA) RETURNS TIMESTAMP
-LANGUAGE plpgsql IMMUTABLE AS $$
-BEGIN
-    RETURN make_timestamp(2000 + encode(substring(b FROM 3 FOR 1), 'hex')::INTEGER,
-                          encode(substring(b FROM 2 FOR 1), 'hex')::INTEGER,
-                          encode(substring(b FROM 1 FOR 1), 'hex')::INTEGER,
-                          encode(substring(b FROM 4 FOR 1), 'hex')::INTEGER,
-                          encode(substring(b FROM 5 FOR 1), 'hex')::INTEGER, 0);
-EXCEPTION WHEN OTHERS THEN
-    RETURN NULL;
-END $$;
 
--- An archive of an older version is brought up to date with what follows its version's
--- next "-- Version" line, up to the version's row; its records, one row each before
--- version 3 and kept aside as record_old meanwhile, are then moved into blocks.
+-- An archive of an older version is brought up to date step by step (archive/schema.h,
+-- kSchemaSteps, the steps a file archive takes too), each the part that its "-- Version N"
+-- line heads, up to the next one; the records, one row each before version 3, are kept
+-- aside as record_old while its part runs, then moved into blocks.
 
 -- Version 2: a series' time basis and clock checks.
 -- What a series' logger clock showed: local (its times as they stand), UTC, UTC+HH:MM,
@@ -147,43 +136,6 @@ FROM record_block b
 CROSS JOIN LATERAL generate_series(0, length(b.states) - 1) AS i
 LEFT JOIN record_earlier e ON e.download = b.download AND e.position = b.first_position + i;
 
--- Every stored record decoded; the series is the records whose state is not 'duplicate',
--- ordered by join_order, then position.
-CREATE VIEW record_value AS
-SELECT o.series, s.station, o.join_order, r.download, r.position,
-  CASE r.state WHEN 0 THEN 'taken' WHEN 1 THEN 'duplicate' ELSE 'conflict' END AS state,
-  logger_time(r.bytes) AS time,
-  CASE WHEN s.base_type & 15 <> 0 THEN
-    (CASE WHEN s.base_type & 15 = 4 AND get_byte(r.bytes, 9) + 256 * get_byte(r.bytes, 10) > 32768
-          THEN get_byte(r.bytes, 9) + 256 * get_byte(r.bytes, 10) - 65536
-          ELSE get_byte(r.bytes, 9) + 256 * get_byte(r.bytes, 10) END)::DOUBLE PRECISION
-    / s.base_divider END AS base_reading,
-  CASE WHEN s.base_type & 15 <> 0 THEN s.base_unit END AS base_unit,
-  CASE WHEN s.base_type & 15 <> 0 THEN
-    ((get_byte(r.bytes, 11) + 256 * get_byte(r.bytes, 12)) # 32768 - 32768) / 10.0 END
-    AS base_temperature,
-  CASE WHEN s.base_type & 15 = 6 THEN
-    (encode(substring(r.bytes FROM 9 FOR 1), 'hex') || encode(substring(r.bytes FROM 8 FOR 1), 'hex')
-     || encode(substring(r.bytes FROM 7 FOR 1), 'hex') || encode(substring(r.bytes FROM 6 FOR 1), 'hex'))::BIGINT
-    END AS base_counter,
-  CASE WHEN s.extension <> '' THEN
-    (CASE WHEN s.ext_type & 15 = 4 AND get_byte(r.bytes, 17) + 256 * get_byte(r.bytes, 18) > 32768
-          THEN get_byte(r.bytes, 17) + 256 * get_byte(r.bytes, 18) - 65536
-          ELSE get_byte(r.bytes, 17) + 256 * get_byte(r.bytes, 18) END)::DOUBLE PRECISION
-    / s.ext_divider END AS ext_reading,
-  CASE WHEN s.extension <> '' THEN s.ext_unit END AS ext_unit,
-  CASE WHEN s.extension <> '' THEN
-    ((get_byte(r.bytes, 19) + 256 * get_byte(r.bytes, 20)) # 32768 - 32768) / 10.0 END
-    AS ext_temperature,
-  CASE WHEN s.extension <> '' AND s.ext_type & 15 = 6 THEN
-    (encode(substring(r.bytes FROM 17 FOR 1), 'hex') || encode(substring(r.bytes FROM 16 FOR 1), 'hex')
-     || encode(substring(r.bytes FROM 15 FOR 1), 'hex') || encode(substring(r.bytes FROM 14 FOR 1), 'hex'))::BIGINT
-    END AS ext_counter,
-  r.bytes
-FROM record r
-JOIN download_order o ON o.id = r.download
-JOIN series s ON s.id = o.series;
-
 -- Version 4: a download may be taken out again, the import log keeping that it was, by
 -- whom and when; each series' clock checks keep their history. The import log loses its
 -- key to the download, whose row goes; every entry carries the download's number and
@@ -216,7 +168,104 @@ CREATE TABLE IF NOT EXISTS clock_history (
 ALTER TABLE download ADD COLUMN IF NOT EXISTS digest TEXT;
 ALTER TABLE series ADD COLUMN IF NOT EXISTS digest TEXT;
 
-INSERT INTO archive_meta (name, value) VALUES ('schema_version', '5');
+-- Version 6: quality settings and the log book.
+-- A file archive makes the same tables from this text, with its types as SQLite names
+-- them (archive/schema.cpp, sqliteDialect), up to the line that says what is the server's.
+-- Every change of a series' quality settings, never changed itself: 'set' (the settings
+-- file's name and text as they were given) or 'clear' (name and text of those it ended);
+-- the settings in force are those of the latest change, unless that one is a clear.
+CREATE TABLE IF NOT EXISTS quality_history (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    series BIGINT NOT NULL REFERENCES series(id),
+    action TEXT NOT NULL CHECK (action IN ('set', 'clear')),
+    name TEXT NOT NULL,
+    settings TEXT NOT NULL,
+    changed_at TEXT NOT NULL,         -- UTC, ISO 8601
+    by_user TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS quality_history_by_series ON quality_history(series, id);
+-- The station's log book: an entry on a period of a series, in the logger's own minutes
+-- since 2000-01-01 00:00 (from inclusive, to exclusive), on one quantity or 'all', with a
+-- flag (1, 3 or 4) that overrides the automatic one, or none. Never changed or deleted: a
+-- withdrawal is a row of log_withdrawal.
+CREATE TABLE IF NOT EXISTS log_entry (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,  -- its number, as notes and withdraw name it
+    series BIGINT NOT NULL REFERENCES series(id),
+    written_at TEXT NOT NULL,         -- UTC, ISO 8601
+    by_user TEXT NOT NULL,
+    period_from INTEGER NOT NULL,
+    period_to INTEGER NOT NULL,
+    quantity TEXT NOT NULL,
+    flag INTEGER CHECK (flag IN (1, 3, 4)),
+    note TEXT NOT NULL,
+    CHECK (period_to > period_from)
+);
+CREATE INDEX IF NOT EXISTS log_entry_by_series ON log_entry(series, id);
+-- An entry withdrawn, once: it stays in the book and has no further effect.
+CREATE TABLE IF NOT EXISTS log_withdrawal (
+    entry BIGINT PRIMARY KEY REFERENCES log_entry(id),
+    withdrawn_at TEXT NOT NULL,       -- UTC, ISO 8601
+    by_user TEXT NOT NULL,
+    reason TEXT NOT NULL
+);
+-- The server's alone, up to the next version:
+-- A record's own date and time as a timestamp; none where its bytes are no valid instant.
+-- Made again by version 6: make_timestamp takes an hour 24 as the next day's midnight.
+CREATE OR REPLACE FUNCTION logger_time(b BYTEA) RETURNS TIMESTAMP
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    IF encode(substring(b FROM 4 FOR 1), 'hex')::INTEGER > 23 THEN
+        RETURN NULL;
+    END IF;
+    RETURN make_timestamp(2000 + encode(substring(b FROM 3 FOR 1), 'hex')::INTEGER,
+                          encode(substring(b FROM 2 FOR 1), 'hex')::INTEGER,
+                          encode(substring(b FROM 1 FOR 1), 'hex')::INTEGER,
+                          encode(substring(b FROM 4 FOR 1), 'hex')::INTEGER,
+                          encode(substring(b FROM 5 FOR 1), 'hex')::INTEGER, 0);
+EXCEPTION WHEN OTHERS THEN
+    RETURN NULL;
+END $$;
+
+-- Every stored record decoded; the series is the records whose state is not 'duplicate',
+-- ordered by join_order, then position. Made again by version 6: before it, a temperature
+-- below zero showed as its 16 bits unsigned (# binds looser than -). Replaced, not dropped:
+-- the roles keep what they were granted on it.
+CREATE OR REPLACE VIEW record_value AS
+SELECT o.series, s.station, o.join_order, r.download, r.position,
+  CASE r.state WHEN 0 THEN 'taken' WHEN 1 THEN 'duplicate' ELSE 'conflict' END AS state,
+  logger_time(r.bytes) AS time,
+  CASE WHEN s.base_type & 15 <> 0 THEN
+    (CASE WHEN s.base_type & 15 = 4 AND get_byte(r.bytes, 9) + 256 * get_byte(r.bytes, 10) > 32768
+          THEN get_byte(r.bytes, 9) + 256 * get_byte(r.bytes, 10) - 65536
+          ELSE get_byte(r.bytes, 9) + 256 * get_byte(r.bytes, 10) END)::DOUBLE PRECISION
+    / s.base_divider END AS base_reading,
+  CASE WHEN s.base_type & 15 <> 0 THEN s.base_unit END AS base_unit,
+  CASE WHEN s.base_type & 15 <> 0 THEN
+    (((get_byte(r.bytes, 11) + 256 * get_byte(r.bytes, 12)) # 32768) - 32768) / 10.0 END
+    AS base_temperature,
+  CASE WHEN s.base_type & 15 = 6 THEN
+    (encode(substring(r.bytes FROM 9 FOR 1), 'hex') || encode(substring(r.bytes FROM 8 FOR 1), 'hex')
+     || encode(substring(r.bytes FROM 7 FOR 1), 'hex') || encode(substring(r.bytes FROM 6 FOR 1), 'hex'))::BIGINT
+    END AS base_counter,
+  CASE WHEN s.extension <> '' THEN
+    (CASE WHEN s.ext_type & 15 = 4 AND get_byte(r.bytes, 17) + 256 * get_byte(r.bytes, 18) > 32768
+          THEN get_byte(r.bytes, 17) + 256 * get_byte(r.bytes, 18) - 65536
+          ELSE get_byte(r.bytes, 17) + 256 * get_byte(r.bytes, 18) END)::DOUBLE PRECISION
+    / s.ext_divider END AS ext_reading,
+  CASE WHEN s.extension <> '' THEN s.ext_unit END AS ext_unit,
+  CASE WHEN s.extension <> '' THEN
+    (((get_byte(r.bytes, 19) + 256 * get_byte(r.bytes, 20)) # 32768) - 32768) / 10.0 END
+    AS ext_temperature,
+  CASE WHEN s.extension <> '' AND s.ext_type & 15 = 6 THEN
+    (encode(substring(r.bytes FROM 17 FOR 1), 'hex') || encode(substring(r.bytes FROM 16 FOR 1), 'hex')
+     || encode(substring(r.bytes FROM 15 FOR 1), 'hex') || encode(substring(r.bytes FROM 14 FOR 1), 'hex'))::BIGINT
+    END AS ext_counter,
+  r.bytes
+FROM record r
+JOIN download_order o ON o.id = r.download
+JOIN series s ON s.id = o.series;
+
+INSERT INTO archive_meta (name, value) VALUES ('schema_version', '6');
 
 COMMIT;
 
@@ -228,9 +277,10 @@ COMMIT;
 -- GRANT SELECT, INSERT, UPDATE ON series_time, clock_check TO quillognt_import;
 -- GRANT DELETE ON download, record_block, clock_check TO quillognt_import;  -- removals
 -- GRANT SELECT, INSERT ON clock_history TO quillognt_import;
+-- GRANT SELECT, INSERT ON quality_history, log_entry, log_withdrawal TO quillognt_import;
 -- GRANT SELECT ON archive_meta, download_order, record, record_value TO quillognt_import;
 -- CREATE ROLE quillognt_read;    -- reads only: exports, checks, reports
 -- GRANT SELECT ON series, download, record_block, record_earlier, import_log, archive_meta,
 --                 download_order, record, record_value, series_time, clock_check,
---                 clock_history TO quillognt_read;
+--                 clock_history, quality_history, log_entry, log_withdrawal TO quillognt_read;
 -- CREATE ROLE anna LOGIN IN ROLE quillognt_import;  -- her password: ~/.pgpass, never a command line

@@ -3,6 +3,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "archive/pgschema.h"
+
 namespace archive {
 
 namespace {
@@ -83,13 +85,7 @@ std::string device(const std::string& d, int count, int value, int temp, const s
 }  // namespace
 
 std::string schemaSql() {
-    // The logger's own date and time, as text that SQLite's date functions read; a record
-    // whose bytes are no valid instant shows none.
-    const std::string loggerTime =
-        "'20' || hex(substr(r.bytes, 3, 1)) || '-' || hex(substr(r.bytes, 2, 1)) || '-' || "
-        "hex(substr(r.bytes, 1, 1)) || ' ' || hex(substr(r.bytes, 4, 1)) || ':' || "
-        "hex(substr(r.bytes, 5, 1))";
-    return cat({R"sql(
+    return R"sql(
 CREATE TABLE series (
     id INTEGER PRIMARY KEY,
     identity BLOB NOT NULL UNIQUE,   -- serial number fields, device types and scales
@@ -151,23 +147,10 @@ CREATE VIEW download_order AS
 SELECT d.*, row_number() OVER (PARTITION BY d.series
                                ORDER BY d.first_valid IS NULL, d.first_valid, d.id) AS join_order
 FROM download d;
--- Every stored record decoded; the series is the records whose state is not 'duplicate',
--- ordered by join_order, then position.
-CREATE VIEW record_value AS
-SELECT o.series, s.station, o.join_order, r.download, r.position,
-  CASE r.state WHEN 0 THEN 'taken' WHEN 1 THEN 'duplicate' ELSE 'conflict' END AS state,
-  CASE WHEN datetime(r.logger_time) = r.logger_time || ':00' THEN r.logger_time END AS time,
-  )sql",
-                device("base", 6, 10, 12, "s.base_type & 15 <> 0"), ",\n  ",
-                device("ext", 14, 18, 20, "s.extension <> ''"), R"sql(,
-  r.bytes
-FROM (SELECT r.*, )sql",
-                loggerTime, R"sql( AS logger_time FROM record r) r
-JOIN download_order o ON o.id = r.download
-JOIN series s ON s.id = o.series;
-)sql",
-                timeBasisSql()});
+)sql";
 }
+
+namespace {
 
 std::string timeBasisSql() {
     return R"sql(
@@ -238,6 +221,118 @@ std::string digestSql() {
 ALTER TABLE download ADD COLUMN digest TEXT;
 ALTER TABLE series ADD COLUMN digest TEXT;
 )sql";
+}
+
+// Every stored record decoded, made again by version 6: SQLite's datetime() takes a 30
+// February or an hour 24 as it stands, julianday() counts it on into the next day.
+std::string recordValueSql() {
+    // The logger's own date and time, as text that SQLite's date functions read; a record
+    // whose bytes are no valid instant shows none.
+    const std::string loggerTime =
+        "'20' || hex(substr(r.bytes, 3, 1)) || '-' || hex(substr(r.bytes, 2, 1)) || '-' || "
+        "hex(substr(r.bytes, 1, 1)) || ' ' || hex(substr(r.bytes, 4, 1)) || ':' || "
+        "hex(substr(r.bytes, 5, 1))";
+    return cat({R"sql(
+DROP VIEW IF EXISTS record_value;
+-- Every stored record decoded; the series is the records whose state is not 'duplicate',
+-- ordered by join_order, then position.
+CREATE VIEW record_value AS
+SELECT o.series, s.station, o.join_order, r.download, r.position,
+  CASE r.state WHEN 0 THEN 'taken' WHEN 1 THEN 'duplicate' ELSE 'conflict' END AS state,
+  CASE WHEN datetime(julianday(r.logger_time)) = r.logger_time || ':00' THEN r.logger_time
+  END AS time,
+  )sql",
+                device("base", 6, 10, 12, "s.base_type & 15 <> 0"), ",\n  ",
+                device("ext", 14, 18, 20, "s.extension <> ''"), R"sql(,
+  r.bytes
+FROM (SELECT r.*, )sql",
+                loggerTime, R"sql( AS logger_time FROM record r) r
+JOIN download_order o ON o.id = r.download
+JOIN series s ON s.id = o.series;
+)sql"});
+}
+
+// The server's SQL of a step as SQLite takes it: an identity is the row's id, and every
+// whole number is an INTEGER. Only the steps whose part of pgschema.sql says so are read so.
+std::string sqliteDialect(std::string sql) {
+    const auto replaceAll = [&](std::string_view from, std::string_view to) {
+        for (std::size_t at = 0; (at = sql.find(from, at)) != std::string::npos; at += to.size()) {
+            sql.replace(at, from.size(), to);
+        }
+    };
+    replaceAll("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY", "INTEGER PRIMARY KEY");
+    replaceAll("BIGINT", "INTEGER");
+    replaceAll("BYTEA", "BLOB");
+    return sql;
+}
+
+// The part of a step both engines take, as the server writes it.
+std::string sharedStepSql(int version) {
+    const std::string all = serverStepSql(kPgSchemaSql, version);
+    return all.substr(0, all.find("-- The server's alone"));
+}
+
+}  // namespace
+
+std::span<const SchemaStep> stepsAfter(std::int64_t version) {
+    const std::span<const SchemaStep> all(kSchemaSteps);
+    std::size_t first = 0;
+    while (first < all.size() && all[first].version <= version) {
+        ++first;
+    }
+    return all.subspan(first);
+}
+
+std::optional<std::int64_t> fileSchemaVersion(std::int64_t userVersion) {
+    if (userVersion <= 1) {
+        return userVersion;
+    }
+    for (const SchemaStep& step : kSchemaSteps) {
+        if (step.fileNumber == userVersion) {
+            return step.version;
+        }
+    }
+    if (userVersion > kSchemaVersion) {
+        return userVersion;
+    }
+    return std::nullopt;
+}
+
+std::int64_t fileUserVersion(int version) {
+    for (const SchemaStep& step : kSchemaSteps) {
+        if (step.version == version && step.fileNumber != 0) {
+            return step.fileNumber;
+        }
+    }
+    return version;
+}
+
+std::string fileStepSql(int version) {
+    switch (version) {
+        case 2:
+            return timeBasisSql();
+        case 4:
+            return removalSql();
+        case 5:
+            return digestSql();
+        case 6:
+            return sqliteDialect(sharedStepSql(6)) + recordValueSql();
+        default:
+            return {};
+    }
+}
+
+std::string serverStepSql(std::string_view schema, int version) {
+    const std::string heading = "-- Version " + std::to_string(version) + ":";
+    const std::size_t from = schema.find(heading);
+    if (from == std::string_view::npos) {
+        return {};
+    }
+    std::size_t to = schema.find("-- Version ", from + heading.size());
+    if (to == std::string_view::npos) {
+        to = schema.find("INSERT INTO archive_meta", from);
+    }
+    return std::string(schema.substr(from, to - from));
 }
 
 }  // namespace archive

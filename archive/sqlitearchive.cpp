@@ -32,6 +32,16 @@ logger::LogRecord recordOf(std::span<const std::uint8_t> bytes) {
     return r;
 }
 
+// Every row a statement gives, each as `map` makes it.
+template <typename Map>
+auto allRows(Statement& q, Map map) {
+    std::vector<decltype(map(q))> out;
+    while (q.step()) {
+        out.push_back(map(q));
+    }
+    return out;
+}
+
 class SqliteRecords final : public StoredRecords {
   public:
     // `pass`: the records are read in a read transaction of their own, so an import
@@ -128,6 +138,12 @@ class SqliteStore final : public Store {
     void addClockCheck(std::int64_t series, const std::string& check) override;
     void removeClockCheck(std::int64_t series, const std::string& check) override;
     void logClockChange(std::int64_t series, const ClockChange& change) override;
+    void logQualityChange(std::int64_t series, const QualityChange& change) override;
+    std::vector<QualityChange> qualityHistory(std::int64_t series) override;
+    std::int64_t addLogEntry(const LogEntry& entry) override;
+    std::vector<LogEntry> logBook(std::int64_t series) override;
+    std::optional<LogEntry> logEntry(std::int64_t number) override;
+    void addWithdrawal(std::int64_t number, const Withdrawal& w) override;
     void removeDownload(std::int64_t download) override;
     std::string user() override { return platform::os::userName(); }
     std::vector<ImportEntry> importLog(std::int64_t series) override;
@@ -209,21 +225,22 @@ void SqliteStore::prepare(bool create) {
                 "(SELECT application_id FROM pragma_application_id), "
                 "(SELECT count(*) FROM sqlite_master)");
     q.step();
-    const std::int64_t version = q.integer(0);
+    const std::int64_t userVersion = q.integer(0);
     const std::int64_t application = q.integer(1);
     const std::int64_t objects = q.integer(2);
     q.reset();
-    if (version > kSchemaVersion) {
-        throw IoError::about(path_, "is an archive of a newer version (" + std::to_string(version) +
-                                        ") than this program reads (" +
-                                        std::to_string(kSchemaVersion) + ")");
+    const std::optional<std::int64_t> version = fileSchemaVersion(userVersion);
+    if (version && *version > kSchemaVersion) {
+        throw IoError::about(
+            path_, "is an archive of a newer version (" + std::to_string(userVersion) +
+                       ") than this program reads (" + std::to_string(kSchemaVersion) + ")");
     }
     if (objects > 0 && application != kApplicationId) {
         throw IoError::about(path_, "is a database, but no archive of this program");
     }
-    if (objects > 0 && version < 1) {
+    if (objects > 0 && (!version || *version < 1)) {
         throw damaged(platform::pathText(path_),
-                      "its version " + std::to_string(version) + " is none this program made");
+                      "its version " + std::to_string(userVersion) + " is none this program made");
     }
     if (version == kSchemaVersion) {
         db_.exec("PRAGMA foreign_keys = ON");
@@ -234,7 +251,7 @@ void SqliteStore::prepare(bool create) {
     }
     if (readOnly) {
         throw IoError::about(path_, "is an archive of an older version (" +
-                                        std::to_string(version) +
+                                        std::to_string(userVersion) +
                                         "), which this user may not bring up to date: an "
                                         "import by a user who may write it does");
     }
@@ -243,26 +260,30 @@ void SqliteStore::prepare(bool create) {
     db_.useWriteAheadLog();
     Transaction tx(db_);
     // Another program may have made it, or brought it up to date, meanwhile.
-    const std::int64_t now = db_.integer("PRAGMA user_version");
+    std::int64_t now = fileSchemaVersion(db_.integer("PRAGMA user_version")).value_or(0);
     if (now == 0) {
         created_ = create;
         db_.exec(schemaSql());
         db_.exec("PRAGMA application_id = " + std::to_string(kApplicationId));
-    } else if (now == 1) {
-        db_.exec(timeBasisSql());
+        now = 1;
     }
-    if (now < 3) {
-        db_.exec(removalSql());
-    }
-    if (now < 4) {
-        // An archive taken back to an earlier version by hand may have the columns still.
-        if (db_.integer("SELECT count(*) FROM pragma_table_info('download') "
-                        "WHERE name = 'digest'") == 0) {
-            db_.exec(digestSql());
+    for (const SchemaStep& step : stepsAfter(now)) {
+        if (!step.onFile) {
+            continue;
         }
-        digestAll(*this);
+        // An archive taken back to before digests by hand may have their columns still.
+        const bool done = step.digests && db_.integer(
+                                              "SELECT count(*) FROM "
+                                              "pragma_table_info('download') "
+                                              "WHERE name = 'digest'") > 0;
+        if (!done) {
+            db_.exec(fileStepSql(step.version));
+        }
+        if (step.digests) {
+            digestAll(*this);
+        }
     }
-    db_.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+    db_.exec("PRAGMA user_version = " + std::to_string(fileUserVersion(kSchemaVersion)));
     tx.commit();
     db_.exec("PRAGMA foreign_keys = ON");
 }
@@ -270,11 +291,7 @@ void SqliteStore::prepare(bool create) {
 std::vector<StoredDownload> SqliteStore::downloadsOf(std::int64_t series) {
     Statement q(db_, rows::kDownloadsOf);
     q.bind(1, series);
-    std::vector<StoredDownload> out;
-    while (q.step()) {
-        out.push_back(rows::storedDownload(q, series));
-    }
-    return out;
+    return allRows(q, [&](const Statement& r) { return rows::storedDownload(r, series); });
 }
 
 std::int64_t SqliteStore::seriesFor(const logger::LogHeader& h) {
@@ -306,10 +323,7 @@ std::int64_t SqliteStore::seriesFor(const logger::LogHeader& h) {
 
 std::vector<SeriesInfo> SqliteStore::series() {
     Statement q(db_, rows::kSeries);
-    std::vector<SeriesInfo> out;
-    while (q.step()) {
-        out.push_back(rows::seriesInfo(q));
-    }
+    std::vector<SeriesInfo> out = allRows(q, rows::seriesInfo<Statement>);
     Statement basis(db_, rows::kTimeBases);
     while (basis.step()) {
         timesOf(out, basis.integer(0), [&](SeriesInfo& s) { s.basis = basis.text(1); });
@@ -355,6 +369,53 @@ void SqliteStore::logClockChange(std::int64_t series, const ClockChange& change)
     q.run();
 }
 
+void SqliteStore::logQualityChange(std::int64_t series, const QualityChange& change) {
+    Statement q(db_, rows::kLogQualityChange);
+    q.bind(1, series).bind(2, std::string_view(change.cleared ? "clear" : "set"));
+    q.bind(3, change.settings.name).bind(4, change.settings.text).bind(5, change.settings.at);
+    q.bind(6, change.settings.by);
+    q.run();
+}
+
+std::vector<QualityChange> SqliteStore::qualityHistory(std::int64_t series) {
+    Statement q(db_, rows::kQualityHistory);
+    q.bind(1, series);
+    return allRows(q, rows::qualityChange<Statement>);
+}
+
+std::int64_t SqliteStore::addLogEntry(const LogEntry& e) {
+    Statement q(db_, rows::kAddLogEntry);
+    q.bind(1, e.series).bind(2, e.at).bind(3, e.by).bind(4, std::int64_t{e.note.from});
+    q.bind(5, std::int64_t{e.note.to}).bind(6, e.note.quantity);
+    q.bind(7, e.note.flag ? std::optional<std::int64_t>(*e.note.flag) : std::nullopt);
+    q.bind(8, e.note.text);
+    q.step();
+    const std::int64_t number = q.integer(0);
+    q.reset();
+    return number;
+}
+
+std::vector<LogEntry> SqliteStore::logBook(std::int64_t series) {
+    Statement q(db_, rows::kLogBook);
+    q.bind(1, series);
+    return allRows(q, rows::logEntry<Statement>);
+}
+
+std::optional<LogEntry> SqliteStore::logEntry(std::int64_t number) {
+    Statement q(db_, rows::kLogEntry);
+    q.bind(1, number);
+    if (!q.step()) {
+        return std::nullopt;
+    }
+    return rows::logEntry(q);
+}
+
+void SqliteStore::addWithdrawal(std::int64_t number, const Withdrawal& w) {
+    Statement q(db_, rows::kAddWithdrawal);
+    q.bind(1, number).bind(2, w.at).bind(3, w.by).bind(4, w.why);
+    q.run();
+}
+
 void SqliteStore::removeDownload(std::int64_t download) {
     for (const char* sql :
          {"DELETE FROM record WHERE download = ?", "DELETE FROM download WHERE id = ?"}) {
@@ -367,11 +428,7 @@ void SqliteStore::removeDownload(std::int64_t download) {
 std::vector<ImportEntry> SqliteStore::importLog(std::int64_t series) {
     Statement q(db_, rows::kImportLog);
     q.bind(1, series);
-    std::vector<ImportEntry> out;
-    while (q.step()) {
-        out.push_back(rows::importEntry(q));
-    }
-    return out;
+    return allRows(q, rows::importEntry<Statement>);
 }
 
 std::optional<KnownDownload> SqliteStore::downloadWithDigest(const std::string& sha256) {

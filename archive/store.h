@@ -83,6 +83,15 @@ class Store {
     virtual void addClockCheck(std::int64_t series, const std::string& check) = 0;
     virtual void removeClockCheck(std::int64_t series, const std::string& check) = 0;
     virtual void logClockChange(std::int64_t series, const ClockChange& change) = 0;
+    // A series' quality settings' changes, and its log book: rows added, never changed.
+    virtual void logQualityChange(std::int64_t series, const QualityChange& change) = 0;
+    // Oldest first: by when, then as kept.
+    virtual std::vector<QualityChange> qualityHistory(std::int64_t series) = 0;
+    // Returns the entry's number.
+    virtual std::int64_t addLogEntry(const LogEntry& entry) = 0;
+    virtual std::vector<LogEntry> logBook(std::int64_t series) = 0;
+    virtual std::optional<LogEntry> logEntry(std::int64_t number) = 0;
+    virtual void addWithdrawal(std::int64_t number, const Withdrawal& w) = 0;
     // A download's records and its row; its entries in the import log stay.
     virtual void removeDownload(std::int64_t download) = 0;
     // Who changes the archive: the system's user, or the server's.
@@ -108,6 +117,20 @@ std::string nowText();
 
 // Why an import failed, for the line that names its file (see notImported).
 std::string importFailureCause(const std::exception& e);
+
+// Every change the archive's rules make is one transaction of its engine.
+template <typename F>
+auto Archive::inTransaction(F&& change) {
+    store_->beginImport();
+    try {
+        auto result = change();
+        store_->commit();
+        return result;
+    } catch (...) {
+        store_->rollback();
+        throw;
+    }
+}
 
 // The archive over any engine.
 std::unique_ptr<Archive> archiveOver(std::unique_ptr<Store> store);

@@ -55,19 +55,6 @@ bool Archive::created() const {
     return store_->created();
 }
 
-template <typename F>
-auto Archive::inTransaction(F&& change) {
-    store_->beginImport();
-    try {
-        auto result = change();
-        store_->commit();
-        return result;
-    } catch (...) {
-        store_->rollback();
-        throw;
-    }
-}
-
 std::vector<SeriesInfo> Archive::series() {
     std::vector<SeriesInfo> all = store_->series();
     for (const SeriesInfo& s : all) {
@@ -390,7 +377,8 @@ void copyTimes(const SeriesInfo& s, Archive& target,
 }
 
 void Archive::copyInto(Archive& target, const std::function<void(const ImportResult&)>& done,
-                       const std::function<void(const CopiedTimes&)>& times) {
+                       const std::function<void(const CopiedTimes&)>& times,
+                       const std::function<void(const CopiedBook&)>& book) {
     const auto temporary = std::filesystem::temp_directory_path() /
                            ("quillognt-copy-" + std::to_string(std::random_device{}()) + ".log");
     struct Remove {
@@ -423,6 +411,10 @@ void Archive::copyInto(Archive& target, const std::function<void(const ImportRes
                 false));
         }
         copyTimes(s, target, times);
+        const CopiedBook brought = copyLogBook(s, target);
+        if (book && brought.settingsChanges + brought.entries + brought.withdrawals > 0) {
+            book(brought);
+        }
     }
 }
 

@@ -96,6 +96,51 @@ ImportEntry importEntry(const Row& r) {
             .by = r.text(13)};
 }
 
+// A series' quality settings' changes, by when, then as kept.
+inline constexpr const char* kQualityHistory =
+    "SELECT action, name, settings, changed_at, by_user FROM quality_history "
+    "WHERE series = ? ORDER BY changed_at, id";
+
+template <typename Row>
+QualityChange qualityChange(const Row& r) {
+    return {.cleared = r.text(0) == "clear",
+            .settings = {.name = r.text(1), .text = r.text(2), .at = r.text(3), .by = r.text(4)}};
+}
+
+// Log-book entries with their withdrawals: a series' by number, or the one of a number.
+inline constexpr const char* kLogBook =
+    "SELECT e.id, e.series, e.written_at, e.by_user, e.period_from, e.period_to, e.quantity, "
+    "e.flag, e.note, CASE WHEN w.entry IS NULL THEN 0 ELSE 1 END, "
+    "coalesce(w.withdrawn_at, ''), coalesce(w.by_user, ''), coalesce(w.reason, '') "
+    "FROM log_entry e LEFT JOIN log_withdrawal w ON w.entry = e.id "
+    "WHERE e.series = ? ORDER BY e.id";
+inline constexpr const char* kLogEntry =
+    "SELECT e.id, e.series, e.written_at, e.by_user, e.period_from, e.period_to, e.quantity, "
+    "e.flag, e.note, CASE WHEN w.entry IS NULL THEN 0 ELSE 1 END, "
+    "coalesce(w.withdrawn_at, ''), coalesce(w.by_user, ''), coalesce(w.reason, '') "
+    "FROM log_entry e LEFT JOIN log_withdrawal w ON w.entry = e.id "
+    "WHERE e.id = ?";
+
+template <typename Row>
+LogEntry logEntry(const Row& r) {
+    LogEntry e{.number = r.integer(0),
+               .series = r.integer(1),
+               .at = r.text(2),
+               .by = r.text(3),
+               .note = {.from = static_cast<logger::Minutes>(r.integer(4)),
+                        .to = static_cast<logger::Minutes>(r.integer(5)),
+                        .quantity = r.text(6),
+                        .flag = {},
+                        .text = r.text(8)}};
+    if (const auto flag = r.optionalInteger(7)) {
+        e.note.flag = static_cast<int>(*flag);
+    }
+    if (r.integer(9) != 0) {
+        e.withdrawal = Withdrawal{.at = r.text(10), .by = r.text(11), .why = r.text(12)};
+    }
+    return e;
+}
+
 inline constexpr const char* kDownloadWithDigest =
     "SELECT d.id, d.name, d.series, s.station FROM download d "
     "JOIN series s ON s.id = d.series WHERE d.sha256 = ?";
@@ -116,6 +161,15 @@ inline constexpr const char* kRemoveClockCheck =
 inline constexpr const char* kLogClockChange =
     "INSERT INTO clock_history (series, action, check_text, changed_at, by_user) "
     "VALUES (?, ?, ?, ?, ?)";
+inline constexpr const char* kLogQualityChange =
+    "INSERT INTO quality_history (series, action, name, settings, changed_at, by_user) "
+    "VALUES (?, ?, ?, ?, ?, ?)";
+// Returns the entry's number.
+inline constexpr const char* kAddLogEntry =
+    "INSERT INTO log_entry (series, written_at, by_user, period_from, period_to, quantity, "
+    "flag, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id";
+inline constexpr const char* kAddWithdrawal =
+    "INSERT INTO log_withdrawal (entry, withdrawn_at, by_user, reason) VALUES (?, ?, ?, ?)";
 inline constexpr const char* kLogImport =
     "INSERT INTO import_log (series, download, name, size, sha256, imported_at, read, added, "
     "duplicates, conflicts, same_as, action, by_user, min_valid, max_valid) "

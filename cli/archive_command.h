@@ -31,11 +31,15 @@ struct ArchiveOptions {
     std::string output;
     std::vector<std::string> files;
     options::SeriesChoice choice;
-    std::string word;               // the basis or the clock check to keep, the download to remove
-    std::string removeCheck;        // clock --remove WHEN
-    bool clear = false;             // clock --clear
-    bool all = false;               // remove --all
-    options::PeriodChoice periods;  // export --every, --complete
+    std::string word;         // the basis or the clock check to keep, the download to remove
+    std::string removeCheck;  // clock --remove WHEN
+    bool clear = false;       // clock --clear
+    bool all = false;         // remove --all
+    std::string text;         // note and withdraw --text
+    std::string quantity = archive::kAllQuantities;  // note --quantity
+    std::string flag;                                // note --flag, as given
+    std::int64_t number = 0;                         // withdraw N
+    options::PeriodChoice periods;                   // export --every, --complete
 };
 
 // A command: its word and help, its own options, and the run that returns the exit status
@@ -59,6 +63,10 @@ extern const ArchiveCommand kRemoveCommand;
 extern const ArchiveCommand kVerifyCommand;
 extern const ArchiveCommand kBackupCommand;
 extern const ArchiveCommand kCopyCommand;
+extern const ArchiveCommand kQcCommand;
+extern const ArchiveCommand kNoteCommand;
+extern const ArchiveCommand kNotesCommand;
+extern const ArchiveCommand kWithdrawCommand;
 
 // What the commands share.
 

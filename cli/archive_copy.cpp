@@ -58,6 +58,15 @@ int copyArchive(const ArchiveOptions& o) {
                           << '\n';
             }
             std::cout.flush();
+        },
+        [](const archive::CopiedBook& b) {
+            std::cout << "log book of " << archive::shownStation(b.station) << ": "
+                      << countText(b.entries, "entry", "entries") << ", "
+                      << countText(b.withdrawals, "withdrawal", "withdrawals") << ", "
+                      << countText(b.settingsChanges, "change of its quality settings",
+                                   "changes of its quality settings")
+                      << '\n';
+            std::cout.flush();
         });
     return finish(0);
 }

@@ -19,7 +19,8 @@ namespace {
 const cli::ArchiveCommand* const kCommands[] = {
     &cli::kImportCommand, &cli::kStationsCommand, &cli::kDownloadsCommand, &cli::kExportCommand,
     &cli::kCheckCommand,  &cli::kBasisCommand,    &cli::kClockCommand,     &cli::kRemoveCommand,
-    &cli::kVerifyCommand, &cli::kBackupCommand,   &cli::kCopyCommand,
+    &cli::kVerifyCommand, &cli::kBackupCommand,   &cli::kCopyCommand,      &cli::kQcCommand,
+    &cli::kNoteCommand,   &cli::kNotesCommand,    &cli::kWithdrawCommand,
 };
 
 }  // namespace

@@ -678,8 +678,26 @@ TEST(CliArchive, TheSchemaMadeByHandServesItsTwoRoles) {
     EXPECT_EQ(fx::readFile(dir / "series.csv"), fx::readFile(dir / "join.csv"));
     fx::writeFile(dir / "c.log", fx::logFile({}, fx::recordsEvery("2024-02-01 00:00", 5, 10)));
     ASSERT_EQ(archiveAt(dir, anna, {"clock", "12345-67", "2024-01-02 00:00=30"}).status, 0);
+    // The log book and the quality settings: the one that imports writes them, the one
+    // that reads lists them.
+    fx::writeFile(dir / "ph.toml", "[base.value]\nrange.fail = [0, 14]\n");
+    ASSERT_EQ(archiveAt(dir, anna, {"qc", "12345-67", "ph.toml"}).status, 0);
+    const CliRun noted = archiveAt(dir, anna,
+                                   {"note", "12345-67", "--from", "2024-01-01 01:00", "--to",
+                                    "2024-01-01 02:00", "--flag", "4", "--text", "cleaning"});
+    ASSERT_EQ(noted.status, 0) << noted.err;
+    const std::string book = unixLines(archiveAt(dir, otto, {"notes", "12345-67"}).out);
+    EXPECT_NE(book.find("by: " + importer + "_anna\n"), std::string::npos) << book;
+    const std::string entry = book.substr(6, book.find('\n') - 6);
+    EXPECT_NE(unixLines(archiveAt(dir, otto, {"qc", "12345-67"}).out).find("qc: ph.toml\n"),
+              std::string::npos);
     for (const std::vector<std::string>& change :
          {std::vector<std::string>{"import", "c.log"},
+          {"note", "12345-67", "--from", "2024-01-01 01:00", "--to", "2024-01-01 02:00", "--text",
+           "x"},
+          {"withdraw", entry, "--text", "x"},
+          {"qc", "12345-67", "ph.toml"},
+          {"qc", "12345-67", "--clear"},
           {"basis", "12345-67", "Europe/Berlin"},
           {"remove", "12345-67", "b.log"},
           {"remove", "12345-67", "--series", "1", "--all"},
@@ -690,6 +708,8 @@ TEST(CliArchive, TheSchemaMadeByHandServesItsTwoRoles) {
         EXPECT_NE(refused.err.find("permission denied"), std::string::npos) << refused.err;
     }
     EXPECT_EQ(archiveAt(dir, otto, {"check", "12345-67"}).out, checked.out);
+    EXPECT_EQ(unixLines(archiveAt(dir, otto, {"notes", "12345-67"}).out), book);
+    ASSERT_EQ(archiveAt(dir, anna, {"withdraw", entry, "--text", "wrong day"}).status, 0);
 
     // The one that imports takes out what it brought in, and the checks it set.
     const CliRun removed = archiveAt(dir, anna, {"remove", "12345-67", "early.log"});
@@ -951,8 +971,9 @@ std::string recordsAreInBlocks(int count) {
            "IF (SELECT count(*) FROM record_value) <> " +
            std::to_string(count) +
            " THEN RAISE 'records lost'; END IF; "
-           "IF (SELECT value FROM archive_meta WHERE name = 'schema_version') <> '5' "
-           "THEN RAISE 'not version 5'; END IF; END $$";
+           "IF (SELECT value FROM archive_meta WHERE name = 'schema_version') <> '" +
+           std::to_string(archive::kSchemaVersion) + "' THEN RAISE 'not the current version'; " +
+           "END IF; END $$";
 }
 
 // A server archive of version 2 is brought up to date on first use: its records, a row
@@ -1632,8 +1653,9 @@ TEST(CliArchive, AnArchiveOfBeforeRemovalsIsBroughtUpToDate) {
                                    "conrelid = 'import_log'::regclass AND contype = 'f' AND "
                                    "conname LIKE '%download%') THEN RAISE 'the key is left'; "
                                    "END IF; IF (SELECT value FROM archive_meta WHERE name = "
-                                   "'schema_version') <> '5' THEN RAISE 'not version 5'; END "
-                                   "IF; END $$"),
+                                   "'schema_version') <> '" +
+                                       std::to_string(archive::kSchemaVersion) +
+                                       "' THEN RAISE 'not the current version'; END IF; END $$"),
                       "");
         }
         const CliRun removed = archive({"remove", "12345-67", "b.log"});

@@ -67,4 +67,31 @@ std::string onServer(const std::string& location, const std::string& sql) {
     return error;
 }
 
+std::vector<std::string> serverRows(const std::string& location, const std::string& sql) {
+    PGconn* c = PQconnectdb(location.c_str());
+    std::vector<std::string> rows;
+    if (PQstatus(c) != CONNECTION_OK) {
+        rows.push_back(std::string("error: ") + PQerrorMessage(c));
+    } else {
+        PGresult* r = PQexec(c, sql.c_str());
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            rows.push_back(std::string("error: ") + PQresultErrorMessage(r));
+        } else {
+            for (int i = 0; i < PQntuples(r); ++i) {
+                std::string row;
+                for (int j = 0; j < PQnfields(r); ++j) {
+                    if (j > 0) {
+                        row += '|';
+                    }
+                    row += PQgetvalue(r, i, j);
+                }
+                rows.push_back(row);
+            }
+        }
+        PQclear(r);
+    }
+    PQfinish(c);
+    return rows;
+}
+
 }  // namespace fx

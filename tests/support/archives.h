@@ -25,5 +25,8 @@ std::optional<std::string> freshArchive(const TempDir& dir, Engine engine);
 
 // Runs `sql` on the schema of a server archive made by freshArchive; the error, or empty.
 std::string onServer(const std::string& location, const std::string& sql);
+// The rows of a query on such a schema, each its values joined by '|' (NULL as empty); the
+// error as the one row "error: ..." when it fails.
+std::vector<std::string> serverRows(const std::string& location, const std::string& sql);
 
 }  // namespace fx

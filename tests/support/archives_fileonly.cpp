@@ -17,4 +17,8 @@ std::string onServer(const std::string&, const std::string&) {
     return "no server in this build";
 }
 
+std::vector<std::string> serverRows(const std::string&, const std::string&) {
+    return {"error: no server in this build"};
+}
+
 }  // namespace fx
