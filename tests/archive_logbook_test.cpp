@@ -276,7 +276,10 @@ std::vector<std::string> linesOf(const std::string& text, const std::string& key
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
         end = end == std::string::npos ? text.size() : end;
-        const std::string line = text.substr(at, end - at);
+        std::string line = text.substr(at, end - at);
+        if (line.ends_with('\r')) {  // the programs' lines on Windows
+            line.pop_back();
+        }
         if (line.rfind(key, 0) == 0) {
             out.push_back(line.substr(key.size()));
         }

@@ -475,6 +475,10 @@ TEST(PeriodTable, WorkbookHoldsTheSameTableAsNumbersAndDates) {
     if (!convert::workbookSupported()) {
         GTEST_SKIP() << "this build writes no workbooks";
     }
+    // The tests of a Windows build run under Wine, where the Linux reader is not at hand.
+    if (fx::kWindows || !fs::exists("/usr/bin/python3")) {
+        GTEST_SKIP() << "needs /usr/bin/python3 with openpyxl";
+    }
     Table t{.records = sixHourly()};
     fx::TempDir dir;
     const std::string csv = write(t, dir);
