@@ -81,8 +81,7 @@ QString MainWindow::periodNamePart() const {
         return {};
     }
     const std::string_view word = convert::periodWord(options->every);
-    return QLatin1Char('_') +
-           QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
+    return QLatin1Char('_') + QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
 }
 
 void MainWindow::savePeriods(const convert::ConvertJob& job, const archive::SeriesRef& series,
@@ -90,7 +89,7 @@ void MainWindow::savePeriods(const convert::ConvertJob& job, const archive::Seri
     // Two passes, as the converter's --every reads them: the plan, then the table.
     runWhilePainting([&job, &series, &options](logger::Progress& progress) {
         const auto first = archive::openPass(series);
-        convert::convertPeriods(job, options, *first, [&series] { return archive::openPass(series); },
-                                progress);
+        convert::convertPeriods(
+            job, options, *first, [&series] { return archive::openPass(series); }, progress);
     });
 }

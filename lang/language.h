@@ -234,7 +234,7 @@ constexpr std::string_view chartText(std::string_view key, int lang) {
 // The period table: the main window's choice beside Save of the table to write (every
 // record, or one row per hour, day or month, complete from a percent), and the report's
 // daily values.
-inline constexpr std::array<Caption, 13> kPeriodTexts = {{
+inline constexpr std::array<Caption, 14> kPeriodTexts = {{
     {"periodChoice",
      {"Table to save: every record, or hourly, daily or monthly values",
       "Zu speichernde Tabelle: jeder Datensatz, oder Stunden-, Tages- oder Monatswerte",
@@ -257,6 +257,7 @@ inline constexpr std::array<Caption, 13> kPeriodTexts = {{
     {"utcDays", {"days in UTC", "Tage in UTC", "jours en UTC", "días en UTC"}},
     {"date", {"Date", "Datum", "Date", "Fecha"}},
     {"complete", {"Complete", "Vollständig", "Complet", "Completo"}},
+    {"consumption", {"Consumption", "Verbrauch", "Consommation", "Consumo"}},
     {"setBack", {"Set back", "Zurückgesetzt", "Remis à zéro", "Reiniciado"}},
     {"dailyConsumption",
      {"Daily consumption", "Tagesverbrauch", "Consommation journalière", "Consumo diario"}},

@@ -88,8 +88,8 @@ TEST_F(PeriodSave, TheChoiceStandsInTheFreeCornerAndStartsAtTheRecordTable) {
     for (QWidget* mine : {static_cast<QWidget*>(period()), static_cast<QWidget*>(complete())}) {
         EXPECT_TRUE(child(w, "frameBevel")->geometry().contains(mine->geometry()));
         for (QWidget* other : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (other != period() && other != complete() &&
-                other->objectName() != "frameBevel" && other->isVisibleTo(&w)) {
+            if (other != period() && other != complete() && other->objectName() != "frameBevel" &&
+                other->isVisibleTo(&w)) {
                 EXPECT_FALSE(other->geometry().intersects(mine->geometry()))
                     << other->objectName().toStdString();
             }
@@ -209,7 +209,8 @@ TEST_F(PeriodSave, AFailedSaveIsShownInTheBox) {
     choose(2, "");
     save("missing/out.csv");
     ASSERT_EQ(services.errors.size(), 1);
-    EXPECT_TRUE(services.errors.first().startsWith("Cannot create")) << services.errors.first().toStdString();
+    EXPECT_TRUE(services.errors.first().startsWith("Cannot create"))
+        << services.errors.first().toStdString();
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     // Never over the logger file.
     save("a.log");
