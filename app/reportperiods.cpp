@@ -116,7 +116,8 @@ DailyValues::DailyValues(const ReportInput& in) : language_(in.language) {
                 q.consumption.push_back(static_cast<double>(f.q[at[k].first].consumption));
             } else {
                 // n is the table's; the report gives the completeness of the day instead.
-                q.cells.push_back(QStringList{utf8(row[c + 1]), utf8(row[c + 2]), utf8(row[c + 3])});
+                q.cells.push_back(
+                    QStringList{utf8(row[c + 1]), utf8(row[c + 2]), utf8(row[c + 3])});
             }
         }
     });
@@ -155,13 +156,14 @@ int DailyValues::write(const Page& page) const {
     for (const Quantity& q : quantities_) {
         // A quantity's heading does not stay alone at a page's foot: with its chart, or
         // its table's head and first rows.
-        const double needs = headingHeight + (q.counter ? kChartHeight + headingHeight : 0) +
-                             4 * rowHeight;
+        const double needs =
+            headingHeight + (q.counter ? kChartHeight + headingHeight : 0) + 4 * rowHeight;
         if (y + needs > bottom) {
             fresh();
         }
         if (q.counter) {
-            page.put(page.left, y, text("dailyConsumption", language_) + QStringLiteral(": ") + q.title,
+            page.put(page.left, y,
+                     text("dailyConsumption", language_) + QStringLiteral(": ") + q.title,
                      kHeading);
             y += headingHeight;
             drawBars(page, q, y, kChartHeight);

@@ -40,7 +40,7 @@ class DailyValues {
     struct Quantity {
         QString title;
         bool counter = false;
-        std::vector<QStringList> cells;  // per day: mean, min, max; or consumption, set back
+        std::vector<QStringList> cells;   // per day: mean, min, max; or consumption, set back
         std::vector<double> consumption;  // per day, for the bars; 0 where none
     };
     int language_ = 0;

@@ -234,7 +234,7 @@ constexpr std::string_view chartText(std::string_view key, int lang) {
 // The period table: the main window's choice beside Save of the table to write (every
 // record, or one row per hour, day or month, complete from a percent), and the report's
 // daily values.
-inline constexpr std::array<Caption, 14> kPeriodTexts = {{
+inline constexpr std::array<Caption, 13> kPeriodTexts = {{
     {"periodChoice",
      {"Table to save: every record, or hourly, daily or monthly values",
       "Zu speichernde Tabelle: jeder Datensatz, oder Stunden-, Tages- oder Monatswerte",
@@ -261,11 +261,6 @@ inline constexpr std::array<Caption, 14> kPeriodTexts = {{
     {"setBack", {"Set back", "Zurückgesetzt", "Remis à zéro", "Reiniciado"}},
     {"dailyConsumption",
      {"Daily consumption", "Tagesverbrauch", "Consommation journalière", "Consumo diario"}},
-    {"noDailyValues",
-     {"No daily values: the series holds no record with a valid time",
-      "Keine Tageswerte: die Messreihe hat keinen Datensatz mit gültiger Zeit",
-      "Aucune valeur journalière : la série n'a aucun enregistrement avec une heure valide",
-      "Sin valores diarios: la serie no tiene ningún registro con hora válida"}},
 }};
 
 // The period text of `key` in language `lang`; the key must be one of kPeriodTexts.

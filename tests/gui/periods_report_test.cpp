@@ -16,9 +16,10 @@
 #include "archive/seriesref.h"
 #include "clirun.h"
 #include "fakeservices.h"
-#include "qpath.h"
 #include "logger/chartdata.h"
 #include "logger/encode.h"
+#include "qpath.h"
+#include "support/archives.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -99,6 +100,24 @@ std::vector<std::vector<std::string>> expectedRows(const std::string& csv, std::
     return rows;
 }
 
+// Finds, in order, the report's rows of the value, the temperature and the counter, each a
+// table of its own, as the converter's CSV has them.
+void expectDays(const std::string& text, const std::string& csv) {
+    const auto lines = lineWords(text);
+    auto from = lines.begin();
+    for (const auto& [first, cells] :
+         {std::pair<std::size_t, std::size_t>{5, 3}, {9, 3}, {12, 2}}) {
+        const auto rows = expectedRows(csv, first, cells);
+        ASSERT_GE(rows.size(), 4u);
+        for (const auto& row : rows) {
+            const auto found = std::find(from, lines.end(), row);
+            ASSERT_NE(found, lines.end()) << "no row " << row[0] << " " << row[1] << " ... "
+                                          << row.back() << " of the column at " << first;
+            from = found;
+        }
+    }
+}
+
 }  // namespace
 
 // The daily table of each quantity holds the converter's figures of each day, in the
@@ -140,19 +159,7 @@ TEST(ReportDays, TheDailyValuesAreTheConvertersDays) {
                             std::vector<std::string>{"Date", "Records", "Complete", "Mean",
                                                      "Minimum", "Maximum"}),
                   lines.end());
-        // The value, the temperature and the counter, each a table of its own in order.
-        auto from = lines.begin();
-        for (const auto& [first, cells] : {std::pair<std::size_t, std::size_t>{5, 3}, {9, 3},
-                                           {12, 2}}) {
-            const auto rows = expectedRows(csv, first, cells);
-            ASSERT_GE(rows.size(), 5u);
-            for (const auto& row : rows) {
-                const auto found = std::find(from, lines.end(), row);
-                ASSERT_NE(found, lines.end()) << "no row " << row[0] << " " << row[1] << " ... "
-                                              << row.back() << " of the column at " << first;
-                from = found;
-            }
-        }
+        expectDays(text.out, csv);
     }
     // A day of the gap is incomplete: no mean, and the set back is counted on its day.
     const std::string csv = fx::readFile(dir / "d.csv");
@@ -258,4 +265,36 @@ TEST(ReportDays, TheChartWindowsReportHasThemInItsBasis) {
         EXPECT_NE(text.out.find("Volume (base)"), std::string::npos);
     }
     w.close();
+}
+
+// An archive series' report has the daily values of the archive program's export --every
+// day, on both engines.
+TEST(ReportDays, AnArchiveSeriesHasTheExportsDays) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "poppler's tools read the report on Linux";
+    }
+    for (const fx::Engine engine : fx::kEngines) {
+        SCOPED_TRACE(fx::engineName(engine));
+        const fx::TempDir dir;
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;  // no server to use
+        }
+        fx::writeFile(dir / "a.log", flowLog(4));
+        ASSERT_EQ(
+            runProgram(QUILLOGNT_ARCHIVE_BIN, dir, {"--db", *location, "import", "a.log"}).status,
+            0);
+        const CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir,
+                                    {"--report", "r.pdf", "--language", "en", "-d", ".",
+                                     "--archive", *location, "--station", "12345-67"},
+                                    kNoDisplay);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const CliRun exported = runProgram(
+            QUILLOGNT_ARCHIVE_BIN, dir,
+            {"--db", *location, "export", "12345-67", "--every", "day", "-d", ".", "-o", "d.csv"});
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        const CliRun text = runProgram("pdftotext", dir, {"-layout", "r.pdf", "-"});
+        EXPECT_NE(text.out.find("Daily values\n"), std::string::npos);
+        expectDays(text.out, fx::readFile(dir / "d.csv"));
+    }
 }

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <string>
 #include <vector>
 
+#include "app/archivewindow.h"
 #include "app/chartwindow.h"
 #include "app/mainwindow.h"
 #include "clirun.h"
@@ -216,4 +220,37 @@ TEST_F(PeriodSave, AFailedSaveIsShownInTheBox) {
     save("a.log");
     ASSERT_EQ(services.errors.size(), 2);
     EXPECT_EQ(fx::readFile(dir / "a.log"), fx::logFile({}, seriesRecords()));
+}
+
+// An archive series loaded into the window: its table is the archive program's export
+// --every of the same series.
+TEST_F(PeriodSave, AnArchiveSeriesIsTheArchiveProgramsExport) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "the archive program is run from a POSIX shell";
+    }
+    qputenv("QUILLOGNT_ARCHIVE", q(dir / "station.sqlite").toUtf8());
+    w.archiveClicked();
+    ArchiveWindow* archive = w.archiveWindow();
+    ASSERT_NE(archive, nullptr);
+    writeStation(dir);
+    services.pickOpenSeveral({q(dir / "a.log"), q(dir / "b.log"), q(dir / "c.log")});
+    archive->importClicked();
+    ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join('\n').toStdString();
+    child<QTableWidget>(*archive, "SeriesList")->selectRow(0);
+    child<QCheckBox>(*archive, "FromCheck")->setChecked(false);
+    child<QCheckBox>(*archive, "ToCheck")->setChecked(false);
+    child<QPushButton>(*archive, "Load")->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join('\n').toStdString();
+    choose(1, "40");
+    save("archive.csv");
+    ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join('\n').toStdString();
+    const CliRun r = runProgram(QUILLOGNT_ARCHIVE_BIN, dir,
+                                {"--db", "station.sqlite", "export", "12345-67", "--every", "hour",
+                                 "--complete", "40", "-d", ".", "-o", "cli.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fx::readFile(dir / "archive.csv"), fx::readFile(dir / "cli.csv"));
+    EXPECT_NE(fx::readFile(dir / "archive.csv").find("Every;hour"), std::string::npos);
+    archive->close();
+    qunsetenv("QUILLOGNT_ARCHIVE");
 }
