@@ -26,22 +26,23 @@ void MainWindow::makePeriodChoice() {
     // In the free corner above the conversion's caption, so no control of the window
     // moves; small, as the notes are.
     QFont small = font();
-    small.setPixelSize(10);
+    small.setPixelSize(9);
     periodChoice_ = new QComboBox(this);
     periodChoice_->setObjectName(QStringLiteral("periodChoice"));
     periodChoice_->setFont(small);
-    periodChoice_->setGeometry(238, 204, 64, 18);
+    periodChoice_->setGeometry(236, 204, 72, 18);
     periodChoice_->addItems({QString(), QString(), QString(), QString()});
     // The list shows its entries whole, however narrow the box.
     periodChoice_->view()->setMinimumWidth(110);
     completeChoice_ = new QSpinBox(this);
     completeChoice_->setObjectName(QStringLiteral("completeChoice"));
     completeChoice_->setFont(small);
-    completeChoice_->setGeometry(304, 204, 32, 18);
+    completeChoice_->setGeometry(310, 204, 26, 18);
     completeChoice_->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    completeChoice_->setFrame(false);
     completeChoice_->setRange(0, 100);
     completeChoice_->setValue(convert::PeriodOptions{}.complete);
-    completeChoice_->setSuffix(QStringLiteral(" %"));
+    completeChoice_->setSuffix(QStringLiteral("%"));
     completeChoice_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // The percent is the period table's alone.
     completeChoice_->setEnabled(false);

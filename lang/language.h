@@ -241,7 +241,7 @@ inline constexpr std::array<Caption, 13> kPeriodTexts = {{
       "Table à enregistrer : chaque enregistrement, ou valeurs horaires, journalières ou "
       "mensuelles",
       "Tabla a guardar: cada registro, o valores horarios, diarios o mensuales"}},
-    {"everyRecord", {"Records", "Datensätze", "Relevés", "Registros"}},
+    {"everyRecord", {"Records", "Einzeln", "Relevés", "Registros"}},
     {"everyHour", {"Hourly", "Stündlich", "Par heure", "Por hora"}},
     {"everyDay", {"Daily", "Täglich", "Par jour", "Por día"}},
     {"everyMonth", {"Monthly", "Monatlich", "Par mois", "Por mes"}},

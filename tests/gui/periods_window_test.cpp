@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -101,7 +104,7 @@ TEST_F(PeriodSave, TheChoiceStandsInTheFreeCornerAndStartsAtTheRecordTable) {
     }
     // Its entries follow the language.
     const QStringList english = {"Records", "Hourly", "Daily", "Monthly"};
-    const QStringList german = {QString::fromUtf8("Datensätze"), QString::fromUtf8("Stündlich"),
+    const QStringList german = {"Einzeln", QString::fromUtf8("Stündlich"),
                                 QString::fromUtf8("Täglich"), "Monatlich"};
     for (const auto& [flag, texts] : {std::pair{&MainWindow::germanFlagClicked, german},
                                       std::pair{&MainWindow::englishFlagClicked, english}}) {
@@ -110,6 +113,27 @@ TEST_F(PeriodSave, TheChoiceStandsInTheFreeCornerAndStartsAtTheRecordTable) {
             EXPECT_EQ(period()->itemText(i), texts[i]);
         }
     }
+    // Each entry is shown whole in the box, in every language, and so is the largest percent.
+    w.show();
+    QStyleOptionComboBox option;
+    option.initFrom(period());
+    const int room =
+        period()
+            ->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, period())
+            .width();
+    for (const auto flag : {&MainWindow::germanFlagClicked, &MainWindow::frenchFlagClicked,
+                            &MainWindow::spanishFlagClicked, &MainWindow::englishFlagClicked}) {
+        (w.*flag)();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_LE(period()->fontMetrics().horizontalAdvance(period()->itemText(i)), room)
+                << period()->itemText(i).toStdString();
+        }
+    }
+    auto* percent = complete()->findChild<QLineEdit*>();
+    ASSERT_NE(percent, nullptr);
+    EXPECT_LE(percent->fontMetrics().horizontalAdvance(QStringLiteral("100%")),
+              percent->contentsRect().width());
     choose(2, {});
     EXPECT_EQ(period()->currentText(), "Daily");
     EXPECT_TRUE(complete()->isEnabled());
