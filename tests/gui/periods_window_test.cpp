@@ -20,6 +20,7 @@
 
 #include "app/archivewindow.h"
 #include "app/chartwindow.h"
+#include "app/gauge.h"
 #include "app/mainwindow.h"
 #include "clirun.h"
 #include "controls.h"
@@ -164,6 +165,7 @@ TEST_F(PeriodSave, TheWindowsTableIsTheConvertersEvery) {
             format(f);
             save("w_" + c.every + "." + f);
             ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join('\n').toStdString();
+            EXPECT_EQ(child<Gauge>(w, "gauge")->progress(), 100);
             EXPECT_EQ(services.proposals.last(),
                       q(dir / ("OrviQuilCon_12345-67__" + c.every + "." + f)));
             const CliRun r = run(dir, {"-q", "--every", c.every, "--complete", c.complete, "-d",
