@@ -460,6 +460,7 @@ QByteArray ChartWindow::pdfBytes() const {
     if (view_->zoomed()) {
         in.zoom = std::make_pair(view_->rangeStart(), view_->rangeEnd());
     }
+    in.pass = [this] { return archive::openPass(series_); };
     return reportPdf(in);
 }
 

@@ -74,6 +74,7 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
     makeChartWindow();
     makeNotes();
     connectCalendar();
+    makePeriodChoice();
     startInSystemLanguage(language::systemLanguageCode());
 }
 
@@ -314,7 +315,8 @@ void MainWindow::saveClicked() {
         services_.setSaveFileName(QFileInfo(logFile()).dir().filePath(
             QStringLiteral("OrviQuilCon_") + QString::fromStdString(scanned_.baseSerial) +
             QLatin1Char('_') + QString::fromStdString(scanned_.extSerial) +
-            (archived != nullptr ? archivePeriodInName(*archived) : QString()) + extension));
+            (archived != nullptr ? archivePeriodInName(*archived) : QString()) + periodNamePart() +
+            extension));
         const bool confirmed = services_.execSaveDialog();
         redrawAfterDialog();
         if (confirmed && formatAgreesWithName(services_.saveFileName())) {
@@ -493,6 +495,10 @@ void MainWindow::convertFile(const QString& output) {
         job.clockChecks = time_->clockChecks;
     }
     const archive::SeriesRef series = series_;
+    if (const auto periods = periodChoice()) {
+        savePeriods(job, series, *periods);
+        return;
+    }
     runWhilePainting([&job, &series](logger::Progress& progress) {
         const auto source = archive::openPass(series);
         convert::convertSeries(job, *source, progress);

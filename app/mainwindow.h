@@ -13,6 +13,7 @@
 
 #include "app/seriestime.h"
 #include "archive/seriesref.h"
+#include "convert/periods.h"
 #include "logger/decoders.h"
 #include "logger/recordsource.h"
 #include "logger/scan.h"
@@ -25,6 +26,8 @@ class WindowServices;
 class ChartWindow;
 class ArchiveWindow;
 class QLabel;
+class QComboBox;
+class QSpinBox;
 
 // The main window: open a logger file, show its summary, save its conversion.
 class MainWindow : public QWidget, public logger::ScanView {
@@ -157,4 +160,16 @@ class MainWindow : public QWidget, public logger::ScanView {
     std::optional<logger::JoinFigures> joinFigures_;  // none for one file
     // The current series' time basis and clock checks, handed to the chart with it.
     std::shared_ptr<SeriesTime> time_ = std::make_shared<SeriesTime>();
+
+    // The choice beside Save of the table it writes (savechoice.cpp): every record, the
+    // default, or the period table of the current series, complete from a percent.
+    void makePeriodChoice();
+    void showPeriodCaptions();
+    std::optional<convert::PeriodOptions> periodChoice() const;
+    // What the proposed name carries for the chosen table: nothing for the record table.
+    QString periodNamePart() const;
+    void savePeriods(const convert::ConvertJob& job, const archive::SeriesRef& series,
+                     const convert::PeriodOptions& options);
+    QComboBox* periodChoice_ = nullptr;
+    QSpinBox* completeChoice_ = nullptr;
 };

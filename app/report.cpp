@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/chartview.h"
+#include "app/reportperiods.h"
 #include "app/seriescaption.h"
 #include "lang/language.h"
 #include "logger/timecheck.h"
@@ -587,6 +588,28 @@ void writeList(Pages& pages, const std::vector<ListItem>& list, int perPage, dou
         [&] { pages.newPage(); });
 }
 
+// The daily values' view of the pages: drawn through `pages`, or with none only laid out.
+DailyValues::Page dailyPage(QPdfWriter& writer, Pages* pages) {
+    DailyValues::Page page;
+    page.put = [pages](double x, double top, const QString& s, const QFont& font) {
+        if (pages != nullptr) {
+            pages->put(x, top, s, font);
+        }
+    };
+    page.newPage = [pages] {
+        if (pages != nullptr) {
+            pages->newPage();
+        }
+    };
+    page.painter = pages != nullptr ? &pages->painter() : nullptr;
+    page.device = &writer;
+    page.left = kMargin;
+    page.top = kMargin;
+    page.width = writer.width() - 2 * kMargin;
+    page.height = writer.height() - 2 * kMargin;
+    return page;
+}
+
 }  // namespace
 
 std::pair<double, double> shownPeriod(const logger::ChartData& data, double start, double end) {
@@ -643,7 +666,8 @@ QByteArray reportPdf(const ReportInput& in, std::vector<DrawnText>* drawn) {
     const int listPages = list.empty() ? 0
                                        : layList(
                                              list, perPage, [](auto&, int) {}, [] {});
-    const int total = 1 + (in.zoom ? 1 : 0) + listPages;
+    const DailyValues daily(in);
+    const int total = 1 + (in.zoom ? 1 : 0) + listPages + daily.write(dailyPage(writer, nullptr));
 
     const double first = c.first ? *c.first : 0;
     const double last = c.last ? *c.last : 0;
@@ -658,6 +682,7 @@ QByteArray reportPdf(const ReportInput& in, std::vector<DrawnText>* drawn) {
     if (!list.empty()) {
         writeList(pages, list, perPage, rowHeight, fonts);
     }
+    daily.write(dailyPage(writer, &pages));
     pages.finish();
     return bytes;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/periods.h"
 #include "logger/chartdata.h"
 #include "logger/decoders.h"
 
@@ -26,6 +27,9 @@ struct ReportInput {
     std::optional<std::pair<double, double>> zoom;
     // The day the report is made, in its footer; today when not set.
     QDate made;
+    // Opens the series again, for the daily values of one longer than two days; none:
+    // the report has no daily values.
+    convert::PassOpener pass;
 };
 
 // The report as an A4 PDF of vector graphics: on page 1 the title, the check's figures,

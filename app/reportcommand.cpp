@@ -81,6 +81,8 @@ struct Drawn {
     QString series;
     // The files named, their wildcards expanded.
     std::vector<std::string> inputs;
+    // How the series is opened again, for the daily values.
+    archive::SeriesRef ref;
 };
 
 // Several files are the downloads of one station, joined into one series. A name with
@@ -93,6 +95,7 @@ Drawn fromFiles(const std::vector<std::string>& given, const logger::ChartTimes&
         d.sources.push_back(platform::os::pathFromUtf8(name));
         files.push_back({d.sources.back(), name});
     }
+    d.ref = files;
     {
         const auto source = logger::openSeries(files);
         d.data = logger::loadChart(*source, times);
@@ -148,6 +151,7 @@ Drawn fromArchive(const std::string& given, const options::SeriesChoice& choice,
     d.data = logger::loadChart(*source, chosen);
     d.sources = convert::sourcePaths(*source);
     d.series = archiveCaption(series, calendar);
+    d.ref = series;
     return d;
 }
 
@@ -261,6 +265,7 @@ ReportInput reportInputOf(const Drawn& drawn, const ReportOptions& o) {
         in.language = language::English;
     }
     in.decimalSeparator = o.decimal.empty() ? platform::os::userDecimalSeparator() : o.decimal;
+    in.pass = [&drawn] { return archive::openPass(drawn.ref); };
     return in;
 }
 

@@ -231,6 +231,48 @@ constexpr std::string_view chartText(std::string_view key, int lang) {
     return key;
 }
 
+// The period table: the main window's choice beside Save of the table to write (every
+// record, or one row per hour, day or month, complete from a percent), and the report's
+// daily values.
+inline constexpr std::array<Caption, 13> kPeriodTexts = {{
+    {"periodChoice",
+     {"Table to save: every record, or hourly, daily or monthly values",
+      "Zu speichernde Tabelle: jeder Datensatz, oder Stunden-, Tages- oder Monatswerte",
+      "Table à enregistrer : chaque enregistrement, ou valeurs horaires, journalières ou "
+      "mensuelles",
+      "Tabla a guardar: cada registro, o valores horarios, diarios o mensuales"}},
+    {"everyRecord", {"Records", "Einzeln", "Relevés", "Registros"}},
+    {"everyHour", {"Hourly", "Stündlich", "Par heure", "Por hora"}},
+    {"everyDay", {"Daily", "Täglich", "Par jour", "Por día"}},
+    {"everyMonth", {"Monthly", "Monatlich", "Par mois", "Por mes"}},
+    {"completeChoice",
+     {"A period's mean, minimum and maximum are given from this percent of its expected records",
+      "Mittelwert, Minimum und Maximum eines Zeitraums ab diesem Anteil seiner erwarteten "
+      "Datensätze",
+      "Moyenne, minimum et maximum d'une période à partir de ce pourcentage de ses "
+      "enregistrements attendus",
+      "Media, mínimo y máximo de un período a partir de este porcentaje de sus registros "
+      "esperados"}},
+    {"dailyValues", {"Daily values", "Tageswerte", "Valeurs journalières", "Valores diarios"}},
+    {"utcDays", {"days in UTC", "Tage in UTC", "jours en UTC", "días en UTC"}},
+    {"date", {"Date", "Datum", "Date", "Fecha"}},
+    {"complete", {"Complete", "Vollständig", "Complet", "Completo"}},
+    {"consumption", {"Consumption", "Verbrauch", "Consommation", "Consumo"}},
+    {"setBack", {"Set back", "Zurückgesetzt", "Remis à zéro", "Reiniciado"}},
+    {"dailyConsumption",
+     {"Daily consumption", "Tagesverbrauch", "Consommation journalière", "Consumo diario"}},
+}};
+
+// The period text of `key` in language `lang`; the key must be one of kPeriodTexts.
+constexpr std::string_view periodsText(std::string_view key, int lang) {
+    for (const auto& t : kPeriodTexts) {
+        if (t.control == key) {
+            return t.text[static_cast<std::size_t>(lang)];
+        }
+    }
+    return key;
+}
+
 // The window's messages: what the core throws (its I/O errors, refused time bases and
 // clock checks) and the texts of its dialogs, keyed by role names. The English text is
 // the core's own wording, %1, %2, ... where its parts go (a file's name, a number, the
