@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
+#include "cli/qualityrun.h"
 #include "convert/rows.h"
 #include "logger/decoders.h"
 #include "options/options.h"
@@ -23,6 +26,8 @@ struct JoinRequest {
     logger::CalendarFormat calendar = logger::CalendarFormat::Standard;
     std::string decimal;
     options::TimeBasisOptions time;
+    // --qc: the flag columns in the table, the quality lines in the check.
+    std::optional<QualitySettings> qc;
 };
 
 int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err);

@@ -9,6 +9,7 @@
 
 #include "convert/job.h"
 #include "logger/timecheck.h"
+#include "quality/flags.h"
 
 namespace convert {
 
@@ -27,8 +28,8 @@ bool workbookSupported();
 // bytes on every run. The records come from any series; output safety, errors and the
 // result as convertSeries.
 logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource& source,
-                                   logger::Progress& progress,
-                                   std::uint32_t sheetRows = kSheetRows);
+                                   logger::Progress& progress, std::uint32_t sheetRows = kSheetRows,
+                                   quality::FlagPass* flags = nullptr);
 
 // A worksheet's name after the base serial number within the format's rules (at most 31
 // characters, none of []:*?/\ or control characters, no apostrophe at either end, not
