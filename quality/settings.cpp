@@ -340,7 +340,51 @@ std::string_view quantityName(std::size_t q) {
     return kNames.at(q);
 }
 
-Settings parseSettings(std::string_view text, const std::string& name) {
+namespace {
+
+// The text the TOML library is given: without a leading byte order mark, each character
+// outside ASCII in a comment made a space. The library's test for whitespace outside
+// ASCII reaches code it declares unreachable for most such characters, so none may reach
+// it; a comment may hold any, and nothing else a settings file takes holds one: a character
+// outside ASCII before a line's comment is refused here.
+std::string plainText(std::string_view text, const std::string& name) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
+    std::string plain(text);
+    std::size_t line = 1;
+    std::size_t column = 1;
+    bool comment = false;
+    for (char& c : plain) {
+        if (c == '\n') {
+            ++line;
+            column = 1;
+            comment = false;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '#') {
+            comment = true;
+        } else if (byte >= 0x80) {
+            if (!comment) {
+                throw SettingsError("\"" + name + "\": line " + std::to_string(line) + ", column " +
+                                    std::to_string(column) +
+                                    ": a character outside ASCII outside a comment");
+            }
+            c = ' ';
+        }
+        if ((byte & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return plain;
+}
+
+}  // namespace
+
+Settings parseSettings(std::string_view original, const std::string& name) {
+    const std::string plain = plainText(original, name);
+    const std::string_view text = plain;
     const Reader reader(text, name);
     toml::parse_result parsed = toml::parse(text);
     if (!parsed) {

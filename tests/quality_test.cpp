@@ -330,7 +330,9 @@ TEST(FlagsTimeBasis, StepsAreInstantsBeforeCorrection) {
 
 TEST(Settings, NumbersAreExactThousandths) {
     const Settings s = quality::parseSettings(
-        "[base.value]\n"
+        "\xEF\xBB\xBF# pH \xC2\xB0"
+        "C \xEF\xB9\xBB\n"
+        "[base.value] # \xC3\xA4\n"
         "range = { fail = [-0.1, 1_000.5], suspect = [0.1, 1e2] }\n"
         "spike = { suspect = 1.5e-2, fail = 0.1000 }\n"
         "rate.fail = 3\n"
@@ -419,6 +421,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"s.toml\": base.counter.back.fail: true expected"},
         RefusedCase{"OutOfRange", "[base.value]\nspike.fail = 1e300",
                     "\"s.toml\": base.value.spike.fail: a number out of range"},
+        // The TOML library's test for whitespace beyond ASCII reaches code it declares
+        // unreachable (the fuzzer's first finding): no such character may reach it.
+        RefusedCase{"BeyondAsciiOutsideAComment", "\xEF\xB9\xBBG",
+                    "\"s.toml\": line 1, column 1: a character outside ASCII outside a comment"},
+        RefusedCase{"BeyondAsciiInAKey", "[base.value]\nrange.fail = [0, 1]\n\xC3\xA4 = 1",
+                    "\"s.toml\": line 3, column 1: a character outside ASCII outside a comment"},
         RefusedCase{"BrokenToml", "[base.value\nspike.fail = 1",
                     "\"s.toml\": line 1, column 12: Error while parsing table header: expected "
                     "']', saw '\\n'"}),
