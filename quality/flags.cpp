@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace quality {
 
@@ -55,9 +58,12 @@ std::uint8_t thresholdCode(const ThresholdTest& t, std::int64_t height) {
 }
 
 // Whether a change of `change` (>= 0) over `minutes` (>= 1) exceeds `perMinute` times the
-// minutes, without the product, which a large threshold would overflow.
+// minutes. Thresholds are at most 10^15 and changes below 10^12, so the product is taken only
+// where it cannot overflow, and where it could it is far above any change.
 bool exceeds(std::int64_t change, std::int64_t perMinute, std::int64_t minutes) {
-    return change >= 1 && perMinute <= (change - 1) / minutes;
+    constexpr std::int64_t kMaxMinutes = 9000;
+    return minutes <= kMaxMinutes ? change > perMinute * minutes
+                                  : change >= 1 && perMinute <= (change - 1) / minutes;
 }
 
 std::uint8_t rateCode(const ThresholdTest& t, std::int64_t change, std::int64_t minutes) {
@@ -70,34 +76,58 @@ std::int64_t distance(std::int64_t a, std::int64_t b) {
     return a > b ? a - b : b - a;
 }
 
-// Max minus min of the last `records + 1` values of the time sequence, by two monotonic
-// queues, so a window of 10,000 records costs a few steps per record, not 10,000.
-class Window {
+// The values of a window in the order they came, those that can still be its largest
+// (or smallest) while the window moves on: a monotonic queue in a ring that holds the
+// window's records, so its memory is fixed when the test is set.
+template <typename Keeps>
+class MonotonicQueue {
   public:
-    explicit Window(std::int64_t records) : records_(records) {}
-    void push(std::int64_t index, std::int64_t v) {
-        while (!max_.empty() && max_.back().second <= v) {
-            max_.pop_back();
+    explicit MonotonicQueue(std::size_t capacity) {
+        std::size_t size = 1;
+        while (size < capacity) {
+            size *= 2;
         }
-        max_.emplace_back(index, v);
-        while (!min_.empty() && min_.back().second >= v) {
-            min_.pop_back();
+        ring_.resize(size);
+        mask_ = size - 1;
+    }
+    void push(std::int64_t index, std::int64_t v, std::int64_t oldest) {
+        while (tail_ != head_ && !Keeps()(ring_[(tail_ - 1) & mask_].second, v)) {
+            --tail_;
         }
-        min_.emplace_back(index, v);
-        while (max_.front().first < index - records_) {
-            max_.pop_front();
-        }
-        while (min_.front().first < index - records_) {
-            min_.pop_front();
+        ring_[tail_ & mask_] = {index, v};
+        ++tail_;
+        while (ring_[head_ & mask_].first < oldest) {
+            ++head_;
         }
     }
-    std::int64_t spread() const { return max_.front().second - min_.front().second; }
+    std::int64_t front() const { return ring_[head_ & mask_].second; }
+
+  private:
+    std::vector<std::pair<std::int64_t, std::int64_t>> ring_;
+    std::size_t mask_ = 0;
+    std::size_t head_ = 0;
+    std::size_t tail_ = 0;
+};
+
+// Max minus min of the last `records + 1` values of the time sequence, so a window of
+// 10,000 records costs a few steps per record, not 10,000.
+class Window {
+  public:
+    explicit Window(std::int64_t records)
+        : records_(records),
+          max_(static_cast<std::size_t>(records) + 2),
+          min_(static_cast<std::size_t>(records) + 2) {}
+    void push(std::int64_t index, std::int64_t v) {
+        max_.push(index, v, index - records_);
+        min_.push(index, v, index - records_);
+    }
+    std::int64_t spread() const { return max_.front() - min_.front(); }
     std::int64_t records() const { return records_; }
 
   private:
     std::int64_t records_;
-    std::deque<std::pair<std::int64_t, std::int64_t>> max_;
-    std::deque<std::pair<std::int64_t, std::int64_t>> min_;
+    MonotonicQueue<std::greater<>> max_;  // keeps a value above the new one
+    MonotonicQueue<std::less<>> min_;
 };
 
 }  // namespace
@@ -145,7 +175,18 @@ std::int64_t thousandthsOf(const logger::TableColumn& column, const logger::LogR
     switch (column.kind) {
         case logger::TableColumn::Kind::Reading:
             // Dividers are 1, 10, 100 or 1000: the quotient is whole.
-            return n * 1000 / column.divider;
+            switch (column.divider) {
+                case 1:
+                    return n * 1000;
+                case 10:
+                    return n * 100;
+                case 100:
+                    return n * 10;
+                case 1000:
+                    return n;
+                default:
+                    return n * 1000 / column.divider;
+            }
         case logger::TableColumn::Kind::Temperature:
             return n * 100;
         case logger::TableColumn::Kind::Counter:
@@ -156,12 +197,52 @@ std::int64_t thousandthsOf(const logger::TableColumn& column, const logger::LogR
 }
 
 std::optional<logger::Minutes> intervalOf(const PassOpener& open, const SeriesTiming& timing) {
+    // The check's interval (logger::checkTimes) without the check's lists: the most frequent
+    // positive step between successive instants of the time sequence, the smallest on a tie.
     const std::unique_ptr<logger::RecordSource> source = open();
-    if (timing.basis.local()) {
-        return logger::checkRecords(*source).interval;
+    std::optional<logger::SeriesClock> clock;
+    if (!timing.basis.local()) {
+        clock.emplace(timing.basis, timing.clockChecks);
     }
-    logger::SeriesClock clock(timing.basis, timing.clockChecks);
-    return logger::checkRecords(*source, clock, timing.basis.text()).interval;
+    std::unordered_map<logger::Minutes, std::int64_t> frequency;
+    logger::Minutes cachedStep = 0;
+    std::int64_t* cachedCount = nullptr;
+    std::optional<logger::Minutes> last;
+    while (source->next()) {
+        if (source->conflict()) {
+            continue;
+        }
+        std::optional<logger::Minutes> t;
+        if (clock) {
+            if (const auto instant = clock->instant(source->record())) {
+                t = static_cast<logger::Minutes>(*instant / 60);
+            }
+        } else {
+            t = logger::recordInstant(source->record());
+        }
+        if (!t) {
+            continue;
+        }
+        if (last && *t > *last) {
+            const logger::Minutes step = *t - *last;
+            if (cachedCount == nullptr || step != cachedStep) {
+                cachedStep = step;
+                cachedCount = &frequency[step];
+            }
+            ++*cachedCount;
+        }
+        last = t;
+    }
+    source->close();
+    if (frequency.empty()) {
+        return std::nullopt;
+    }
+    return std::min_element(frequency.begin(), frequency.end(),
+                            [](const auto& a, const auto& b) {
+                                return a.second != b.second ? a.second > b.second
+                                                            : a.first < b.first;
+                            })
+        ->first;
 }
 
 namespace {

@@ -479,3 +479,29 @@ TEST(Settings, TemplateHasEveryQuantityOfTheFileAndReadsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The flags' own pass for the interval gives the check's.
+TEST(FlagsInterval, IsTheChecks) {
+    const std::vector<std::vector<Point>> cases = {
+        {{0}, {10}, {20}, {25}, {30}, {40}},
+        {{0}, {5}, {15}, {20}, {30}},  // a tie: the smaller
+        {{0}, {10}, {5}, {kNoTime}, {15}, {25}, {25}},
+        {{0}},
+        {},
+    };
+    for (const auto& points : cases) {
+        const fx::TempDir dir;
+        std::vector<fx::Rec> records;
+        for (const Point& p : points) {
+            records.push_back(recordOf(p));
+        }
+        fx::writeFile(dir / "a.log", fx::logFile({}, records));
+        const quality::PassOpener open = [&dir] { return fx::source(dir / "a.log"); };
+        EXPECT_EQ(quality::intervalOf(open, {}), logger::checkRecords(*open()).interval)
+            << points.size();
+    }
+}
+
+}  // namespace
