@@ -341,7 +341,7 @@ void FlagPass::readAhead() {
     nextPoint_.reset();
 }
 
-const RecordFlags& FlagPass::next(const logger::LogRecord& r, bool conflict) {
+void FlagPass::test(const logger::LogRecord& r, bool conflict) {
     flags_ = {};
     const std::optional<logger::Minutes> t = instantOf(r, conflict, clock_);
     if (!t) {
@@ -352,7 +352,7 @@ const RecordFlags& FlagPass::next(const logger::LogRecord& r, bool conflict) {
                 flags_[q] = res.combined();
             }
         }
-        return flags_;
+        return;
     }
     const Point current = pointOf(r, *t);
     const bool afterRegular = previous_ && regular(previous_->t, current.t);
@@ -423,7 +423,24 @@ const RecordFlags& FlagPass::next(const logger::LogRecord& r, bool conflict) {
     }
     *previous_ = current;
     ++sequence_;
+}
+
+const RecordFlags& FlagPass::next(const logger::LogRecord& r, bool conflict) {
+    test(r, conflict);
+    manual_.apply(r, flags_);
     return flags_;
+}
+
+void FlagPass::overlay(ManualFlags manual) {
+    manual_ = std::move(manual);
+}
+
+std::array<bool, kQuantities> FlagPass::judged() const {
+    std::array<bool, kQuantities> judged = tested_;
+    for (std::size_t q = 0; q < kQuantities; ++q) {
+        judged[q] = judged[q] || manual_.named()[q];
+    }
+    return judged;
 }
 
 void FlagTally::add(const logger::LogRecord& r, const RecordFlags& flags) {
@@ -463,7 +480,7 @@ void FlagTally::add(const logger::LogRecord& r, const RecordFlags& flags) {
 }
 
 FlagTally tallySeries(logger::RecordSource& source, FlagPass& flags) {
-    FlagTally tally(flags.tested());
+    FlagTally tally(flags.judged());
     while (source.next()) {
         tally.add(source.record(), flags.next(source.record(), source.conflict()));
     }

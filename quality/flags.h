@@ -26,6 +26,7 @@
 #include "logger/recordtime.h"
 #include "logger/timebasis.h"
 #include "logger/timecheck.h"
+#include "quality/manual.h"
 #include "quality/settings.h"
 
 namespace quality {
@@ -104,6 +105,10 @@ class FlagPass {
 
     // Which quantities have at least one test.
     const std::array<bool, kQuantities>& tested() const noexcept { return tested_; }
+    // A log book's flags, laid over the tests' flags of every record from now on.
+    void overlay(ManualFlags manual);
+    // Which quantities a check counts: those with a test or a log book's flag.
+    std::array<bool, kQuantities> judged() const;
     std::optional<logger::Minutes> interval() const noexcept { return interval_; }
 
   private:
@@ -115,6 +120,7 @@ class FlagPass {
     Point pointOf(const logger::LogRecord& r, logger::Minutes t) const;
     bool regular(logger::Minutes from, logger::Minutes to) const;
     void readAhead();
+    void test(const logger::LogRecord& r, bool conflict);
 
     std::array<std::optional<QuantityTests>, kQuantities> tests_;
     std::array<logger::TableColumn, kQuantities> columns_;
@@ -131,6 +137,7 @@ class FlagPass {
     std::unique_ptr<Point> nextPoint_;  // the pass ahead's last record of the sequence
     std::int64_t regularRun_ = 0;       // regular steps just before the current record
     std::unique_ptr<Flatness> flat_;
+    ManualFlags manual_;
     RecordFlags flags_{};
 };
 
