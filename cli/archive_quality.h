@@ -20,7 +20,7 @@
 namespace cli {
 
 struct SeriesJudgement {
-    std::optional<QualitySettings> settings;  // its name as the check's "qc:" line gives it
+    std::optional<QualitySettings> settings;    // its name as the check's "qc:" line gives it
     std::vector<quality::ManualEntry> entries;  // the active ones with a flag, as written
 
     bool any() const { return settings.has_value() || !entries.empty(); }

@@ -257,15 +257,26 @@ cli::ItemReport processFile(const Batch& b, std::size_t index, bool showProgress
                 flags = cli::flagPass(*o.qualitySettings, source.header(), again,
                                       {o.time.chosen(), o.time.clockChecks}, kProgram, err);
             }
+            // The period table leaves out what the flags fail, the flags following its
+            // second pass.
+            std::optional<convert::FlagFails> fails;
+            convert::PeriodOptions periodOptions =
+                o.periods.options().value_or(convert::PeriodOptions{});
+            if (o.periods.every && flags) {
+                periodOptions.failed = &fails.emplace(*flags);
+            }
             const logger::TimeValidity validity =
                 o.periods.every ? convert::convertPeriods(
-                                      job, *o.periods.options(), source,
+                                      job, periodOptions, source,
                                       [&input, &inputText] {
                                           return std::make_unique<logger::LogFileSource>(
                                               logger::SourceFile{input, inputText});
                                       },
                                       progress)
                                 : convert::convertSeries(job, source, progress, flags.get());
+            if (o.periods.every && flags) {
+                flags->close();
+            }
             if (clockWarnings.valid()) {
                 options::writeWarnings(err, kProgram, clockWarnings.get());
             }

@@ -47,8 +47,8 @@ std::array<std::uint8_t, kQuantities> ManualFlags::codesAt(logger::Minutes t) co
         if (last_ + 2 < bounds_.size() && bounds_[last_ + 1] <= t && t < bounds_[last_ + 2]) {
             ++last_;
         } else {
-            last_ = static_cast<std::size_t>(
-                std::upper_bound(bounds_.begin(), bounds_.end(), t) - bounds_.begin() - 1);
+            last_ = static_cast<std::size_t>(std::upper_bound(bounds_.begin(), bounds_.end(), t) -
+                                             bounds_.begin() - 1);
         }
     }
     return codes_[last_];

@@ -40,7 +40,8 @@ constexpr const char* kSettings =
     "[base.value]\nrange = { fail = [0, 14] }\nspike = { suspect = 0.3, fail = 5 }\n";
 
 const std::string kCheckTop =
-    "files: a.log\nread: 8\nduplicates: 0\nconflicts: 0\nrecords: 8\nfirst: 1.1.2024 0:00\nlast: 1.1.2024 1:10\n"
+    "files: a.log\nread: 8\nduplicates: 0\nconflicts: 0\nrecords: 8\nfirst: 1.1.2024 0:00\nlast: "
+    "1.1.2024 1:10\n"
     "interval: 10\ngaps: 0\nmissing: 0\nback: 0\ninvalid: 0\n";
 
 std::vector<std::string> formats() {
@@ -62,7 +63,8 @@ TEST(ArchiveQuality, StoredSettingsJudgeTheCheckAndTheExport) {
     fx::writeFile(dir / "s.toml", kSettings);
     fx::writeFile(dir / "other.toml", "[base.value]\nrange.suspect = [6, 8]\n");
     fx::writeFile(dir / "bad.toml", "[base.value]\nspike = { suspect = 0.3, fial = 1 }\n");
-    fx::writeFile(dir / "ext.toml", std::string(kSettings) + "[extension.value]\nrange.fail = [0, 1]\n");
+    fx::writeFile(dir / "ext.toml",
+                  std::string(kSettings) + "[extension.value]\nrange.fail = [0, 1]\n");
     for (const fx::Engine engine : fx::kEngines) {
         const auto location = fx::freshArchive(dir, engine);
         if (!location) {
@@ -103,9 +105,9 @@ TEST(ArchiveQuality, StoredSettingsJudgeTheCheckAndTheExport) {
         EXPECT_EQ(check.out, run(dir, {"--join", "--check", "--qc", "s.toml", "a.log"}).out);
         const CliRun other = archive({"check", "12345-67", "--qc", "./other.toml"});
         ASSERT_EQ(other.status, 0) << other.err;
-        EXPECT_NE(unixLines(other.out)
-                      .find("qc: ./other.toml\n"
-                            "qc base value: 4 good, 4 suspect, 0 fail, 0 not evaluated\n"),
+        EXPECT_NE(unixLines(other.out).find(
+                      "qc: ./other.toml\n"
+                      "qc base value: 4 good, 4 suspect, 0 fail, 0 not evaluated\n"),
                   std::string::npos)
             << other.out;
 
@@ -113,13 +115,13 @@ TEST(ArchiveQuality, StoredSettingsJudgeTheCheckAndTheExport) {
             SCOPED_TRACE(format);
             ASSERT_EQ(archive({"export", "12345-67", "-f", format, "-o", "plain." + format}).status,
                       0);
-            ASSERT_EQ(run(dir, {"--join", "-q", "-f", format, "-o", "join." + format, "a.log"})
-                          .status,
-                      0);
+            ASSERT_EQ(
+                run(dir, {"--join", "-q", "-f", format, "-o", "join." + format, "a.log"}).status,
+                0);
             EXPECT_EQ(fx::readFile(dir / ("plain." + format)),
                       fx::readFile(dir / ("join." + format)));
-            const CliRun flagged = archive(
-                {"export", "12345-67", "--flags", "-f", format, "-o", "flags." + format});
+            const CliRun flagged =
+                archive({"export", "12345-67", "--flags", "-f", format, "-o", "flags." + format});
             ASSERT_EQ(flagged.status, 0) << flagged.err;
             ASSERT_EQ(run(dir, {"--join", "-q", "--qc", "s.toml", "-f", format, "-o",
                                 "qc." + format, "a.log"})
@@ -178,10 +180,11 @@ TEST(ArchiveLogBook, FlagEntriesReplaceTheFlagsOfTheirPeriod) {
         ASSERT_EQ(archive({"import", "a.log"}).status, 0);
         const auto note = [&](const char* from, const char* to, const char* quantity,
                               const char* flag) {
-            std::vector<std::string> args = {"note",       "12345-67",           "--from",
-                                             std::string("2024-01-01 ") + from, "--to",
-                                             std::string("2024-01-01 ") + to,   "--quantity",
-                                             quantity,     "--text",             "x"};
+            std::vector<std::string> args = {"note",       "12345-67",
+                                             "--from",     std::string("2024-01-01 ") + from,
+                                             "--to",       std::string("2024-01-01 ") + to,
+                                             "--quantity", quantity,
+                                             "--text",     "x"};
             if (*flag != '\0') {
                 args.insert(args.end(), {"--flag", flag});
             }
@@ -250,5 +253,117 @@ TEST(ArchiveLogBook, FlagEntriesReplaceTheFlagsOfTheirPeriod) {
         // The table without --flags is as it was.
         EXPECT_EQ(archive({"export", "12345-67", "-o", "-"}).out,
                   run(dir, {"--join", "-q", "-o", "-", "a.log"}).out);
+    }
+}
+
+namespace {
+
+// A flow station every ten minutes from 1.1.2024 0:00 to 1:50: values in thousandths of
+// m³/h, temperatures in tenths, the counter. 0:20's value is out of range, 0:40's counter
+// runs back.
+std::string flowStation() {
+    struct Point {
+        int value, tenths, count;
+    };
+    const std::vector<Point> points = {{1000, 10, 100}, {1000, 10, 110}, {9000, 10, 120},
+                                       {1000, 10, 130}, {2000, 10, 125}, {1000, 10, 140},
+                                       {1000, 20, 150}, {1000, 20, 160}, {1000, 20, 170},
+                                       {1000, 20, 180}, {1000, 20, 190}, {1000, 20, 200}};
+    std::vector<fx::Rec> records;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const int minute = static_cast<int>(i) * 10;
+        fx::Rec r = fx::recordAt(1, minute / 60, minute % 60);
+        r.baseValue = static_cast<std::uint16_t>(points[i].value);
+        r.baseTemp = static_cast<std::int16_t>(points[i].tenths);
+        r.baseCount = logger::countToBcd(static_cast<std::uint64_t>(points[i].count));
+        records.push_back(r);
+    }
+    return fx::logFile({.baseType = 0x36}, records);
+}
+
+constexpr const char* kFlowSettings =
+    "[base.value]\nrange.fail = [0, 5]\n[base.counter]\nback.fail = true\n";
+
+const std::string kFlowHourTop =
+    "BaseNr.;12345-67;;;Every;hour;Times;logger;Complete from;50 %\r\n"
+    "Date;Time;Records;Expected;base value n;base value mean;base value min;base value max;"
+    "base temperature n;base temperature mean;base temperature min;base temperature max;"
+    "base counter consumption;base counter set back\r\n";
+
+}  // namespace
+
+// The period table leaves out the values flagged 4, by the tests or by hand, and a counter's
+// step with a 4 at either end: the converter's --qc, the archive's export with --flags (the
+// settings and log book it keeps) or --qc FILE (and the log book). Without either, all count.
+TEST(ArchiveQuality, PeriodValuesLeaveOutWhatIsFlaggedFail) {
+    const fx::TempDir dir;
+    fx::writeFile(dir / "a.log", flowStation());
+    fx::writeFile(dir / "s.toml", kFlowSettings);
+    // Hour 0 in full: values 1, 1, 9, 1, 2, 1; the counter +10, +10, +10, back 5, +15.
+    const std::string all = kFlowHourTop +
+                            "1.1.2024;0:00;6;6;6;2.500;1.000;9.000;6;1.00;1.0;1.0;45;1\r\n"
+                            "1.1.2024;1:00;6;6;6;1.000;1.000;1.000;6;2.00;2.0;2.0;60;0\r\n";
+    // 0:20's value left out; 0:40's counter fails, so both steps at it are left out.
+    const std::string tested = kFlowHourTop +
+                               "1.1.2024;0:00;6;6;5;1.200;1.000;2.000;6;1.00;1.0;1.0;30;0\r\n"
+                               "1.1.2024;1:00;6;6;6;1.000;1.000;1.000;6;2.00;2.0;2.0;60;0\r\n";
+    const std::vector<std::string> every = {"--every", "hour", "--complete", "50", "-o", "-"};
+    const auto convert = [&](std::vector<std::string> more) {
+        more.insert(more.end(), every.begin(), every.end());
+        more.push_back("a.log");
+        return run(dir, more);
+    };
+    const CliRun plain = convert({"-q"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, all);
+    const CliRun judged = convert({"-q", "--qc", "s.toml"});
+    ASSERT_EQ(judged.status, 0) << judged.err;
+    EXPECT_EQ(judged.out, tested);
+
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        const auto exported = [&](std::vector<std::string> more) {
+            std::vector<std::string> args = {"export", "12345-67"};
+            args.insert(args.end(), more.begin(), more.end());
+            args.insert(args.end(), every.begin(), every.end());
+            const CliRun r = archive(args);
+            EXPECT_EQ(r.status, 0) << r.err;
+            return r.out;
+        };
+        ASSERT_EQ(archive({"import", "a.log"}).status, 0);
+        ASSERT_EQ(archive({"qc", "12345-67", "s.toml"}).status, 0);
+        EXPECT_EQ(exported({}), all);
+        EXPECT_EQ(exported({"--flags"}), tested);
+        const auto note = [&](const char* from, const char* to, const char* quantity,
+                              const char* flag) {
+            const CliRun r =
+                archive({"note", "12345-67", "--from", std::string("2024-01-01 ") + from, "--to",
+                         std::string("2024-01-01 ") + to, "--quantity", quantity, "--flag", flag,
+                         "--text", "x"});
+            EXPECT_EQ(r.status, 0) << r.err;
+        };
+        // A manual 1 over 0:20's automatic 4 counts it again; manual 4s on the temperatures
+        // of 1:00 and 1:10 and on the counter of 1:30 (both its steps) leave them out.
+        note("00:20", "00:30", "base.value", "1");
+        note("01:00", "01:20", "base.temperature", "4");
+        note("01:30", "01:31", "base.counter", "4");
+        const std::string byHand = kFlowHourTop +
+                                   "1.1.2024;0:00;6;6;6;2.500;1.000;9.000;6;1.00;1.0;1.0;30;0\r\n"
+                                   "1.1.2024;1:00;6;6;6;1.000;1.000;1.000;4;2.00;2.0;2.0;40;0\r\n";
+        EXPECT_EQ(exported({"--flags"}), byHand);
+        // Another file's tests instead of the series' own, the log book still over them: none.
+        fx::writeFile(dir / "none.toml", "");
+        EXPECT_EQ(exported({"--qc", "none.toml"}),
+                  kFlowHourTop +
+                      "1.1.2024;0:00;6;6;6;2.500;1.000;9.000;6;1.00;1.0;1.0;45;1\r\n"
+                      "1.1.2024;1:00;6;6;6;1.000;1.000;1.000;4;2.00;2.0;2.0;40;0\r\n");
+        EXPECT_EQ(exported({}), all);
     }
 }

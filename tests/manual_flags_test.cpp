@@ -117,19 +117,24 @@ TEST(ManualFlags, NameOnlyTheQuantitiesTheSeriesHas) {
     const quality::ManualFlags none;
     EXPECT_TRUE(none.empty());
     const std::array<bool, quality::kQuantities> has = {true, true, false, false, false, false};
-    const quality::ManualFlags all({{at("2024-01-01 00:00"), at("2024-01-02 00:00"), std::nullopt, 4}},
-                                   has);
+    const quality::ManualFlags all(
+        {{at("2024-01-01 00:00"), at("2024-01-02 00:00"), std::nullopt, 4}}, has);
     EXPECT_EQ(all.named(), has);
     const std::array<std::uint8_t, quality::kQuantities> codes = {4, 4, 0, 0, 0, 0};
     EXPECT_EQ(all.codesAt(at("2024-01-01 12:00")), codes);
-    EXPECT_EQ(all.codesAt(at("2024-01-02 00:00")), (std::array<std::uint8_t, quality::kQuantities>{}));
+    EXPECT_EQ(all.codesAt(at("2024-01-02 00:00")),
+              (std::array<std::uint8_t, quality::kQuantities>{}));
     // Times back and forth find their stretch again.
     const quality::ManualFlags two({{at("2024-01-01 00:00"), at("2024-01-01 01:00"), 0, 3},
                                     {at("2024-01-01 02:00"), at("2024-01-01 03:00"), 0, 4}},
                                    has);
-    for (const auto& [when, code] : std::vector<std::pair<const char*, int>>{
-             {"2024-01-01 02:30", 4}, {"2024-01-01 00:30", 3}, {"2024-01-01 01:30", 0},
-             {"2023-12-31 23:59", 0}, {"2024-01-01 02:59", 4}, {"2024-01-01 03:00", 0}}) {
+    for (const auto& [when, code] :
+         std::vector<std::pair<const char*, int>>{{"2024-01-01 02:30", 4},
+                                                  {"2024-01-01 00:30", 3},
+                                                  {"2024-01-01 01:30", 0},
+                                                  {"2023-12-31 23:59", 0},
+                                                  {"2024-01-01 02:59", 4},
+                                                  {"2024-01-01 03:00", 0}}) {
         EXPECT_EQ(two.codesAt(at(when))[0], code) << when;
     }
 }
