@@ -367,3 +367,37 @@ TEST(ArchiveQuality, PeriodValuesLeaveOutWhatIsFlaggedFail) {
         EXPECT_EQ(exported({}), all);
     }
 }
+
+// A join's conflict and a time basis: the archive's flags are the converter's of the same
+// downloads joined.
+TEST(ArchiveQuality, AJoinsConflictsUnderATimeBasisAsTheConverterFlagsThem) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    fx::writeFile(dir / "s.toml", "[base.value]\nrange.suspect = [6, 8]\nspike.suspect = 0.5\n");
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "c.log", "b.log", "a.log"}).status, 0);
+        ASSERT_EQ(archive({"basis", "12345-67", "UTC"}).status, 0);
+        ASSERT_EQ(archive({"qc", "12345-67", "s.toml"}).status, 0);
+        const CliRun check = archive({"check", "12345-67"});
+        ASSERT_EQ(check.status, 0) << check.err;
+        const CliRun joined = run(dir, {"--join", "--check", "--time-basis", "UTC", "--qc",
+                                        "s.toml", "a.log", "b.log", "c.log"});
+        EXPECT_EQ(check.out, joined.out);
+        EXPECT_NE(unixLines(check.out).find("qc: s.toml\nqc base value: "), std::string::npos)
+            << check.out;
+        ASSERT_EQ(archive({"export", "12345-67", "--flags", "-o", "archive.csv"}).status, 0);
+        ASSERT_EQ(run(dir, {"--join", "-q", "--time-basis", "UTC", "--qc", "s.toml", "-o",
+                            "join.csv", "c.log", "a.log", "b.log"})
+                      .status,
+                  0);
+        EXPECT_EQ(fx::readFile(dir / "archive.csv"), fx::readFile(dir / "join.csv"));
+    }
+}
