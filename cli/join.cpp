@@ -3,6 +3,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "cli/batch.h"
@@ -82,9 +83,19 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
             }
             logger::Progress silent;
             if (request.periods.every) {
+                // The period table leaves out what the flags fail, the flags following its
+                // second pass.
+                convert::PeriodOptions options = *request.periods.options();
+                std::optional<convert::FlagFails> fails;
+                if (flags) {
+                    options.failed = &fails.emplace(*flags);
+                }
                 convert::convertPeriods(
-                    job, *request.periods.options(), series,
+                    job, options, series,
                     [&files] { return std::make_unique<logger::JoinedSeries>(files); }, silent);
+                if (flags) {
+                    flags->close();
+                }
             } else {
                 convert::convertSeries(job, series, silent, flags.get());
             }

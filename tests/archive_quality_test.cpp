@@ -319,6 +319,9 @@ TEST(ArchiveQuality, PeriodValuesLeaveOutWhatIsFlaggedFail) {
     const CliRun judged = convert({"-q", "--qc", "s.toml"});
     ASSERT_EQ(judged.status, 0) << judged.err;
     EXPECT_EQ(judged.out, tested);
+    const CliRun joined = convert({"-q", "--join", "--qc", "s.toml"});
+    ASSERT_EQ(joined.status, 0) << joined.err;
+    EXPECT_EQ(joined.out, tested);
 
     for (const fx::Engine engine : fx::kEngines) {
         const auto location = fx::freshArchive(dir, engine);
