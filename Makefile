@@ -77,6 +77,7 @@ windows-build:
 	cmake -S . -B $(BUILD_WIN) --toolchain cmake/mingw-w64-x86_64.cmake \
 	    -DCMAKE_BUILD_TYPE=Release -DQUILLOGNT_GUI=OFF -DQUILLOGNT_BENCH=OFF \
 	    -DGTest_DIR=$(WIN_STAGE)/lib/cmake/GTest -DCLI11_DIR=$(WIN_STAGE)/lib/cmake/CLI11 \
+	    -DTOMLPLUSPLUS_INCLUDE_DIR=$(WIN_STAGE)/include \
 	    -DXLSXWRITER_INCLUDE_DIR="$$xlsx/include" -DXLSXWRITER_LIBRARY="$$xlsx/lib/libxlsxwriter.a" \
 	    -DSQLite3_INCLUDE_DIR="$$sqlite/include" -DSQLite3_LIBRARY="$$sqlite/lib/libsqlite3.a" \
 	    $$pq_flags $$zone_flags
@@ -92,6 +93,7 @@ windows-gui-build: windows-build
 	    -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64-qt.cmake) \
 	    -DCMAKE_BUILD_TYPE=Release -DQUILLOGNT_BENCH=OFF \
 	    -DGTest_DIR=$(WIN_STAGE)/lib/cmake/GTest -DCLI11_DIR=$(WIN_STAGE)/lib/cmake/CLI11 \
+	    -DTOMLPLUSPLUS_INCLUDE_DIR=$(WIN_STAGE)/include \
 	    -DXLSXWRITER_INCLUDE_DIR="$$xlsx/include" -DXLSXWRITER_LIBRARY="$$xlsx/lib/libxlsxwriter.a" \
 	    -DSQLite3_INCLUDE_DIR="$$sqlite/include" -DSQLite3_LIBRARY="$$sqlite/lib/libsqlite3.a" \
 	    $$pq_flags $$zone_flags && \

@@ -119,11 +119,8 @@ struct QualityChange {
     QualitySettings settings;
 };
 
-// The quantities a log-book entry is on, as settings and messages name them; "all" is
-// every quantity of the series.
-inline constexpr const char* kQuantityNames[] = {
-    "base.value",      "base.temperature",      "base.counter",
-    "extension.value", "extension.temperature", "extension.counter"};
+// A log-book entry is on one quantity, as the quality settings name them
+// (quality::quantityKey), or on "all", every quantity of the series.
 inline constexpr const char* kAllQuantities = "all";
 
 // What a log-book entry says: a period of the logger's own times (from inclusive, to
@@ -154,7 +151,7 @@ struct LogEntry {
     std::optional<Withdrawal> withdrawal{};
 };
 
-// Whether the series has `quantity` (one of kQuantityNames): exactly the table's columns 3
+// Whether the series has `quantity` (a quality::quantityKey): exactly the table's columns 3
 // to 8 that its devices use; "all" it always has.
 bool hasQuantity(const SeriesInfo& s, const std::string& quantity);
 

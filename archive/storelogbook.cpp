@@ -15,6 +15,7 @@
 #include "archive/store.h"
 #include "logger/columns.h"
 #include "platform/ioerror.h"
+#include "quality/settings.h"
 
 namespace archive {
 
@@ -25,9 +26,9 @@ bool hasQuantity(const SeriesInfo& s, const std::string& quantity) {
         return true;
     }
     const logger::ColumnPlan plan(s.header, !s.extension.empty());
-    for (std::size_t i = 0; i < std::size(kQuantityNames); ++i) {
-        if (quantity == kQuantityNames[i]) {
-            return plan[i + 2].kind != logger::TableColumn::Kind::Empty;
+    for (std::size_t q = 0; q < quality::kQuantities; ++q) {
+        if (quantity == quality::quantityKey(q)) {
+            return plan[quality::columnOf(q)].kind != logger::TableColumn::Kind::Empty;
         }
     }
     return false;
@@ -100,9 +101,10 @@ std::int64_t Archive::addLogEntry(std::int64_t series, const LogNote& note) {
     if (note.flag && *note.flag != 1 && *note.flag != 3 && *note.flag != 4) {
         throw LogBookRefusal("a flag is 1, 3 or 4, not " + std::to_string(*note.flag));
     }
-    const bool known = note.quantity == kAllQuantities ||
-                       std::any_of(std::begin(kQuantityNames), std::end(kQuantityNames),
-                                   [&](const char* q) { return note.quantity == q; });
+    bool known = note.quantity == kAllQuantities;
+    for (std::size_t q = 0; q < quality::kQuantities; ++q) {
+        known = known || note.quantity == quality::quantityKey(q);
+    }
     if (!known) {
         throw LogBookRefusal("unknown quantity \"" + note.quantity +
                              "\": base.value, base.temperature, base.counter, "

@@ -56,6 +56,12 @@ std::string countText(std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+void addQcOption(CLI::App& command, ArchiveOptions& o) {
+    command.add_option("--qc", o.qc,
+                       "judge the values by the quality tests of this settings file instead of "
+                       "the ones the series keeps");
+}
+
 std::unique_ptr<logger::RecordSource> openChosen(archive::Archive& a, const ArchiveOptions& o,
                                                  options::TimeBasisOptions& time) {
     const archive::Period period = options::periodOf(o.choice);

@@ -40,6 +40,8 @@ struct ArchiveOptions {
     std::string flag;                                // note --flag, as given
     std::int64_t number = 0;                         // withdraw N
     options::PeriodChoice periods;                   // export --every, --complete
+    bool flags = false;  // export --flags: the quality flags the series keeps
+    std::string qc;      // export and check --qc FILE: these settings instead
 };
 
 // A command: its word and help, its own options, and the run that returns the exit status
@@ -79,6 +81,8 @@ std::string timeOrNone(const std::optional<logger::Minutes>& t, logger::Calendar
 void printSeries(const archive::SeriesInfo& s, std::int64_t number, logger::CalendarFormat c);
 // "1 record", "2 records".
 std::string countText(std::int64_t n, const char* one, const char* many);
+// --qc FILE of `check` and `export`.
+void addQcOption(CLI::App& command, ArchiveOptions& o);
 // Opens the chosen series over its period; warns of the records a period leaves out.
 // `time` gets the series' time basis and clock checks.
 std::unique_ptr<logger::RecordSource> openChosen(archive::Archive& a, const ArchiveOptions& o,

@@ -6,6 +6,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdint>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "archive/archive.h"
 #include "archive/importline.h"
 #include "archive/seriespick.h"
+#include "cli/archive_quality.h"
 #include "cli/batch.h"
 #include "convert/conversion.h"
 #include "convert/periods.h"
@@ -33,6 +36,11 @@ int exportSeries(const ArchiveOptions& o) {
     options::periodOf(o.choice);
     options::refuseArchiveFiles(options::archiveLocation(o.db), o.output);
     const auto a = archive::openArchiveToRead(options::archiveLocation(o.db));
+    // The settings are read before anything is written: a refused file is a usage error.
+    std::optional<SeriesJudgement> judgement;
+    if (o.flags || !o.qc.empty()) {
+        judgement = seriesJudgement(*a, options::pickSeries(*a, o.choice), o.qc);
+    }
     if (o.output == "-") {
         // Standard output cannot be taken back: damage is looked for before the first row.
         const auto look =
@@ -59,15 +67,28 @@ int exportSeries(const ArchiveOptions& o) {
         options::writeWarnings(std::cerr, kArchiveProgram, warnings);
     }
     logger::Progress silent;
+    const archive::SeriesInfo s = options::pickSeries(*a, o.choice);
+    const archive::Period period = options::periodOf(o.choice);
+    const quality::PassOpener again = [&] { return a->openSeries(s.id, period); };
+    std::unique_ptr<quality::FlagPass> flags;
+    if (judgement) {
+        flags = judgementPass(*judgement, source->header(), again,
+                              {time.chosen(), time.clockChecks}, std::cerr);
+    }
     if (o.periods.every) {
-        // The period table reads the series twice: the check's interval first.
-        const archive::SeriesInfo s = options::pickSeries(*a, o.choice);
-        const archive::Period period = options::periodOf(o.choice);
-        convert::convertPeriods(
-            job, *o.periods.options(), *source, [&] { return a->openSeries(s.id, period); },
-            silent);
+        // The period table reads the series twice: the check's interval first. The flags
+        // follow its second pass, leaving out what they fail.
+        convert::PeriodOptions options = *o.periods.options();
+        std::optional<convert::FlagFails> fails;
+        if (flags) {
+            options.failed = &fails.emplace(*flags);
+        }
+        convert::convertPeriods(job, options, *source, again, silent);
+        if (flags) {
+            flags->close();
+        }
     } else {
-        convert::convertSeries(job, *source, silent);
+        convert::convertSeries(job, *source, silent, flags.get());
     }
     const logger::JoinFigures f = *source->joinFigures();
     std::cerr << "exported " << archive::shownStation(o.choice.station) << ": "
@@ -88,6 +109,11 @@ const ArchiveCommand kExportCommand{"export", "write a station's series as a tab
                                         options::addCalendarOption(c, o.calendar);
                                         options::addDecimalOption(c, o.decimal);
                                         options::addPeriodOptions(c, o.periods);
+                                        c.add_flag("--flags", o.flags,
+                                                   "the quality flags of the series' settings "
+                                                   "and log book: flag columns, or with --every "
+                                                   "the failed values left out");
+                                        addQcOption(c, o);
                                         c.add_option("-o,--output", o.output,
                                                      "output file; \"-\" writes to standard output")
                                             ->required();

@@ -12,6 +12,7 @@
 #include "logger/timebasis.h"
 #include "options/options.h"
 #include "platform/platform.h"
+#include "quality/settings.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::ValidationError& e) {
         return options::usageError(cli::kArchiveUsage, e.what());
     } catch (const logger::TimeBasisError& e) {
+        return options::usageError(cli::kArchiveUsage, e.what());
+    } catch (const quality::SettingsError& e) {
         return options::usageError(cli::kArchiveUsage, e.what());
     } catch (const std::exception& e) {
         cli::fail(e);

@@ -19,6 +19,7 @@
 #include "options/seriesoptions.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
+#include "quality/settings.h"
 
 namespace cli {
 
@@ -56,9 +57,15 @@ std::string readSettingsFile(const std::filesystem::path& path) {
 // Where the quality floor's parser checks a settings file before the archive keeps it: what
 // it refuses (a usage error naming the file and the key) is never stored. The archive
 // itself keeps the text as it is and reads nothing into it.
-void checkQualitySettings(const std::string& name, const std::string& text) {
-    (void)name;
-    (void)text;
+// Tests of quantities the series lacks are only warned of, as the converter warns of them.
+void checkQualitySettings(const std::string& name, const std::string& text,
+                          const archive::SeriesInfo& s) {
+    std::vector<std::string> warnings;
+    quality::forSeries(quality::parseSettings(text, name), quality::planOf(s.header), name,
+                       warnings);
+    for (const std::string& w : warnings) {
+        std::cerr << kArchiveProgram << ": warning: " << w << '\n';
+    }
 }
 
 void printChange(const archive::QualityChange& c) {
@@ -108,7 +115,11 @@ int keepSettings(const ArchiveOptions& o) {
     const std::string text = readSettingsFile(file);
     // The name without its folder: the folder is the one PC's, the name is the settings'.
     const std::string name = platform::pathText(file.filename());
-    checkQualitySettings(o.word, text);
+    try {
+        checkQualitySettings(o.word, text, s);
+    } catch (const quality::SettingsError& e) {
+        return options::usageError(kArchiveUsage, e.what());
+    }
     a->setQualitySettings(s.id, name, text);
     std::cout << "quality settings of " << station << ": " << archive::shownStation(name) << '\n';
     return finish(0);

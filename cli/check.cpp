@@ -1,6 +1,8 @@
 #include "cli/check.h"
 
 #include <exception>
+#include <memory>
+#include <sstream>
 
 #include "cli/batch.h"
 #include "logger/recordsource.h"
@@ -11,7 +13,8 @@
 namespace cli {
 
 int checkFiles(const std::vector<std::string>& files, logger::CalendarFormat calendar,
-               const options::TimeBasisOptions& time, std::ostream& out, std::ostream& err) {
+               const options::TimeBasisOptions& time, std::ostream& out, std::ostream& err,
+               const std::optional<QualitySettings>& qc) {
     int failures = 0;
     for (const auto& file : files) {
         try {
@@ -19,8 +22,19 @@ int checkFiles(const std::vector<std::string>& files, logger::CalendarFormat cal
             logger::LogFileSource source({path, file});
             std::vector<std::string> warnings;
             const logger::TimeCheck c = options::checkSeries(source, time, &warnings, calendar);
-            out << logger::checkReport(platform::pathText(path), c, calendar, false);
+            std::string report = logger::checkReport(platform::pathText(path), c, calendar, false);
+            std::ostringstream qcWarnings;
+            if (qc) {
+                const quality::PassOpener open = [&path, &file] {
+                    return std::make_unique<logger::LogFileSource>(logger::SourceFile{path, file});
+                };
+                report = withQualityLines(report, *qc, source.header(), open,
+                                          {time.chosen(), time.clockChecks}, c.interval, calendar,
+                                          "quillognt-convert", qcWarnings);
+            }
+            out << report;
             out.flush();
+            err << qcWarnings.str();
             options::writeWarnings(err, "quillognt-convert", warnings);
         } catch (const std::exception& e) {
             out.flush();

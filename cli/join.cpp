@@ -2,6 +2,9 @@
 
 #include <exception>
 #include <future>
+#include <memory>
+#include <optional>
+#include <sstream>
 
 #include "cli/batch.h"
 #include "cli/check.h"
@@ -28,12 +31,24 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
             err << kProgram << ": warning: \"" << again << "\" is \"" << first
                 << "\" given again; it is read once\n";
         }
+        // Another pass over the same series, for the quality flags.
+        const quality::PassOpener again = [&files] {
+            return std::make_unique<logger::JoinedSeries>(files);
+        };
+        const quality::SeriesTiming timing{request.time.chosen(), request.time.clockChecks};
         if (request.check) {
             std::vector<std::string> warnings;
             const logger::TimeCheck c =
                 options::checkSeries(series, request.time, &warnings, request.calendar);
-            out << logger::joinReport(*series.joinFigures(), c, request.calendar);
+            std::string report = logger::joinReport(*series.joinFigures(), c, request.calendar);
+            std::ostringstream qcWarnings;
+            if (request.qc) {
+                report = withQualityLines(report, *request.qc, series.header(), again, timing,
+                                          c.interval, request.calendar, kProgram, qcWarnings);
+            }
+            out << report;
             out.flush();
+            err << qcWarnings.str();
             options::writeWarnings(err, kProgram, warnings);
         } else if (request.summary) {
             logger::ScanView view;
@@ -62,13 +77,27 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
             job.recordCount = static_cast<std::int32_t>(series.sizeBound());
             job.basis = request.time.chosen();
             job.clockChecks = request.time.clockChecks;
+            std::unique_ptr<quality::FlagPass> flags;
+            if (request.qc) {
+                flags = flagPass(*request.qc, series.header(), again, timing, kProgram, err);
+            }
             logger::Progress silent;
             if (request.periods.every) {
+                // The period table leaves out what the flags fail, the flags following its
+                // second pass.
+                convert::PeriodOptions options = *request.periods.options();
+                std::optional<convert::FlagFails> fails;
+                if (flags) {
+                    options.failed = &fails.emplace(*flags);
+                }
                 convert::convertPeriods(
-                    job, *request.periods.options(), series,
+                    job, options, series,
                     [&files] { return std::make_unique<logger::JoinedSeries>(files); }, silent);
+                if (flags) {
+                    flags->close();
+                }
             } else {
-                convert::convertSeries(job, series, silent);
+                convert::convertSeries(job, series, silent, flags.get());
             }
             if (clockWarnings.valid()) {
                 options::writeWarnings(err, kProgram, clockWarnings.get());

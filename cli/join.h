@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
+#include "cli/qualityrun.h"
 #include "convert/rows.h"
 #include "logger/decoders.h"
 #include "options/options.h"
@@ -24,6 +27,8 @@ struct JoinRequest {
     std::string decimal;
     options::TimeBasisOptions time;
     options::PeriodChoice periods;  // the period table instead of the record table
+    // --qc: the flag columns in the table, the quality lines in the check.
+    std::optional<QualitySettings> qc;
 };
 
 int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err);

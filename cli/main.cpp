@@ -20,6 +20,7 @@
 #include "cli/check.h"
 #include "cli/join.h"
 #include "cli/progressline.h"
+#include "cli/qualityrun.h"
 #include "convert/conversion.h"
 #include "convert/periods.h"
 #include "logger/layout.h"
@@ -49,7 +50,11 @@ struct Options {
     unsigned jobs = 0;  // 0: one per core
     options::TimeBasisOptions time;
     options::PeriodChoice periods;
+    std::string qc;  // --qc FILE: the quality tests' settings
+    bool qcTemplate = false;
     std::vector<std::string> inputs;
+    // --qc's settings, read once before anything is written.
+    std::optional<cli::QualitySettings> qualitySettings;
 };
 
 // Arguments are UTF-8 text; they become paths only here.
@@ -123,6 +128,14 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
                  "records; with -o, --check or --summary");
     options::addTimeBasisOptions(app, o.time);
     options::addPeriodOptions(app, o.periods);
+    auto* qc = app.add_option("--qc", o.qc,
+                              "judge every reading by the quality tests of the settings file "
+                              "FILE (TOML) and add six flag columns; with --check, end each "
+                              "block with the counts and the flagged stretches");
+    app.add_flag("--qc-template", o.qcTemplate,
+                 "print a settings file of quality tests for the logger file, to fill in, and "
+                 "convert nothing")
+        ->excludes(qc);
     app.add_flag("-q,--quiet", o.quiet, "no progress on stderr");
     app.add_option("-j,--jobs", o.jobs,
                    "files converted at once, or threads for a single file (default: the "
@@ -137,6 +150,22 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     }
     if (const std::string mistake = options::timeBasisMistake(o.time); !mistake.empty()) {
         return usageError(mistake);
+    }
+    if (o.qcTemplate && (o.inputs.size() != 1 || o.summary || o.check || o.join)) {
+        return usageError("--qc-template takes one logger file and no other task");
+    }
+    if (!o.qc.empty()) {
+        if (o.summary) {
+            return usageError("--qc goes with a conversion or --check, not with --summary");
+        }
+        try {
+            o.qualitySettings = cli::readQualitySettings(o.qc);
+        } catch (const quality::SettingsError& e) {
+            return usageError(e.what());
+        } catch (const platform::IoError& e) {
+            std::cerr << cli::errorLine(kProgram, e.what());
+            return cli::kExitFailure;
+        }
     }
     return std::nullopt;
 }
@@ -219,15 +248,35 @@ cli::ItemReport processFile(const Batch& b, std::size_t index, bool showProgress
             if (o.output != "-") {
                 refuseInputAsOutput(job.output, b.inputs);
             }
+            std::unique_ptr<quality::FlagPass> flags;
+            if (o.qualitySettings) {
+                const quality::PassOpener again = [&input, &inputText] {
+                    return std::make_unique<logger::LogFileSource>(
+                        logger::SourceFile{input, inputText});
+                };
+                flags = cli::flagPass(*o.qualitySettings, source.header(), again,
+                                      {o.time.chosen(), o.time.clockChecks}, kProgram, err);
+            }
+            // The period table leaves out what the flags fail, the flags following its
+            // second pass.
+            std::optional<convert::FlagFails> fails;
+            convert::PeriodOptions periodOptions =
+                o.periods.options().value_or(convert::PeriodOptions{});
+            if (o.periods.every && flags) {
+                periodOptions.failed = &fails.emplace(*flags);
+            }
             const logger::TimeValidity validity =
                 o.periods.every ? convert::convertPeriods(
-                                      job, *o.periods.options(), source,
+                                      job, periodOptions, source,
                                       [&input, &inputText] {
                                           return std::make_unique<logger::LogFileSource>(
                                               logger::SourceFile{input, inputText});
                                       },
                                       progress)
-                                : convert::convertSeries(job, source, progress);
+                                : convert::convertSeries(job, source, progress, flags.get());
+            if (o.periods.every && flags) {
+                flags->close();
+            }
             if (clockWarnings.valid()) {
                 options::writeWarnings(err, kProgram, clockWarnings.get());
             }
@@ -267,6 +316,22 @@ std::vector<std::string> outputClashes(const Options& o, const std::vector<std::
     return clashes;
 }
 
+// --qc-template: a settings file for the logger file's quantities on standard output.
+int printTemplate(const std::vector<std::string>& inputs) {
+    if (inputs.size() != 1) {
+        return inputs.empty() ? cli::kExitFailure
+                              : usageError("--qc-template takes one logger file");
+    }
+    try {
+        const logger::LogFileSource source({toPath(inputs[0]), inputs[0]});
+        std::cout << quality::templateText(quality::planOf(source.header()));
+    } catch (const std::exception& e) {
+        std::cerr << cli::errorLine(kProgram, e.what());
+        return cli::kExitFailure;
+    }
+    return cli::outputStatus(kProgram, cli::kExitSuccess);
+}
+
 int run(const Options& o) {
     // A file size limit then shows as a write error naming the file, and the partial
     // temporary file is removed, instead of the process being killed on the spot.
@@ -301,7 +366,8 @@ int run(const Options& o) {
                                            .calendar = o.calendar,
                                            .decimal = decimal,
                                            .time = o.time,
-                                           .periods = o.periods},
+                                           .periods = o.periods,
+                                           .qc = o.qualitySettings},
                                           std::cout, std::cerr);
         std::cout.flush();
         return std::cout && status == 0 ? cli::kExitSuccess : cli::kExitFailure;
@@ -310,8 +376,12 @@ int run(const Options& o) {
         return usageError(CLI::ValidationError("--output", "takes a single input file").what());
     }
 
+    if (o.qcTemplate) {
+        return printTemplate(inputs);
+    }
     if (o.check) {
-        const int status = cli::checkFiles(inputs, o.calendar, o.time, std::cout, std::cerr);
+        const int status =
+            cli::checkFiles(inputs, o.calendar, o.time, std::cout, std::cerr, o.qualitySettings);
         std::cout.flush();
         return std::cout && status == 0 && failures == 0 ? cli::kExitSuccess : cli::kExitFailure;
     }

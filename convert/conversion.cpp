@@ -25,9 +25,25 @@ namespace {
 void writeRow(TextFile& out, std::string& line, OutputFormat format, RowKind kind,
               const RowCells& cells) {
     line.clear();
-    appendRow(line, format, kind, cells.cells());
+    appendRow(line, format, kind, cells);
     out.writeLine(line);
 }
+
+// The flag columns' cells of the two header rows: "QC" over the first, and "Flag " before
+// the heading of each column judged ("Flag" alone under an empty heading).
+struct FlagHeadings {
+    explicit FlagHeadings(const logger::ColumnPlan& plan) {
+        for (std::size_t q = 0; q < kFlagColumns; ++q) {
+            const std::string_view heading = plan[quality::columnOf(q)].heading;
+            headings[q] = heading.empty() ? "Flag" : "Flag " + std::string(heading);
+            headingRow[q] = headings[q];
+        }
+        numberRow[0] = "QC";
+    }
+    std::array<std::string, kFlagColumns> headings;
+    FlagCells numberRow{};
+    FlagCells headingRow{};
+};
 
 // Records per block of rows: a few hundred kilobytes of text, enough that handing a block
 // to another thread costs little beside formatting it.
@@ -40,10 +56,12 @@ std::size_t blockRecords(OutputFormat format) {
 class RowFormatter {
   public:
     // `clock`: the series' instants, for a ninth column; none for the eight alone.
+    // `flags`: whether the blocks carry quality flags, for the six flag columns.
     RowFormatter(const ConvertJob& job, const logger::ColumnPlan& plan,
-                 const logger::SeriesClock* clock)
+                 const logger::SeriesClock* clock, bool flags)
         : plan_(plan),
           clock_(clock),
+          flags_(flags),
           format_(job.format),
           calendar_(job.calendar),
           dec_(job.decimalSeparator) {
@@ -62,7 +80,8 @@ class RowFormatter {
         DataRowBuilder builder(format_);
         std::string row(DataRowBuilder::kPieces +
                             logger::ColumnPlan::kColumns * (logger::kMaxField + 2 * dec_.size()) +
-                            logger::kUtcTextSize + platform::kLineEnd.size(),
+                            logger::kUtcTextSize + platform::kLineEnd.size() +
+                            kFlagColumns * quality::kMaxFlagText,
                         '\0');
         std::string line;
         std::string& text = block.text;
@@ -79,7 +98,8 @@ class RowFormatter {
             previous = t;
             return utc.put(p, clock_->corrected(*t));
         };
-        for (const logger::LogRecord& r : block.records) {
+        for (std::size_t n = 0; n < block.records.size(); ++n) {
+            const logger::LogRecord& r = block.records[n];
             block.validity.add(r);
             if (plainSeparator_) {
                 char* p = builder.begin(row.data());
@@ -92,6 +112,14 @@ class RowFormatter {
                 if (instants) {
                     p = builder.next(p);
                     p = putInstant(p, r);
+                }
+                if (flags_) {
+                    for (std::size_t q = 0; q < kFlagColumns; ++q) {
+                        p = builder.nextAt(p, kFirstFlagSlot + q);
+                        if (judged_[q]) {
+                            p = quality::putFlagText(p, block.flags[n][q]);
+                        }
+                    }
                 }
                 p = builder.end(p);
                 p = rowpieces::put(p, platform::kLineEnd);
@@ -107,10 +135,23 @@ class RowFormatter {
             }
             std::optional<std::string_view> ninth;
             if (instants) {
-                ninth = std::string_view(p, static_cast<std::size_t>(putInstant(p, r) - p));
+                char* const end = putInstant(p, r);
+                ninth = std::string_view(p, static_cast<std::size_t>(end - p));
+                p = end;
+            }
+            std::optional<FlagCells> flagCells;
+            if (flags_) {
+                flagCells.emplace();
+                for (std::size_t q = 0; q < kFlagColumns; ++q) {
+                    if (judged_[q]) {
+                        char* const end = quality::putFlagText(p, block.flags[n][q]);
+                        (*flagCells)[q] = {p, static_cast<std::size_t>(end - p)};
+                        p = end;
+                    }
+                }
             }
             line.clear();
-            appendRow(line, format_, RowKind::Data, RowCells(cells, ninth).cells());
+            appendRow(line, format_, RowKind::Data, RowCells(cells, ninth, flagCells));
             platform::appendUtf8AsAnsi(text, line);
             text.append(platform::kLineEnd);
         }
@@ -119,6 +160,15 @@ class RowFormatter {
   private:
     const logger::ColumnPlan& plan_;
     const logger::SeriesClock* clock_;
+    bool flags_ = false;
+    // Which flag columns judge a column the table has; the others stay empty.
+    std::array<bool, kFlagColumns> judged_ = [this] {
+        std::array<bool, kFlagColumns> judged{};
+        for (std::size_t q = 0; q < kFlagColumns; ++q) {
+            judged[q] = quality::hasQuantity(plan_, q);
+        }
+        return judged;
+    }();
     OutputFormat format_;
     logger::CalendarFormat calendar_;
     std::string_view dec_;
@@ -128,7 +178,7 @@ class RowFormatter {
 // Everything after the page frame: the header rows, one row per data record, and the
 // closing lines of a page. Progress as the window shows it.
 logger::TimeValidity writeTable(const ConvertJob& job, logger::RecordSource& source, TextFile& out,
-                                logger::Progress& progress) {
+                                logger::Progress& progress, quality::FlagPass* flags) {
     const logger::ColumnPlan plan(source.header(), !job.extSerial.empty());
     progress.setState(ProgressState::Running);
 
@@ -136,13 +186,19 @@ logger::TimeValidity writeTable(const ConvertJob& job, logger::RecordSource& sou
     const auto ninth = [&clock](std::string_view cell) {
         return clock ? std::optional<std::string_view>(cell) : std::nullopt;
     };
+    const FlagHeadings flagHeadings(plan);
+    const auto flagCells = [flags](const FlagCells& cells) {
+        return flags ? std::optional<FlagCells>(cells) : std::nullopt;
+    };
     std::string line;
     writeRow(out, line, job.format, RowKind::Number,
-             RowCells(plan.serialRow(job.baseSerial, job.extSerial), ninth(job.basis.text())));
-    writeRow(out, line, job.format, RowKind::Heading, RowCells(plan.headingRow(), ninth("UTC")));
+             RowCells(plan.serialRow(job.baseSerial, job.extSerial), ninth(job.basis.text()),
+                      flagCells(flagHeadings.numberRow)));
+    writeRow(out, line, job.format, RowKind::Heading,
+             RowCells(plan.headingRow(), ninth("UTC"), flagCells(flagHeadings.headingRow)));
 
     RowProgress rowProgress(progress, job.recordCount);
-    const RowFormatter formatter(job, plan, clock ? &*clock : nullptr);
+    const RowFormatter formatter(job, plan, clock ? &*clock : nullptr, flags != nullptr);
     // The one sequential part of the instants: each block is read after the last instant of
     // the blocks before it (an ambiguous time depends on it), and the series' first instant
     // is fixed before any block is formatted.
@@ -154,7 +210,17 @@ logger::TimeValidity writeTable(const ConvertJob& job, logger::RecordSource& sou
         rowThreads(job.recordCount, job.threads),
         [&](RowBlock& block) {
             block.records.reserve(perBlock);
-            const bool more = source.nextBlock(block.records, perBlock) == perBlock;
+            bool more = true;
+            if (flags) {
+                // Record by record: a record's flags need to know whether it is a conflict.
+                block.flags.reserve(perBlock);
+                while (block.records.size() < perBlock && (more = source.next())) {
+                    block.records.push_back(source.record());
+                    block.flags.push_back(flags->next(source.record(), source.conflict()));
+                }
+            } else {
+                more = source.nextBlock(block.records, perBlock) == perBlock;
+            }
             if (clock) {
                 block.previousInstant = previous;
                 for (std::size_t i = 0; !clock->anchored() && i < block.records.size(); ++i) {
@@ -188,14 +254,17 @@ std::string pageHeading() {
 }
 
 logger::TimeValidity writeText(const ConvertJob& job, logger::RecordSource& source,
-                               logger::Progress& progress) {
+                               logger::Progress& progress, quality::FlagPass* flags) {
     Output out(job.output, sourcePaths(source));
     if (job.format == OutputFormat::Htm) {
         writeHtmlHead(out.file());
         writeHtmlTableStart(out.file(), pageHeading(), "");
     }
-    const logger::TimeValidity validity = writeTable(job, source, out.file(), progress);
+    const logger::TimeValidity validity = writeTable(job, source, out.file(), progress, flags);
     source.close();
+    if (flags) {
+        flags->close();
+    }
     out.finish();
     return validity;
 }
@@ -203,11 +272,11 @@ logger::TimeValidity writeText(const ConvertJob& job, logger::RecordSource& sour
 }  // namespace
 
 logger::TimeValidity convertSeries(const ConvertJob& job, logger::RecordSource& source,
-                                   logger::Progress& progress) {
+                                   logger::Progress& progress, quality::FlagPass* flags) {
     if (job.format == OutputFormat::Xlsx) {
-        return writeWorkbook(job, source, progress);
+        return writeWorkbook(job, source, progress, kSheetRows, flags);
     }
-    return writeText(job, source, progress);
+    return writeText(job, source, progress, flags);
 }
 
 logger::TimeValidity convertFile(const ConvertJob& job, logger::Progress& progress) {

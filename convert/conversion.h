@@ -8,6 +8,7 @@
 #include "convert/job.h"
 #include "logger/progress.h"
 #include "logger/timecheck.h"
+#include "quality/flags.h"
 
 namespace logger {
 class RecordSource;
@@ -21,9 +22,10 @@ inline constexpr const char* kPageHeading = "OrviQuil Logger Converter V3.5";
 // each row written as soon as it is built; an output of "-" writes it to standard output.
 // Throws IoError naming the file and the cause; no file of the series is ever written,
 // and after a failure an existing output file is as it was and no temporary file is left.
-// Returns whether the records read looked like a logger file's.
+// Returns whether the records read looked like a logger file's. With `flags`, a pass over
+// the same series (quality::FlagPass), the table ends with the six flag columns.
 logger::TimeValidity convertSeries(const ConvertJob& job, logger::RecordSource& source,
-                                   logger::Progress& progress);
+                                   logger::Progress& progress, quality::FlagPass* flags = nullptr);
 
 // The same for the single logger file job.logFile.
 logger::TimeValidity convertFile(const ConvertJob& job, logger::Progress& progress);

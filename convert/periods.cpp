@@ -13,6 +13,7 @@
 #include "logger/recordtime.h"
 #include "logger/timebasis.h"
 #include "platform/textfile.h"
+#include "quality/settings.h"
 
 namespace convert {
 
@@ -23,10 +24,6 @@ namespace {
 constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
 }
-
-constexpr std::array<std::string_view, kQuantities> kQuantityNames = {
-    "base value",      "base temperature",      "base counter",
-    "extension value", "extension temperature", "extension counter"};
 
 // The period a time falls in: minutes on the logger's clock, or seconds of UTC. A month
 // needs the calendar, asked once a day.
@@ -156,7 +153,7 @@ std::optional<int> completePercentOf(std::string_view word) {
 }
 
 std::string_view quantityName(std::size_t q) {
-    return kQuantityNames[q];
+    return quality::quantityName(q);
 }
 
 PeriodPlan planPeriods(logger::RecordSource& source, const ConvertJob& job, PeriodKind every,
@@ -274,7 +271,8 @@ logger::TimeValidity readPeriods(logger::RecordSource& source, const ConvertJob&
         }
         const logger::LogRecord& r = source.record();
         validity.add(r);
-        const FailedSet failed = options.failed != nullptr ? options.failed->next(r) : 0;
+        const FailedSet failed =
+            options.failed != nullptr ? options.failed->next(r, source.conflict()) : 0;
         if (source.conflict()) {
             continue;
         }

@@ -19,6 +19,7 @@
 #include "logger/progress.h"
 #include "logger/recordsource.h"
 #include "logger/timecheck.h"
+#include "quality/flags.h"
 
 namespace convert {
 
@@ -34,7 +35,7 @@ std::optional<int> completePercentOf(std::string_view word);
 // The six quantities a record can hold, in column order: base value, base temperature,
 // base counter, extension value, extension temperature, extension counter, the table's
 // columns 3 to 8.
-inline constexpr std::size_t kQuantities = 6;
+inline constexpr std::size_t kQuantities = quality::kQuantities;
 inline constexpr std::size_t kFirstQuantityColumn = 2;
 std::string_view quantityName(std::size_t q);
 
@@ -43,11 +44,29 @@ using FailedSet = std::uint8_t;
 
 // What the quality flags leave out of the period values. Asked once for every record of
 // the table's pass in series order, a join's conflicts and records without a valid time
-// included, so that it can follow the series as its own flags do.
+// included, so that it can follow the series as its own flags do; `conflict` as the
+// source says, since a conflict is no part of the time sequence the flags' tests follow.
 class FailedValues {
   public:
     virtual ~FailedValues() = default;
-    virtual FailedSet next(const logger::LogRecord& r) = 0;
+    virtual FailedSet next(const logger::LogRecord& r, bool conflict) = 0;
+};
+
+// The fails of a series' quality flags, a FlagPass following the table's pass.
+class FlagFails final : public FailedValues {
+  public:
+    explicit FlagFails(quality::FlagPass& flags) : flags_(flags) {}
+    FailedSet next(const logger::LogRecord& r, bool conflict) override {
+        const quality::RecordFlags& f = flags_.next(r, conflict);
+        FailedSet failed = 0;
+        for (std::size_t q = 0; q < kQuantities; ++q) {
+            failed |= static_cast<FailedSet>(f[q].code == 4 ? 1u << q : 0u);
+        }
+        return failed;
+    }
+
+  private:
+    quality::FlagPass& flags_;
 };
 
 struct PeriodOptions {

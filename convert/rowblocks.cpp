@@ -133,6 +133,7 @@ void runBlocks(unsigned threads, const std::function<bool(RowBlock&)>& fill,
         while (more && filled - written < ring.size()) {
             RowBlock& block = ring[filled % ring.size()];
             block.records.clear();
+            block.flags.clear();
             block.previousInstant.reset();
             block.text.clear();
             block.validity = {};

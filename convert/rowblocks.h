@@ -11,12 +11,16 @@
 #include "logger/layout.h"
 #include "logger/timebasis.h"
 #include "logger/timecheck.h"
+#include "quality/flags.h"
 
 namespace convert {
 
 // A run of consecutive records and, once formatted, the bytes of their rows.
 struct RowBlock {
     std::vector<logger::LogRecord> records;
+    // The records' quality flags, found in series order as the block was filled; empty for a
+    // table without flags.
+    std::vector<quality::RecordFlags> flags;
     // In a time basis, the instant of the last record before these that has one.
     std::optional<logger::UtcSeconds> previousInstant;
     std::string text;

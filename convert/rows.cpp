@@ -6,9 +6,9 @@ namespace convert {
 
 namespace {
 
-constexpr std::string_view kColor[kMaxColumns] = {"#663333", "#663333", "#336633",
-                                                  "#336633", "#336633", "#333366",
-                                                  "#333366", "#333366", "#663333"};
+constexpr std::string_view kColor[kSlots] = {"#663333", "#663333", "#336633", "#336633", "#336633",
+                                             "#333366", "#333366", "#333366", "#663333", "#336633",
+                                             "#336633", "#336633", "#333366", "#333366", "#333366"};
 
 constexpr std::size_t dataPieces() {
     std::size_t n = std::string_view("</tr>").size();
@@ -57,8 +57,10 @@ void appendHtmlEscaped(std::string& out, std::string_view text) {
     }
 }
 
-void appendRow(std::string& line, OutputFormat format, RowKind kind,
-               std::span<const std::string_view> cells) {
+namespace {
+
+void appendCells(std::string& line, OutputFormat format, RowKind kind,
+                 std::span<const std::string_view> cells, std::span<const std::size_t> places) {
     if (format == OutputFormat::Csv) {
         for (std::size_t i = 0; i < cells.size(); ++i) {
             if (i > 0) {
@@ -75,15 +77,26 @@ void appendRow(std::string& line, OutputFormat format, RowKind kind,
         if (header) {
             line.append(i == 0 ? "<tr><td>" : "<td>");
             line.append("<b><font color=\"");
-            line.append(kColor[i]);
+            line.append(kColor[places.empty() ? i : places[i]]);
             line.append("\">");
         } else {
-            line.append(rowpieces::kDataBefore[i]);
+            line.append(rowpieces::kDataBefore[places.empty() ? i : places[i]]);
         }
         appendHtmlEscaped(line, cells[i]);
         line.append(header ? "</b></td>" : rowpieces::kDataAfter);
     }
     line.append(kind == RowKind::Heading ? "</font></tr>" : "</tr>");
+}
+
+}  // namespace
+
+void appendRow(std::string& line, OutputFormat format, RowKind kind,
+               std::span<const std::string_view> cells) {
+    appendCells(line, format, kind, cells, {});
+}
+
+void appendRow(std::string& line, OutputFormat format, RowKind kind, const RowCells& cells) {
+    appendCells(line, format, kind, cells.cells(), cells.places());
 }
 
 }  // namespace convert

@@ -40,20 +40,43 @@ using Cells = std::array<std::string_view, logger::ColumnPlan::kColumns>;
 inline constexpr std::size_t kInstantColumn = logger::ColumnPlan::kColumns;
 inline constexpr std::size_t kMaxColumns = kInstantColumn + 1;
 
-// A row's cells: the eight, and the ninth where the table has one.
+// A table with quality flags ends with six flag columns, one for each of columns 3 to 8.
+// Their place in a page's pieces and colours (a slot) is after the instants' whether the
+// table has those or not.
+inline constexpr std::size_t kFlagColumns = 6;
+inline constexpr std::size_t kFirstFlagSlot = kMaxColumns;
+inline constexpr std::size_t kSlots = kMaxColumns + kFlagColumns;
+using FlagCells = std::array<std::string_view, kFlagColumns>;
+
+// A row's cells: the eight, the ninth where the table has one, and the flags' six where it
+// has those.
 class RowCells {
   public:
-    RowCells(const Cells& eight, std::optional<std::string_view> ninth) {
+    RowCells(const Cells& eight, std::optional<std::string_view> ninth,
+             const std::optional<FlagCells>& flags = std::nullopt) {
         std::copy(eight.begin(), eight.end(), cells_.begin());
+        for (std::size_t i = 0; i < kSlots; ++i) {
+            slots_[i] = i;
+        }
         if (ninth) {
             cells_[kInstantColumn] = *ninth;
             count_ = kMaxColumns;
         }
+        if (flags) {
+            for (std::size_t i = 0; i < kFlagColumns; ++i) {
+                cells_[count_] = (*flags)[i];
+                slots_[count_] = kFirstFlagSlot + i;
+                ++count_;
+            }
+        }
     }
     std::span<const std::string_view> cells() const { return {cells_.data(), count_}; }
+    // The slot of each cell, for the page's pieces.
+    std::span<const std::size_t> places() const { return {slots_.data(), count_}; }
 
   private:
-    std::array<std::string_view, kMaxColumns> cells_{};
+    std::array<std::string_view, kSlots> cells_{};
+    std::array<std::size_t, kSlots> slots_{};
     std::size_t count_ = logger::ColumnPlan::kColumns;
 };
 
@@ -64,17 +87,23 @@ class RowCells {
 //       logger file is taken as markup.
 void appendRow(std::string& line, OutputFormat format, RowKind kind,
                std::span<const std::string_view> cells);
+// The same with each cell's slot for its pieces.
+void appendRow(std::string& line, OutputFormat format, RowKind kind, const RowCells& cells);
 
 namespace rowpieces {
 
 // The data-row pieces of a page before each cell; every data cell closes with kDataAfter.
-// The instants take the colour of the logger's date and time.
-inline constexpr std::string_view kDataBefore[kMaxColumns] = {
+// The instants take the colour of the logger's date and time, a flag that of the column it
+// judges.
+inline constexpr std::string_view kDataBefore[kSlots] = {
     "<tr><td><font color=\"#663333\">", "<td><font color=\"#663333\">",
     "<td><font color=\"#336633\">",     "<td><font color=\"#336633\">",
     "<td><font color=\"#336633\">",     "<td><font color=\"#333366\">",
     "<td><font color=\"#333366\">",     "<td><font color=\"#333366\">",
-    "<td><font color=\"#663333\">"};
+    "<td><font color=\"#663333\">",     "<td><font color=\"#336633\">",
+    "<td><font color=\"#336633\">",     "<td><font color=\"#336633\">",
+    "<td><font color=\"#333366\">",     "<td><font color=\"#333366\">",
+    "<td><font color=\"#333366\">"};
 inline constexpr std::string_view kDataAfter = "</font></td>";
 
 inline char* put(char* p, std::string_view s) {
@@ -102,6 +131,11 @@ class DataRowBuilder {
         p = rowpieces::put(p, rowpieces::kDataAfter);
         return rowpieces::put(p, rowpieces::kDataBefore[++cell_]);
     }
+    // The next cell is the one of `slot` (the flags after the eight, without instants).
+    char* nextAt(char* p, std::size_t slot) {
+        cell_ = static_cast<int>(slot) - 1;
+        return next(p);
+    }
     char* end(char* p) {
         if (format_ == OutputFormat::Htm) {
             p = rowpieces::put(p, rowpieces::kDataAfter);
@@ -110,7 +144,7 @@ class DataRowBuilder {
         return p;
     }
     // Room a row needs besides its cells.
-    static constexpr std::size_t kPieces = 384;
+    static constexpr std::size_t kPieces = 640;
 
   private:
     OutputFormat format_;

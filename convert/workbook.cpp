@@ -263,8 +263,9 @@ class Book {
 // them only in order).
 class SheetWriter {
   public:
+    // `flags`: the six flag columns after the others.
     SheetWriter(Book& book, const ConvertJob& job, const logger::ColumnPlan& plan,
-                std::uint32_t sheetRows)
+                std::uint32_t sheetRows, bool flags)
         : book_(book), job_(job), plan_(plan), sheetRows_(sheetRows) {
         // In the ISO calendar a spreadsheet shows ISO 8601 itself; the CSV table keeps its
         // unpadded text, which stored files and scripts read.
@@ -289,6 +290,23 @@ class SheetWriter {
             headingRow_[kInstantColumn] = "UTC";
             instantFormat_ = book_.format("yyyy-mm-dd hh:mm:ss \"UTC\"");
         }
+        if (flags) {
+            firstFlag_ = columns_;
+            for (std::size_t q = 0; q < kFlagColumns; ++q) {
+                const std::string_view heading = plan[quality::columnOf(q)].heading;
+                flagHeadings_[q] = heading.empty() ? "Flag" : "Flag " + std::string(heading);
+                headingRow_[columns_ + q] = flagHeadings_[q];
+            }
+            serialRow_[columns_] = "QC";
+            columns_ += kFlagColumns;
+            lastColumn_ = columns_ - 1;
+            fills_[0] = book_.format("");
+            format_set_bg_color(fills_[0], kSuspectFill);
+            format_set_pattern(fills_[0], LXW_PATTERN_SOLID);
+            fills_[1] = book_.format("");
+            format_set_bg_color(fills_[1], kFailFill);
+            format_set_pattern(fills_[1], LXW_PATTERN_SOLID);
+        }
         for (std::size_t c = 0; c < columns_; ++c) {
             width_[c] =
                 std::max(platform::utf8Length(serialRow_[c]), platform::utf8Length(headingRow_[c]));
@@ -296,19 +314,36 @@ class SheetWriter {
         cell_.resize(logger::kMaxField + 2 * std::max<std::size_t>(job.decimalSeparator.size(), 1));
     }
 
-    // `instant`: the record's true instant in a time basis, none without one.
-    void record(const LogRecord& r, std::optional<logger::UtcSeconds> instant) {
+    // `instant`: the record's true instant in a time basis, none without one; `flags` its
+    // quality flags in a table with flag columns.
+    void record(const LogRecord& r, std::optional<logger::UtcSeconds> instant,
+                const quality::RecordFlags* flags = nullptr) {
         if (sheet_ == nullptr || row_ == sheetRows_) {
             startSheet();
         }
         ++record_;
         for (std::size_t c = 0; c < kColumns; ++c) {
-            cellOf(r, c);
+            int fill = 0;
+            if (flags != nullptr && c >= quality::columnOf(0) &&
+                c < quality::columnOf(kFlagColumns)) {
+                const std::uint8_t code = (*flags)[c - quality::columnOf(0)].code;
+                fill = code == 3 ? 1 : code == 4 ? 2 : 0;
+            }
+            cellOf(r, c, fill);
         }
         if (instant) {
             writeNumber(kInstantColumn, kSerialOf2000 + static_cast<double>(*instant) / 86'400.0,
                         instantFormat_);
             note(kInstantColumn, kInstantWidth);
+        }
+        if (flags != nullptr) {
+            for (std::size_t q = 0; q < kFlagColumns; ++q) {
+                if (quality::hasQuantity(plan_, q)) {
+                    const std::string text = quality::flagText((*flags)[q]);
+                    writeText(row_, firstFlag_ + q, text, nullptr);
+                    note(firstFlag_ + q, text.size());
+                }
+            }
         }
         ++row_;
     }
@@ -388,7 +423,7 @@ class SheetWriter {
         book_.check(worksheet_write_comment(sheet_, row_, static_cast<lxw_col_t>(c), note.c_str()));
     }
 
-    void writeTextRow(lxw_row_t row, const std::array<std::string_view, kMaxColumns>& cells,
+    void writeTextRow(lxw_row_t row, const std::array<std::string_view, kSlots>& cells,
                       lxw_format* format) {
         for (std::size_t c = 0; c < columns_; ++c) {
             if (!cells[c].empty()) {
@@ -410,8 +445,8 @@ class SheetWriter {
     void note(std::size_t c, std::size_t length) { width_[c] = std::max(width_[c], length); }
 
     // The cell as the table writes it, as a date, a time or a number where the text is a
-    // valid one, else as the same text.
-    void cellOf(const LogRecord& r, std::size_t c) {
+    // valid one, else as the same text; `fill` 1 or 2 for a value flagged 3 or 4.
+    void cellOf(const LogRecord& r, std::size_t c, int fill) {
         const TableColumn& column = plan_[c];
         if (column.kind == TableColumn::Kind::Empty) {
             return;
@@ -437,7 +472,7 @@ class SheetWriter {
                 const std::optional<NumberShape> shape = shapeOf(text);
                 if (ec == std::errc() && end == text.data() + text.size() && shape) {
                     value = v;
-                    format = numberFormat(*shape);
+                    format = numberFormat(*shape, fill);
                 } else {
                     // Not a number after all: the table's own text, with the user's separator.
                     text = {p,
@@ -453,14 +488,18 @@ class SheetWriter {
             writeText(row_, c, text, invalidFormat_);
             markInvalid(r, c);
         } else {
-            writeText(row_, c, text, nullptr);
+            writeText(row_, c, text, fill == 0 ? nullptr : fills_[fill - 1]);
         }
     }
 
-    lxw_format* numberFormat(const NumberShape& shape) {
-        lxw_format*& f = numberFormats_[shape.key()];
+    lxw_format* numberFormat(const NumberShape& shape, int fill) {
+        lxw_format*& f = numberFormats_[static_cast<std::size_t>(fill)][shape.key()];
         if (f == nullptr) {
             f = book_.format(shape.format());
+            if (fill != 0) {
+                format_set_bg_color(f, fill == 1 ? kSuspectFill : kFailFill);
+                format_set_pattern(f, LXW_PATTERN_SOLID);
+            }
         }
         return f;
     }
@@ -470,13 +509,20 @@ class SheetWriter {
     const logger::ColumnPlan& plan_;
     std::uint32_t sheetRows_;
     std::size_t columns_ = kColumns;
-    std::array<std::string_view, kMaxColumns> serialRow_{};
-    std::array<std::string_view, kMaxColumns> headingRow_{};
-    std::array<std::size_t, kMaxColumns> width_{};
+    std::array<std::string_view, kSlots> serialRow_{};
+    std::array<std::string_view, kSlots> headingRow_{};
+    std::array<std::size_t, kSlots> width_{};
+    // The flag columns: where they start, their headings, the fills of a suspect and a
+    // failed value (pale yellow, pale red).
+    std::size_t firstFlag_ = 0;
+    std::array<std::string, kFlagColumns> flagHeadings_;
+    static constexpr lxw_color_t kSuspectFill = 0xFFF2CC;
+    static constexpr lxw_color_t kFailFill = 0xFFCCCC;
+    std::array<lxw_format*, 2> fills_{};
     lxw_format* instantFormat_ = nullptr;
     // "2025-10-26 01:15:00 UTC", as the instant's format shows it.
     static constexpr std::size_t kInstantWidth = 23;
-    std::array<lxw_format*, 64> numberFormats_{};
+    std::array<std::array<lxw_format*, 64>, 3> numberFormats_{};  // by fill
     lxw_format* dateFormat_ = nullptr;
     lxw_format* timeFormat_ = nullptr;
     lxw_format* headingFormat_ = nullptr;
@@ -505,7 +551,8 @@ bool workbookSupported() {
 }
 
 logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource& source,
-                                   logger::Progress& progress, std::uint32_t sheetRows) {
+                                   logger::Progress& progress, std::uint32_t sheetRows,
+                                   quality::FlagPass* flags) {
     const logger::LogHeader& header = source.header();
     const std::vector<fs::path> inputs = sourcePaths(source);
     if (sheetRows < 3 || sheetRows > kSheetRows) {
@@ -519,7 +566,7 @@ logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource& 
     Book book(out.writePath(), job.output,
               folder.empty() ? std::string() : platform::os::narrowFileName(folder),
               job.recordCount);
-    SheetWriter writer(book, job, plan, sheetRows);
+    SheetWriter writer(book, job, plan, sheetRows, flags != nullptr);
     std::optional<logger::SeriesClock> clock = seriesClock(job);
     progress.setState(logger::ProgressState::Running);
     RowProgress rowProgress(progress, job.recordCount);
@@ -535,10 +582,19 @@ logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource& 
             printedFirst = printedTimeText(r, job.calendar);
         }
         last = r;
-        writer.record(r, clock ? clock->trueInstant(r) : std::nullopt);
+        const std::optional<logger::UtcSeconds> instant =
+            clock ? clock->trueInstant(r) : std::nullopt;
+        if (flags) {
+            writer.record(r, instant, &flags->next(r, source.conflict()));
+        } else {
+            writer.record(r, instant);
+        }
         rowProgress.rowsWritten(1);
     }
     source.close();
+    if (flags) {
+        flags->close();
+    }
 
     std::string station = "Logger " + job.baseSerial;
     if (!job.extSerial.empty()) {

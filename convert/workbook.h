@@ -10,6 +10,7 @@
 #include "convert/job.h"
 #include "convert/periods.h"
 #include "logger/timecheck.h"
+#include "quality/flags.h"
 
 namespace convert {
 
@@ -28,8 +29,8 @@ bool workbookSupported();
 // bytes on every run. The records come from any series; output safety, errors and the
 // result as convertSeries.
 logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource& source,
-                                   logger::Progress& progress,
-                                   std::uint32_t sheetRows = kSheetRows);
+                                   logger::Progress& progress, std::uint32_t sheetRows = kSheetRows,
+                                   quality::FlagPass* flags = nullptr);
 
 // Writes the period table as a workbook: the header rows as text, each period's date and
 // time as a date and a time, every figure as a number whose format shows the table's text,

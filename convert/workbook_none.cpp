@@ -8,7 +8,7 @@ bool workbookSupported() {
 }
 
 logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource&, logger::Progress&,
-                                   std::uint32_t) {
+                                   std::uint32_t, quality::FlagPass*) {
     throw platform::IoError("Cannot write", job.output,
                             "this build of QuilLogNT writes no workbooks (.xlsx)");
 }

@@ -28,3 +28,23 @@ shape redox-end-record 'A;B"C' '<svg/onload=x>' 34 34 00 00 --then "$r1$r2$(zero
 shape turbidity-trailing '  12 345-67' '' 3d 3f 04 42 --then "$r2$(zeros 10)"
 "$genlog" "$out/gen-ext" 40
 "$genlog" "$out/gen-noext" 40 --no-ext
+
+# Quality tests' settings files, for the settings' target.
+cat >"$out/settings-every-test.toml" <<'TOML'
+[base.value]                      # a pH probe
+range = { fail = [0, 14], suspect = [6, 9.5] }
+spike = { suspect = 0.3, fail = 1 }
+rate  = { suspect = 0.05 }        # per minute
+flat  = { suspect = 10, fail = 30, tolerance = 0 }
+
+[base.temperature]
+range.fail = [-5, 45]
+
+[base.counter]
+back = { suspect = true }
+
+[extension.value]
+flat = { fail = 3, tolerance = 0.5 }
+spike.fail = 1e-3
+TOML
+printf '[extension.counter]\nback.fail = true\nrange.suspect = [0, 1_000.5]\n' >"$out/settings-counter.toml"

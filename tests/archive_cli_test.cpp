@@ -691,6 +691,9 @@ TEST(CliArchive, TheSchemaMadeByHandServesItsTwoRoles) {
     const std::string entry = book.substr(6, book.find('\n') - 6);
     EXPECT_NE(unixLines(archiveAt(dir, otto, {"qc", "12345-67"}).out).find("qc: ph.toml\n"),
               std::string::npos);
+    // The settings and the flag entry judge the reader's check from now on.
+    const std::string judged = archiveAt(dir, otto, {"check", "12345-67"}).out;
+    EXPECT_NE(unixLines(judged).find("qc: ph.toml\n"), std::string::npos) << judged;
     for (const std::vector<std::string>& change :
          {std::vector<std::string>{"import", "c.log"},
           {"note", "12345-67", "--from", "2024-01-01 01:00", "--to", "2024-01-01 02:00", "--text",
@@ -707,7 +710,7 @@ TEST(CliArchive, TheSchemaMadeByHandServesItsTwoRoles) {
         EXPECT_EQ(refused.status, 1) << change.front();
         EXPECT_NE(refused.err.find("permission denied"), std::string::npos) << refused.err;
     }
-    EXPECT_EQ(archiveAt(dir, otto, {"check", "12345-67"}).out, checked.out);
+    EXPECT_EQ(archiveAt(dir, otto, {"check", "12345-67"}).out, judged);
     EXPECT_EQ(unixLines(archiveAt(dir, otto, {"notes", "12345-67"}).out), book);
     ASSERT_EQ(archiveAt(dir, anna, {"withdraw", entry, "--text", "wrong day"}).status, 0);
 

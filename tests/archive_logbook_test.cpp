@@ -18,6 +18,7 @@
 #include "logger/encode.h"
 #include "logger/recordtime.h"
 #include "platform/platform.h"
+#include "quality/settings.h"
 #include "support/archives.h"
 #include "support/fixtures.h"
 
@@ -494,9 +495,10 @@ TEST(ArchiveLogBook, AQuantityIsOneOfTheSeriesColumns) {
         std::copy_n(file.begin(), s.header.bytes.size(), s.header.bytes.begin());
         s.extension = c.header.extNr;
         std::vector<std::string> has;
-        for (const char* q : archive::kQuantityNames) {
-            if (archive::hasQuantity(s, q)) {
-                has.push_back(q);
+        for (std::size_t q = 0; q < quality::kQuantities; ++q) {
+            const std::string key(quality::quantityKey(q));
+            if (archive::hasQuantity(s, key)) {
+                has.push_back(key);
             }
         }
         EXPECT_EQ(has, c.has);

@@ -192,7 +192,7 @@ TEST(PeriodTable, CompleteFromThePercentGiven) {
 class FakeFails final : public convert::FailedValues {
   public:
     explicit FakeFails(std::vector<convert::FailedSet> byRecord) : byRecord_(std::move(byRecord)) {}
-    convert::FailedSet next(const logger::LogRecord&) override {
+    convert::FailedSet next(const logger::LogRecord&, bool) override {
         return seen_ < byRecord_.size() ? byRecord_[seen_++] : 0;
     }
     std::size_t seen() const { return seen_; }

@@ -15,6 +15,7 @@
 #include "logger/recordsource.h"
 #include "logger/scan.h"
 #include "platform/ioerror.h"
+#include "quality/flags.h"
 #include "support/fixtures.h"
 
 // Workbooks are read back with openpyxl, a reader the spreadsheet world uses, and compared
@@ -654,4 +655,48 @@ TEST_F(Workbook, InstantsAreANinthColumnOfDateTimes) {
     for (const auto& [pos, cell] : p.cells) {
         EXPECT_EQ(s.cells.at(pos), cell) << pos.first << "," << pos.second;
     }
+}
+
+// With quality flags: six text columns after the others, headed "QC" and "Flag ...", and
+// each judged value filled by its flag, pale yellow for suspect, pale red for fail.
+TEST_F(Workbook, FlagColumnsAndFilledValues) {
+    std::vector<fx::Rec> records;
+    for (const int ph : {700, 700, 1500, 700, 1000}) {
+        fx::Rec r = fx::recordAt(1, 0, static_cast<int>(records.size()) * 10);
+        r.baseValue = static_cast<std::uint16_t>(ph);
+        records.push_back(r);
+    }
+    fx::writeFile(dir / "a.log", fx::logFile({}, records));
+    const quality::PassOpener open = [this] { return fx::source(dir / "a.log"); };
+    const auto source = open();
+    const logger::ColumnPlan plan = quality::planOf(source->header());
+    quality::FlagPass flags(
+        quality::parseSettings("[base.value]\nrange = { fail = [0, 14], suspect = [0, 9] }",
+                               "s.toml"),
+        plan, open, {});
+    const convert::ConvertJob job = fx::phJob(dir / "a.log", dir / "t.xlsx", OutputFormat::Xlsx);
+    logger::Progress view;
+    writeWorkbook(job, *source, view, convert::kSheetRows, &flags);
+    const Book book = readBook(dir / "t.xlsx", ".", dir);
+    ASSERT_EQ(book.sheets.size(), 1u);
+    const Sheet& s = book.sheets[0];
+    const auto cell = [&s](int row, int column) {
+        const auto at = s.cells.find({row, column});
+        return at == s.cells.end() ? std::string("-")
+                                   : std::string(1, at->second.first) + " " + at->second.second;
+    };
+    EXPECT_EQ(cell(1, 9), "s QC");
+    EXPECT_EQ(cell(1, 10), "-");
+    EXPECT_EQ(cell(2, 9), "s Flag pH");
+    EXPECT_EQ(cell(2, 10), "s Flag °C");
+    EXPECT_EQ(cell(2, 14), "s Flag");
+    EXPECT_EQ(cell(3, 9), "s 1");
+    EXPECT_EQ(cell(3, 10), "s 2");
+    EXPECT_EQ(cell(3, 11), "-");  // no counter column: its flag column stays empty
+    EXPECT_EQ(cell(5, 9), "s 4 range");
+    EXPECT_EQ(cell(7, 9), "s 3 range");
+    EXPECT_EQ(cell(5, 3), "n 15.000");
+    EXPECT_EQ(s.fills, (std::map<std::pair<int, int>, std::string>{{{5, 3}, "FFCCCC -"},
+                                                                   {{7, 3}, "FFF2CC -"}}));
+    EXPECT_EQ(s.filter, "A2:N7");
 }

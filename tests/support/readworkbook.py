@@ -100,8 +100,10 @@ def main():
                 kind, text = shown(cell, dec)
                 out.write(f"cell {cell.row} {cell.column} {kind} {text}\n")
                 if cell.fill.fill_type == "solid":
+                    # A font of the theme's colour has no RGB of its own.
+                    font = cell.font.color.rgb if cell.font.color else None
                     out.write(f"fill {cell.row} {cell.column} {cell.fill.fgColor.rgb[-6:]} "
-                              f"{cell.font.color.rgb[-6:] if cell.font.color else '-'}\n")
+                              f"{font[-6:] if isinstance(font, str) else '-'}\n")
                 if cell.comment is not None:
                     text = cell.comment.text.replace("\n", " ")
                     out.write(f"note {cell.row} {cell.column} {text}\n")

@@ -1,0 +1,47 @@
+#pragma once
+
+// What every command-line program does with quality settings: read them once before any
+// output (a refusal is a usage error), flag a series for its table, and end a check's block
+// with the quality lines.
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "logger/decoders.h"
+#include "logger/layout.h"
+#include "logger/recordtime.h"
+#include "quality/flags.h"
+#include "quality/settings.h"
+
+namespace cli {
+
+// --qc FILE: the settings, read and checked, and the file's name as given.
+struct QualitySettings {
+    std::string name;
+    quality::Settings settings;
+};
+
+// Reads --qc's file. Throws quality::SettingsError (a usage error) or platform::IoError.
+QualitySettings readQualitySettings(const std::string& name);
+
+// The flags of a series opened by `open`, whose header is `header`: the tests of quantities
+// the series lacks are left out with a warning each on `err` (as "PROGRAM: warning: ...").
+// `interval`, when given, is the check's, which then needs no pass of its own.
+std::unique_ptr<quality::FlagPass> flagPass(
+    const QualitySettings& qc, const logger::LogHeader& header, const quality::PassOpener& open,
+    const quality::SeriesTiming& timing, std::string_view program, std::ostream& err,
+    std::optional<std::optional<logger::Minutes>> interval = std::nullopt);
+
+// A check's report with the quality lines at the end of its block, the series flagged over
+// passes opened by `open`.
+std::string withQualityLines(const std::string& report, const QualitySettings& qc,
+                             const logger::LogHeader& header, const quality::PassOpener& open,
+                             const quality::SeriesTiming& timing,
+                             std::optional<logger::Minutes> interval,
+                             logger::CalendarFormat calendar, std::string_view program,
+                             std::ostream& err);
+
+}  // namespace cli

@@ -1,0 +1,521 @@
+#include "quality/flags.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace quality {
+
+namespace {
+
+constexpr std::array<std::string_view, kTests> kTestNames = {"range", "spike", "rate",
+                                                             "flat",  "back",  "manual"};
+
+// The order of "worse": 4, then 3, then 1, then 2.
+constexpr int rank(std::uint8_t code) {
+    return code == 4 ? 3 : code == 3 ? 2 : code == 1 ? 1 : 0;
+}
+
+// What the tests of one value gave, by test; 0 where a test did not run.
+struct Results {
+    std::array<std::uint8_t, kTests> code{};
+
+    Flag combined() const {
+        std::uint8_t worst = 0;
+        for (const std::uint8_t c : code) {
+            if (c != 0 && (worst == 0 || rank(c) > rank(worst))) {
+                worst = c;
+            }
+        }
+        Flag f;
+        if (worst == 0) {
+            return f;
+        }
+        f.code = worst;
+        if (worst == 3 || worst == 4) {
+            for (std::size_t t = 0; t < kTests; ++t) {
+                if (code[t] == worst) {
+                    f.causes |= causeBit(static_cast<Test>(t));
+                }
+            }
+        }
+        return f;
+    }
+};
+
+std::uint8_t rangeCode(const RangeTest& t, std::int64_t v) {
+    const auto outside = [v](const std::optional<Bounds>& b) {
+        return b && (v < b->low || v > b->high);
+    };
+    return outside(t.fail) ? 4 : outside(t.suspect) ? 3 : 1;
+}
+
+std::uint8_t thresholdCode(const ThresholdTest& t, std::int64_t height) {
+    return t.fail && height > *t.fail ? 4 : t.suspect && height > *t.suspect ? 3 : 1;
+}
+
+// Whether a change of `change` (>= 0) over `minutes` (>= 1) exceeds `perMinute` times the
+// minutes. Thresholds are at most 10^15 and changes below 10^12, so the product is taken only
+// where it cannot overflow, and where it could it is far above any change.
+bool exceeds(std::int64_t change, std::int64_t perMinute, std::int64_t minutes) {
+    constexpr std::int64_t kMaxMinutes = 9000;
+    return minutes <= kMaxMinutes ? change > perMinute * minutes
+                                  : change >= 1 && perMinute <= (change - 1) / minutes;
+}
+
+std::uint8_t rateCode(const ThresholdTest& t, std::int64_t change, std::int64_t minutes) {
+    return t.fail && exceeds(change, *t.fail, minutes)         ? 4
+           : t.suspect && exceeds(change, *t.suspect, minutes) ? 3
+                                                               : 1;
+}
+
+std::int64_t distance(std::int64_t a, std::int64_t b) {
+    return a > b ? a - b : b - a;
+}
+
+// The values of a window in the order they came, those that can still be its largest
+// (or smallest) while the window moves on: a monotonic queue in a ring that holds the
+// window's records, so its memory is fixed when the test is set.
+template <typename Keeps>
+class MonotonicQueue {
+  public:
+    explicit MonotonicQueue(std::size_t capacity) {
+        std::size_t size = 1;
+        while (size < capacity) {
+            size *= 2;
+        }
+        ring_.resize(size);
+        mask_ = size - 1;
+    }
+    void push(std::int64_t index, std::int64_t v, std::int64_t oldest) {
+        while (tail_ != head_ && !Keeps()(ring_[(tail_ - 1) & mask_].second, v)) {
+            --tail_;
+        }
+        ring_[tail_ & mask_] = {index, v};
+        ++tail_;
+        while (ring_[head_ & mask_].first < oldest) {
+            ++head_;
+        }
+    }
+    std::int64_t front() const { return ring_[head_ & mask_].second; }
+
+  private:
+    std::vector<std::pair<std::int64_t, std::int64_t>> ring_;
+    std::size_t mask_ = 0;
+    std::size_t head_ = 0;
+    std::size_t tail_ = 0;
+};
+
+// Max minus min of the last `records + 1` values of the time sequence, so a window of
+// 10,000 records costs a few steps per record, not 10,000.
+class Window {
+  public:
+    explicit Window(std::int64_t records)
+        : records_(records),
+          max_(static_cast<std::size_t>(records) + 2),
+          min_(static_cast<std::size_t>(records) + 2) {}
+    void push(std::int64_t index, std::int64_t v) {
+        max_.push(index, v, index - records_);
+        min_.push(index, v, index - records_);
+    }
+    std::int64_t spread() const { return max_.front() - min_.front(); }
+    std::int64_t records() const { return records_; }
+
+  private:
+    std::int64_t records_;
+    MonotonicQueue<std::greater<>> max_;  // keeps a value above the new one
+    MonotonicQueue<std::less<>> min_;
+};
+
+}  // namespace
+
+struct FlagPass::Point {
+    logger::Minutes t = 0;
+    std::array<std::int64_t, kQuantities> v{};
+};
+
+struct FlagPass::Flatness {
+    std::array<std::optional<Window>, kQuantities> fail;
+    std::array<std::optional<Window>, kQuantities> suspect;
+};
+
+std::string_view testName(Test t) {
+    return kTestNames.at(static_cast<std::size_t>(t));
+}
+
+char* putFlagText(char* p, Flag f) {
+    *p++ = static_cast<char>('0' + f.code);
+    bool first = true;
+    for (std::size_t t = 0; t < kTests; ++t) {
+        if ((f.causes & causeBit(static_cast<Test>(t))) != 0) {
+            *p++ = first ? ' ' : '+';
+            first = false;
+            std::memcpy(p, kTestNames[t].data(), kTestNames[t].size());
+            p += kTestNames[t].size();
+        }
+    }
+    return p;
+}
+
+std::string flagText(Flag f) {
+    std::array<char, kMaxFlagText> buffer{};
+    return {buffer.data(), putFlagText(buffer.data(), f)};
+}
+
+std::string causeText(std::uint8_t causes) {
+    const std::string s = flagText({.code = 0, .causes = causes});
+    return s.size() > 2 ? s.substr(2) : std::string();
+}
+
+std::int64_t thousandthsOf(const logger::TableColumn& column, const logger::LogRecord& r) {
+    const std::int64_t n = column.number(r);
+    switch (column.kind) {
+        case logger::TableColumn::Kind::Reading:
+            // Dividers are 1, 10, 100 or 1000: the quotient is whole.
+            switch (column.divider) {
+                case 1:
+                    return n * 1000;
+                case 10:
+                    return n * 100;
+                case 100:
+                    return n * 10;
+                case 1000:
+                    return n;
+                default:
+                    return n * 1000 / column.divider;
+            }
+        case logger::TableColumn::Kind::Temperature:
+            return n * 100;
+        case logger::TableColumn::Kind::Counter:
+            return n * 1000;
+        default:
+            return 0;
+    }
+}
+
+std::optional<logger::Minutes> intervalOf(const PassOpener& open, const SeriesTiming& timing) {
+    // The check's interval (logger::checkTimes) without the check's lists: the most frequent
+    // positive step between successive instants of the time sequence, the smallest on a tie.
+    const std::unique_ptr<logger::RecordSource> source = open();
+    std::optional<logger::SeriesClock> clock;
+    if (!timing.basis.local()) {
+        clock.emplace(timing.basis, timing.clockChecks);
+    }
+    std::unordered_map<logger::Minutes, std::int64_t> frequency;
+    logger::Minutes cachedStep = 0;
+    std::int64_t* cachedCount = nullptr;
+    std::optional<logger::Minutes> last;
+    while (source->next()) {
+        if (source->conflict()) {
+            continue;
+        }
+        std::optional<logger::Minutes> t;
+        if (clock) {
+            if (const auto instant = clock->instant(source->record())) {
+                t = static_cast<logger::Minutes>(*instant / 60);
+            }
+        } else {
+            t = logger::recordInstant(source->record());
+        }
+        if (!t) {
+            continue;
+        }
+        if (last && *t > *last) {
+            const logger::Minutes step = *t - *last;
+            if (cachedCount == nullptr || step != cachedStep) {
+                cachedStep = step;
+                cachedCount = &frequency[step];
+            }
+            ++*cachedCount;
+        }
+        last = t;
+    }
+    source->close();
+    if (frequency.empty()) {
+        return std::nullopt;
+    }
+    return std::min_element(frequency.begin(), frequency.end(),
+                            [](const auto& a, const auto& b) {
+                                return a.second != b.second ? a.second > b.second
+                                                            : a.first < b.first;
+                            })
+        ->first;
+}
+
+namespace {
+
+bool anySpike(const Settings& settings) {
+    return std::any_of(settings.quantities.begin(), settings.quantities.end(),
+                       [](const std::optional<QuantityTests>& t) { return t && t->spike; });
+}
+
+}  // namespace
+
+FlagPass::FlagPass(const Settings& settings, const logger::ColumnPlan& plan,
+                   std::optional<logger::Minutes> interval,
+                   std::unique_ptr<logger::RecordSource> ahead, const SeriesTiming& timing)
+    : interval_(interval), ahead_(std::move(ahead)), flat_(std::make_unique<Flatness>()) {
+    for (std::size_t q = 0; q < kQuantities; ++q) {
+        columns_[q] = plan[columnOf(q)];
+        if (settings.quantities[q] && hasQuantity(plan, q) && settings.quantities[q]->any()) {
+            tests_[q] = settings.quantities[q];
+            tested_[q] = true;
+            if (const auto& flat = tests_[q]->flat) {
+                if (flat->fail) {
+                    flat_->fail[q].emplace(*flat->fail);
+                }
+                if (flat->suspect) {
+                    flat_->suspect[q].emplace(*flat->suspect);
+                }
+            }
+        }
+    }
+    if (!timing.basis.local()) {
+        clock_.emplace(timing.basis, timing.clockChecks);
+        aheadClock_.emplace(timing.basis, timing.clockChecks);
+    }
+    if (!ahead_) {
+        aheadEnded_ = true;
+    }
+}
+
+FlagPass::FlagPass(const Settings& settings, const logger::ColumnPlan& plan, const PassOpener& open,
+                   const SeriesTiming& timing)
+    : FlagPass(settings, plan, intervalOf(open, timing), anySpike(settings) ? open() : nullptr,
+               timing) {}
+
+FlagPass::~FlagPass() = default;
+
+void FlagPass::close() {
+    if (ahead_) {
+        ahead_->close();
+        ahead_.reset();
+    }
+}
+
+std::optional<logger::Minutes> FlagPass::instantOf(const logger::LogRecord& r, bool conflict,
+                                                   std::optional<logger::SeriesClock>& clock) {
+    // As the check reads them: a conflict never reaches the clock.
+    if (conflict) {
+        return std::nullopt;
+    }
+    if (!clock) {
+        return logger::recordInstant(r);
+    }
+    const auto t = clock->instant(r);
+    return t ? std::optional<logger::Minutes>(static_cast<logger::Minutes>(*t / 60)) : std::nullopt;
+}
+
+FlagPass::Point FlagPass::pointOf(const logger::LogRecord& r, logger::Minutes t) const {
+    Point p;
+    p.t = t;
+    for (std::size_t q = 0; q < kQuantities; ++q) {
+        if (tested_[q]) {
+            p.v[q] = thousandthsOf(columns_[q], r);
+        }
+    }
+    return p;
+}
+
+bool FlagPass::regular(logger::Minutes from, logger::Minutes to) const {
+    const logger::Minutes step = to - from;
+    return interval_ && step > 0 && step <= *interval_;
+}
+
+void FlagPass::readAhead() {
+    while (ahead_->next()) {
+        const logger::LogRecord& r = ahead_->record();
+        if (const auto t = instantOf(r, ahead_->conflict(), aheadClock_)) {
+            ++aheadSequence_;
+            if (!nextPoint_) {
+                nextPoint_ = std::make_unique<Point>();
+            }
+            *nextPoint_ = pointOf(r, *t);
+            return;
+        }
+    }
+    aheadEnded_ = true;
+    nextPoint_.reset();
+}
+
+void FlagPass::test(const logger::LogRecord& r, bool conflict) {
+    flags_ = {};
+    const std::optional<logger::Minutes> t = instantOf(r, conflict, clock_);
+    if (!t) {
+        for (std::size_t q = 0; q < kQuantities; ++q) {
+            if (tested_[q] && tests_[q]->range) {
+                Results res;
+                res.code[0] = rangeCode(*tests_[q]->range, thousandthsOf(columns_[q], r));
+                flags_[q] = res.combined();
+            }
+        }
+        return;
+    }
+    const Point current = pointOf(r, *t);
+    const bool afterRegular = previous_ && regular(previous_->t, current.t);
+    regularRun_ = afterRegular ? regularRun_ + 1 : 0;
+    // The next record of the time sequence, for the spike: the pass ahead stops on it.
+    while (!aheadEnded_ && aheadSequence_ < sequence_ + 2) {
+        readAhead();
+    }
+    const Point* next = aheadSequence_ == sequence_ + 2 ? nextPoint_.get() : nullptr;
+    const bool spikeTried = afterRegular && next && regular(current.t, next->t);
+    const logger::Minutes step = previous_ ? current.t - previous_->t : 0;
+
+    for (std::size_t q = 0; q < kQuantities; ++q) {
+        if (!tested_[q]) {
+            continue;
+        }
+        const QuantityTests& tests = *tests_[q];
+        const std::int64_t v = current.v[q];
+        Results res;
+        if (tests.range) {
+            res.code[static_cast<std::size_t>(Test::Range)] = rangeCode(*tests.range, v);
+        }
+        if (tests.spike) {
+            std::uint8_t code = 2;
+            if (spikeTried) {
+                const std::int64_t p = previous_->v[q];
+                const std::int64_t n = next->v[q];
+                code = 1;
+                if ((v > p && v > n) || (v < p && v < n)) {
+                    code = thresholdCode(*tests.spike, std::min(distance(v, p), distance(v, n)));
+                }
+            }
+            res.code[static_cast<std::size_t>(Test::Spike)] = code;
+        }
+        if (tests.rate) {
+            res.code[static_cast<std::size_t>(Test::Rate)] =
+                afterRegular ? rateCode(*tests.rate, distance(v, previous_->v[q]), step) : 2;
+        }
+        if (tests.flat) {
+            std::uint8_t code = 2;
+            const auto tryLevel = [&](std::optional<Window>& w, std::uint8_t level) {
+                if (!w) {
+                    return;
+                }
+                w->push(sequence_, v);
+                if (code != 2 && code != 1) {
+                    return;  // a higher level holds already
+                }
+                if (regularRun_ >= w->records()) {
+                    code = w->spread() <= tests.flat->tolerance ? level : 1;
+                }
+            };
+            tryLevel(flat_->fail[q], 4);
+            tryLevel(flat_->suspect[q], 3);
+            res.code[static_cast<std::size_t>(Test::Flat)] = code;
+        }
+        if (tests.back) {
+            std::uint8_t code = 2;
+            if (previous_) {
+                code = v < previous_->v[q] ? (tests.back->fail ? 4 : 3) : 1;
+            }
+            res.code[static_cast<std::size_t>(Test::Back)] = code;
+        }
+        flags_[q] = res.combined();
+    }
+    if (!previous_) {
+        previous_ = std::make_unique<Point>();
+    }
+    *previous_ = current;
+    ++sequence_;
+}
+
+const RecordFlags& FlagPass::next(const logger::LogRecord& r, bool conflict) {
+    test(r, conflict);
+    manual_.apply(r, flags_);
+    return flags_;
+}
+
+void FlagPass::overlay(ManualFlags manual) {
+    manual_ = std::move(manual);
+}
+
+std::array<bool, kQuantities> FlagPass::judged() const {
+    std::array<bool, kQuantities> judged = tested_;
+    for (std::size_t q = 0; q < kQuantities; ++q) {
+        judged[q] = judged[q] || manual_.named()[q];
+    }
+    return judged;
+}
+
+void FlagTally::add(const logger::LogRecord& r, const RecordFlags& flags) {
+    for (std::size_t q = 0; q < kQuantities; ++q) {
+        if (!tested_[q]) {
+            continue;
+        }
+        const Flag f = flags[q];
+        Counts& c = counts_[q];
+        switch (f.code) {
+            case 1:
+                ++c.good;
+                break;
+            case 3:
+                ++c.suspect;
+                break;
+            case 4:
+                ++c.fail;
+                break;
+            default:
+                ++c.notEvaluated;
+                break;
+        }
+        if (f.code != 3 && f.code != 4) {
+            open_[q] = false;
+            continue;
+        }
+        std::vector<Stretch>& s = stretches_[q];
+        if (open_[q] && s.back().flag == f) {
+            s.back().last = r;
+            ++s.back().records;
+        } else {
+            s.push_back({.first = r, .last = r, .flag = f, .records = 1});
+            open_[q] = true;
+        }
+    }
+}
+
+FlagTally tallySeries(logger::RecordSource& source, FlagPass& flags) {
+    FlagTally tally(flags.judged());
+    while (source.next()) {
+        tally.add(source.record(), flags.next(source.record(), source.conflict()));
+    }
+    source.close();
+    flags.close();
+    return tally;
+}
+
+std::string checkLines(const std::string& settingsName, const FlagTally& tally,
+                       logger::CalendarFormat calendar) {
+    std::string s = "qc: " + settingsName + '\n';
+    for (std::size_t q = 0; q < kQuantities; ++q) {
+        if (!tally.tested()[q]) {
+            continue;
+        }
+        const FlagTally::Counts& c = tally.counts(q);
+        s += "qc " + std::string(quantityName(q)) + ": " + std::to_string(c.good) + " good, " +
+             std::to_string(c.suspect) + " suspect, " + std::to_string(c.fail) + " fail, " +
+             std::to_string(c.notEvaluated) + " not evaluated\n";
+    }
+    for (std::size_t q = 0; q < kQuantities; ++q) {
+        for (const FlagTally::Stretch& st : tally.stretches(q)) {
+            s += "flagged: " + logger::recordTimeText(st.first, calendar) + " -> " +
+                 logger::recordTimeText(st.last, calendar) + ' ' + std::string(quantityName(q)) +
+                 ' ' + flagText(st.flag) + " (" + std::to_string(st.records) + ")\n";
+        }
+    }
+    return s;
+}
+
+std::string withQualityLines(const std::string& report, const std::string& lines) {
+    if (report.size() >= 2 && report.compare(report.size() - 2, 2, "\n\n") == 0) {
+        return report.substr(0, report.size() - 1) + lines + '\n';
+    }
+    return report + lines;
+}
+
+}  // namespace quality

@@ -1,0 +1,187 @@
+#pragma once
+
+// The quality flags of a series' values: per record and quantity a code (1 good, 2 not
+// evaluated, 3 suspect, 4 fail) and the tests that gave it, found in one forward pass over
+// any record source (files, joins, archive series) while a second pass of the same series
+// runs one record of the time sequence ahead, so memory stays flat with the series.
+//
+// The time sequence: the records with a valid instant (in the time basis, when one is
+// given), a join's conflicts left out, in series order. A step between two records of it is
+// regular when 0 < step <= the check's interval (minutes between instants before clock
+// correction). Records outside it get the range test only.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "logger/columns.h"
+#include "logger/layout.h"
+#include "logger/recordsource.h"
+#include "logger/recordtime.h"
+#include "logger/timebasis.h"
+#include "logger/timecheck.h"
+#include "quality/manual.h"
+#include "quality/settings.h"
+
+namespace quality {
+
+// The tests in the order a cause names them; `Manual` is a log book's verdict, which
+// replaces the combined flag of the records of a period after the tests have run.
+enum class Test : std::uint8_t { Range, Spike, Rate, Flat, Back, Manual };
+inline constexpr std::size_t kTests = 6;
+constexpr std::uint8_t causeBit(Test t) {
+    return static_cast<std::uint8_t>(1u << static_cast<unsigned>(t));
+}
+// "range", "spike", "rate", "flat", "back", "manual".
+std::string_view testName(Test t);
+
+// One value's flag: the worst of its tests (4, then 3, then 1, then 2) and, for 3 and 4,
+// the tests that gave that code. 2 with no cause where no test ran.
+struct Flag {
+    std::uint8_t code = 2;
+    std::uint8_t causes = 0;  // causeBit()s
+
+    bool operator==(const Flag&) const = default;
+};
+
+// The cell text: "1", "2", "3 flat", "4 range+spike".
+std::string flagText(Flag f);
+// The same written at p; returns the end. At most kMaxFlagText bytes.
+inline constexpr std::size_t kMaxFlagText = 40;
+char* putFlagText(char* p, Flag f);
+// The causes alone, "range+spike"; empty for none.
+std::string causeText(std::uint8_t causes);
+
+// A record's flags by quantity (the table's columns 3 to 8); a quantity without tests, or
+// that the series does not have, keeps 2 and no cause.
+using RecordFlags = std::array<Flag, kQuantities>;
+
+// A quantity's value in thousandths of its unit, as the tests compare it: a reading after
+// its sign rule times 1000 / its divider, a temperature's tenths times 100, a counter's
+// number times 1000.
+std::int64_t thousandthsOf(const logger::TableColumn& column, const logger::LogRecord& r);
+
+// What a pass over a series needs for its instants: the time basis and clock checks, or
+// none for the logger's own times.
+struct SeriesTiming {
+    logger::TimeBasis basis{};
+    std::vector<logger::ClockCheck> clockChecks{};
+};
+
+// Opens a new pass over the same series each time it is called (logger::openSeries for
+// files, archive::openPass for whatever the current series is).
+using PassOpener = std::function<std::unique_ptr<logger::RecordSource>()>;
+
+// The check's interval of the series: one pass of its own.
+std::optional<logger::Minutes> intervalOf(const PassOpener& open, const SeriesTiming& timing);
+
+// The flags of a series' records, one record at a time in series order.
+class FlagPass {
+  public:
+    // `settings` as forSeries() left them for `plan`; `interval` the check's; `ahead` a pass
+    // of its own over the same series, read here one record of the time sequence ahead of
+    // the caller's.
+    FlagPass(const Settings& settings, const logger::ColumnPlan& plan,
+             std::optional<logger::Minutes> interval, std::unique_ptr<logger::RecordSource> ahead,
+             const SeriesTiming& timing);
+    // Opens the interval's pass and the pass ahead through `open`.
+    FlagPass(const Settings& settings, const logger::ColumnPlan& plan, const PassOpener& open,
+             const SeriesTiming& timing);
+    ~FlagPass();
+    FlagPass(const FlagPass&) = delete;
+    FlagPass& operator=(const FlagPass&) = delete;
+
+    // The flags of the caller's next record, `conflict` as its source says; once for every
+    // record of the series, in series order. Throws IoError as the pass ahead reads.
+    const RecordFlags& next(const logger::LogRecord& r, bool conflict);
+    // Closes the pass ahead.
+    void close();
+
+    // Which quantities have at least one test.
+    const std::array<bool, kQuantities>& tested() const noexcept { return tested_; }
+    // A log book's flags, laid over the tests' flags of every record from now on.
+    void overlay(ManualFlags manual);
+    // Which quantities a check counts: those with a test or a log book's flag.
+    std::array<bool, kQuantities> judged() const;
+    std::optional<logger::Minutes> interval() const noexcept { return interval_; }
+
+  private:
+    struct Point;  // a record of the time sequence
+    struct Flatness;
+
+    std::optional<logger::Minutes> instantOf(const logger::LogRecord& r, bool conflict,
+                                             std::optional<logger::SeriesClock>& clock);
+    Point pointOf(const logger::LogRecord& r, logger::Minutes t) const;
+    bool regular(logger::Minutes from, logger::Minutes to) const;
+    void readAhead();
+    void test(const logger::LogRecord& r, bool conflict);
+
+    std::array<std::optional<QuantityTests>, kQuantities> tests_;
+    std::array<logger::TableColumn, kQuantities> columns_;
+    std::array<bool, kQuantities> tested_{};
+    std::optional<logger::Minutes> interval_;
+    std::unique_ptr<logger::RecordSource> ahead_;
+    std::optional<logger::SeriesClock> clock_;
+    std::optional<logger::SeriesClock> aheadClock_;
+
+    std::int64_t sequence_ = 0;       // records of the time sequence the caller has passed
+    std::int64_t aheadSequence_ = 0;  // and the pass ahead
+    bool aheadEnded_ = false;
+    std::unique_ptr<Point> previous_;
+    std::unique_ptr<Point> nextPoint_;  // the pass ahead's last record of the sequence
+    std::int64_t regularRun_ = 0;       // regular steps just before the current record
+    std::unique_ptr<Flatness> flat_;
+    ManualFlags manual_;
+    RecordFlags flags_{};
+};
+
+// The counts and flagged stretches of a series, for the check's lines and the report.
+class FlagTally {
+  public:
+    struct Stretch {
+        logger::LogRecord first{};
+        logger::LogRecord last{};
+        Flag flag{};
+        std::int64_t records = 0;
+    };
+    struct Counts {
+        std::int64_t good = 0;
+        std::int64_t suspect = 0;
+        std::int64_t fail = 0;
+        std::int64_t notEvaluated = 0;
+    };
+
+    explicit FlagTally(const std::array<bool, kQuantities>& tested) : tested_(tested) {}
+    void add(const logger::LogRecord& r, const RecordFlags& flags);
+
+    const std::array<bool, kQuantities>& tested() const noexcept { return tested_; }
+    const Counts& counts(std::size_t q) const { return counts_.at(q); }
+    // The stretches of consecutive records with the same flag 3 or 4 and cause, in series
+    // order, one list per quantity.
+    const std::vector<Stretch>& stretches(std::size_t q) const { return stretches_.at(q); }
+
+  private:
+    std::array<bool, kQuantities> tested_;
+    std::array<Counts, kQuantities> counts_{};
+    std::array<std::vector<Stretch>, kQuantities> stretches_;
+    std::array<bool, kQuantities> open_{};  // whether the last stretch runs on
+};
+
+// Flags every record of `source` and tallies them; closes the source.
+FlagTally tallySeries(logger::RecordSource& source, FlagPass& flags);
+
+// The check's quality lines, each with its end: "qc: NAME", one count line per tested
+// quantity, then the flagged stretches by quantity in column order.
+std::string checkLines(const std::string& settingsName, const FlagTally& tally,
+                       logger::CalendarFormat calendar);
+// A check's report (logger::checkReport) with these lines at the end of its block, before
+// its blank line.
+std::string withQualityLines(const std::string& report, const std::string& lines);
+
+}  // namespace quality

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/conversion.h"
+#include "logger/recordsource.h"
+#include "quality/flags.h"
+#include "quality/settings.h"
+#include "support/fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using convert::OutputFormat;
+
+// pH 7.00, 7.00, 15.00 (out of range and a spike), 7.00, ten minutes apart; the fourth
+// record's temperature 0.1 °C.
+std::vector<fx::Rec> phRecords() {
+    std::vector<fx::Rec> records;
+    for (int i = 0; i < 4; ++i) {
+        fx::Rec r = fx::recordAt(1, 0, i * 10);
+        r.baseValue = i == 2 ? 1500 : 700;
+        r.baseTemp = i == 3 ? 1 : 0;
+        records.push_back(r);
+    }
+    return records;
+}
+
+constexpr const char* kSettings =
+    "[base.value]\nrange.fail = [0, 14]\nspike.suspect = 1\n"
+    "[base.temperature]\nrange.suspect = [0, 0]\n";
+
+// The table of `log` with the flags of kSettings, in `format`, on `threads` threads.
+std::string flaggedTable(const fx::TempDir& dir, const fs::path& log, OutputFormat format,
+                         unsigned threads = 1, const std::string& basis = "") {
+    const quality::PassOpener open = [&log] { return fx::source(log); };
+    const auto source = open();
+    const logger::ColumnPlan plan = quality::planOf(source->header());
+    convert::ConvertJob job = fx::phJob(log, dir / "out", format);
+    job.threads = threads;
+    job.recordCount = static_cast<std::int32_t>(source->sizeBound());
+    quality::SeriesTiming timing;
+    if (!basis.empty()) {
+        job.basis = logger::TimeBasis::parse(basis);
+        timing.basis = job.basis;
+    }
+    quality::FlagPass flags(quality::parseSettings(kSettings, "s.toml"), plan, open, timing);
+    logger::Progress silent;
+    convert::convertSeries(job, *source, silent, &flags);
+    return fx::readFile(dir / "out");
+}
+
+TEST(FlaggedTable, CsvEndsWithTheSixFlagColumns) {
+    const fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, phRecords()));
+    EXPECT_EQ(flaggedTable(dir, dir / "a.log", OutputFormat::Csv),
+              ";;BaseNr.;12345-67;;;;;QC;;;;;\r\n"
+              "Date;Time;pH;\xB0"
+              "C;;;;;Flag pH;Flag \xB0"
+              "C;Flag;Flag;Flag;Flag\r\n"
+              "1.1.2024;0:00;7.000;0.0;;;;;1;1;;;;\r\n"
+              "1.1.2024;0:10;7.000;0.0;;;;;1;1;;;;\r\n"
+              "1.1.2024;0:20;15.000;0.0;;;;;4 range;1;;;;\r\n"
+              "1.1.2024;0:30;7.000;0.1;;;;;1;3 range;;;;\r\n");
+}
+
+TEST(FlaggedTable, AfterTheInstantsInATimeBasis) {
+    const fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, phRecords()));
+    const std::string table = flaggedTable(dir, dir / "a.log", OutputFormat::Csv, 1, "UTC");
+    EXPECT_NE(table.find(";;BaseNr.;12345-67;;;;;UTC;QC;;;;;\r\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("1.1.2024;0:20;15.000;0.0;;;;;2024-01-01T00:20:00Z;4 range;1;;;;\r\n"),
+              std::string::npos)
+        << table;
+}
+
+TEST(FlaggedTable, PageCellsTakeTheJudgedColumnsColour) {
+    const fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, phRecords()));
+    const std::string page = flaggedTable(dir, dir / "a.log", OutputFormat::Htm);
+    EXPECT_NE(page.find("<td><font color=\"#333366\"></font></td>"
+                        "<td><font color=\"#336633\">4 range</font></td>"
+                        "<td><font color=\"#336633\">1</font></td>"
+                        "<td><font color=\"#336633\"></font></td>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<td><b><font color=\"#336633\">QC</b></td>"), std::string::npos);
+    EXPECT_NE(page.find("<td><b><font color=\"#333366\">Flag</b></td></font></tr>"),
+              std::string::npos);
+}
+
+// The rows are formatted on several threads; the flags, found in series order, go with them.
+TEST(FlaggedTable, TheSameOnEveryThread) {
+    const fx::TempDir dir;
+    std::vector<fx::Rec> records = fx::recordsEvery("2024-01-01 00:00", 1, 50'000);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].baseValue = static_cast<std::uint16_t>(i % 997 == 0 ? 1500 : 700 + i % 3);
+    }
+    fx::writeFile(dir / "big.log", fx::logFile({}, records));
+    for (const OutputFormat format : {OutputFormat::Csv, OutputFormat::Htm}) {
+        const std::string one = flaggedTable(dir, dir / "big.log", format, 1);
+        EXPECT_EQ(flaggedTable(dir, dir / "big.log", format, 4), one);
+        EXPECT_NE(one.find("4 range"), std::string::npos);
+    }
+}
+
+}  // namespace
