@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/seriestime.h"
@@ -24,6 +26,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QComboBox;
 class QToolBar;
+class QMenu;
 
 // The one chart window: the readings of the file of the last completed scan as panes on
 // one time axis, the readout of the point under the mouse, the check of the record times,
@@ -43,8 +46,8 @@ class ChartWindow : public QWidget {
     // a main window.
     void setSeries(archive::SeriesRef series, logger::TimeBasis basis = {},
                    std::vector<logger::ClockCheck> clockChecks = {}) {
-        setSeries(std::move(series), std::make_shared<SeriesTime>(
-                                         SeriesTime{std::move(basis), std::move(clockChecks)}));
+        setSeries(std::move(series), std::make_shared<SeriesTime>(SeriesTime{
+                                         std::move(basis), std::move(clockChecks), std::nullopt}));
     }
     void setSeries(std::vector<logger::SourceFile> files) {
         setSeries(archive::SeriesRef(std::move(files)));
@@ -70,6 +73,17 @@ class ChartWindow : public QWidget {
     bool chooseBasis(const QString& text);
     // The time axis and readout: the logger's times (0) or UTC (1), with a basis only.
     void chooseAxis(int axis);
+    // Quality control of the current series ("Quality control…"): settings read from a
+    // file the user picks, checked against the series (a refusal is shown in the error box
+    // and the settings stay as they were); the tests edited in the dialog and saved as a
+    // file; or none. Each is the current series' at once, told by qualityChosen, and the
+    // chart is flagged by them. Returns whether settings were taken.
+    void openQuality();
+    bool chooseQualityFile(const QString& file);
+    void editQuality();
+    void clearQuality();
+    const std::optional<SeriesQuality>& quality() const { return time_->quality; }
+    QMenu* qualityMenu() const { return qualityMenu_; }
     ChartView* chart() const { return view_; }
     QString reportText() const;
 
@@ -84,6 +98,8 @@ class ChartWindow : public QWidget {
   signals:
     // The user chose another basis for the series: the main window keeps it.
     void timeBasisChosen(const logger::TimeBasis& basis);
+    // The user chose quality settings for the series, or none: the main window notes it.
+    void qualityChosen();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -97,6 +113,11 @@ class ChartWindow : public QWidget {
     void connectCommands();
 
     void load();
+    // The table's columns of the series, for its quality settings.
+    logger::ColumnPlan seriesPlan();
+    // Settings taken for the series: kept, noted, the chart flagged again.
+    void takeQuality(std::optional<SeriesQuality> quality,
+                     const std::vector<std::string>& warnings);
     void reloadIfShown();
     void refreshReport();
     // The basis as the box shows it: "local" in the window's language.
@@ -134,6 +155,8 @@ class ChartWindow : public QWidget {
     QLabel* basisLabel_;
     QComboBox* basisChoice_;
     QComboBox* axisChoice_;
+    QPushButton* qualityButton_ = nullptr;
+    QMenu* qualityMenu_ = nullptr;
     QToolBar* viewBar_;
     QToolBar* exportBar_;
     std::shared_ptr<SeriesTime> time_ = std::make_shared<SeriesTime>();  // the series'

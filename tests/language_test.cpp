@@ -94,7 +94,8 @@ TEST(Language, EveryMessageHasFourCaptionsWithTheSameParts) {
         }
     }
     for (const std::span<const Caption> table :
-         {std::span<const Caption>(kCaptions), std::span<const Caption>(kChartTexts)}) {
+         {std::span<const Caption>(kCaptions), std::span<const Caption>(kChartTexts),
+          std::span<const Caption>(kQualityTexts)}) {
         for (const auto& c : table) {
             for (const auto& t : c.text) {
                 EXPECT_FALSE(t.empty()) << c.control;

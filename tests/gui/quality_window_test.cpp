@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "app/chartview.h"
+#include "app/chartwindow.h"
+#include "app/mainwindow.h"
+#include "app/qualitydialog.h"
+#include "app/qualityfile.h"
+#include "controls.h"
+#include "fakeservices.h"
+#include "lang/language.h"
+#include "qpath.h"
+#include "quality/settings.h"
+#include "support/fixtures.h"
+
+namespace {
+
+// Records every minute of 1.1.2024 from 0:00 on, the base reading's numbers as given (a pH
+// probe: hundredths), the temperature 23.1 °C; with an extension's reading where asked.
+std::string logOf(const std::vector<std::uint16_t>& values, bool ext = false) {
+    fx::Header h;
+    if (ext) {
+        h.extNr = "EXT-9";
+        h.extType = 0x32;
+        h.extScale = 1;
+    }
+    std::vector<fx::Rec> recs;
+    int m = 0;
+    for (const std::uint16_t v : values) {
+        fx::Rec r = fx::recordAt(1, m / 60, m % 60);
+        r.baseValue = v;
+        r.baseTemp = 231;
+        r.extValue = 1234;
+        recs.push_back(r);
+        ++m;
+    }
+    return fx::logFile(h, recs);
+}
+
+quality::Bounds b(std::int64_t low, std::int64_t high) {
+    return {low, high};
+}
+
+// Runs `step` once the next modal dialog is up (the dialog's exec() waits meanwhile).
+void whenDialogShows(const std::function<void(QualityDialog&)>& step) {
+    QTimer::singleShot(0, [step] {
+        auto* d = qobject_cast<QualityDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr) << "no quality dialog shown";
+        step(*d);
+        if (d->isVisible()) {
+            d->reject();
+        }
+    });
+}
+
+QLineEdit* field(QualityDialog& d, const char* name) {
+    return child<QLineEdit>(d, name);
+}
+
+QAction* qualityAction(ChartWindow& w, const char* name) {
+    for (QAction* a : w.qualityMenu()->actions()) {
+        if (a->objectName() == QLatin1String(name)) {
+            return a;
+        }
+    }
+    ADD_FAILURE() << "no action " << name;
+    return nullptr;
+}
+
+}  // namespace
+
+// What the dialog writes is a settings file the program reads back to the same settings.
+TEST(QualityFile, WrittenSettingsReadBackExactly) {
+    quality::Settings all;
+    auto& ph = all.quantities[0].emplace();
+    ph.range = quality::RangeTest{.fail = b(0, 14'000), .suspect = b(6'000, 9'500)};
+    ph.spike = quality::ThresholdTest{.fail = 1'000, .suspect = 300};
+    ph.rate = quality::ThresholdTest{.fail = std::nullopt, .suspect = 50};
+    ph.flat = quality::FlatTest{.fail = 30, .suspect = 10, .tolerance = 0};
+    all.quantities[1].emplace().range =
+        quality::RangeTest{.fail = b(-5'000, 45'000), .suspect = std::nullopt};
+    all.quantities[2].emplace().back = quality::BackTest{.fail = false, .suspect = true};
+    quality::Settings edges;
+    auto& ext = edges.quantities[3].emplace();
+    ext.range = quality::RangeTest{.fail = std::nullopt, .suspect = b(-1, 1)};
+    ext.spike = quality::ThresholdTest{.fail = 999'999'999'999'999, .suspect = std::nullopt};
+    ext.flat = quality::FlatTest{.fail = std::nullopt, .suspect = 10'000, .tolerance = 1};
+    edges.quantities[5].emplace().back = quality::BackTest{.fail = true, .suspect = true};
+    quality::Settings emptyTable;  // a table without tests is kept as a table
+    emptyTable.quantities[4].emplace();
+    for (const quality::Settings& s : {all, edges, emptyTable, quality::Settings{}}) {
+        const std::string text = settingsText(s);
+        EXPECT_EQ(quality::parseSettings(text, "x.toml"), s) << text;
+    }
+    EXPECT_EQ(settingsText(all),
+              "[base.value]\n"
+              "range = { suspect = [6, 9.5], fail = [0, 14] }\n"
+              "spike = { suspect = 0.3, fail = 1 }\n"
+              "rate = { suspect = 0.05 }\n"
+              "flat = { suspect = 10, fail = 30, tolerance = 0 }\n"
+              "\n"
+              "[base.temperature]\n"
+              "range = { fail = [-5, 45] }\n"
+              "\n"
+              "[base.counter]\n"
+              "back = { suspect = true }\n");
+}
+
+struct QualityWindow : ::testing::Test {
+    fx::TempDir dir;
+    FakeServices services;
+    ChartWindow w{nullptr, [] { return logger::CalendarFormat::Standard; }, services};
+
+    void open(const std::string& bytes) {
+        fx::writeFile(dir / "s.log", bytes);
+        w.setSeries({{dir / "s.log", "s.log"}});
+        w.resize(900, 600);
+        w.show();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(QualityWindow, ASettingsFileIsCheckedAgainstTheSeriesAndKept) {
+    open(logOf({700, 701, 702}));
+    fx::writeFile(dir / "good.toml",
+                  "[base.value]\nrange = { fail = [0, 14] }\n"
+                  "[extension.value]\nrange.fail = [0, 1]\n");
+    services.openAnswer = q(dir / "good.toml");
+    qualityAction(w, "OpenQuality")->trigger();
+    EXPECT_EQ(services.openFilters, QStringList{"Quality settings (*.toml)"});
+    ASSERT_TRUE(w.quality().has_value());
+    EXPECT_EQ(w.quality()->name, shown(dir / "good.toml").toStdString());
+    // The extension's table is for a quantity this series lacks: left out, and said.
+    EXPECT_FALSE(w.quality()->settings.quantities[3].has_value());
+    ASSERT_TRUE(w.quality()->settings.quantities[0].has_value());
+    ASSERT_EQ(services.errors.size(), 1);
+    EXPECT_TRUE(services.errors[0].contains("extension.value")) << services.errors[0].toStdString();
+    services.errors.clear();
+
+    // Refused files: the error box names the file and the key; the settings stay.
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"[base.value]\nspike = { warn = 1 }\n", "base.value.spike.warn"},
+        {"[base.value]\nrange = { fail = [0, 14], suspect = [-1, 9] }\n", "base.value.range"},
+        {"[base.value]\nrate = { suspect = 0.0001 }\n", "base.value.rate.suspect"},
+        {"[base.value\n", "line 1"},
+    };
+    for (const auto& [text, key] : refused) {
+        fx::writeFile(dir / "bad.toml", text);
+        EXPECT_FALSE(w.chooseQualityFile(q(dir / "bad.toml")));
+        ASSERT_EQ(services.errors.size(), 1) << text;
+        EXPECT_TRUE(services.errors[0].contains(shown(dir / "bad.toml")))
+            << services.errors[0].toStdString();
+        EXPECT_TRUE(services.errors[0].contains(QString::fromStdString(key)))
+            << services.errors[0].toStdString();
+        services.errors.clear();
+        EXPECT_EQ(w.quality()->name, shown(dir / "good.toml").toStdString());
+    }
+    EXPECT_FALSE(w.chooseQualityFile(q(dir / "missing.toml")));
+    ASSERT_EQ(services.errors.size(), 1);
+    EXPECT_TRUE(services.errors[0].contains(shown(dir / "missing.toml")));
+    services.errors.clear();
+
+    // A cancel changes nothing; "No quality control" ends them.
+    services.openAnswer.clear();
+    qualityAction(w, "OpenQuality")->trigger();
+    EXPECT_TRUE(w.quality().has_value());
+    qualityAction(w, "ClearQuality")->trigger();
+    EXPECT_FALSE(w.quality().has_value());
+    EXPECT_FALSE(qualityAction(w, "ClearQuality")->isEnabled());
+    EXPECT_TRUE(services.errors.isEmpty());
+}
+
+TEST_F(QualityWindow, TheDialogEditsTheTestsOfEachQuantityAndSavesThemAsAFile) {
+    open(logOf({700, 701, 702}, true));
+    services.exportAnswer = q(dir / "tests.toml");
+    whenDialogShows([&](QualityDialog& d) {
+        // One tab per quantity the series has: base and extension reading and temperature.
+        auto* tabs = child<QTabWidget>(d, "Quantities");
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(tabs->count(), 4);
+        EXPECT_EQ(d.findChild<QCheckBox*>("base.counter.back.suspect"), nullptr);
+        // A suspect range outside the fail range is refused, naming the key; the dialog stays.
+        field(d, "base.value.range.fail.low")->setText("0");
+        field(d, "base.value.range.fail.high")->setText("14");
+        field(d, "base.value.range.suspect.low")->setText("-1");
+        field(d, "base.value.range.suspect.high")->setText("9,5");
+        child<QPushButton>(d, "SaveQuality")->click();
+        ASSERT_EQ(services.errors.size(), 1);
+        EXPECT_TRUE(services.errors[0].contains("base.value.range")) << services.errors[0].toStdString();
+        EXPECT_TRUE(d.isVisible());
+        // A fourth decimal and half a pair likewise.
+        field(d, "base.value.range.suspect.low")->setText("6");
+        field(d, "base.value.spike.suspect")->setText("0.0005");
+        child<QPushButton>(d, "SaveQuality")->click();
+        ASSERT_EQ(services.errors.size(), 2);
+        EXPECT_TRUE(services.errors[1].contains("base.value.spike.suspect: a number with more "
+                                                "than three decimals"))
+            << services.errors[1].toStdString();
+        field(d, "base.value.spike.suspect")->setText("0.3");
+        field(d, "base.value.spike.fail")->setText("1");
+        field(d, "extension.temperature.range.fail.low")->setText("-5");
+        child<QPushButton>(d, "SaveQuality")->click();
+        ASSERT_EQ(services.errors.size(), 3);
+        EXPECT_TRUE(services.errors[2].contains("extension.temperature.range.fail"));
+        field(d, "extension.temperature.range.fail.high")->setText("45");
+        field(d, "base.value.flat.suspect")->setText("10");
+        field(d, "base.value.flat.tolerance")->setText("0.01");
+        child<QPushButton>(d, "SaveQuality")->click();
+        EXPECT_FALSE(d.isVisible());
+    });
+    qualityAction(w, "EditQuality")->trigger();
+    ASSERT_EQ(services.errors.size(), 3);
+    // Proposed beside the logger file, as a settings file.
+    EXPECT_EQ(services.exportProposals.back(), q(dir / "s_qc.toml"));
+    EXPECT_EQ(services.exportFilters.back(), "Quality settings (*.toml)");
+
+    quality::Settings expected;
+    auto& ph = expected.quantities[0].emplace();
+    ph.range = quality::RangeTest{.fail = b(0, 14'000), .suspect = b(6'000, 9'500)};
+    ph.spike = quality::ThresholdTest{.fail = 1'000, .suspect = 300};
+    ph.flat = quality::FlatTest{.fail = std::nullopt, .suspect = 10, .tolerance = 10};
+    expected.quantities[4].emplace().range =
+        quality::RangeTest{.fail = b(-5'000, 45'000), .suspect = std::nullopt};
+    // The file written reads back as the settings in force, which are the series' now.
+    EXPECT_EQ(quality::readSettings(dir / "tests.toml", "tests.toml"), expected);
+    ASSERT_TRUE(w.quality().has_value());
+    EXPECT_EQ(w.quality()->settings, expected);
+    EXPECT_EQ(w.quality()->name, shown(dir / "tests.toml").toStdString());
+
+    // Shown again, the dialog starts from them; a cancel of the name keeps it open and
+    // changes nothing.
+    services.exportAnswer.clear();
+    whenDialogShows([&](QualityDialog& d) {
+        EXPECT_EQ(field(d, "base.value.range.suspect.high")->text(), "9.5");
+        EXPECT_EQ(field(d, "base.value.flat.tolerance")->text(), "0.01");
+        EXPECT_EQ(field(d, "extension.temperature.range.fail.low")->text(), "-5");
+        EXPECT_EQ(d.settings(), expected);
+        field(d, "base.value.spike.fail")->clear();
+        child<QPushButton>(d, "SaveQuality")->click();
+        EXPECT_TRUE(d.isVisible());
+    });
+    qualityAction(w, "EditQuality")->trigger();
+    EXPECT_EQ(w.quality()->settings, expected);
+}
+
+TEST_F(QualityWindow, NoSettingsFileIsWrittenOverAFileOfTheSeries) {
+    open(logOf({700, 701}));
+    const std::string before = logOf({700, 701});
+    services.exportAnswer = q(dir / "s.log");
+    whenDialogShows([&](QualityDialog& d) {
+        field(d, "base.value.spike.fail")->setText("1");
+        child<QPushButton>(d, "SaveQuality")->click();
+        EXPECT_TRUE(d.isVisible());
+    });
+    qualityAction(w, "EditQuality")->trigger();
+    ASSERT_EQ(services.errors.size(), 1);
+    EXPECT_FALSE(w.quality().has_value());
+    EXPECT_EQ(fx::readFile(dir / "s.log"), before);
+}
+
+TEST_F(QualityWindow, TheCommandAndTheDialogSpeakTheWindowsLanguage) {
+    open(logOf({700, 701}));
+    w.setLanguage(language::German);
+    EXPECT_EQ(child<QPushButton>(w, "QualityControl")->text(), "Qualitätskontrolle…");
+    EXPECT_EQ(qualityAction(w, "EditQuality")->text(), "Prüfungen bearbeiten…");
+    whenDialogShows([&](QualityDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Qualitätsprüfungen");
+        EXPECT_EQ(child<QPushButton>(d, "SaveQuality")->text(), "Speichern…");
+    });
+    qualityAction(w, "EditQuality")->trigger();
+    w.setLanguage(language::English);
+    EXPECT_EQ(child<QPushButton>(w, "QualityControl")->text(), "Quality control…");
+}
+
+// The settings are the current series', with its time basis: the main window notes them and
+// Save's job carries them; another file opened starts without them.
+TEST(QualityMainWindow, TheSettingsBelongToTheCurrentSeries) {
+    FakeServices services;
+    MainWindow main(services);
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", logOf({700, 701, 702}));
+    fx::writeFile(dir / "b.log", logOf({700, 701, 702}));
+    fx::writeFile(dir / "qc.toml", "[base.value]\nrange = { fail = [0, 14] }\n");
+    main.show();
+    services.pickOpen(q(dir / "a.log"));
+    main.openClicked();
+    QApplication::processEvents();
+    auto* note = child<QLabel>(main, "qualityNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_FALSE(main.saveJob(q(dir / "out.csv")).quality.has_value());
+
+    child<QToolButton>(main, "chartButton")->click();
+    ChartWindow* chart = nullptr;
+    for (auto* t : QApplication::topLevelWidgets()) {
+        if (auto* c = qobject_cast<ChartWindow*>(t)) {
+            chart = c;
+        }
+    }
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(chart->chooseQualityFile(q(dir / "qc.toml")));
+    ASSERT_TRUE(main.quality().has_value());
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "Quality flags on");
+    EXPECT_TRUE(note->toolTip().contains(shown(dir / "qc.toml")));
+    // No control of the window moved for the note.
+    EXPECT_EQ(child<QWidget>(main, "conversionCaption")->geometry().top(), 224);
+    EXPECT_LE(note->geometry().bottom(), 223);
+    EXPECT_GE(note->geometry().top(), 202);
+    const convert::ConvertJob job = main.saveJob(q(dir / "out.csv"));
+    ASSERT_TRUE(job.quality.has_value());
+    EXPECT_EQ(*job.quality, main.quality()->settings);
+    main.germanFlagClicked();
+    EXPECT_EQ(note->text(), "Qualitätsflags an");
+    main.englishFlagClicked();
+
+    // The same series opened again, or another, starts without them.
+    services.pickOpen(q(dir / "b.log"));
+    main.openClicked();
+    QApplication::processEvents();
+    EXPECT_FALSE(main.quality().has_value());
+    EXPECT_FALSE(chart->quality().has_value());
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_FALSE(main.saveJob(q(dir / "out.csv")).quality.has_value());
+    chart->close();
+}
