@@ -202,6 +202,7 @@ void ChartWindow::setLanguage(int langIndex) {
     qualityActions[2]->setEnabled(time_->quality.has_value());
     view_->setTexts(text("gap"), text("back"), text("empty"), text("baseDevice"),
                     text("extensionDevice"), text("boundary"), text("conflict"));
+    view_->setFlagTexts(text("flagSuspect"), text("flagFail"));
     setWindowTitle(series_.empty() ? text("chart")
                                    : text("chart") + QStringLiteral(" [") +
                                          seriesCaption(series_, calendar_()) + QLatin1Char(']'));
@@ -402,10 +403,28 @@ void ChartWindow::load() {
             times.clockChecks = time_->clockChecks;
             times.utc = axisChoice_->currentIndex() == 1;
         }
-        auto d = std::make_unique<logger::ChartData>(logger::loadChart(*source, times));
+        // The flags in the same pass as the chart's data, the flags' own passes beside it.
+        std::unique_ptr<ChartFlags> flags;
+        if (time_->quality) {
+            quality::SeriesTiming timing;
+            if (!time_->basis.local()) {
+                timing.basis = time_->basis;
+                timing.clockChecks = time_->clockChecks;
+            }
+            flags = std::make_unique<ChartFlags>(
+                time_->quality->settings, quality::planOf(source->header()),
+                [series = series_] { return archive::openPass(series); }, timing);
+        }
+        auto d =
+            std::make_unique<logger::ChartData>(logger::loadChart(*source, times, flags.get()));
         protected_ = convert::sourcePaths(*source);
         view_->setData(nullptr);
         data_ = std::move(d);
+        tally_.reset();
+        if (flags) {
+            flags->close();
+            tally_ = flags->tally();
+        }
     } catch (const std::exception& e) {
         services_.showError(this, messageOf(e, lang_));
         return;

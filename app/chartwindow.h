@@ -17,6 +17,7 @@
 #include "archive/seriesref.h"
 #include "logger/chartdata.h"
 #include "logger/recordsource.h"
+#include "quality/flags.h"
 
 class ChartView;
 class WindowServices;
@@ -64,6 +65,7 @@ class ChartWindow : public QWidget {
     void exportPdf();
 
     const logger::ChartData* data() const { return data_.get(); }
+    const std::optional<quality::FlagTally>& tally() const { return tally_; }
     // The basis the chart is read in: the series', or the one chosen here since.
     const logger::TimeBasis& timeBasis() const { return time_->basis; }
     const std::vector<logger::ClockCheck>& clockChecks() const { return time_->clockChecks; }
@@ -140,6 +142,8 @@ class ChartWindow : public QWidget {
     std::vector<std::filesystem::path> protected_;
     bool stale_ = false;
     std::unique_ptr<logger::ChartData> data_;
+    // The flags' counts and stretches of data_, read with it; none without settings.
+    std::optional<quality::FlagTally> tally_;
     int lang_ = 0;
 
     ChartView* view_;

@@ -250,15 +250,16 @@ quality::Settings QualityDialog::settings() const {
         const Fields& f = *fields_[q];
         const std::string key(quality::quantityKey(q));
         quality::QuantityTests t;
-        const auto rangeSuspect = fieldBounds(f.rangeSuspectLow, f.rangeSuspectHigh, name_,
-                                              key + ".range.suspect");
+        const auto rangeSuspect =
+            fieldBounds(f.rangeSuspectLow, f.rangeSuspectHigh, name_, key + ".range.suspect");
         const auto rangeFail =
             fieldBounds(f.rangeFailLow, f.rangeFailHigh, name_, key + ".range.fail");
         if (rangeSuspect || rangeFail) {
             t.range = quality::RangeTest{.fail = rangeFail, .suspect = rangeSuspect};
         }
-        const auto threshold = [&](const QLineEdit* suspect, const QLineEdit* fail,
-                                   const std::string& test) -> std::optional<quality::ThresholdTest> {
+        const auto threshold =
+            [&](const QLineEdit* suspect, const QLineEdit* fail,
+                const std::string& test) -> std::optional<quality::ThresholdTest> {
             const auto sv = fieldThousandths(suspect, name_, key + "." + test + ".suspect");
             const auto fv = fieldThousandths(fail, name_, key + "." + test + ".fail");
             if (!sv && !fv) {

@@ -87,3 +87,13 @@ SeriesQuality qualityOfFile(const std::filesystem::path& path, const std::string
                             const logger::ColumnPlan& plan, std::vector<std::string>& warnings) {
     return {name, quality::forSeries(quality::readSettings(path, name), plan, name, warnings)};
 }
+
+std::array<std::uint16_t, 6> ChartFlags::next(const logger::LogRecord& r, bool conflict) {
+    const quality::RecordFlags& flags = pass_.next(r, conflict);
+    tally_.add(r, flags);
+    std::array<std::uint16_t, 6> out{};
+    for (std::size_t q = 0; q < out.size(); ++q) {
+        out[q] = chartFlag(flags[q]);
+    }
+    return out;
+}

@@ -10,7 +10,9 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "app/chartview.h"
 #include "app/chartwindow.h"
@@ -20,6 +22,7 @@
 #include "controls.h"
 #include "fakeservices.h"
 #include "lang/language.h"
+#include "logger/recordsource.h"
 #include "qpath.h"
 #include "quality/settings.h"
 #include "support/fixtures.h"
@@ -197,15 +200,17 @@ TEST_F(QualityWindow, TheDialogEditsTheTestsOfEachQuantityAndSavesThemAsAFile) {
         field(d, "base.value.range.suspect.high")->setText("9,5");
         child<QPushButton>(d, "SaveQuality")->click();
         ASSERT_EQ(services.errors.size(), 1);
-        EXPECT_TRUE(services.errors[0].contains("base.value.range")) << services.errors[0].toStdString();
+        EXPECT_TRUE(services.errors[0].contains("base.value.range"))
+            << services.errors[0].toStdString();
         EXPECT_TRUE(d.isVisible());
         // A fourth decimal and half a pair likewise.
         field(d, "base.value.range.suspect.low")->setText("6");
         field(d, "base.value.spike.suspect")->setText("0.0005");
         child<QPushButton>(d, "SaveQuality")->click();
         ASSERT_EQ(services.errors.size(), 2);
-        EXPECT_TRUE(services.errors[1].contains("base.value.spike.suspect: a number with more "
-                                                "than three decimals"))
+        EXPECT_TRUE(
+            services.errors[1].contains("base.value.spike.suspect: a number with more "
+                                        "than three decimals"))
             << services.errors[1].toStdString();
         field(d, "base.value.spike.suspect")->setText("0.3");
         field(d, "base.value.spike.fail")->setText("1");
@@ -334,4 +339,127 @@ TEST(QualityMainWindow, TheSettingsBelongToTheCurrentSeries) {
     EXPECT_FALSE(note->isVisible());
     EXPECT_FALSE(main.saveJob(q(dir / "out.csv")).quality.has_value());
     chart->close();
+}
+
+// --- The chart's marks and readout -----------------------------------------------------
+
+namespace {
+
+// A pH series with a small spike (7.4, record 2), a large one (9, record 5) and a value out
+// of range (15, record 8).
+const std::vector<std::uint16_t> kSpiky = {700, 700, 740, 700, 700, 900, 700, 700, 1500, 700};
+constexpr const char* kSpikySettings =
+    "[base.value]\n"
+    "range = { fail = [0, 14], suspect = [6, 9.5] }\n"
+    "spike = { suspect = 0.3, fail = 1 }\n";
+
+}  // namespace
+
+TEST_F(QualityWindow, FlaggedValuesAreMarkedInTheirPanesAndNamedInTheReadout) {
+    open(logOf(kSpiky, true));
+    ASSERT_NE(w.data(), nullptr);
+    EXPECT_TRUE(w.chart()->flagMarks().empty());
+    EXPECT_FALSE(w.chart()->legend().suspect);
+    fx::writeFile(dir / "qc.toml", std::string(kSpikySettings) +
+                                       "[extension.value]\nrange = { suspect = [2, 100] }\n");
+    ASSERT_TRUE(w.chooseQualityFile(q(dir / "qc.toml")));
+    QApplication::processEvents();
+    const logger::ChartData& d = *w.data();
+    ASSERT_EQ(d.series.size(), 4u);
+    // The base reading and the extension's are flagged; the temperatures have no test.
+    ASSERT_EQ(d.series[0].flags.size(), kSpiky.size());
+    EXPECT_TRUE(d.series[1].flags.empty());
+    ASSERT_EQ(d.series[2].flags.size(), kSpiky.size());
+    std::vector<std::string> texts;
+    for (const std::uint16_t f : d.series[0].flags) {
+        texts.push_back(quality::flagText(flagOfChart(f)));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"1", "1", "3 spike", "1", "1", "4 spike", "1", "1",
+                                               "4 range+spike", "1"}));
+    // 1.234 is outside the extension's suspect range throughout.
+    EXPECT_EQ(quality::flagText(flagOfChart(d.series[2].flags[0])), "3 range");
+
+    // The same flags as the check counts over the same series.
+    const auto opener = [this] { return logger::openSeries({{dir / "s.log", "s.log"}}); };
+    quality::FlagPass direct(w.quality()->settings, quality::planOf(opener()->header()), opener,
+                             {});
+    const auto source = opener();
+    const quality::FlagTally expected = quality::tallySeries(*source, direct);
+    ASSERT_TRUE(w.tally().has_value());
+    for (std::size_t q = 0; q < quality::kQuantities; ++q) {
+        EXPECT_EQ(w.tally()->counts(q).suspect, expected.counts(q).suspect) << q;
+        EXPECT_EQ(w.tally()->counts(q).fail, expected.counts(q).fail) << q;
+        EXPECT_EQ(w.tally()->stretches(q).size(), expected.stretches(q).size()) << q;
+    }
+
+    // Drawn: one mark per flagged value, suspect and fail each their own, in their panes.
+    w.chart()->repaint();
+    std::vector<std::tuple<std::size_t, std::size_t, int>> marks;
+    for (const auto& m : w.chart()->flagMarks()) {
+        marks.emplace_back(m.series, m.record, m.code);
+    }
+    std::vector<std::tuple<std::size_t, std::size_t, int>> want = {{0, 2, 3}, {0, 5, 4}, {0, 8, 4}};
+    for (std::size_t k = 0; k < kSpiky.size(); ++k) {
+        want.emplace_back(2, k, 3);
+    }
+    EXPECT_EQ(marks, want);
+    EXPECT_TRUE(w.chart()->legend().suspect);
+    EXPECT_TRUE(w.chart()->legend().fail);
+    // The marks sit on the values: the fail mark of record 8 is the highest point of its pane.
+    double top = 1e9;
+    for (const auto& m : w.chart()->flagMarks()) {
+        if (m.series == 0) {
+            top = std::min(top, m.at.y());
+        }
+    }
+    EXPECT_EQ(top, w.chart()->flagMarks()[2].at.y());
+
+    // The readout names the flag and its cause of the value under the cursor.
+    const int x8 = static_cast<int>(std::lround(w.chart()->xOfTime(d.drawn()[8])));
+    const QString readout = w.chart()->readoutAt(x8);
+    EXPECT_TRUE(readout.contains("pH (base): 15.000 [4 range+spike]")) << readout.toStdString();
+    EXPECT_TRUE(readout.contains("[3 range]")) << readout.toStdString();
+    const int x0 = static_cast<int>(std::lround(w.chart()->xOfTime(d.drawn()[0])));
+    EXPECT_TRUE(w.chart()->readoutAt(x0).contains("pH (base): 7.000 [1]"));
+
+    // Zoomed in, only the values in view are marked.
+    w.chart()->setRange(d.drawn()[4], d.drawn()[6]);
+    w.chart()->repaint();
+    bool five = false;
+    for (const auto& m : w.chart()->flagMarks()) {
+        EXPECT_GE(d.drawn()[m.record], w.chart()->rangeStart()) << m.record;
+        EXPECT_LE(d.drawn()[m.record], w.chart()->rangeEnd()) << m.record;
+        five = five || (m.series == 0 && m.record == 5);
+    }
+    EXPECT_TRUE(five);
+    EXPECT_LT(w.chart()->flagMarks().size(), want.size());
+
+    // Without settings the chart is as before: no flags, no marks.
+    w.clearQuality();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.data()->series[0].flags.empty());
+    w.chart()->repaint();
+    EXPECT_TRUE(w.chart()->flagMarks().empty());
+    EXPECT_FALSE(w.chart()->legend().fail);
+    EXPECT_FALSE(w.chart()->readoutAt(x8).contains("["));
+}
+
+// In a time basis the flags read the instants: the step of a zone's summer time is no gap.
+TEST_F(QualityWindow, TheFlagsFollowTheSeriesTimeBasis) {
+    open(logOf({700, 700, 900, 700}));
+    fx::writeFile(dir / "qc.toml", "[base.value]\nrate = { fail = 1 }\n");
+    ASSERT_TRUE(w.chooseQualityFile(q(dir / "qc.toml")));
+    QApplication::processEvents();
+    const auto texts = [this] {
+        std::vector<std::string> t;
+        for (const std::uint16_t f : w.data()->series[0].flags) {
+            t.push_back(quality::flagText(flagOfChart(f)));
+        }
+        return t;
+    };
+    EXPECT_EQ(texts(), (std::vector<std::string>{"2", "1", "4 rate", "4 rate"}));
+    ASSERT_TRUE(w.chooseBasis("UTC"));
+    QApplication::processEvents();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"2", "1", "4 rate", "4 rate"}));
+    EXPECT_TRUE(w.quality().has_value());
 }
