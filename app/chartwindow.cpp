@@ -611,6 +611,10 @@ QByteArray ChartWindow::pdfBytes() const {
     if (view_->zoomed()) {
         in.zoom = std::make_pair(view_->rangeStart(), view_->rangeEnd());
     }
+    if (tally_ && time_->quality) {
+        in.tally = &*tally_;
+        in.qualityName = QString::fromStdString(time_->quality->name);
+    }
     return reportPdf(in);
 }
 

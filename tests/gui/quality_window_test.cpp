@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <cmath>
 #include <functional>
+#include <regex>
 #include <tuple>
 
 #include "app/chartview.h"
@@ -19,6 +20,7 @@
 #include "app/mainwindow.h"
 #include "app/qualitydialog.h"
 #include "app/qualityfile.h"
+#include "clirun.h"
 #include "controls.h"
 #include "fakeservices.h"
 #include "lang/language.h"
@@ -462,4 +464,110 @@ TEST_F(QualityWindow, TheFlagsFollowTheSeriesTimeBasis) {
     QApplication::processEvents();
     EXPECT_EQ(texts(), (std::vector<std::string>{"2", "1", "4 rate", "4 rate"}));
     EXPECT_TRUE(w.quality().has_value());
+}
+
+// --- The report ---------------------------------------------------------------------------
+
+namespace {
+
+std::string pdfText(const fx::TempDir& dir, const std::string& name) {
+    const CliRun r = runProgram("pdftotext", dir, {"-layout", name, "-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // pdftotext may give "fl" as its ligature.
+    return std::regex_replace(r.out, std::regex("\xEF\xAC\x82"), "fl");
+}
+
+std::size_t occurrences(const std::string& text, const std::string& word) {
+    std::size_t n = 0;
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// What a flagged report of the spiky series says, read back by a PDF reader: the counts on
+// page 1 (the check's count line's figures), the legend of the marks, the stretches listed.
+void expectFlaggedReport(const std::string& text, const std::string& name) {
+    EXPECT_NE(text.find("Quality flags (" + name + ")"), std::string::npos) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(pH \(base\) +7 +1 +2 +0)"))) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(Good +Suspect +Fail +Not evaluated)")))
+        << text;
+    // The legend of the whole period's chart names both marks, beside the table's heading.
+    EXPECT_GE(occurrences(text, "Suspect"), 2u) << text;
+    EXPECT_GE(occurrences(text, "Fail"), 2u) << text;
+    EXPECT_NE(text.find("Flagged stretches"), std::string::npos) << text;
+    for (const char* row :
+         {R"(1\.1\.2024 0:02 +1\.1\.2024 0:02 +pH \(base\): 3 spike \(1\))",
+          R"(1\.1\.2024 0:05 +1\.1\.2024 0:05 +pH \(base\): 4 spike \(1\))",
+          R"(1\.1\.2024 0:08 +1\.1\.2024 0:08 +pH \(base\): 4 range\+spike \(1\))"}) {
+        EXPECT_TRUE(std::regex_search(text, std::regex(row))) << row << "\n" << text;
+    }
+}
+
+}  // namespace
+
+TEST_F(QualityWindow, TheReportGivesTheCountsTheMarksAndTheFlaggedStretches) {
+    open(logOf(kSpiky));
+    const auto save = [this](const char* name) {
+        const QByteArray pdf = w.pdfBytes();
+        fx::writeFile(dir / name,
+                      std::string(pdf.constData(), static_cast<std::size_t>(pdf.size())));
+        return pdfText(dir, name);
+    };
+    const std::string plain = save("plain.pdf");
+    EXPECT_EQ(plain.find("Quality flags"), std::string::npos);
+    EXPECT_EQ(plain.find("Suspect"), std::string::npos);
+
+    fx::writeFile(dir / "qc.toml", kSpikySettings);
+    ASSERT_TRUE(w.chooseQualityFile(q(dir / "qc.toml")));
+    QApplication::processEvents();
+    expectFlaggedReport(save("flagged.pdf"), shown(dir / "qc.toml").toStdString());
+
+    // Nothing flagged: said on page 1, and no list pages for it.
+    fx::writeFile(dir / "calm.toml", "[base.value]\nrange.fail = [0, 100]\n");
+    ASSERT_TRUE(w.chooseQualityFile(q(dir / "calm.toml")));
+    QApplication::processEvents();
+    const std::string calm = save("calm.pdf");
+    EXPECT_NE(calm.find("No value flagged suspect or fail"), std::string::npos) << calm;
+    EXPECT_EQ(calm.find("Flagged stretches"), std::string::npos) << calm;
+    EXPECT_TRUE(std::regex_search(calm, std::regex(R"(pH \(base\) +10 +0 +0 +0)"))) << calm;
+}
+
+TEST(QualityReportCommand, QcFlagsTheReportAndARefusedFileIsAUsageError) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "run without a display on Linux";
+    }
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", logOf(kSpiky));
+    fx::writeFile(dir / "qc.toml", kSpikySettings);
+    const std::string noDisplay =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR";
+    CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir,
+                          {"--report", "a.pdf", "--qc", "qc.toml", "--language", "en", "a.log"},
+                          noDisplay);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    expectFlaggedReport(pdfText(dir, "a.pdf"), "qc.toml");
+
+    // Refused: exit 2, the file and the key named, nothing written.
+    fx::writeFile(dir / "bad.toml", "[base.value]\nspike = { suspect = 2, fail = 1 }\n");
+    r = runProgram(QUILLOGNT_WINDOW_BIN, dir, {"--report", "b.pdf", "--qc", "bad.toml", "a.log"},
+                   noDisplay);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("\"bad.toml\": base.value.spike: suspect above fail"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "b.pdf"));
+    r = runProgram(QUILLOGNT_WINDOW_BIN, dir,
+                   {"--report", "b.pdf", "--qc", "missing.toml", "a.log"}, noDisplay);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing.toml"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "b.pdf"));
+    // A table for a quantity the file lacks is left out with a warning; the report is made.
+    fx::writeFile(dir / "ext.toml",
+                  std::string(kSpikySettings) + "[extension.value]\nrange.fail = [0, 1]\n");
+    r = runProgram(QUILLOGNT_WINDOW_BIN, dir, {"--report", "c.pdf", "--qc", "ext.toml", "a.log"},
+                   noDisplay);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("extension.value"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "c.pdf"));
 }
