@@ -286,6 +286,21 @@ TEST_F(QualityWindow, TheCommandAndTheDialogSpeakTheWindowsLanguage) {
         EXPECT_EQ(child<QPushButton>(d, "SaveQuality")->text(), "Speichern…");
     });
     qualityAction(w, "EditQuality")->trigger();
+    // A refusal in the window's language, the file and the key as given.
+    const std::vector<std::pair<std::string, std::string>> refusals = {
+        {"[base.value]\nspike = { warn = 1 }\n", ": base.value.spike.warn: unbekannter Schlüssel"},
+        {"[base.value]\nflat = { suspect = 0 }\n",
+         ": base.value.flat.suspect: eine ganze Zahl von Datensätzen von 1 bis 10000 erwartet"},
+        {"[base.value]\nrange = { fail = [2, 1] }\n", ": base.value.range.fail: unten über oben"},
+    };
+    for (const auto& [settings, said] : refusals) {
+        fx::writeFile(dir / "bad.toml", settings);
+        services.errors.clear();
+        EXPECT_FALSE(w.chooseQualityFile(q(dir / "bad.toml")));
+        ASSERT_EQ(services.errors.size(), 1);
+        EXPECT_EQ(services.errors[0],
+                  "\"" + shown(dir / "bad.toml") + "\"" + QString::fromStdString(said));
+    }
     w.setLanguage(language::English);
     EXPECT_EQ(child<QPushButton>(w, "QualityControl")->text(), "Quality control…");
 }
