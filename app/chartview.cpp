@@ -371,7 +371,6 @@ void ChartView::drawPane(QPainter& p, const Frame& f, std::size_t i) {
         drawLines(p, run, i, f.w, xOf, yOf);
     }
     drawConflicts(p, s, xOf, yOf);
-    drawFlags(p, i, f, yOf);
     if (hover_ >= 0) {
         const double hx = f.xOf(data_->drawn()[static_cast<std::size_t>(hover_)]);
         p.setRenderHint(QPainter::Antialiasing, true);
@@ -379,6 +378,8 @@ void ChartView::drawPane(QPainter& p, const Frame& f, std::size_t i) {
         p.drawEllipse(QPointF(hx, yOf(s.numbers[static_cast<std::size_t>(hover_)])), 3, 3);
         p.setBrush(Qt::NoBrush);
     }
+    // Over the hovered record's dot, so the value under the cursor still shows its flag.
+    drawFlags(p, i, f, yOf);
     p.restore();
 }
 
@@ -595,6 +596,7 @@ void ChartView::drawFlags(QPainter& p, std::size_t i, const Frame& f,
     }
     const logger::Series& s = data_->series[i];
     const std::vector<logger::Minutes>& drawn = data_->drawn();
+    p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     // The last column given a mark of each kind and the value it marked.
     std::array<int, 2> lastColumn = {-1, -1};
@@ -626,7 +628,7 @@ void ChartView::drawFlags(QPainter& p, std::size_t i, const Frame& f,
         }
         flagMarks_.push_back({i, k, code, at});
     }
-    p.setBrush(Qt::NoBrush);
+    p.restore();
 }
 
 // A join's conflicting records: marks of their own, joined to nothing.

@@ -3,9 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -436,6 +439,18 @@ TEST_F(QualityWindow, FlaggedValuesAreMarkedInTheirPanesAndNamedInTheReadout) {
     const QString readout = w.chart()->readoutAt(x8);
     EXPECT_TRUE(readout.contains("pH (base): 15.000 [4 range+spike]")) << readout.toStdString();
     EXPECT_TRUE(readout.contains("[3 range]")) << readout.toStdString();
+    // Hovered, the failed value still shows its own mark over the readout's dot.
+    QMouseEvent move(QEvent::MouseMove, QPointF(x8, 50), w.chart()->mapToGlobal(QPointF(x8, 50)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.chart(), &move);
+    QImage image(w.chart()->size(), QImage::Format_RGB32);
+    {
+        QPainter p(&image);
+        w.chart()->render(p, image.size());
+    }
+    const auto& fail = w.chart()->flagMarks()[2];
+    ASSERT_EQ(fail.record, 8u);
+    EXPECT_EQ(image.pixelColor(fail.at.toPoint()), QColor(0xD0, 0x10, 0x10));
     const int x0 = static_cast<int>(std::lround(w.chart()->xOfTime(d.drawn()[0])));
     EXPECT_TRUE(w.chart()->readoutAt(x0).contains("pH (base): 7.000 [1]"));
 
