@@ -346,9 +346,16 @@ TEST(QualityMainWindow, TheSettingsBelongToTheCurrentSeries) {
     const convert::ConvertJob job = main.saveJob(q(dir / "out.csv"));
     ASSERT_TRUE(job.quality.has_value());
     EXPECT_EQ(*job.quality, main.quality()->settings);
-    main.germanFlagClicked();
-    EXPECT_EQ(note->text(), "Qualitätsflags an");
-    main.englishFlagClicked();
+    // In every language whole in its room.
+    for (const auto& [flag, said] : std::vector<std::pair<void (MainWindow::*)(), QString>>{
+             {&MainWindow::germanFlagClicked, "Qualitätsflags an"},
+             {&MainWindow::frenchFlagClicked, "Contrôle qualité"},
+             {&MainWindow::spanishFlagClicked, "Control de calidad"},
+             {&MainWindow::englishFlagClicked, "Quality flags on"}}) {
+        (main.*flag)();
+        EXPECT_EQ(note->text(), said);
+        EXPECT_LE(note->fontMetrics().horizontalAdvance(said), note->width()) << said.toStdString();
+    }
 
     // The same series opened again, or another, starts without them.
     services.pickOpen(q(dir / "b.log"));
