@@ -438,15 +438,21 @@ QString ChartWindow::reportText() const {
     if (!data_) {
         return {};
     }
+    std::string report;
     if (data_->utc) {
-        return QString::fromStdString(utcCheckText());
+        report = utcCheckText();
+    } else if (data_->join) {
+        report = logger::joinReport(*data_->join, data_->check, calendar_(), true);
+    } else {
+        report = logger::checkReport(platform::pathText(series_.files()->front().path),
+                                     data_->check, calendar_(), true);
     }
-    if (data_->join) {
-        return QString::fromStdString(
-            logger::joinReport(*data_->join, data_->check, calendar_(), true));
+    // With quality settings the check ends with their lines, as `--check --qc` writes them.
+    if (tally_ && time_->quality) {
+        report = quality::withQualityLines(
+            report, quality::checkLines(time_->quality->name, *tally_, calendar_()));
     }
-    return QString::fromStdString(logger::checkReport(
-        platform::pathText(series_.files()->front().path), data_->check, calendar_(), true));
+    return QString::fromStdString(report);
 }
 
 std::string ChartWindow::utcCheckText() const {

@@ -82,8 +82,10 @@ struct Drawn {
     QString series;
     // The files named, their wildcards expanded.
     std::vector<std::string> inputs;
-    // With --qc: the flags' counts and stretches (the chart data carries the flags).
+    // With quality settings: the flags' counts and stretches (the chart data carries the
+    // flags), and the settings' name.
     std::optional<quality::FlagTally> tally;
+    std::string qualityName;
 };
 
 // The settings of --qc as the report reads them: checked before any work, a refusal a
@@ -116,6 +118,7 @@ void loadFlagged(Drawn& d, logger::RecordSource& source, const logger::ChartTime
     d.data = logger::loadChart(source, times, &flags);
     flags.close();
     d.tally = flags.tally();
+    d.qualityName = quality->name;
 }
 
 // Several files are the downloads of one station, joined into one series. A name with
@@ -151,6 +154,14 @@ Drawn fromFiles(const std::vector<std::string>& given, const logger::ChartTimes&
     return d;
 }
 
+// The quality settings the archive keeps for a series, read as --qc reads a file. Where an
+// archive series' stored settings are taken for its report: the archive does not hand them
+// on with SeriesInfo yet, so until it does a series brings none.
+std::optional<QualityChoice> storedQuality(const archive::SeriesInfo& series) {
+    (void)series;
+    return std::nullopt;
+}
+
 Drawn fromArchive(const std::string& given, const options::SeriesChoice& choice,
                   logger::CalendarFormat calendar, const logger::ChartTimes& times,
                   const std::optional<QualityChoice>& quality) {
@@ -182,7 +193,9 @@ Drawn fromArchive(const std::string& given, const options::SeriesChoice& choice,
                 "\" is kept in the logger's own times (basis local): "
                 "give --time-basis, or set its basis with quillognt-archive basis");
     }
-    loadFlagged(d, *source, chosen, quality,
+    // --qc, else the settings the archive keeps for the series.
+    const std::optional<QualityChoice> flagging = quality ? quality : storedQuality(s);
+    loadFlagged(d, *source, chosen, flagging,
                 [&a, &s, &period] { return a->openSeries(s.id, period); });
     d.sources = convert::sourcePaths(*source);
     d.series = archiveCaption(series, calendar);
@@ -340,7 +353,7 @@ int writeReport(const ReportOptions& o, const std::optional<QualityChoice>& qual
         ReportInput in = reportInputOf(drawn, o);
         if (drawn.tally) {
             in.tally = &*drawn.tally;
-            in.qualityName = QString::fromStdString(quality->name);
+            in.qualityName = QString::fromStdString(drawn.qualityName);
         }
         const QByteArray pdf = reportPdf(in);
         const auto target = platform::os::pathFromUtf8(o.output);

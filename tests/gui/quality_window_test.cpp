@@ -473,6 +473,20 @@ TEST_F(QualityWindow, FlaggedValuesAreMarkedInTheirPanesAndNamedInTheReadout) {
     EXPECT_TRUE(five);
     EXPECT_LT(w.chart()->flagMarks().size(), want.size());
 
+    // The check under the chart ends with the quality lines, as `--check --qc` writes them.
+    const std::string check = w.reportText().toStdString();
+    const std::string lines = "qc: " + shown(dir / "qc.toml").toStdString() +
+                              "\n"
+                              "qc base value: 7 good, 1 suspect, 2 fail, 0 not evaluated\n"
+                              "qc extension value: 0 good, 10 suspect, 0 fail, 0 not evaluated\n"
+                              "flagged: 1.1.2024 0:02 -> 1.1.2024 0:02 base value 3 spike (1)\n";
+    EXPECT_NE(check.find(lines), std::string::npos) << check;
+    EXPECT_NE(check.find("flagged: 1.1.2024 0:08 -> 1.1.2024 0:08 base value 4 range+spike (1)\n"
+                         "flagged: 1.1.2024 0:00 -> 1.1.2024 0:09 extension value 3 range (10)\n"
+                         "\n"),
+              std::string::npos)
+        << check;
+
     // Without settings the chart is as before: no flags, no marks.
     w.clearQuality();
     QApplication::processEvents();
@@ -481,6 +495,7 @@ TEST_F(QualityWindow, FlaggedValuesAreMarkedInTheirPanesAndNamedInTheReadout) {
     EXPECT_TRUE(w.chart()->flagMarks().empty());
     EXPECT_FALSE(w.chart()->legend().fail);
     EXPECT_FALSE(w.chart()->readoutAt(x8).contains("["));
+    EXPECT_EQ(w.reportText().toStdString().find("qc"), std::string::npos);
 }
 
 // In a time basis the flags read the instants: the step of a zone's summer time is no gap.
@@ -599,6 +614,15 @@ TEST(QualityReportCommand, QcFlagsTheReportAndARefusedFileIsAUsageError) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("missing.toml"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "b.pdf"));
+    // A series of the archive is flagged alike, the flags' passes over the archive's series.
+    ASSERT_EQ(
+        runProgram(QUILLOGNT_ARCHIVE_BIN, dir, {"--db", "st.sqlite", "import", "a.log"}).status, 0);
+    r = runProgram(QUILLOGNT_WINDOW_BIN, dir,
+                   {"--report", "archive.pdf", "--qc", "qc.toml", "--language", "en", "--archive",
+                    "st.sqlite", "--station", "12345-67"},
+                   noDisplay);
+    ASSERT_EQ(r.status, 0) << r.err;
+    expectFlaggedReport(pdfText(dir, "archive.pdf"), "qc.toml");
     // A table for a quantity the file lacks is left out with a warning; the report is made.
     fx::writeFile(dir / "ext.toml",
                   std::string(kSpikySettings) + "[extension.value]\nrange.fail = [0, 1]\n");
