@@ -436,9 +436,16 @@ ChartView::Legend ChartView::legend() const {
     l.boundary = std::any_of(boundaries_.begin(), boundaries_.end(), inView);
     l.conflict = std::any_of(conflictTimes_.begin(), conflictTimes_.end(), inView);
     for (std::size_t i = 0; i < flagged_.size(); ++i) {
+        const logger::Series& s = data_->series[i];
         for (const std::size_t k : flagged_[i]) {
             if (inView(data_->drawn()[k])) {
-                (flagOfChart(data_->series[i].flags[k]).code == 4 ? l.fail : l.suspect) = true;
+                (flagOfChart(s.flags[k]).code == 4 ? l.fail : l.suspect) = true;
+            }
+        }
+        for (std::size_t k = 0; k < s.conflictFlags.size() && k < conflictTimes_.size(); ++k) {
+            const std::uint8_t code = flagOfChart(s.conflictFlags[k]).code;
+            if ((code == 3 || code == 4) && inView(conflictTimes_[k])) {
+                (code == 4 ? l.fail : l.suspect) = true;
             }
         }
     }
@@ -591,10 +598,21 @@ void ChartView::drawLines(QPainter& p, const ReducedRun& run, std::size_t series
 // and one mark says what a thousand on top of each other would.
 void ChartView::drawFlags(QPainter& p, std::size_t i, const Frame& f,
                           const std::function<double(std::int32_t)>& yOf) {
-    if (i >= flagged_.size() || flagged_[i].empty()) {
+    if (i >= flagged_.size()) {
         return;
     }
     const logger::Series& s = data_->series[i];
+    const auto mark = [&](const QPointF& at, std::uint8_t code) {
+        if (code == 4) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(kFail);
+            p.drawRect(QRectF(at - QPointF(3, 3), QSizeF(6, 6)));
+        } else {
+            p.setPen(QPen(kSuspect, 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(at, 3.5, 3.5);
+        }
+    };
     const std::vector<logger::Minutes>& drawn = data_->drawn();
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -617,16 +635,18 @@ void ChartView::drawFlags(QPainter& p, std::size_t i, const Frame& f,
         }
         lastColumn[kind] = column;
         lastRow[kind] = row;
-        if (code == 4) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(kFail);
-            p.drawRect(QRectF(at - QPointF(3, 3), QSizeF(6, 6)));
-        } else {
-            p.setPen(QPen(kSuspect, 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(at, 3.5, 3.5);
+        mark(at, code);
+        flagMarks_.push_back({i, k, code, at, false});
+    }
+    // A join's conflicting records have the range test only; flagged, their × gets a mark.
+    for (std::size_t k = 0; k < s.conflictFlags.size() && k < conflictTimes_.size(); ++k) {
+        const double t = conflictTimes_[k];
+        const std::uint8_t code = flagOfChart(s.conflictFlags[k]).code;
+        if ((code == 3 || code == 4) && t >= range_.start() && t <= range_.end()) {
+            const QPointF at(f.xOf(t), yOf(s.conflictNumbers[k]));
+            mark(at, code);
+            flagMarks_.push_back({i, k, code, at, true});
         }
-        flagMarks_.push_back({i, k, code, at});
     }
     p.restore();
 }

@@ -73,13 +73,15 @@ class ChartView : public QWidget {
         bool suspect = false;  // a value flagged 3, 4
         bool fail = false;
     };
-    // The marks of flagged values the last rendering drew: pane (series), record, flag code
-    // and the mark's centre. At most one mark of each code per pixel column and pane.
+    // The marks of flagged values the last rendering drew: pane (series), record (a placed
+    // record's index, or a conflict's), flag code and the mark's centre. At most one mark of
+    // each code per pixel column and pane for the placed records.
     struct FlagMark {
         std::size_t series = 0;
         std::size_t record = 0;
         std::uint8_t code = 0;
         QPointF at;
+        bool conflict = false;
     };
     const std::vector<FlagMark>& flagMarks() const { return flagMarks_; }
     Legend legend() const;

@@ -632,3 +632,32 @@ TEST(QualityReportCommand, QcFlagsTheReportAndARefusedFileIsAUsageError) {
     EXPECT_NE(r.err.find("extension.value"), std::string::npos) << r.err;
     EXPECT_TRUE(std::filesystem::exists(dir / "c.pdf"));
 }
+
+// A join's conflicting record stands out of the time sequence and gets the range test only:
+// flagged, its mark goes on its ×.
+TEST_F(QualityWindow, AFlaggedConflictOfAJoinIsMarked) {
+    fx::writeFile(dir / "a.log", logOf({700, 700, 700, 700, 700}));
+    fx::writeFile(dir / "b.log", logOf({700, 700, 1500, 700, 700}));
+    w.setSeries(
+        std::vector<logger::SourceFile>{{dir / "a.log", "a.log"}, {dir / "b.log", "b.log"}});
+    w.resize(900, 600);
+    w.show();
+    QApplication::processEvents();
+    fx::writeFile(dir / "qc.toml", "[base.value]\nrange.fail = [0, 14]\nspike.fail = 0.1\n");
+    ASSERT_TRUE(w.chooseQualityFile(q(dir / "qc.toml")));
+    QApplication::processEvents();
+    const logger::ChartData& d = *w.data();
+    ASSERT_EQ(d.conflictTimes.size(), 1u);
+    ASSERT_EQ(d.series[0].conflictFlags.size(), 1u);
+    EXPECT_EQ(quality::flagText(flagOfChart(d.series[0].conflictFlags[0])), "4 range");
+    // The placed records are flat: no spike, nothing flagged among them.
+    for (const std::uint16_t f : d.series[0].flags) {
+        EXPECT_NE(flagOfChart(f).code, 4);
+    }
+    w.chart()->repaint();
+    ASSERT_EQ(w.chart()->flagMarks().size(), 1u);
+    EXPECT_TRUE(w.chart()->flagMarks()[0].conflict);
+    EXPECT_EQ(w.chart()->flagMarks()[0].code, 4);
+    EXPECT_TRUE(w.chart()->legend().fail);
+    EXPECT_TRUE(w.chart()->legend().conflict);
+}
