@@ -8,6 +8,8 @@
 #include <limits>
 #include <span>
 
+#include "app/qualityfile.h"
+
 namespace {
 
 const QColor kLine{0x1F, 0x5F, 0xBF};
@@ -15,6 +17,9 @@ const QColor kGapShade{0xF5, 0xB0, 0x41, 0x60};
 const QColor kBoundary{0x2E, 0x8B, 0x57};
 const QColor kBack{0xC0, 0x20, 0x20};
 const QColor kConflict{0x8E, 0x24, 0xAA};
+// The quality flags' marks: a hollow orange circle for suspect, a filled red square for fail.
+const QColor kSuspect{0xE6, 0x7E, 0x00};
+const QColor kFail{0xD0, 0x10, 0x10};
 const QColor kGrid{0xE2, 0xE6, 0xEC};
 const QColor kFrame{0x80, 0x88, 0x94};
 
@@ -36,6 +41,8 @@ void ChartView::setData(const logger::ChartData* data) {
     data_ = data;
     reducedColumns_ = -1;
     hover_ = -1;
+    flagged_.clear();
+    flagMarks_.clear();
     if (data_ == nullptr) {
         range_ = {};
         nearest_ = {};
@@ -69,7 +76,23 @@ void ChartView::setData(const logger::ChartData* data) {
         for (const logger::Minutes t : data_->conflictTimes) {
             conflictTimes_.push_back(at(t));
         }
+        flagged_.resize(data_->series.size());
+        for (std::size_t i = 0; i < data_->series.size(); ++i) {
+            const auto& flags = data_->series[i].flags;
+            for (std::size_t k = 0; k < flags.size(); ++k) {
+                const std::uint8_t code = flagOfChart(flags[k]).code;
+                if (code == 3 || code == 4) {
+                    flagged_[i].push_back(k);
+                }
+            }
+        }
     }
+    update();
+}
+
+void ChartView::setFlagTexts(const QString& suspect, const QString& fail) {
+    suspectText_ = suspect;
+    failText_ = fail;
     update();
 }
 
@@ -207,6 +230,7 @@ void ChartView::render(QPainter& p, QSize size) {
     // Digits grouped the way that goes with the separator: "1,000.5", "1.000,5", else
     // with a narrow no-break space.
     groupStd_ = decimalStd_ == "." ? "," : decimalStd_ == "," ? "." : "\u202F";
+    flagMarks_.clear();
     const Frame f{.w = std::max(1, size.width() - kLeft - kRight),
                   .plotBottom = size.height() - kAxis,
                   .paneHeight = static_cast<double>(size.height() - kAxis - kTop) / panes,
@@ -354,6 +378,8 @@ void ChartView::drawPane(QPainter& p, const Frame& f, std::size_t i) {
         p.drawEllipse(QPointF(hx, yOf(s.numbers[static_cast<std::size_t>(hover_)])), 3, 3);
         p.setBrush(Qt::NoBrush);
     }
+    // Over the hovered record's dot, so the value under the cursor still shows its flag.
+    drawFlags(p, i, f, yOf);
     p.restore();
 }
 
@@ -409,6 +435,20 @@ ChartView::Legend ChartView::legend() const {
     l.back = std::any_of(backs_.begin(), backs_.end(), [&](const auto& b) { return inView(b.to); });
     l.boundary = std::any_of(boundaries_.begin(), boundaries_.end(), inView);
     l.conflict = std::any_of(conflictTimes_.begin(), conflictTimes_.end(), inView);
+    for (std::size_t i = 0; i < flagged_.size(); ++i) {
+        const logger::Series& s = data_->series[i];
+        for (const std::size_t k : flagged_[i]) {
+            if (inView(data_->drawn()[k])) {
+                (flagOfChart(s.flags[k]).code == 4 ? l.fail : l.suspect) = true;
+            }
+        }
+        for (std::size_t k = 0; k < s.conflictFlags.size() && k < conflictTimes_.size(); ++k) {
+            const std::uint8_t code = flagOfChart(s.conflictFlags[k]).code;
+            if ((code == 3 || code == 4) && inView(conflictTimes_[k])) {
+                (code == 4 ? l.fail : l.suspect) = true;
+            }
+        }
+    }
     return l;
 }
 
@@ -439,6 +479,19 @@ void ChartView::drawLegend(QPainter& p, const QFontMetrics& fm, int w, int ly) c
         p.setPen(QPen(kConflict, 1.5));
         p.drawLine(at + QPointF(-3, -3), at + QPointF(3, 3));
         p.drawLine(at + QPointF(-3, 3), at + QPointF(3, -3));
+    }
+    if (l.fail) {
+        const double x = entry(failText_) + 6;
+        p.setPen(Qt::NoPen);
+        p.setBrush(kFail);
+        p.drawRect(QRectF(x - 3, ly + fm.height() / 2.0 - 3, 6, 6));
+        p.setBrush(Qt::NoBrush);
+    }
+    if (l.suspect) {
+        const double x = entry(suspectText_) + 6;
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(kSuspect, 1.5));
+        p.drawEllipse(QPointF(x, ly + fm.height() / 2.0), 3.5, 3.5);
     }
     if (l.boundary) {
         const double x = entry(boundaryText_) + 6;
@@ -540,6 +593,64 @@ void ChartView::drawLines(QPainter& p, const ReducedRun& run, std::size_t series
     p.setBrush(Qt::NoBrush);
 }
 
+// Flagged values: a mark on the value, suspect and fail each their own, drawn over the line.
+// One mark of a kind per pixel column: a column holds a million records of a long series,
+// and one mark says what a thousand on top of each other would.
+void ChartView::drawFlags(QPainter& p, std::size_t i, const Frame& f,
+                          const std::function<double(std::int32_t)>& yOf) {
+    if (i >= flagged_.size()) {
+        return;
+    }
+    const logger::Series& s = data_->series[i];
+    const auto mark = [&](const QPointF& at, std::uint8_t code) {
+        if (code == 4) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(kFail);
+            p.drawRect(QRectF(at - QPointF(3, 3), QSizeF(6, 6)));
+        } else {
+            p.setPen(QPen(kSuspect, 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(at, 3.5, 3.5);
+        }
+    };
+    const std::vector<logger::Minutes>& drawn = data_->drawn();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    // The last column given a mark of each kind and the value it marked.
+    std::array<int, 2> lastColumn = {-1, -1};
+    std::array<int, 2> lastRow = {0, 0};
+    for (const std::size_t k : flagged_[i]) {
+        const double t = drawn[k];
+        if (t < range_.start() || t > range_.end()) {
+            continue;
+        }
+        const std::uint8_t code = flagOfChart(s.flags[k]).code;
+        const std::size_t kind = code == 4 ? 1 : 0;
+        const double x = f.xOf(t);
+        const int column = static_cast<int>(std::floor(x));
+        const QPointF at(x, yOf(s.numbers[k]));
+        const int row = static_cast<int>(std::lround(at.y()));
+        if (column == lastColumn[kind] && row == lastRow[kind]) {
+            continue;
+        }
+        lastColumn[kind] = column;
+        lastRow[kind] = row;
+        mark(at, code);
+        flagMarks_.push_back({i, k, code, at, false});
+    }
+    // A join's conflicting records have the range test only; flagged, their × gets a mark.
+    for (std::size_t k = 0; k < s.conflictFlags.size() && k < conflictTimes_.size(); ++k) {
+        const double t = conflictTimes_[k];
+        const std::uint8_t code = flagOfChart(s.conflictFlags[k]).code;
+        if ((code == 3 || code == 4) && t >= range_.start() && t <= range_.end()) {
+            const QPointF at(f.xOf(t), yOf(s.conflictNumbers[k]));
+            mark(at, code);
+            flagMarks_.push_back({i, k, code, at, true});
+        }
+    }
+    p.restore();
+}
+
 // A join's conflicting records: marks of their own, joined to nothing.
 void ChartView::drawConflicts(QPainter& p, const logger::Series& s,
                               const std::function<double(double)>& xOf,
@@ -584,6 +695,11 @@ QString ChartView::readoutOf(std::ptrdiff_t record) const {
     for (const auto& s : data_->series) {
         text +=
             QStringLiteral("   ") + readingName(s) + QStringLiteral(": ") + utf8(s.text(at, dec));
+        // The value's flag as the table's flag column writes it: "4 range+spike".
+        if (at < s.flags.size()) {
+            text += QStringLiteral(" [") + utf8(quality::flagText(flagOfChart(s.flags[at]))) +
+                    QLatin1Char(']');
+        }
     }
     return text;
 }

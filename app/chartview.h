@@ -29,6 +29,8 @@ class ChartView : public QWidget {
     void setTexts(const QString& gap, const QString& back, const QString& empty,
                   const QString& base, const QString& extension, const QString& boundary,
                   const QString& conflict);
+    // The legend's texts of the quality flags' marks.
+    void setFlagTexts(const QString& suspect, const QString& fail);
     // A pane's title: the table's heading, then the device and its serial number.
     QString paneTitle(const logger::Series& s) const;
     // A reading's name in the readout: the heading and the device.
@@ -68,7 +70,20 @@ class ChartView : public QWidget {
         bool back = false;
         bool boundary = false;
         bool conflict = false;
+        bool suspect = false;  // a value flagged 3, 4
+        bool fail = false;
     };
+    // The marks of flagged values the last rendering drew: pane (series), record (a placed
+    // record's index, or a conflict's), flag code and the mark's centre. At most one mark of
+    // each code per pixel column and pane for the placed records.
+    struct FlagMark {
+        std::size_t series = 0;
+        std::size_t record = 0;
+        std::uint8_t code = 0;
+        QPointF at;
+        bool conflict = false;
+    };
+    const std::vector<FlagMark>& flagMarks() const { return flagMarks_; }
     Legend legend() const;
 
     // The plot area's left edge and width at the current size.
@@ -128,6 +143,8 @@ class ChartView : public QWidget {
     void drawLines(QPainter& p, const ReducedRun& run, std::size_t series, int w,
                    const std::function<double(double)>& xOf,
                    const std::function<double(std::int32_t)>& yOf);
+    void drawFlags(QPainter& p, std::size_t series, const Frame& f,
+                   const std::function<double(std::int32_t)>& yOf);
     void drawConflicts(QPainter& p, const logger::Series& s,
                        const std::function<double(double)>& xOf,
                        const std::function<double(std::int32_t)>& yOf) const;
@@ -147,6 +164,11 @@ class ChartView : public QWidget {
     mutable std::string decimalStd_;
     mutable std::string groupStd_;
     QString gapText_, backText_, emptyText_, boundaryText_, conflictText_;
+    QString suspectText_ = QStringLiteral("Suspect");
+    QString failText_ = QStringLiteral("Fail");
+    // Per series the placed records flagged 3 or 4, in record order.
+    std::vector<std::vector<std::size_t>> flagged_;
+    std::vector<FlagMark> flagMarks_;
     std::function<logger::CalendarFormat()> calendar_;
     std::function<QString()> decimal_;
 

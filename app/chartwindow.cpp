@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,6 +23,8 @@
 
 #include "app/chartview.h"
 #include "app/filepath.h"
+#include "app/qualitydialog.h"
+#include "app/qualityfile.h"
 #include "app/report.h"
 #include "app/seriescaption.h"
 #include "app/svgexport.h"
@@ -75,6 +78,19 @@ void ChartWindow::makeButtons() {
     reportButton_->setObjectName(QStringLiteral("SaveReport"));
     pdfButton_ = new QPushButton(this);
     pdfButton_->setObjectName(QStringLiteral("SavePdfReport"));
+    // The quality settings belong to the series like its time basis, and are chosen here
+    // for the same reason: their flags show at once in the chart.
+    qualityButton_ = new QPushButton(this);
+    qualityButton_->setObjectName(QStringLiteral("QualityControl"));
+    qualityMenu_ = new QMenu(qualityButton_);
+    qualityMenu_->setObjectName(QStringLiteral("QualityMenu"));
+    qualityMenu_->addAction(QString(), this, &ChartWindow::openQuality)
+        ->setObjectName(QStringLiteral("OpenQuality"));
+    qualityMenu_->addAction(QString(), this, &ChartWindow::editQuality)
+        ->setObjectName(QStringLiteral("EditQuality"));
+    qualityMenu_->addAction(QString(), this, &ChartWindow::clearQuality)
+        ->setObjectName(QStringLiteral("ClearQuality"));
+    qualityButton_->setMenu(qualityMenu_);
 }
 
 void ChartWindow::makeTimeChoices() {
@@ -108,6 +124,8 @@ void ChartWindow::layOut() {
     viewBar_->addWidget(basisLabel_);
     viewBar_->addWidget(basisChoice_);
     viewBar_->addWidget(axisChoice_);
+    viewBar_->addSeparator();
+    viewBar_->addWidget(qualityButton_);
     exportBar_ = new QToolBar(this);
     exportBar_->setObjectName(QStringLiteral("ExportCommands"));
     for (QPushButton* b : {png_, svg_, reportButton_, pdfButton_}) {
@@ -176,8 +194,15 @@ void ChartWindow::setLanguage(int langIndex) {
     axisChoice_->setItemText(0, text("axisLogger"));
     axisChoice_->setItemText(1, text("axisUtc"));
     checkTitle_->setText(text("check"));
+    qualityButton_->setText(text("qualityControl"));
+    const QList<QAction*> qualityActions = qualityMenu_->actions();
+    qualityActions[0]->setText(text("qualityOpen"));
+    qualityActions[1]->setText(text("qualityEdit"));
+    qualityActions[2]->setText(text("qualityOff"));
+    qualityActions[2]->setEnabled(time_->quality.has_value());
     view_->setTexts(text("gap"), text("back"), text("empty"), text("baseDevice"),
                     text("extensionDevice"), text("boundary"), text("conflict"));
+    view_->setFlagTexts(text("flagSuspect"), text("flagFail"));
     setWindowTitle(series_.empty() ? text("chart")
                                    : text("chart") + QStringLiteral(" [") +
                                          seriesCaption(series_, calendar_()) + QLatin1Char(']'));
@@ -253,6 +278,114 @@ void ChartWindow::chooseAxis(int axis) {
     reloadIfShown();
 }
 
+logger::ColumnPlan ChartWindow::seriesPlan() {
+    const auto source = archive::openPass(series_);
+    const logger::ColumnPlan plan = quality::planOf(source->header());
+    // A settings file saved from here is never written over a file of the series, also
+    // before the chart was first loaded.
+    protected_ = convert::sourcePaths(*source);
+    source->close();
+    return plan;
+}
+
+void ChartWindow::takeQuality(std::optional<SeriesQuality> quality,
+                              const std::vector<std::string>& warnings) {
+    time_->quality = std::move(quality);
+    setLanguage(lang_);
+    emit qualityChosen();
+    // A table for a quantity the series lacks is left out: said, not refused.
+    if (!warnings.empty()) {
+        QStringList lines;
+        for (const std::string& w : warnings) {
+            lines.append(QString::fromStdString(language::say(w, lang_)));
+        }
+        services_.showError(this, lines.join(QLatin1Char('\n')));
+    }
+    reloadIfShown();
+}
+
+void ChartWindow::openQuality() {
+    if (series_.empty()) {
+        return;
+    }
+    const QString name = services_.askOpenName(this, text("qualityFilter"));
+    if (!name.isEmpty()) {
+        chooseQualityFile(name);
+    }
+}
+
+bool ChartWindow::chooseQualityFile(const QString& file) {
+    std::vector<std::string> warnings;
+    std::optional<SeriesQuality> taken;
+    try {
+        taken = qualityOfFile(toPath(file), QDir::toNativeSeparators(file).toStdString(),
+                              seriesPlan(), warnings);
+    } catch (const std::exception& e) {
+        // The settings in force stay: a refused file changes nothing.
+        services_.showError(this, messageOf(e, lang_));
+        return false;
+    }
+    takeQuality(std::move(taken), warnings);
+    return true;
+}
+
+void ChartWindow::editQuality() {
+    if (series_.empty()) {
+        return;
+    }
+    std::optional<logger::ColumnPlan> plan;
+    try {
+        plan = seriesPlan();
+    } catch (const std::exception& e) {
+        services_.showError(this, messageOf(e, lang_));
+        return;
+    }
+    std::optional<quality::Settings> current;
+    if (time_->quality) {
+        current = time_->quality->settings;
+    }
+    // Proposed beside the first file read, named after it (an archive series after its
+    // station).
+    const QFileInfo log(protected_.empty() ? QString() : fromPath(protected_.front()));
+    const auto* archived = series_.archived();
+    const QString proposed = log.dir().filePath(
+        (archived != nullptr ? QString::fromStdString(archived->station) : log.completeBaseName()) +
+        QStringLiteral("_qc.toml"));
+    const QString unnamed =
+        time_->quality ? QString::fromStdString(time_->quality->name) : proposed;
+    QualityDialog* dialog = nullptr;
+    const auto save = [this, &dialog, &plan, proposed](const std::string& settings) {
+        const QString name = services_.askSaveName(dialog, proposed, text("qualityFilter"));
+        if (name.isEmpty()) {
+            return false;
+        }
+        std::vector<std::string> warnings;
+        std::optional<SeriesQuality> taken;
+        try {
+            // Never over a file of the series.
+            convert::saveBytes(toPath(name), protected_, settings);
+            taken = qualityOfText(settings, QDir::toNativeSeparators(name).toStdString(), *plan,
+                                  warnings);
+        } catch (const std::exception& e) {
+            services_.showError(dialog, messageOf(e, lang_));
+            return false;
+        }
+        takeQuality(std::move(taken), warnings);
+        return true;
+    };
+    QualityDialog d(this, *plan, current, lang_, QDir::toNativeSeparators(unnamed).toStdString(),
+                    save,
+                    [this, &dialog](const QString& error) { services_.showError(dialog, error); });
+    dialog = &d;
+    d.exec();
+}
+
+void ChartWindow::clearQuality() {
+    if (time_->quality) {
+        takeQuality(std::nullopt, {});
+    }
+}
+
 void ChartWindow::reloadIfShown() {
     stale_ = true;
     if (isVisible() && !series_.empty()) {
@@ -270,10 +403,28 @@ void ChartWindow::load() {
             times.clockChecks = time_->clockChecks;
             times.utc = axisChoice_->currentIndex() == 1;
         }
-        auto d = std::make_unique<logger::ChartData>(logger::loadChart(*source, times));
+        // The flags in the same pass as the chart's data, the flags' own passes beside it.
+        std::unique_ptr<ChartFlags> flags;
+        if (time_->quality) {
+            quality::SeriesTiming timing;
+            if (!time_->basis.local()) {
+                timing.basis = time_->basis;
+                timing.clockChecks = time_->clockChecks;
+            }
+            flags = std::make_unique<ChartFlags>(
+                time_->quality->settings, quality::planOf(source->header()),
+                [series = series_] { return archive::openPass(series); }, timing);
+        }
+        auto d =
+            std::make_unique<logger::ChartData>(logger::loadChart(*source, times, flags.get()));
         protected_ = convert::sourcePaths(*source);
         view_->setData(nullptr);
         data_ = std::move(d);
+        tally_.reset();
+        if (flags) {
+            flags->close();
+            tally_ = flags->tally();
+        }
     } catch (const std::exception& e) {
         services_.showError(this, messageOf(e, lang_));
         return;
@@ -287,15 +438,21 @@ QString ChartWindow::reportText() const {
     if (!data_) {
         return {};
     }
+    std::string report;
     if (data_->utc) {
-        return QString::fromStdString(utcCheckText());
+        report = utcCheckText();
+    } else if (data_->join) {
+        report = logger::joinReport(*data_->join, data_->check, calendar_(), true);
+    } else {
+        report = logger::checkReport(platform::pathText(series_.files()->front().path),
+                                     data_->check, calendar_(), true);
     }
-    if (data_->join) {
-        return QString::fromStdString(
-            logger::joinReport(*data_->join, data_->check, calendar_(), true));
+    // With quality settings the check ends with their lines, as `--check --qc` writes them.
+    if (tally_ && time_->quality) {
+        report = quality::withQualityLines(
+            report, quality::checkLines(time_->quality->name, *tally_, calendar_()));
     }
-    return QString::fromStdString(logger::checkReport(
-        platform::pathText(series_.files()->front().path), data_->check, calendar_(), true));
+    return QString::fromStdString(report);
 }
 
 std::string ChartWindow::utcCheckText() const {
@@ -461,6 +618,10 @@ QByteArray ChartWindow::pdfBytes() const {
         in.zoom = std::make_pair(view_->rangeStart(), view_->rangeEnd());
     }
     in.pass = [this] { return archive::openPass(series_); };
+    if (tally_ && time_->quality) {
+        in.tally = &*tally_;
+        in.qualityName = QString::fromStdString(time_->quality->name);
+    }
     return reportPdf(in);
 }
 

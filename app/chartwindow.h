@@ -9,12 +9,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/seriestime.h"
 #include "archive/seriesref.h"
 #include "logger/chartdata.h"
 #include "logger/recordsource.h"
+#include "quality/flags.h"
 
 class ChartView;
 class WindowServices;
@@ -24,6 +27,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QComboBox;
 class QToolBar;
+class QMenu;
 
 // The one chart window: the readings of the file of the last completed scan as panes on
 // one time axis, the readout of the point under the mouse, the check of the record times,
@@ -43,8 +47,8 @@ class ChartWindow : public QWidget {
     // a main window.
     void setSeries(archive::SeriesRef series, logger::TimeBasis basis = {},
                    std::vector<logger::ClockCheck> clockChecks = {}) {
-        setSeries(std::move(series), std::make_shared<SeriesTime>(
-                                         SeriesTime{std::move(basis), std::move(clockChecks)}));
+        setSeries(std::move(series), std::make_shared<SeriesTime>(SeriesTime{
+                                         std::move(basis), std::move(clockChecks), std::nullopt}));
     }
     void setSeries(std::vector<logger::SourceFile> files) {
         setSeries(archive::SeriesRef(std::move(files)));
@@ -61,6 +65,7 @@ class ChartWindow : public QWidget {
     void exportPdf();
 
     const logger::ChartData* data() const { return data_.get(); }
+    const std::optional<quality::FlagTally>& tally() const { return tally_; }
     // The basis the chart is read in: the series', or the one chosen here since.
     const logger::TimeBasis& timeBasis() const { return time_->basis; }
     const std::vector<logger::ClockCheck>& clockChecks() const { return time_->clockChecks; }
@@ -70,6 +75,17 @@ class ChartWindow : public QWidget {
     bool chooseBasis(const QString& text);
     // The time axis and readout: the logger's times (0) or UTC (1), with a basis only.
     void chooseAxis(int axis);
+    // Quality control of the current series ("Quality control…"): settings read from a
+    // file the user picks, checked against the series (a refusal is shown in the error box
+    // and the settings stay as they were); the tests edited in the dialog and saved as a
+    // file; or none. Each is the current series' at once, told by qualityChosen, and the
+    // chart is flagged by them. Returns whether settings were taken.
+    void openQuality();
+    bool chooseQualityFile(const QString& file);
+    void editQuality();
+    void clearQuality();
+    const std::optional<SeriesQuality>& quality() const { return time_->quality; }
+    QMenu* qualityMenu() const { return qualityMenu_; }
     ChartView* chart() const { return view_; }
     QString reportText() const;
 
@@ -84,6 +100,8 @@ class ChartWindow : public QWidget {
   signals:
     // The user chose another basis for the series: the main window keeps it.
     void timeBasisChosen(const logger::TimeBasis& basis);
+    // The user chose quality settings for the series, or none: the main window notes it.
+    void qualityChosen();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -97,6 +115,11 @@ class ChartWindow : public QWidget {
     void connectCommands();
 
     void load();
+    // The table's columns of the series, for its quality settings.
+    logger::ColumnPlan seriesPlan();
+    // Settings taken for the series: kept, noted, the chart flagged again.
+    void takeQuality(std::optional<SeriesQuality> quality,
+                     const std::vector<std::string>& warnings);
     void reloadIfShown();
     void refreshReport();
     // The basis as the box shows it: "local" in the window's language.
@@ -119,6 +142,8 @@ class ChartWindow : public QWidget {
     std::vector<std::filesystem::path> protected_;
     bool stale_ = false;
     std::unique_ptr<logger::ChartData> data_;
+    // The flags' counts and stretches of data_, read with it; none without settings.
+    std::optional<quality::FlagTally> tally_;
     int lang_ = 0;
 
     ChartView* view_;
@@ -134,6 +159,8 @@ class ChartWindow : public QWidget {
     QLabel* basisLabel_;
     QComboBox* basisChoice_;
     QComboBox* axisChoice_;
+    QPushButton* qualityButton_ = nullptr;
+    QMenu* qualityMenu_ = nullptr;
     QToolBar* viewBar_;
     QToolBar* exportBar_;
     std::shared_ptr<SeriesTime> time_ = std::make_shared<SeriesTime>();  // the series'

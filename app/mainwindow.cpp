@@ -24,6 +24,7 @@
 #include "app/dropfiles.h"
 #include "app/filepath.h"
 #include "app/gauge.h"
+#include "app/qualityfile.h"
 #include "app/seriescaption.h"
 #include "app/windowservices.h"
 #include "convert/conversion.h"
@@ -56,6 +57,20 @@ std::vector<logger::SourceFile> sourceFiles(const QStringList& paths) {
         files.push_back({toPath(p), QDir::toNativeSeparators(p).toStdString()});
     }
     return files;
+}
+
+// The quality settings an archive keeps for a series: the settings file's name and text.
+struct StoredQuality {
+    std::string name;
+    std::string text;
+};
+
+// Where an archive series' stored settings are taken for the current series. The archive
+// does not hand them on with the series yet (ArchivedSeries has no field for them): until
+// it does, an archive series brings none.
+std::optional<StoredQuality> storedQualityOf(const archive::ArchivedSeries& series) {
+    (void)series;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -123,6 +138,7 @@ void MainWindow::makeChartWindow() {
     connect(chart_.get(), &ChartWindow::timeBasisChosen, this,
             // The chart set it in the series' own time_.
             [this](const logger::TimeBasis&) { showTimeBasis(); });
+    connect(chart_.get(), &ChartWindow::qualityChosen, this, [this] { showQuality(); });
 }
 
 // The notes beside the summary, each where no control of the window has to move for it.
@@ -151,6 +167,14 @@ void MainWindow::makeNotes() {
     small.setPixelSize(10);
     basisNote_->setFont(small);
     basisNote_->setGeometry(160, 38, 173, 16);
+    // In the free room between the data group and the conversion's caption.
+    qualityNote_ = new QLabel(this);
+    qualityNote_->setObjectName(QStringLiteral("qualityNote"));
+    qualityNote_->setTextFormat(Qt::PlainText);
+    qualityNote_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    qualityNote_->setFont(small);
+    qualityNote_->setGeometry(236, 205, 97, 16);
+    qualityNote_->hide();
 }
 
 void MainWindow::connectCalendar() {
@@ -463,8 +487,10 @@ void MainWindow::setCurrentSeries(const archive::SeriesRef& series, const QStrin
             time_->clockChecks.clear();
             services_.showError(this, refusal);
         }
+        time_->quality = archivedQuality(*archived);
     }
     showTimeBasis();
+    showQuality();
     notLoggerNote_->setVisible(!scanned_.looksLikeLoggerFile);
     showJoinFigures();
     emit scanCompleted();
@@ -485,7 +511,35 @@ void MainWindow::showTimeBasis() {
     basisNote_->setVisible(!note.isEmpty());
 }
 
-void MainWindow::convertFile(const QString& output) {
+void MainWindow::showQuality() {
+    const bool on = time_->quality.has_value();
+    qualityNote_->setText(on ? qualityNote_->fontMetrics().elidedText(
+                                   text("qualityNote"), Qt::ElideRight, qualityNote_->width())
+                             : QString());
+    qualityNote_->setToolTip(
+        on ? text("qualityNoteTip").arg(QString::fromStdString(time_->quality->name)) : QString());
+    qualityNote_->setVisible(on);
+}
+
+std::optional<SeriesQuality> MainWindow::archivedQuality(const archive::ArchivedSeries& series) {
+    const std::optional<StoredQuality> stored = storedQualityOf(series);
+    if (!stored) {
+        return std::nullopt;
+    }
+    try {
+        // Checked against the series as a file chosen in the chart window is.
+        std::vector<std::string> warnings;
+        const auto source = archive::openPass(series_);
+        return qualityOfText(stored->text, stored->name, quality::planOf(source->header()),
+                             warnings);
+    } catch (const std::exception& e) {
+        // Stored settings the program does not take: the series is shown without them.
+        services_.showError(this, messageOf(e, languageIndex_));
+    }
+    return std::nullopt;
+}
+
+convert::ConvertJob MainWindow::saveJob(const QString& output) {
     convert::ConvertJob job =
         convert::jobAfterScan(scanned_, toPath(logFile()), toPath(output),
                               static_cast<convert::OutputFormat>(ui_->formatButtons->checkedId()),
@@ -494,6 +548,14 @@ void MainWindow::convertFile(const QString& output) {
     if (!job.basis.local()) {
         job.clockChecks = time_->clockChecks;
     }
+    if (time_->quality) {
+        job.quality = time_->quality->settings;
+    }
+    return job;
+}
+
+void MainWindow::convertFile(const QString& output) {
+    convert::ConvertJob job = saveJob(output);
     const archive::SeriesRef series = series_;
     if (const auto periods = periodChoice()) {
         savePeriods(job, series, *periods);
@@ -622,6 +684,7 @@ void MainWindow::applyCaptions() {
     showJoinFigures();
     services_.setLanguage(languageIndex_);
     showTimeBasis();
+    showQuality();
     chart_->setLanguage(languageIndex_);
     if (archive_) {
         archive_->setLanguage(languageIndex_);

@@ -14,6 +14,7 @@
 #include "app/seriestime.h"
 #include "archive/seriesref.h"
 #include "convert/periods.h"
+#include "convert/job.h"
 #include "logger/decoders.h"
 #include "logger/recordsource.h"
 #include "logger/scan.h"
@@ -49,6 +50,11 @@ class MainWindow : public QWidget, public logger::ScanView {
     // it, and the main window notes it.
     const logger::TimeBasis& timeBasis() const { return time_->basis; }
     const std::vector<logger::ClockCheck>& clockChecks() const { return time_->clockChecks; }
+    // The series' quality settings: none for files opened, an archive series' own, or
+    // what the chart window chose since. Save writes the flag columns with them.
+    const std::optional<SeriesQuality>& quality() const { return time_->quality; }
+    // The job Save runs for `output`, as the window's choices and the series set it.
+    convert::ConvertJob saveJob(const QString& output);
     // The window's language, an index of lang/language.h's tables.
     std::int32_t languageIndex() const { return languageIndex_; }
 
@@ -149,6 +155,11 @@ class MainWindow : public QWidget, public logger::ScanView {
     // The series' time basis, above the version's row.
     QLabel* basisNote_ = nullptr;
     void showTimeBasis();
+    // That flags are on, under the summary, beside the conversion's gauge.
+    QLabel* qualityNote_ = nullptr;
+    void showQuality();
+    // An archive series' own quality settings, checked against it; none where it has none.
+    std::optional<SeriesQuality> archivedQuality(const archive::ArchivedSeries& series);
 
     // The one place the current series is set.
     void setCurrentSeries(const archive::SeriesRef& series, const QStringList& files,

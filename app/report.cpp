@@ -257,11 +257,69 @@ double conflictTime(const logger::ChartData& d, std::size_t i) {
     return static_cast<double>(d.join->conflicts[i].time);
 }
 
+// A column's name as the report's tables give it: "pH (base)".
+QString columnName(const logger::Series& s, int lang) {
+    return utf8(s.title) + QStringLiteral(" (") +
+           text(s.column.device == logger::Device::Base ? "baseDevice" : "extensionDevice", lang) +
+           QLatin1Char(')');
+}
+
+// The series of the table's column `place`; none where the chart has no such column.
+const logger::Series* seriesAt(const logger::ChartData& d, std::size_t place) {
+    for (const logger::Series& s : d.series) {
+        if (s.place == place) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+// The flagged stretches, as the check's "flagged:" lines give them: from, to, the column
+// with its flag and cause and the number of records.
+void addStretches(std::vector<ListItem>& items, const logger::ChartData& d,
+                  const quality::FlagTally& tally, logger::CalendarFormat calendar, int lang) {
+    items.push_back({ListItem::Kind::Heading, {text("flaggedStretches", lang)}});
+    const int head = static_cast<int>(items.size());
+    items.push_back({ListItem::Kind::TableHead,
+                     {text("from", lang), text("to", lang),
+                      text("flagQuantity", lang) + QStringLiteral(": ") + text("flagCode", lang) +
+                          QStringLiteral(" (") + text("flagRecords", lang) + QLatin1Char(')')},
+                     std::array<double, 3>{0, 0.3, 0.6}});
+    for (std::size_t q = 0; q < quality::kQuantities; ++q) {
+        const logger::Series* s = seriesAt(d, quality::columnOf(q));
+        for (const quality::FlagTally::Stretch& st : tally.stretches(q)) {
+            const QString name =
+                s != nullptr ? columnName(*s, lang) : utf8(std::string(quality::quantityName(q)));
+            items.push_back(
+                {ListItem::Kind::Row,
+                 {utf8(logger::recordTimeText(st.first, calendar)),
+                  utf8(logger::recordTimeText(st.last, calendar)),
+                  name + QStringLiteral(": ") + utf8(quality::flagText(st.flag)) +
+                      QStringLiteral(" (") + QString::number(st.records) + QLatin1Char(')')},
+                 head});
+        }
+    }
+}
+
+bool hasStretches(const quality::FlagTally* tally) {
+    if (tally == nullptr) {
+        return false;
+    }
+    for (std::size_t q = 0; q < quality::kQuantities; ++q) {
+        if (!tally->stretches(q).empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<ListItem> listItems(const logger::ChartData& d, logger::CalendarFormat calendar,
-                                const std::string& dec, int lang) {
+                                const std::string& dec, int lang, const quality::FlagTally* tally) {
     const logger::TimeCheck& c = d.check;
     std::vector<ListItem> items;
-    items.push_back({ListItem::Kind::Heading, {text("gapList", lang)}});
+    if (!c.gaps.empty() || !c.backs.empty() || (d.join && !d.join->conflicts.empty())) {
+        items.push_back({ListItem::Kind::Heading, {text("gapList", lang)}});
+    }
     if (d.join && !d.join->conflicts.empty()) {
         items.push_back({ListItem::Kind::Heading, {text("conflicts", lang)}});
         // The table names each download by its file's name; its whole name stands above.
@@ -310,6 +368,9 @@ std::vector<ListItem> listItems(const logger::ChartData& d, logger::CalendarForm
                              head});
         }
     }
+    if (hasStretches(tally)) {
+        addStretches(items, d, *tally, calendar, lang);
+    }
     return items;
 }
 
@@ -349,6 +410,7 @@ void drawChart(QPainter& p, const ReportInput& in, QRectF where,
     view.setTexts(text("gap", in.language), text("back", in.language), text("empty", in.language),
                   text("baseDevice", in.language), text("extensionDevice", in.language),
                   text("boundary", in.language), text("conflict", in.language));
+    view.setFlagTexts(text("flagSuspect", in.language), text("flagFail", in.language));
     view.setMinTimeLabels(5);
     view.setReadableTimes(true);
     const QSize size(static_cast<int>(where.width()), static_cast<int>(where.height()));
@@ -546,6 +608,39 @@ void writeColumnTable(Pages& pages, QPdfWriter& writer, const ReportInput& in,
     pages.advance(10);
 }
 
+// With quality settings: per tested column the check's count line's figures, good, suspect,
+// fail and not evaluated over all records of the series.
+void writeQualityCounts(Pages& pages, QPdfWriter& writer, const ReportInput& in,
+                        const ReportFonts& fonts) {
+    if (in.tally == nullptr) {
+        return;
+    }
+    const int lang = in.language;
+    pages.paragraph(text("qualityCounts", lang).arg(in.qualityName), fonts.heading);
+    pages.advance(2);
+    summaryRow(pages, writer,
+               {text("column", lang), text("flagGood", lang), text("flagSuspect", lang),
+                text("flagFail", lang), text("flagNotEvaluated", lang)},
+               fonts.bold);
+    for (std::size_t q = 0; q < quality::kQuantities; ++q) {
+        if (!in.tally->tested()[q]) {
+            continue;
+        }
+        const logger::Series* s = seriesAt(*in.data, quality::columnOf(q));
+        const quality::FlagTally::Counts& c = in.tally->counts(q);
+        summaryRow(
+            pages, writer,
+            {s != nullptr ? columnName(*s, lang) : utf8(std::string(quality::quantityName(q))),
+             QString::number(c.good), QString::number(c.suspect), QString::number(c.fail),
+             QString::number(c.notEvaluated)},
+            fonts.body);
+    }
+    if (!hasStretches(in.tally)) {
+        pages.line(text("noFlagged", lang), fonts.body);
+    }
+    pages.advance(10);
+}
+
 // The chart of the whole period in the first page's room, and of the range shown in the
 // window, when it was zoomed, on a page of its own.
 void writeCharts(Pages& pages, const ReportInput& in, const ReportFonts& fonts) {
@@ -646,9 +741,10 @@ QByteArray reportPdf(const ReportInput& in, std::vector<DrawnText>* drawn) {
     const logger::ChartData& d = *in.data;
     const int lang = in.language;
     const logger::TimeCheck& c = d.check;
-    std::vector<ListItem> list = hasFindings(d)
-                                     ? listItems(d, in.calendar, in.decimalSeparator, lang)
-                                     : std::vector<ListItem>{};
+    std::vector<ListItem> list =
+        hasFindings(d) || hasStretches(in.tally)
+            ? listItems(d, in.calendar, in.decimalSeparator, lang, in.tally)
+            : std::vector<ListItem>{};
 
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -678,6 +774,7 @@ QByteArray reportPdf(const ReportInput& in, std::vector<DrawnText>* drawn) {
     writeHeading(pages, in, fonts, first, last);
     writeFigures(pages, in, fonts, period);
     writeColumnTable(pages, writer, in, fonts);
+    writeQualityCounts(pages, writer, in, fonts);
     writeCharts(pages, in, fonts);
     if (!list.empty()) {
         writeList(pages, list, perPage, rowHeight, fonts);

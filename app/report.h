@@ -12,6 +12,7 @@
 #include "convert/periods.h"
 #include "logger/chartdata.h"
 #include "logger/decoders.h"
+#include "quality/flags.h"
 
 // What a report is made of: the file's chart data, the names of the files it came from,
 // and the user's settings for texts, dates and numbers.
@@ -30,12 +31,17 @@ struct ReportInput {
     // Opens the series again, for the daily values of one longer than two days; none:
     // the report has no daily values.
     convert::PassOpener pass;
+    // Read with quality settings: their name and the flags' counts and stretches (the
+    // chart data then carries the flags its panes mark). None: the report as without.
+    const quality::FlagTally* tally = nullptr;
+    QString qualityName;
 };
 
 // The report as an A4 PDF of vector graphics: on page 1 the title, the check's figures,
-// minimum, mean (for a volume counter the consumption) and maximum of every numeric column
-// and the chart of the whole period; then the zoomed chart, if any; then the tables of
-// gaps and steps back over as many pages as they need. Every page has a header (station,
+// minimum, mean (for a volume counter the consumption) and maximum of every numeric column,
+// with quality settings the flags' counts per tested column, and the chart of the whole
+// period; then the zoomed chart, if any; then the tables of gaps and steps back (and the
+// flagged stretches) over as many pages as they need. Every page has a header (station,
 // period) and a footer (page N of M, the day the report was made).
 QByteArray reportPdf(const ReportInput& input);
 

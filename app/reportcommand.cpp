@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 
+#include "app/qualityfile.h"
 #include "app/report.h"
 #include "app/seriescaption.h"
 #include "archive/seriespick.h"
@@ -51,7 +52,7 @@ std::string windowUsage() {
            "                 --station STATION [--series N] [--from DATE] [--to DATE]\n"
            // The report's choices of time, one line for all of them.
            "TIMES: [--time-basis BASIS] [--clock-off \"YYYY-MM-DD HH:MM=SECONDS\" ...] "
-           "[--axis logger|utc]\n"
+           "[--axis logger|utc] [--qc FILE]\n"
            "\n"
            "Opens the window of QuilLogNT, which converts data logger files (.log) into tables "
            "(.csv, .htm, .xlsx)\nand charts them. Files named here are opened as if chosen in "
@@ -83,11 +84,49 @@ struct Drawn {
     std::vector<std::string> inputs;
     // How the series is opened again, for the daily values.
     archive::SeriesRef ref;
+    // With quality settings: the flags' counts and stretches (the chart data carries the
+    // flags), and the settings' name.
+    std::optional<quality::FlagTally> tally;
+    std::string qualityName;
 };
+
+// The settings of --qc as the report reads them: checked before any work, a refusal a
+// usage error.
+struct QualityChoice {
+    std::string name;  // as given
+    quality::Settings settings;
+};
+
+// Loads the chart of `source`, flagged by `quality` where given (a pass over the same series
+// through `open` for each of the flags' own passes).
+void loadFlagged(Drawn& d, logger::RecordSource& source, const logger::ChartTimes& times,
+                 const std::optional<QualityChoice>& quality, const quality::PassOpener& open) {
+    if (!quality) {
+        d.data = logger::loadChart(source, times);
+        return;
+    }
+    std::vector<std::string> warnings;
+    const quality::Settings settings = quality::forSeries(
+        quality->settings, quality::planOf(source.header()), quality->name, warnings);
+    for (const std::string& w : warnings) {
+        std::cerr << kProgram << ": warning: " << w << '\n';
+    }
+    quality::SeriesTiming timing;
+    if (times.basis && !times.basis->local()) {
+        timing.basis = *times.basis;
+        timing.clockChecks = times.clockChecks;
+    }
+    ChartFlags flags(settings, quality::planOf(source.header()), open, timing);
+    d.data = logger::loadChart(source, times, &flags);
+    flags.close();
+    d.tally = flags.tally();
+    d.qualityName = quality->name;
+}
 
 // Several files are the downloads of one station, joined into one series. A name with
 // wildcards stands for the files it matches, as for the converter.
-Drawn fromFiles(const std::vector<std::string>& given, const logger::ChartTimes& times) {
+Drawn fromFiles(const std::vector<std::string>& given, const logger::ChartTimes& times,
+                const std::optional<QualityChoice>& quality) {
     Drawn d;
     d.inputs = platform::os::expandFileArguments(given);
     std::vector<logger::SourceFile> files;
@@ -98,7 +137,7 @@ Drawn fromFiles(const std::vector<std::string>& given, const logger::ChartTimes&
     d.ref = files;
     {
         const auto source = logger::openSeries(files);
-        d.data = logger::loadChart(*source, times);
+        loadFlagged(d, *source, times, quality, [&files] { return logger::openSeries(files); });
     }
     // A file that is no logger file's is reported all the same, with the converter's
     // warning on standard error, and the report says so on its first page.
@@ -118,8 +157,17 @@ Drawn fromFiles(const std::vector<std::string>& given, const logger::ChartTimes&
     return d;
 }
 
+// The quality settings the archive keeps for a series, read as --qc reads a file. Where an
+// archive series' stored settings are taken for its report: the archive does not hand them
+// on with SeriesInfo yet, so until it does a series brings none.
+std::optional<QualityChoice> storedQuality(const archive::SeriesInfo& series) {
+    (void)series;
+    return std::nullopt;
+}
+
 Drawn fromArchive(const std::string& given, const options::SeriesChoice& choice,
-                  logger::CalendarFormat calendar, const logger::ChartTimes& times) {
+                  logger::CalendarFormat calendar, const logger::ChartTimes& times,
+                  const std::optional<QualityChoice>& quality) {
     const archive::Period period = options::periodOf(choice);
     const std::string location = options::archiveLocation(given);
     const auto a = archive::openArchiveToRead(location);
@@ -148,7 +196,10 @@ Drawn fromArchive(const std::string& given, const options::SeriesChoice& choice,
                 "\" is kept in the logger's own times (basis local): "
                 "give --time-basis, or set its basis with quillognt-archive basis");
     }
-    d.data = logger::loadChart(*source, chosen);
+    // --qc, else the settings the archive keeps for the series.
+    const std::optional<QualityChoice> flagging = quality ? quality : storedQuality(s);
+    loadFlagged(d, *source, chosen, flagging,
+                [&a, &s, &period] { return a->openSeries(s.id, period); });
     d.sources = convert::sourcePaths(*source);
     d.series = archiveCaption(series, calendar);
     d.ref = series;
@@ -166,6 +217,7 @@ struct ReportOptions {
     options::TimeBasisOptions time;
     std::string languageCode;
     std::string axis = "logger";
+    std::string qc;  // a settings file of quality tests
     // Set by addReportOptions, for what the parser counted.
     CLI::Option* files = nullptr;
     CLI::Option* archive = nullptr;
@@ -206,6 +258,28 @@ void addReportOptions(CLI::App& app, ReportOptions& o) {
                    "the report's times: the logger's own (default), or UTC, the true instants "
                    "in the time basis, as the chart window's time axis shows them")
         ->check(CLI::IsMember({"logger", "utc"}));
+    app.add_option("--qc", o.qc,
+                   "flag the values by the quality tests of the settings FILE (TOML): their "
+                   "counts on page 1, their marks in the charts, the flagged stretches listed");
+}
+
+// The settings of --qc, read and checked before any work: a refused file is a usage error
+// (exit 2), one that cannot be read an error (exit 1); nothing is written after either.
+std::optional<int> readQuality(const ReportOptions& o, const options::Usage& usage,
+                               std::optional<QualityChoice>& quality) {
+    if (o.qc.empty()) {
+        return std::nullopt;
+    }
+    try {
+        quality =
+            QualityChoice{o.qc, quality::readSettings(platform::os::pathFromUtf8(o.qc), o.qc)};
+    } catch (const quality::SettingsError& e) {
+        return options::usageError(usage, e.what());
+    } catch (const std::exception& e) {
+        std::cerr << kProgram << ": " << e.what() << '\n';
+        return 1;
+    }
+    return std::nullopt;
 }
 
 // The mistakes of a parsed command line that no single option shows: options that need
@@ -271,16 +345,22 @@ ReportInput reportInputOf(const Drawn& drawn, const ReportOptions& o) {
 
 // Draws the report and writes it, never over a file it was drawn from; a failure is told
 // on standard error.
-int writeReport(const ReportOptions& o) {
+int writeReport(const ReportOptions& o, const std::optional<QualityChoice>& quality) {
     const logger::ChartTimes times{
         .basis = o.time.basis, .clockChecks = o.time.clockChecks, .utc = o.utc()};
     try {
         if (o.archived()) {
             options::refuseArchiveFiles(options::archiveLocation(o.archiveFile), o.output);
         }
-        const Drawn drawn = o.archived() ? fromArchive(o.archiveFile, o.choice, o.calendar, times)
-                                         : fromFiles(o.inputs, times);
-        const QByteArray pdf = reportPdf(reportInputOf(drawn, o));
+        const Drawn drawn = o.archived()
+                                ? fromArchive(o.archiveFile, o.choice, o.calendar, times, quality)
+                                : fromFiles(o.inputs, times, quality);
+        ReportInput in = reportInputOf(drawn, o);
+        if (drawn.tally) {
+            in.tally = &*drawn.tally;
+            in.qualityName = QString::fromStdString(drawn.qualityName);
+        }
+        const QByteArray pdf = reportPdf(in);
         const auto target = platform::os::pathFromUtf8(o.output);
         convert::saveBytes(target, drawn.sources,
                            std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
@@ -319,5 +399,9 @@ int runReportCommand(const std::vector<std::string>& args) {
     if (const auto status = optionMistake(options, usage)) {
         return *status;
     }
-    return writeReport(options);
+    std::optional<QualityChoice> quality;
+    if (const auto status = readQuality(options, usage, quality)) {
+        return *status;
+    }
+    return writeReport(options, quality);
 }

@@ -230,6 +230,10 @@ QString QtWindowServices::askArchiveName(QWidget* parent, const QString& current
                                         QFileDialog::DontConfirmOverwrite);
 }
 
+QString QtWindowServices::askOpenName(QWidget* parent, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+}
+
 WindowServices::FormatChoice QtWindowServices::askFormat(QWidget* parent,
                                                          const FormatQuestion& question) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("OrviDide"), question.text,

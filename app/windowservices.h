@@ -39,6 +39,10 @@ class WindowServices {
     virtual QString askSaveName(QWidget* parent, const QString& proposed,
                                 const QString& filter) = 0;
 
+    // A file to read that is not a logger file (a quality settings file): the name the
+    // user chose, or an empty text after a cancel.
+    virtual QString askOpenName(QWidget* parent, const QString& filter) = 0;
+
     // The archive to use: an existing one or the name of one to make (the first import
     // makes it); an empty text after a cancel.
     virtual QString askArchiveName(QWidget* parent, const QString& current,
@@ -96,6 +100,7 @@ class QtWindowServices : public WindowServices {
     QString saveFileName() const override { return saveName_; }
     QString askSaveName(QWidget* parent, const QString& proposed, const QString& filter) override;
     QString askArchiveName(QWidget* parent, const QString& current, const QString& filter) override;
+    QString askOpenName(QWidget* parent, const QString& filter) override;
     FormatChoice askFormat(QWidget* parent, const FormatQuestion& question) override;
     void showError(QWidget* parent, const QString& text) override;
     void showAbout() override;

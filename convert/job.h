@@ -11,6 +11,7 @@
 #include "logger/progress.h"
 #include "logger/scan.h"
 #include "logger/timebasis.h"
+#include "quality/settings.h"
 
 namespace logger {
 class RecordSource;
@@ -38,6 +39,9 @@ struct ConvertJob {
     // the records' true instants as a ninth column.
     logger::TimeBasis basis{};
     std::vector<logger::ClockCheck> clockChecks{};
+    // The series' quality settings (as quality::forSeries left them for it): the table
+    // then ends with the six flag columns. None: the table as without settings.
+    std::optional<quality::Settings> quality{};
 };
 
 // The reader of the job's instants in series order; none for a local basis.

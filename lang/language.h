@@ -221,9 +221,77 @@ inline constexpr std::array<Caption, 80> kChartTexts = {{
       "controles del reloj: %1"}},
 }};
 
-// The chart text of `key` in language `lang`; the key must be one of kChartTexts.
+// The quality flags of the current series: the chart window's "Quality control…" command,
+// its dialog of tests, the chart's marks and readout, the report's counts and stretches,
+// and the main window's note that flags are on.
+inline constexpr std::array<Caption, 26> kQualityTexts = {{
+    {"qualityControl",
+     {"Quality control…", "Qualitätskontrolle…", "Contrôle qualité…", "Control de calidad…"}},
+    {"qualityOpen",
+     {"Open settings file…", "Einstellungsdatei öffnen…", "Ouvrir un fichier de réglages…",
+      "Abrir un archivo de ajustes…"}},
+    {"qualityEdit",
+     {"Edit tests…", "Prüfungen bearbeiten…", "Modifier les tests…", "Editar las pruebas…"}},
+    {"qualityOff",
+     {"No quality control", "Keine Qualitätskontrolle", "Sans contrôle qualité",
+      "Sin control de calidad"}},
+    {"qualityFilter",
+     {"Quality settings (*.toml)", "Qualitätseinstellungen (*.toml)",
+      "Réglages de qualité (*.toml)", "Ajustes de calidad (*.toml)"}},
+    {"qualityTitle",
+     {"Quality tests", "Qualitätsprüfungen", "Tests de qualité", "Pruebas de calidad"}},
+    {"qualityHint",
+     {"Numbers in the column's unit, at most three decimals; an empty field is not tested.",
+      "Zahlen in der Einheit der Spalte, höchstens drei Nachkommastellen; ein leeres Feld "
+      "wird nicht geprüft.",
+      "Nombres dans l'unité de la colonne, trois décimales au plus ; un champ vide n'est pas "
+      "testé.",
+      "Números en la unidad de la columna, como máximo tres decimales; un campo vacío no se "
+      "prueba."}},
+    {"flagSuspect", {"Suspect", "Verdächtig", "Suspect", "Sospechoso"}},
+    {"flagFail", {"Fail", "Fehlerhaft", "Erroné", "Erróneo"}},
+    {"flagGood", {"Good", "Gut", "Bon", "Bueno"}},
+    {"flagNotEvaluated", {"Not evaluated", "Nicht bewertet", "Non évalué", "No evaluado"}},
+    {"qualityRange",
+     {"Range (low, high)", "Bereich (unten, oben)", "Plage (bas, haut)", "Rango (bajo, alto)"}},
+    {"qualitySpike", {"Spike", "Spitze", "Pic", "Pico"}},
+    {"qualityRate",
+     {"Rate per minute", "Änderung pro Minute", "Variation par minute", "Variación por minuto"}},
+    {"qualityFlat",
+     {"Flat (records)", "Unverändert (Datensätze)", "Plat (enregistrements)", "Plano (registros)"}},
+    {"qualityTolerance",
+     {"Flat tolerance", "Toleranz für unverändert", "Tolérance du plat", "Tolerancia del plano"}},
+    {"qualityBack",
+     {"Counter steps back", "Zähler geht zurück", "Le compteur recule", "El contador retrocede"}},
+    {"qualitySave", {"Save…", "Speichern…", "Enregistrer…", "Guardar…"}},
+    {"qualityNote",
+     {"Quality flags on", "Qualitätsflags an", "Contrôle qualité", "Control de calidad"}},
+    {"qualityNoteTip",
+     {"Quality flags: %1", "Qualitätsflags: %1", "Indicateurs qualité : %1",
+      "Indicadores de calidad: %1"}},
+    // The report: the counts on page 1, the stretches on the list pages.
+    {"qualityCounts",
+     {"Quality flags (%1)", "Qualitätsflags (%1)", "Indicateurs qualité (%1)",
+      "Indicadores de calidad (%1)"}},
+    {"flaggedStretches",
+     {"Flagged stretches", "Markierte Abschnitte", "Séquences signalées", "Tramos señalados"}},
+    {"flagQuantity", {"Column", "Spalte", "Colonne", "Columna"}},
+    {"flagCode", {"Flag", "Flag", "Indicateur", "Indicador"}},
+    {"flagRecords", {"Records", "Datensätze", "Enreg.", "Registros"}},
+    {"noFlagged",
+     {"No value flagged suspect or fail", "Kein Wert verdächtig oder fehlerhaft",
+      "Aucune valeur suspecte ou erronée", "Ningún valor sospechoso o erróneo"}},
+}};
+
+// The chart text of `key` in language `lang`; the key must be one of kChartTexts or
+// kQualityTexts.
 constexpr std::string_view chartText(std::string_view key, int lang) {
     for (const auto& t : kChartTexts) {
+        if (t.control == key) {
+            return t.text[static_cast<std::size_t>(lang)];
+        }
+    }
+    for (const auto& t : kQualityTexts) {
         if (t.control == key) {
             return t.text[static_cast<std::size_t>(lang)];
         }

@@ -37,7 +37,8 @@ double ChartData::timeOf(double a) const {
 std::size_t ChartData::bytesHeld() const {
     std::size_t bytes = (times.capacity() + axis.capacity()) * sizeof(Minutes);
     for (const auto& s : series) {
-        bytes += s.numbers.capacity() * sizeof(std::int32_t);
+        bytes += s.numbers.capacity() * sizeof(std::int32_t) +
+                 s.flags.capacity() * sizeof(std::uint16_t);
     }
     return bytes;
 }
@@ -97,13 +98,18 @@ std::int64_t floorMinutes(UtcSeconds t) {
 // The columns of the table that hold numbers, as its heading row names them.
 void addNumericSeries(ChartData& d, const LogHeader& h) {
     const ColumnPlan plan(h, !d.extSerial.empty());
-    for (const TableColumn& c : plan.columns()) {
+    for (std::size_t i = 0; i < ColumnPlan::kColumns; ++i) {
+        const TableColumn& c = plan[i];
         if (c.numeric()) {
             d.series.push_back(Series{.column = c,
                                       .title = std::string(c.heading),
                                       .factor = c.factor(),
                                       .numbers = {},
-                                      .conflictNumbers = {}});
+                                      .conflictNumbers = {},
+                                      .place = i,
+                                      .flagged = false,
+                                      .flags = {},
+                                      .conflictFlags = {}});
         }
     }
 }
@@ -116,6 +122,9 @@ void reserveRoom(ChartData& d, std::size_t room, const ChartTimes& times) {
     }
     for (auto& s : d.series) {
         s.numbers.reserve(room);
+        if (s.flagged) {
+            s.flags.reserve(room);
+        }
     }
 }
 
@@ -187,12 +196,21 @@ std::optional<Minutes> readInBasis(ChartData& d, BasisReading& b, const LogRecor
     return t;
 }
 
+// The flag of series s among a record's flags (by the table's columns 3 to 8).
+std::uint16_t flagOf(const Series& s, const std::array<std::uint16_t, 6>& flags) {
+    return s.place >= 2 && s.place < 8 ? flags[s.place - 2] : 2;
+}
+
 // Adds a record with a time to the series, or to the conflicts of a join.
-void keepRecord(ChartData& d, const LogRecord& r, Minutes t, bool conflict, bool& boundaryDue) {
+void keepRecord(ChartData& d, const LogRecord& r, Minutes t, bool conflict, bool& boundaryDue,
+                const std::array<std::uint16_t, 6>* flags) {
     if (conflict) {
         d.conflictTimes.push_back(t);
         for (auto& s : d.series) {
             s.conflictNumbers.push_back(s.column.number(r));
+            if (flags != nullptr && s.flagged) {
+                s.conflictFlags.push_back(flagOf(s, *flags));
+            }
         }
         return;
     }
@@ -203,6 +221,9 @@ void keepRecord(ChartData& d, const LogRecord& r, Minutes t, bool conflict, bool
     d.times.push_back(t);
     for (auto& s : d.series) {
         s.numbers.push_back(s.column.number(r));
+        if (flags != nullptr && s.flagged) {
+            s.flags.push_back(flagOf(s, *flags));
+        }
     }
 }
 
@@ -236,19 +257,25 @@ void shrinkToRecords(ChartData& d, std::size_t room) {
         d.axis.shrink_to_fit();
         for (auto& s : d.series) {
             s.numbers.shrink_to_fit();
+            s.flags.shrink_to_fit();
         }
     }
 }
 
 }  // namespace
 
-ChartData loadChart(RecordSource& source, const ChartTimes& times) {
+ChartData loadChart(RecordSource& source, const ChartTimes& times, ValueFlags* flags) {
     const LogHeader& h = source.header();
     const auto room = static_cast<std::size_t>(std::max<std::int64_t>(source.sizeBound(), 0));
     ChartData d;
     d.baseSerial = serialNumber(h.BaseSerialText());
     d.extSerial = serialNumber(h.ExtSerialText());
     addNumericSeries(d, h);
+    if (flags != nullptr) {
+        for (auto& s : d.series) {
+            s.flagged = s.place >= 2 && flags->judges(s.place - 2);
+        }
+    }
     reserveRoom(d, room, times);
     std::optional<BasisReading> inBasis;
     if (times.basis) {
@@ -264,6 +291,11 @@ ChartData loadChart(RecordSource& source, const ChartTimes& times) {
     while (source.next()) {
         const LogRecord& r = source.record();
         ++records;
+        // Every record is flagged, placed or not, so the flags' pass runs with this one.
+        std::array<std::uint16_t, 6> recordFlags{};
+        if (flags != nullptr) {
+            recordFlags = flags->next(r, source.conflict());
+        }
         if (source.file() != file) {
             file = source.file();
             boundaryDue = true;
@@ -276,7 +308,8 @@ ChartData loadChart(RecordSource& source, const ChartTimes& times) {
             invalid.push_back(unplaced(records, r));
             continue;
         }
-        keepRecord(d, r, *t, source.conflict(), boundaryDue);
+        keepRecord(d, r, *t, source.conflict(), boundaryDue,
+                   flags != nullptr ? &recordFlags : nullptr);
     }
     source.close();
     settleAxis(d);

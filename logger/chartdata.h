@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -25,6 +26,13 @@ struct Series {
     std::vector<std::int32_t> numbers;
     // One number per conflicting record of a join (ChartData::conflictTimes).
     std::vector<std::int32_t> conflictNumbers;
+    // The column's place in the table (0-based: 2 to 7).
+    std::size_t place = 0;
+    // Read with quality flags (loadChart's ValueFlags) that judge this column: one per
+    // placed record and one per conflicting record, as ValueFlags gives them; else empty.
+    bool flagged = false;
+    std::vector<std::uint16_t> flags;
+    std::vector<std::uint16_t> conflictFlags;
 
     double plotted(std::size_t i) const { return numbers[i] * factor; }
     // The cell text the table writes for this record.
@@ -116,8 +124,22 @@ struct ChartTimes {
     bool utc = false;  // only with a basis
 };
 
-// Reads the series once, from its start to its end. Throws IoError as every reader.
-ChartData loadChart(RecordSource& source, const ChartTimes& times = {});
+// The quality flags of a series' values, for a chart that shows them: asked once for every
+// record of the series, in series order, while loadChart reads it. Per column 3 to 8 of the
+// table (index 0 to 5) a flag: its code (1 good, 2 not evaluated, 3 suspect, 4 fail) in the
+// low byte, the bits of its causes in the high byte. Given by the floor that flags values.
+class ValueFlags {
+  public:
+    virtual ~ValueFlags() = default;
+    virtual std::array<std::uint16_t, 6> next(const LogRecord& r, bool conflict) = 0;
+    // Whether column 3 + `index` is judged at all (has a test).
+    virtual bool judges(std::size_t index) const = 0;
+};
+
+// Reads the series once, from its start to its end, with its values' flags where `flags`
+// is given. Throws IoError as every reader.
+ChartData loadChart(RecordSource& source, const ChartTimes& times = {},
+                    ValueFlags* flags = nullptr);
 
 // The time window a chart draws: `columns` pixel columns, the first starting at `start`.
 struct TimeView {

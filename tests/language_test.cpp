@@ -95,7 +95,7 @@ TEST(Language, EveryMessageHasFourCaptionsWithTheSameParts) {
     }
     for (const std::span<const Caption> table :
          {std::span<const Caption>(kCaptions), std::span<const Caption>(kChartTexts),
-          std::span<const Caption>(kPeriodTexts)}) {
+          std::span<const Caption>(kPeriodTexts), std::span<const Caption>(kQualityTexts)}) {
         for (const auto& c : table) {
             for (const auto& t : c.text) {
                 EXPECT_FALSE(t.empty()) << c.control;

@@ -68,6 +68,10 @@ class FakeServices : public WindowServices {
         archiveProposals.append(current);
         return archiveAnswer;
     }
+    QString askOpenName(QWidget*, const QString& filter) override {
+        openFilters.append(filter);
+        return openAnswer;
+    }
     FormatChoice askFormat(QWidget*, const FormatQuestion& question) override {
         formatQuestions.append(question.text);
         return formatAnswer;
@@ -89,6 +93,10 @@ class FakeServices : public WindowServices {
     // dialog started from.
     QString archiveAnswer;
     QStringList archiveProposals;
+    // A file to read that is not a logger file (quality settings): the next answer (empty:
+    // a cancel), and each dialog's filter.
+    QString openAnswer;
+    QStringList openFilters;
     int aboutShown = 0;
     int openShown = 0;
     // The windows over which the Open dialog was shown, and what happens while it is up.
