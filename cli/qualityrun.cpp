@@ -22,14 +22,19 @@ std::unique_ptr<quality::FlagPass> flagPass(
     for (const std::string& w : warnings) {
         err << program << ": warning: " << w << '\n';
     }
+    std::unique_ptr<quality::FlagPass> flags;
     if (interval) {
         const bool spike = std::any_of(
             settings.quantities.begin(), settings.quantities.end(),
             [](const std::optional<quality::QuantityTests>& t) { return t && t->spike; });
-        return std::make_unique<quality::FlagPass>(settings, plan, *interval,
-                                                   spike ? open() : nullptr, timing);
+        flags = std::make_unique<quality::FlagPass>(settings, plan, *interval,
+                                                    spike ? open() : nullptr, timing);
+    } else {
+        flags = std::make_unique<quality::FlagPass>(settings, plan, open, timing);
     }
-    return std::make_unique<quality::FlagPass>(settings, plan, open, timing);
+    // The tests run beside the table's writer, which then only takes their flags.
+    flags->findOnThread(open);
+    return flags;
 }
 
 std::string withQualityLines(const std::string& report, const QualitySettings& qc,

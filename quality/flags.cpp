@@ -1,8 +1,14 @@
 #include "quality/flags.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -76,9 +82,10 @@ std::int64_t distance(std::int64_t a, std::int64_t b) {
     return a > b ? a - b : b - a;
 }
 
-// The values of a window in the order they came, those that can still be its largest
-// (or smallest) while the window moves on: a monotonic queue in a ring that holds the
-// window's records, so its memory is fixed when the test is set.
+// The values of the time sequence in the order they came that can still be the largest
+// (or smallest) of a window ending at the latest: a monotonic queue in a ring that holds the
+// longer window's records, so its memory is fixed when the test is set. Those of the
+// shorter window are the queue's last ones, from a second head.
 template <typename Keeps>
 class MonotonicQueue {
   public:
@@ -90,42 +97,55 @@ class MonotonicQueue {
         ring_.resize(size);
         mask_ = size - 1;
     }
-    void push(std::int64_t index, std::int64_t v, std::int64_t oldest) {
-        while (tail_ != head_ && !Keeps()(ring_[(tail_ - 1) & mask_].second, v)) {
+    // `oldest`: the first index of the longer window and of the shorter one.
+    void push(std::int64_t index, std::int64_t v, std::int64_t oldestLong,
+              std::int64_t oldestShort) {
+        while (tail_ != head_[0] && !Keeps()(ring_[(tail_ - 1) & mask_].second, v)) {
             --tail_;
         }
+        head_[1] = std::min(head_[1], tail_);
         ring_[tail_ & mask_] = {index, v};
         ++tail_;
-        while (ring_[head_ & mask_].first < oldest) {
-            ++head_;
+        while (ring_[head_[0] & mask_].first < oldestLong) {
+            ++head_[0];
+        }
+        head_[1] = std::max(head_[1], head_[0]);
+        while (ring_[head_[1] & mask_].first < oldestShort) {
+            ++head_[1];
         }
     }
-    std::int64_t front() const { return ring_[head_ & mask_].second; }
+    // The longer window's (0) or the shorter one's (1).
+    std::int64_t front(std::size_t window) const { return ring_[head_[window] & mask_].second; }
 
   private:
     std::vector<std::pair<std::int64_t, std::int64_t>> ring_;
     std::size_t mask_ = 0;
-    std::size_t head_ = 0;
+    std::array<std::size_t, 2> head_{};
     std::size_t tail_ = 0;
 };
 
-// Max minus min of the last `records + 1` values of the time sequence, so a window of
-// 10,000 records costs a few steps per record, not 10,000.
+// Max minus min of the last `records + 1` values of the time sequence for the two levels'
+// windows at once, so a window of 10,000 records costs a few steps per record, not 10,000.
 class Window {
   public:
-    explicit Window(std::int64_t records)
-        : records_(records),
-          max_(static_cast<std::size_t>(records) + 2),
-          min_(static_cast<std::size_t>(records) + 2) {}
+    Window(std::int64_t a, std::int64_t b)
+        : long_(std::max(a, b)),
+          short_(std::min(a, b)),
+          max_(static_cast<std::size_t>(long_) + 2),
+          min_(static_cast<std::size_t>(long_) + 2) {}
     void push(std::int64_t index, std::int64_t v) {
-        max_.push(index, v, index - records_);
-        min_.push(index, v, index - records_);
+        max_.push(index, v, index - long_, index - short_);
+        min_.push(index, v, index - long_, index - short_);
     }
-    std::int64_t spread() const { return max_.front() - min_.front(); }
-    std::int64_t records() const { return records_; }
+    // Of the window of `records` + 1 records, one of the two.
+    std::int64_t spread(std::int64_t records) const {
+        const std::size_t w = records == long_ ? 0 : 1;
+        return max_.front(w) - min_.front(w);
+    }
 
   private:
-    std::int64_t records_;
+    std::int64_t long_;
+    std::int64_t short_;
     MonotonicQueue<std::greater<>> max_;  // keeps a value above the new one
     MonotonicQueue<std::less<>> min_;
 };
@@ -138,8 +158,7 @@ struct FlagPass::Point {
 };
 
 struct FlagPass::Flatness {
-    std::array<std::optional<Window>, kQuantities> fail;
-    std::array<std::optional<Window>, kQuantities> suspect;
+    std::array<std::optional<Window>, kQuantities> windows;
 };
 
 std::string_view testName(Test t) {
@@ -264,12 +283,8 @@ FlagPass::FlagPass(const Settings& settings, const logger::ColumnPlan& plan,
             tests_[q] = settings.quantities[q];
             tested_[q] = true;
             if (const auto& flat = tests_[q]->flat) {
-                if (flat->fail) {
-                    flat_->fail[q].emplace(*flat->fail);
-                }
-                if (flat->suspect) {
-                    flat_->suspect[q].emplace(*flat->suspect);
-                }
+                const std::int64_t a = flat->fail.value_or(*flat->suspect);
+                flat_->windows[q].emplace(a, flat->suspect.value_or(a));
             }
         }
     }
@@ -287,9 +302,89 @@ FlagPass::FlagPass(const Settings& settings, const logger::ColumnPlan& plan, con
     : FlagPass(settings, plan, intervalOf(open, timing), anySpike(settings) ? open() : nullptr,
                timing) {}
 
-FlagPass::~FlagPass() = default;
+// Chunks of flags found on the thread, taken in turn by next(); a few chunks ahead at most,
+// so memory stays flat however far the caller lags.
+struct FlagPass::Finder {
+    static constexpr std::size_t kChunk = 4096;
+    static constexpr std::size_t kChunksAhead = 8;
+
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<RecordFlags>> chunks;
+    bool done = false;
+    bool stop = false;
+    std::exception_ptr error;
+    std::vector<RecordFlags> current;
+    std::size_t taken = 0;
+
+    void end() {
+        {
+            const std::lock_guard lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+};
+
+FlagPass::~FlagPass() {
+    if (finder_) {
+        finder_->end();
+    }
+}
+
+void FlagPass::findOnThread(const PassOpener& open) {
+    finder_ = std::make_unique<Finder>();
+    Finder& f = *finder_;
+    f.thread = std::thread([this, &f, open] {
+        try {
+            const std::unique_ptr<logger::RecordSource> source = open();
+            bool more = true;
+            while (more) {
+                std::vector<RecordFlags> chunk;
+                chunk.reserve(Finder::kChunk);
+                while (chunk.size() < Finder::kChunk && (more = source->next())) {
+                    chunk.push_back(flagsOf(source->record(), source->conflict()));
+                }
+                std::unique_lock lock(f.mutex);
+                f.changed.wait(lock,
+                               [&f] { return f.stop || f.chunks.size() < Finder::kChunksAhead; });
+                if (f.stop) {
+                    break;
+                }
+                f.chunks.push_back(std::move(chunk));
+                lock.unlock();
+                f.changed.notify_all();
+            }
+            source->close();
+            if (ahead_) {
+                ahead_->close();
+                ahead_.reset();
+            }
+        } catch (...) {
+            const std::lock_guard lock(f.mutex);
+            f.error = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(f.mutex);
+            f.done = true;
+        }
+        f.changed.notify_all();
+    });
+}
 
 void FlagPass::close() {
+    if (finder_) {
+        finder_->end();
+        const std::exception_ptr error = finder_->error;
+        finder_.reset();
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    }
     if (ahead_) {
         ahead_->close();
         ahead_.reset();
@@ -342,6 +437,29 @@ void FlagPass::readAhead() {
 }
 
 const RecordFlags& FlagPass::next(const logger::LogRecord& r, bool conflict) {
+    if (!finder_) {
+        return flagsOf(r, conflict);
+    }
+    Finder& f = *finder_;
+    if (f.taken == f.current.size()) {
+        std::unique_lock lock(f.mutex);
+        f.changed.wait(lock, [&f] { return !f.chunks.empty() || f.done; });
+        if (f.chunks.empty()) {
+            if (f.error) {
+                std::rethrow_exception(f.error);
+            }
+            throw std::logic_error("the flags' pass ended before the caller's");
+        }
+        f.current = std::move(f.chunks.front());
+        f.chunks.pop_front();
+        f.taken = 0;
+        lock.unlock();
+        f.changed.notify_all();
+    }
+    return f.current[f.taken++];
+}
+
+const RecordFlags& FlagPass::flagsOf(const logger::LogRecord& r, bool conflict) {
     flags_ = {};
     const std::optional<logger::Minutes> t = instantOf(r, conflict, clock_);
     if (!t) {
@@ -393,20 +511,19 @@ const RecordFlags& FlagPass::next(const logger::LogRecord& r, bool conflict) {
         }
         if (tests.flat) {
             std::uint8_t code = 2;
-            const auto tryLevel = [&](std::optional<Window>& w, std::uint8_t level) {
-                if (!w) {
-                    return;
+            Window& w = *flat_->windows[q];
+            w.push(sequence_, v);
+            const auto tryLevel = [&](const std::optional<std::int64_t>& records,
+                                      std::uint8_t level) {
+                if (!records || (code != 2 && code != 1)) {
+                    return;  // not set, or a higher level holds already
                 }
-                w->push(sequence_, v);
-                if (code != 2 && code != 1) {
-                    return;  // a higher level holds already
-                }
-                if (regularRun_ >= w->records()) {
-                    code = w->spread() <= tests.flat->tolerance ? level : 1;
+                if (regularRun_ >= *records) {
+                    code = w.spread(*records) <= tests.flat->tolerance ? level : 1;
                 }
             };
-            tryLevel(flat_->fail[q], 4);
-            tryLevel(flat_->suspect[q], 3);
+            tryLevel(tests.flat->fail, 4);
+            tryLevel(tests.flat->suspect, 3);
             res.code[static_cast<std::size_t>(Test::Flat)] = code;
         }
         if (tests.back) {

@@ -99,7 +99,12 @@ class FlagPass {
     // The flags of the caller's next record, `conflict` as its source says; once for every
     // record of the series, in series order. Throws IoError as the pass ahead reads.
     const RecordFlags& next(const logger::LogRecord& r, bool conflict);
-    // Closes the pass ahead.
+    // From here on the flags are found on a thread of their own, over a pass of the series
+    // that `open` opens, ahead of the caller, whose next() then takes them in turn: the
+    // caller's records must be that series' records in order (next() does not look at
+    // them). The tests then run beside the caller's own work.
+    void findOnThread(const PassOpener& open);
+    // Closes the pass ahead (and ends the thread). Throws what the thread's passes threw.
     void close();
 
     // Which quantities have at least one test.
@@ -115,6 +120,7 @@ class FlagPass {
     Point pointOf(const logger::LogRecord& r, logger::Minutes t) const;
     bool regular(logger::Minutes from, logger::Minutes to) const;
     void readAhead();
+    const RecordFlags& flagsOf(const logger::LogRecord& r, bool conflict);
 
     std::array<std::optional<QuantityTests>, kQuantities> tests_;
     std::array<logger::TableColumn, kQuantities> columns_;
@@ -132,6 +138,8 @@ class FlagPass {
     std::int64_t regularRun_ = 0;       // regular steps just before the current record
     std::unique_ptr<Flatness> flat_;
     RecordFlags flags_{};
+    struct Finder;  // findOnThread's thread and what it found
+    std::unique_ptr<Finder> finder_;
 };
 
 // The counts and flagged stretches of a series, for the check's lines and the report.
