@@ -58,7 +58,6 @@ void BM_convertWithFlags(benchmark::State& state) {
         if (state.range(1) == 1) {
             flags = std::make_unique<quality::FlagPass>(settings, quality::planOf(source->header()),
                                                         open, quality::SeriesTiming{});
-            flags->findOnThread(open);
         }
         convert::convertSeries(job, *source, view, flags.get());
     }

@@ -15,7 +15,7 @@ QualitySettings readQualitySettings(const std::string& name) {
 std::unique_ptr<quality::FlagPass> flagPass(
     const QualitySettings& qc, const logger::LogHeader& header, const quality::PassOpener& open,
     const quality::SeriesTiming& timing, std::string_view program, std::ostream& err,
-    std::optional<std::optional<logger::Minutes>> interval) {
+    std::optional<std::optional<logger::Minutes>> interval, bool onThread) {
     const logger::ColumnPlan plan = quality::planOf(header);
     std::vector<std::string> warnings;
     const quality::Settings settings = quality::forSeries(qc.settings, plan, qc.name, warnings);
@@ -33,7 +33,9 @@ std::unique_ptr<quality::FlagPass> flagPass(
         flags = std::make_unique<quality::FlagPass>(settings, plan, open, timing);
     }
     // The tests run beside the table's writer, which then only takes their flags.
-    flags->findOnThread(open);
+    if (onThread) {
+        flags->findOnThread(open);
+    }
     return flags;
 }
 

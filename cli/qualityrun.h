@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/rows.h"
 #include "logger/decoders.h"
 #include "logger/layout.h"
 #include "logger/recordtime.h"
@@ -33,7 +34,12 @@ QualitySettings readQualitySettings(const std::string& name);
 std::unique_ptr<quality::FlagPass> flagPass(
     const QualitySettings& qc, const logger::LogHeader& header, const quality::PassOpener& open,
     const quality::SeriesTiming& timing, std::string_view program, std::ostream& err,
-    std::optional<std::optional<logger::Minutes>> interval = std::nullopt);
+    std::optional<std::optional<logger::Minutes>> interval = std::nullopt, bool onThread = true);
+// Whether a table in this format takes its flags from a thread of their own (the workbook,
+// written record by record), rather than finding them with its rows (the text tables).
+inline bool flagsOnThread(convert::OutputFormat format) {
+    return format == convert::OutputFormat::Xlsx;
+}
 
 // A check's report with the quality lines at the end of its block, the series flagged over
 // passes opened by `open`.

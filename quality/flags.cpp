@@ -98,6 +98,10 @@ class MonotonicQueue {
         mask_ = size - 1;
     }
     // `oldest`: the first index of the longer window and of the shorter one.
+    void reset() {
+        head_ = {};
+        tail_ = 0;
+    }
     void push(std::int64_t index, std::int64_t v, std::int64_t oldestLong,
               std::int64_t oldestShort) {
         while (tail_ != head_[0] && !Keeps()(ring_[(tail_ - 1) & mask_].second, v)) {
@@ -133,6 +137,10 @@ class Window {
           short_(std::min(a, b)),
           max_(static_cast<std::size_t>(long_) + 2),
           min_(static_cast<std::size_t>(long_) + 2) {}
+    void reset() {
+        max_.reset();
+        min_.reset();
+    }
     void push(std::int64_t index, std::int64_t v) {
         max_.push(index, v, index - long_, index - short_);
         min_.push(index, v, index - long_, index - short_);
@@ -152,13 +160,22 @@ class Window {
 
 }  // namespace
 
-struct FlagPass::Point {
-    logger::Minutes t = 0;
-    std::array<std::int64_t, kQuantities> v{};
-};
-
-struct FlagPass::Flatness {
+struct FlagPass::State {
+    std::optional<Point> previous;
+    std::int64_t regularRun = 0;  // regular steps just before the current record
+    std::int64_t sequence = 0;    // records of the time sequence passed
     std::array<std::optional<Window>, kQuantities> windows;
+
+    void reset() {
+        previous.reset();
+        regularRun = 0;
+        sequence = 0;
+        for (auto& w : windows) {
+            if (w) {
+                w->reset();
+            }
+        }
+    }
 };
 
 std::string_view testName(Test t) {
@@ -276,15 +293,15 @@ bool anySpike(const Settings& settings) {
 FlagPass::FlagPass(const Settings& settings, const logger::ColumnPlan& plan,
                    std::optional<logger::Minutes> interval,
                    std::unique_ptr<logger::RecordSource> ahead, const SeriesTiming& timing)
-    : interval_(interval), ahead_(std::move(ahead)), flat_(std::make_unique<Flatness>()) {
+    : interval_(interval), ahead_(std::move(ahead)) {
     for (std::size_t q = 0; q < kQuantities; ++q) {
         columns_[q] = plan[columnOf(q)];
         if (settings.quantities[q] && hasQuantity(plan, q) && settings.quantities[q]->any()) {
             tests_[q] = settings.quantities[q];
             tested_[q] = true;
             if (const auto& flat = tests_[q]->flat) {
-                const std::int64_t a = flat->fail.value_or(*flat->suspect);
-                flat_->windows[q].emplace(a, flat->suspect.value_or(a));
+                lookBack_ =
+                    std::max({lookBack_, flat->fail.value_or(0), flat->suspect.value_or(0)});
             }
         }
     }
@@ -329,6 +346,18 @@ struct FlagPass::Finder {
         }
     }
 };
+
+std::unique_ptr<FlagPass::State> FlagPass::newState() const {
+    auto state = std::make_unique<State>();
+    for (std::size_t q = 0; q < kQuantities; ++q) {
+        if (tested_[q] && tests_[q]->flat) {
+            const FlatTest& flat = *tests_[q]->flat;
+            const std::int64_t a = flat.fail.value_or(*flat.suspect);
+            state->windows[q].emplace(a, flat.suspect.value_or(a));
+        }
+    }
+    return state;
+}
 
 FlagPass::~FlagPass() {
     if (finder_) {
@@ -460,28 +489,45 @@ const RecordFlags& FlagPass::next(const logger::LogRecord& r, bool conflict) {
 }
 
 const RecordFlags& FlagPass::flagsOf(const logger::LogRecord& r, bool conflict) {
-    flags_ = {};
     const std::optional<logger::Minutes> t = instantOf(r, conflict, clock_);
     if (!t) {
-        for (std::size_t q = 0; q < kQuantities; ++q) {
-            if (tested_[q] && tests_[q]->range) {
-                Results res;
-                res.code[0] = rangeCode(*tests_[q]->range, thousandthsOf(columns_[q], r));
-                flags_[q] = res.combined();
-            }
-        }
+        flags_ = rangeFlags(r);
         return flags_;
     }
-    const Point current = pointOf(r, *t);
-    const bool afterRegular = previous_ && regular(previous_->t, current.t);
-    regularRun_ = afterRegular ? regularRun_ + 1 : 0;
+    if (!state_) {
+        state_ = newState();
+    }
     // The next record of the time sequence, for the spike: the pass ahead stops on it.
     while (!aheadEnded_ && aheadSequence_ < sequence_ + 2) {
         readAhead();
     }
     const Point* next = aheadSequence_ == sequence_ + 2 ? nextPoint_.get() : nullptr;
+    flags_ = {};
+    sequenceFlags(*state_, pointOf(r, *t), next, &flags_);
+    ++sequence_;
+    return flags_;
+}
+
+RecordFlags FlagPass::rangeFlags(const logger::LogRecord& r) const {
+    RecordFlags flags{};
+    for (std::size_t q = 0; q < kQuantities; ++q) {
+        if (tested_[q] && tests_[q]->range) {
+            Results res;
+            res.code[static_cast<std::size_t>(Test::Range)] =
+                rangeCode(*tests_[q]->range, thousandthsOf(columns_[q], r));
+            flags[q] = res.combined();
+        }
+    }
+    return flags;
+}
+
+void FlagPass::sequenceFlags(State& state, const Point& current, const Point* next,
+                             RecordFlags* out) const {
+    const std::optional<Point>& previous = state.previous;
+    const bool afterRegular = previous && regular(previous->t, current.t);
+    state.regularRun = afterRegular ? state.regularRun + 1 : 0;
     const bool spikeTried = afterRegular && next && regular(current.t, next->t);
-    const logger::Minutes step = previous_ ? current.t - previous_->t : 0;
+    const logger::Minutes step = previous ? current.t - previous->t : 0;
 
     for (std::size_t q = 0; q < kQuantities; ++q) {
         if (!tested_[q]) {
@@ -489,6 +535,12 @@ const RecordFlags& FlagPass::flagsOf(const logger::LogRecord& r, bool conflict) 
         }
         const QuantityTests& tests = *tests_[q];
         const std::int64_t v = current.v[q];
+        if (out == nullptr) {
+            if (tests.flat) {
+                state.windows[q]->push(state.sequence, v);
+            }
+            continue;
+        }
         Results res;
         if (tests.range) {
             res.code[static_cast<std::size_t>(Test::Range)] = rangeCode(*tests.range, v);
@@ -496,7 +548,7 @@ const RecordFlags& FlagPass::flagsOf(const logger::LogRecord& r, bool conflict) 
         if (tests.spike) {
             std::uint8_t code = 2;
             if (spikeTried) {
-                const std::int64_t p = previous_->v[q];
+                const std::int64_t p = previous->v[q];
                 const std::int64_t n = next->v[q];
                 code = 1;
                 if ((v > p && v > n) || (v < p && v < n)) {
@@ -507,18 +559,18 @@ const RecordFlags& FlagPass::flagsOf(const logger::LogRecord& r, bool conflict) 
         }
         if (tests.rate) {
             res.code[static_cast<std::size_t>(Test::Rate)] =
-                afterRegular ? rateCode(*tests.rate, distance(v, previous_->v[q]), step) : 2;
+                afterRegular ? rateCode(*tests.rate, distance(v, previous->v[q]), step) : 2;
         }
         if (tests.flat) {
             std::uint8_t code = 2;
-            Window& w = *flat_->windows[q];
-            w.push(sequence_, v);
+            Window& w = *state.windows[q];
+            w.push(state.sequence, v);
             const auto tryLevel = [&](const std::optional<std::int64_t>& records,
                                       std::uint8_t level) {
                 if (!records || (code != 2 && code != 1)) {
                     return;  // not set, or a higher level holds already
                 }
-                if (regularRun_ >= *records) {
+                if (state.regularRun >= *records) {
                     code = w.spread(*records) <= tests.flat->tolerance ? level : 1;
                 }
             };
@@ -528,19 +580,95 @@ const RecordFlags& FlagPass::flagsOf(const logger::LogRecord& r, bool conflict) 
         }
         if (tests.back) {
             std::uint8_t code = 2;
-            if (previous_) {
-                code = v < previous_->v[q] ? (tests.back->fail ? 4 : 3) : 1;
+            if (previous) {
+                code = v < previous->v[q] ? (tests.back->fail ? 4 : 3) : 1;
             }
             res.code[static_cast<std::size_t>(Test::Back)] = code;
         }
-        flags_[q] = res.combined();
+        (*out)[q] = res.combined();
     }
-    if (!previous_) {
-        previous_ = std::make_unique<Point>();
+    state.previous = current;
+    ++state.sequence;
+}
+
+void FlagPass::prepareBlock(std::span<const logger::LogRecord> records,
+                            std::span<const std::uint8_t> conflicts, BlockContext& out) {
+    out.instants.resize(records.size());
+    auto points = std::make_shared<BlockContext::Points>();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        out.instants[i] = instantOf(records[i], conflicts[i] != 0, clock_);
+        if (out.instants[i]) {
+            points->push_back(pointOf(records[i], *out.instants[i]));
+        }
     }
-    *previous_ = current;
-    ++sequence_;
-    return flags_;
+    sequence_ += static_cast<std::int64_t>(points->size());
+    // The time sequence's first record after the block, for the spike of its last.
+    out.after.reset();
+    if (ahead_) {
+        while (!aheadEnded_ && aheadSequence_ < sequence_ + 1) {
+            readAhead();
+        }
+        if (aheadSequence_ == sequence_ + 1) {
+            out.after = *nextPoint_;
+        }
+    }
+    out.before.assign(recent_.begin(), recent_.end());
+    recentPoints_ += static_cast<std::int64_t>(points->size());
+    recent_.push_back(points);
+    out.points = std::move(points);
+    while (recentPoints_ - static_cast<std::int64_t>(recent_.front()->size()) > lookBack_) {
+        recentPoints_ -= static_cast<std::int64_t>(recent_.front()->size());
+        recent_.pop_front();
+    }
+}
+
+void FlagPass::flagBlock(std::span<const logger::LogRecord> records, const BlockContext& context,
+                         std::vector<RecordFlags>& out) const {
+    std::unique_ptr<State> state;
+    {
+        const std::lock_guard lock(statesMutex_);
+        if (!states_.empty()) {
+            state = std::move(states_.back());
+            states_.pop_back();
+        }
+    }
+    if (!state) {
+        state = newState();
+    }
+    state->reset();
+    // The tests look back at most lookBack_ records: the earlier blocks' last ones bring
+    // the state to where the pass in series order has it.
+    std::int64_t before = 0;
+    for (const auto& points : context.before) {
+        before += static_cast<std::int64_t>(points->size());
+    }
+    std::int64_t skip = std::max<std::int64_t>(0, before - lookBack_);
+    for (const auto& points : context.before) {
+        for (const Point& p : *points) {
+            if (skip > 0) {
+                --skip;
+                continue;
+            }
+            sequenceFlags(*state, p, nullptr, nullptr);
+        }
+    }
+    out.resize(records.size());
+    const BlockContext::Points& points = *context.points;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!context.instants[i]) {
+            out[i] = rangeFlags(records[i]);
+            continue;
+        }
+        const Point* next = k + 1 < points.size() ? &points[k + 1]
+                            : context.after       ? &*context.after
+                                                  : nullptr;
+        out[i] = {};
+        sequenceFlags(*state, points[k], next, &out[i]);
+        ++k;
+    }
+    const std::lock_guard lock(statesMutex_);
+    states_.push_back(std::move(state));
 }
 
 void FlagTally::add(const logger::LogRecord& r, const RecordFlags& flags) {
