@@ -29,7 +29,9 @@ std::string everyTest() {
     std::string s;
     for (const char* q : {"base.value", "base.temperature", "base.counter", "extension.value",
                           "extension.temperature", "extension.counter"}) {
-        s += "[" + std::string(q) + "]\n";
+        s += '[';
+        s += q;
+        s += "]\n";
         s += "range = { fail = [-50, 5000], suspect = [-10, 40] }\n";
         s += "spike = { suspect = 0.05, fail = 2 }\n";
         s += "rate = { suspect = 0.01, fail = 1 }\n";

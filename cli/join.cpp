@@ -79,7 +79,8 @@ int joinFiles(const JoinRequest& request, std::ostream& out, std::ostream& err) 
             job.clockChecks = request.time.clockChecks;
             std::unique_ptr<quality::FlagPass> flags;
             if (request.qc) {
-                flags = flagPass(*request.qc, series.header(), again, timing, kProgram, err);
+                flags = flagPass(*request.qc, series.header(), again, timing, kProgram, err,
+                                 std::nullopt, flagsOnThread(request.format));
             }
             logger::Progress silent;
             if (request.periods.every) {

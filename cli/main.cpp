@@ -255,7 +255,8 @@ cli::ItemReport processFile(const Batch& b, std::size_t index, bool showProgress
                         logger::SourceFile{input, inputText});
                 };
                 flags = cli::flagPass(*o.qualitySettings, source.header(), again,
-                                      {o.time.chosen(), o.time.clockChecks}, kProgram, err);
+                                      {o.time.chosen(), o.time.clockChecks}, kProgram, err,
+                                      std::nullopt, cli::flagsOnThread(o.format));
             }
             // The period table leaves out what the flags fail, the flags following its
             // second pass.

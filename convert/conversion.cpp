@@ -56,12 +56,13 @@ std::size_t blockRecords(OutputFormat format) {
 class RowFormatter {
   public:
     // `clock`: the series' instants, for a ninth column; none for the eight alone.
-    // `flags`: whether the blocks carry quality flags, for the six flag columns.
+    // `flags`: the quality flags' pass, for the six flag columns; none without them.
     RowFormatter(const ConvertJob& job, const logger::ColumnPlan& plan,
-                 const logger::SeriesClock* clock, bool flags)
+                 const logger::SeriesClock* clock, const quality::FlagPass* flags)
         : plan_(plan),
           clock_(clock),
-          flags_(flags),
+          pass_(flags),
+          flags_(flags != nullptr),
           format_(job.format),
           calendar_(job.calendar),
           dec_(job.decimalSeparator) {
@@ -77,6 +78,9 @@ class RowFormatter {
     }
 
     void format(RowBlock& block) const {
+        if (flags_ && block.flags.size() != block.records.size()) {
+            pass_->flagBlock(block.records, block.flagContext, block.flags);
+        }
         DataRowBuilder builder(format_);
         std::string row(DataRowBuilder::kPieces +
                             logger::ColumnPlan::kColumns * (logger::kMaxField + 2 * dec_.size()) +
@@ -160,6 +164,7 @@ class RowFormatter {
   private:
     const logger::ColumnPlan& plan_;
     const logger::SeriesClock* clock_;
+    const quality::FlagPass* pass_;
     bool flags_ = false;
     // Which flag columns judge a column the table has; the others stay empty.
     std::array<bool, kFlagColumns> judged_ = [this] {
@@ -198,7 +203,8 @@ logger::TimeValidity writeTable(const ConvertJob& job, logger::RecordSource& sou
              RowCells(plan.headingRow(), ninth("UTC"), flagCells(flagHeadings.headingRow)));
 
     RowProgress rowProgress(progress, job.recordCount);
-    const RowFormatter formatter(job, plan, clock ? &*clock : nullptr, flags != nullptr);
+    const RowFormatter formatter(job, plan, clock ? &*clock : nullptr, flags);
+    std::vector<std::uint8_t> conflicts;
     // The one sequential part of the instants: each block is read after the last instant of
     // the blocks before it (an ambiguous time depends on it), and the series' first instant
     // is fixed before any block is formatted.
@@ -213,10 +219,20 @@ logger::TimeValidity writeTable(const ConvertJob& job, logger::RecordSource& sou
             bool more = true;
             if (flags) {
                 // Record by record: a record's flags need to know whether it is a conflict.
-                block.flags.reserve(perBlock);
+                // Found in series order where a thread finds them, else on the thread that
+                // formats the block, from what is read of it here in order.
+                conflicts.clear();
                 while (block.records.size() < perBlock && (more = source.next())) {
                     block.records.push_back(source.record());
-                    block.flags.push_back(flags->next(source.record(), source.conflict()));
+                    conflicts.push_back(source.conflict() ? 1 : 0);
+                }
+                if (flags->findingOnThread()) {
+                    block.flags.reserve(block.records.size());
+                    for (std::size_t i = 0; i < block.records.size(); ++i) {
+                        block.flags.push_back(flags->next(block.records[i], conflicts[i] != 0));
+                    }
+                } else {
+                    flags->prepareBlock(block.records, conflicts, block.flagContext);
                 }
             } else {
                 more = source.nextBlock(block.records, perBlock) == perBlock;

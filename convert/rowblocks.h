@@ -21,6 +21,8 @@ struct RowBlock {
     // The records' quality flags, found in series order as the block was filled; empty for a
     // table without flags.
     std::vector<quality::RecordFlags> flags;
+    // Or what their flags are found from on the thread that formats them.
+    quality::BlockContext flagContext;
     // In a time basis, the instant of the last record before these that has one.
     std::optional<logger::UtcSeconds> previousInstant;
     std::string text;

@@ -1,8 +1,14 @@
 #include "quality/flags.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -76,9 +82,10 @@ std::int64_t distance(std::int64_t a, std::int64_t b) {
     return a > b ? a - b : b - a;
 }
 
-// The values of a window in the order they came, those that can still be its largest
-// (or smallest) while the window moves on: a monotonic queue in a ring that holds the
-// window's records, so its memory is fixed when the test is set.
+// The values of the time sequence in the order they came that can still be the largest
+// (or smallest) of a window ending at the latest: a monotonic queue in a ring that holds the
+// longer window's records, so its memory is fixed when the test is set. Those of the
+// shorter window are the queue's last ones, from a second head.
 template <typename Keeps>
 class MonotonicQueue {
   public:
@@ -90,56 +97,85 @@ class MonotonicQueue {
         ring_.resize(size);
         mask_ = size - 1;
     }
-    void push(std::int64_t index, std::int64_t v, std::int64_t oldest) {
-        while (tail_ != head_ && !Keeps()(ring_[(tail_ - 1) & mask_].second, v)) {
+    // `oldest`: the first index of the longer window and of the shorter one.
+    void reset() {
+        head_ = {};
+        tail_ = 0;
+    }
+    void push(std::int64_t index, std::int64_t v, std::int64_t oldestLong,
+              std::int64_t oldestShort) {
+        while (tail_ != head_[0] && !Keeps()(ring_[(tail_ - 1) & mask_].second, v)) {
             --tail_;
         }
+        head_[1] = std::min(head_[1], tail_);
         ring_[tail_ & mask_] = {index, v};
         ++tail_;
-        while (ring_[head_ & mask_].first < oldest) {
-            ++head_;
+        while (ring_[head_[0] & mask_].first < oldestLong) {
+            ++head_[0];
+        }
+        head_[1] = std::max(head_[1], head_[0]);
+        while (ring_[head_[1] & mask_].first < oldestShort) {
+            ++head_[1];
         }
     }
-    std::int64_t front() const { return ring_[head_ & mask_].second; }
+    // The longer window's (0) or the shorter one's (1).
+    std::int64_t front(std::size_t window) const { return ring_[head_[window] & mask_].second; }
 
   private:
     std::vector<std::pair<std::int64_t, std::int64_t>> ring_;
     std::size_t mask_ = 0;
-    std::size_t head_ = 0;
+    std::array<std::size_t, 2> head_{};
     std::size_t tail_ = 0;
 };
 
-// Max minus min of the last `records + 1` values of the time sequence, so a window of
-// 10,000 records costs a few steps per record, not 10,000.
+// Max minus min of the last `records + 1` values of the time sequence for the two levels'
+// windows at once, so a window of 10,000 records costs a few steps per record, not 10,000.
 class Window {
   public:
-    explicit Window(std::int64_t records)
-        : records_(records),
-          max_(static_cast<std::size_t>(records) + 2),
-          min_(static_cast<std::size_t>(records) + 2) {}
-    void push(std::int64_t index, std::int64_t v) {
-        max_.push(index, v, index - records_);
-        min_.push(index, v, index - records_);
+    Window(std::int64_t a, std::int64_t b)
+        : long_(std::max(a, b)),
+          short_(std::min(a, b)),
+          max_(static_cast<std::size_t>(long_) + 2),
+          min_(static_cast<std::size_t>(long_) + 2) {}
+    void reset() {
+        max_.reset();
+        min_.reset();
     }
-    std::int64_t spread() const { return max_.front() - min_.front(); }
-    std::int64_t records() const { return records_; }
+    void push(std::int64_t index, std::int64_t v) {
+        max_.push(index, v, index - long_, index - short_);
+        min_.push(index, v, index - long_, index - short_);
+    }
+    // Of the window of `records` + 1 records, one of the two.
+    std::int64_t spread(std::int64_t records) const {
+        const std::size_t w = records == long_ ? 0 : 1;
+        return max_.front(w) - min_.front(w);
+    }
 
   private:
-    std::int64_t records_;
+    std::int64_t long_;
+    std::int64_t short_;
     MonotonicQueue<std::greater<>> max_;  // keeps a value above the new one
     MonotonicQueue<std::less<>> min_;
 };
 
 }  // namespace
 
-struct FlagPass::Point {
-    logger::Minutes t = 0;
-    std::array<std::int64_t, kQuantities> v{};
-};
+struct FlagPass::State {
+    std::optional<Point> previous;
+    std::int64_t regularRun = 0;  // regular steps just before the current record
+    std::int64_t sequence = 0;    // records of the time sequence passed
+    std::array<std::optional<Window>, kQuantities> windows;
 
-struct FlagPass::Flatness {
-    std::array<std::optional<Window>, kQuantities> fail;
-    std::array<std::optional<Window>, kQuantities> suspect;
+    void reset() {
+        previous.reset();
+        regularRun = 0;
+        sequence = 0;
+        for (auto& w : windows) {
+            if (w) {
+                w->reset();
+            }
+        }
+    }
 };
 
 std::string_view testName(Test t) {
@@ -257,19 +293,15 @@ bool anySpike(const Settings& settings) {
 FlagPass::FlagPass(const Settings& settings, const logger::ColumnPlan& plan,
                    std::optional<logger::Minutes> interval,
                    std::unique_ptr<logger::RecordSource> ahead, const SeriesTiming& timing)
-    : interval_(interval), ahead_(std::move(ahead)), flat_(std::make_unique<Flatness>()) {
+    : interval_(interval), ahead_(std::move(ahead)) {
     for (std::size_t q = 0; q < kQuantities; ++q) {
         columns_[q] = plan[columnOf(q)];
         if (settings.quantities[q] && hasQuantity(plan, q) && settings.quantities[q]->any()) {
             tests_[q] = settings.quantities[q];
             tested_[q] = true;
             if (const auto& flat = tests_[q]->flat) {
-                if (flat->fail) {
-                    flat_->fail[q].emplace(*flat->fail);
-                }
-                if (flat->suspect) {
-                    flat_->suspect[q].emplace(*flat->suspect);
-                }
+                lookBack_ =
+                    std::max({lookBack_, flat->fail.value_or(0), flat->suspect.value_or(0)});
             }
         }
     }
@@ -287,9 +319,101 @@ FlagPass::FlagPass(const Settings& settings, const logger::ColumnPlan& plan, con
     : FlagPass(settings, plan, intervalOf(open, timing), anySpike(settings) ? open() : nullptr,
                timing) {}
 
-FlagPass::~FlagPass() = default;
+// Chunks of flags found on the thread, taken in turn by next(); a few chunks ahead at most,
+// so memory stays flat however far the caller lags.
+struct FlagPass::Finder {
+    static constexpr std::size_t kChunk = 4096;
+    static constexpr std::size_t kChunksAhead = 8;
+
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<RecordFlags>> chunks;
+    bool done = false;
+    bool stop = false;
+    std::exception_ptr error;
+    std::vector<RecordFlags> current;
+    std::size_t taken = 0;
+
+    void end() {
+        {
+            const std::lock_guard lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+};
+
+std::unique_ptr<FlagPass::State> FlagPass::newState() const {
+    auto state = std::make_unique<State>();
+    for (std::size_t q = 0; q < kQuantities; ++q) {
+        if (tested_[q] && tests_[q]->flat) {
+            const FlatTest& flat = *tests_[q]->flat;
+            const std::int64_t a = flat.fail.value_or(*flat.suspect);
+            state->windows[q].emplace(a, flat.suspect.value_or(a));
+        }
+    }
+    return state;
+}
+
+FlagPass::~FlagPass() {
+    if (finder_) {
+        finder_->end();
+    }
+}
+
+void FlagPass::findOnThread(const PassOpener& open) {
+    finder_ = std::make_unique<Finder>();
+    Finder& f = *finder_;
+    f.thread = std::thread([this, &f, open] {
+        try {
+            const std::unique_ptr<logger::RecordSource> source = open();
+            bool more = true;
+            while (more) {
+                std::vector<RecordFlags> chunk;
+                chunk.reserve(Finder::kChunk);
+                while (chunk.size() < Finder::kChunk && (more = source->next())) {
+                    chunk.push_back(flagsOf(source->record(), source->conflict()));
+                }
+                std::unique_lock lock(f.mutex);
+                f.changed.wait(lock,
+                               [&f] { return f.stop || f.chunks.size() < Finder::kChunksAhead; });
+                if (f.stop) {
+                    break;
+                }
+                f.chunks.push_back(std::move(chunk));
+                lock.unlock();
+                f.changed.notify_all();
+            }
+            source->close();
+            if (ahead_) {
+                ahead_->close();
+                ahead_.reset();
+            }
+        } catch (...) {
+            const std::lock_guard lock(f.mutex);
+            f.error = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(f.mutex);
+            f.done = true;
+        }
+        f.changed.notify_all();
+    });
+}
 
 void FlagPass::close() {
+    if (finder_) {
+        finder_->end();
+        const std::exception_ptr error = finder_->error;
+        finder_.reset();
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    }
     if (ahead_) {
         ahead_->close();
         ahead_.reset();
@@ -341,29 +465,74 @@ void FlagPass::readAhead() {
     nextPoint_.reset();
 }
 
-void FlagPass::test(const logger::LogRecord& r, bool conflict) {
-    flags_ = {};
+const RecordFlags& FlagPass::next(const logger::LogRecord& r, bool conflict) {
+    if (!finder_) {
+        flagsOf(r, conflict);
+        manual_.apply(r, flags_);
+        return flags_;
+    }
+    Finder& f = *finder_;
+    if (f.taken == f.current.size()) {
+        std::unique_lock lock(f.mutex);
+        f.changed.wait(lock, [&f] { return !f.chunks.empty() || f.done; });
+        if (f.chunks.empty()) {
+            if (f.error) {
+                std::rethrow_exception(f.error);
+            }
+            throw std::logic_error("the flags' pass ended before the caller's");
+        }
+        f.current = std::move(f.chunks.front());
+        f.chunks.pop_front();
+        f.taken = 0;
+        lock.unlock();
+        f.changed.notify_all();
+    }
+    // The thread writes flags_ as it finds them: the caller's copy is a member of its own.
+    taken_ = f.current[f.taken++];
+    manual_.apply(r, taken_);
+    return taken_;
+}
+
+const RecordFlags& FlagPass::flagsOf(const logger::LogRecord& r, bool conflict) {
     const std::optional<logger::Minutes> t = instantOf(r, conflict, clock_);
     if (!t) {
-        for (std::size_t q = 0; q < kQuantities; ++q) {
-            if (tested_[q] && tests_[q]->range) {
-                Results res;
-                res.code[0] = rangeCode(*tests_[q]->range, thousandthsOf(columns_[q], r));
-                flags_[q] = res.combined();
-            }
-        }
-        return;
+        flags_ = rangeFlags(r);
+        return flags_;
     }
-    const Point current = pointOf(r, *t);
-    const bool afterRegular = previous_ && regular(previous_->t, current.t);
-    regularRun_ = afterRegular ? regularRun_ + 1 : 0;
+    if (!state_) {
+        state_ = newState();
+    }
     // The next record of the time sequence, for the spike: the pass ahead stops on it.
     while (!aheadEnded_ && aheadSequence_ < sequence_ + 2) {
         readAhead();
     }
     const Point* next = aheadSequence_ == sequence_ + 2 ? nextPoint_.get() : nullptr;
+    flags_ = {};
+    sequenceFlags(*state_, pointOf(r, *t), next, &flags_);
+    ++sequence_;
+    return flags_;
+}
+
+RecordFlags FlagPass::rangeFlags(const logger::LogRecord& r) const {
+    RecordFlags flags{};
+    for (std::size_t q = 0; q < kQuantities; ++q) {
+        if (tested_[q] && tests_[q]->range) {
+            Results res;
+            res.code[static_cast<std::size_t>(Test::Range)] =
+                rangeCode(*tests_[q]->range, thousandthsOf(columns_[q], r));
+            flags[q] = res.combined();
+        }
+    }
+    return flags;
+}
+
+void FlagPass::sequenceFlags(State& state, const Point& current, const Point* next,
+                             RecordFlags* out) const {
+    const std::optional<Point>& previous = state.previous;
+    const bool afterRegular = previous && regular(previous->t, current.t);
+    state.regularRun = afterRegular ? state.regularRun + 1 : 0;
     const bool spikeTried = afterRegular && next && regular(current.t, next->t);
-    const logger::Minutes step = previous_ ? current.t - previous_->t : 0;
+    const logger::Minutes step = previous ? current.t - previous->t : 0;
 
     for (std::size_t q = 0; q < kQuantities; ++q) {
         if (!tested_[q]) {
@@ -371,6 +540,12 @@ void FlagPass::test(const logger::LogRecord& r, bool conflict) {
         }
         const QuantityTests& tests = *tests_[q];
         const std::int64_t v = current.v[q];
+        if (out == nullptr) {
+            if (tests.flat) {
+                state.windows[q]->push(state.sequence, v);
+            }
+            continue;
+        }
         Results res;
         if (tests.range) {
             res.code[static_cast<std::size_t>(Test::Range)] = rangeCode(*tests.range, v);
@@ -378,7 +553,7 @@ void FlagPass::test(const logger::LogRecord& r, bool conflict) {
         if (tests.spike) {
             std::uint8_t code = 2;
             if (spikeTried) {
-                const std::int64_t p = previous_->v[q];
+                const std::int64_t p = previous->v[q];
                 const std::int64_t n = next->v[q];
                 code = 1;
                 if ((v > p && v > n) || (v < p && v < n)) {
@@ -389,58 +564,124 @@ void FlagPass::test(const logger::LogRecord& r, bool conflict) {
         }
         if (tests.rate) {
             res.code[static_cast<std::size_t>(Test::Rate)] =
-                afterRegular ? rateCode(*tests.rate, distance(v, previous_->v[q]), step) : 2;
+                afterRegular ? rateCode(*tests.rate, distance(v, previous->v[q]), step) : 2;
         }
         if (tests.flat) {
             std::uint8_t code = 2;
-            const auto tryLevel = [&](std::optional<Window>& w, std::uint8_t level) {
-                if (!w) {
-                    return;
+            Window& w = *state.windows[q];
+            w.push(state.sequence, v);
+            const auto tryLevel = [&](const std::optional<std::int64_t>& records,
+                                      std::uint8_t level) {
+                if (!records || (code != 2 && code != 1)) {
+                    return;  // not set, or a higher level holds already
                 }
-                w->push(sequence_, v);
-                if (code != 2 && code != 1) {
-                    return;  // a higher level holds already
-                }
-                if (regularRun_ >= w->records()) {
-                    code = w->spread() <= tests.flat->tolerance ? level : 1;
+                if (state.regularRun >= *records) {
+                    code = w.spread(*records) <= tests.flat->tolerance ? level : 1;
                 }
             };
-            tryLevel(flat_->fail[q], 4);
-            tryLevel(flat_->suspect[q], 3);
+            tryLevel(tests.flat->fail, 4);
+            tryLevel(tests.flat->suspect, 3);
             res.code[static_cast<std::size_t>(Test::Flat)] = code;
         }
         if (tests.back) {
             std::uint8_t code = 2;
-            if (previous_) {
-                code = v < previous_->v[q] ? (tests.back->fail ? 4 : 3) : 1;
+            if (previous) {
+                code = v < previous->v[q] ? (tests.back->fail ? 4 : 3) : 1;
             }
             res.code[static_cast<std::size_t>(Test::Back)] = code;
         }
-        flags_[q] = res.combined();
+        (*out)[q] = res.combined();
     }
-    if (!previous_) {
-        previous_ = std::make_unique<Point>();
-    }
-    *previous_ = current;
-    ++sequence_;
+    state.previous = current;
+    ++state.sequence;
 }
 
-const RecordFlags& FlagPass::next(const logger::LogRecord& r, bool conflict) {
-    test(r, conflict);
-    manual_.apply(r, flags_);
-    return flags_;
-}
-
-void FlagPass::overlay(ManualFlags manual) {
-    manual_ = std::move(manual);
-}
-
-std::array<bool, kQuantities> FlagPass::judged() const {
-    std::array<bool, kQuantities> judged = tested_;
-    for (std::size_t q = 0; q < kQuantities; ++q) {
-        judged[q] = judged[q] || manual_.named()[q];
+void FlagPass::prepareBlock(std::span<const logger::LogRecord> records,
+                            std::span<const std::uint8_t> conflicts, BlockContext& out) {
+    out.instants.resize(records.size());
+    auto points = std::make_shared<BlockContext::Points>();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        out.instants[i] = instantOf(records[i], conflicts[i] != 0, clock_);
+        if (out.instants[i]) {
+            points->push_back(pointOf(records[i], *out.instants[i]));
+        }
     }
-    return judged;
+    sequence_ += static_cast<std::int64_t>(points->size());
+    // The time sequence's first record after the block, for the spike of its last.
+    out.after.reset();
+    if (ahead_) {
+        while (!aheadEnded_ && aheadSequence_ < sequence_ + 1) {
+            readAhead();
+        }
+        if (aheadSequence_ == sequence_ + 1) {
+            out.after = *nextPoint_;
+        }
+    }
+    out.before.assign(recent_.begin(), recent_.end());
+    recentPoints_ += static_cast<std::int64_t>(points->size());
+    recent_.push_back(points);
+    out.points = std::move(points);
+    while (recentPoints_ - static_cast<std::int64_t>(recent_.front()->size()) > lookBack_) {
+        recentPoints_ -= static_cast<std::int64_t>(recent_.front()->size());
+        recent_.pop_front();
+    }
+}
+
+void FlagPass::flagBlock(std::span<const logger::LogRecord> records, const BlockContext& context,
+                         std::vector<RecordFlags>& out) const {
+    std::unique_ptr<State> state;
+    {
+        const std::lock_guard lock(statesMutex_);
+        if (!states_.empty()) {
+            state = std::move(states_.back());
+            states_.pop_back();
+        }
+    }
+    if (!state) {
+        state = newState();
+    }
+    state->reset();
+    // The tests look back at most lookBack_ records: the earlier blocks' last ones bring
+    // the state to where the pass in series order has it.
+    std::int64_t before = 0;
+    for (const auto& points : context.before) {
+        before += static_cast<std::int64_t>(points->size());
+    }
+    std::int64_t skip = std::max<std::int64_t>(0, before - lookBack_);
+    for (const auto& points : context.before) {
+        for (const Point& p : *points) {
+            if (skip > 0) {
+                --skip;
+                continue;
+            }
+            sequenceFlags(*state, p, nullptr, nullptr);
+        }
+    }
+    out.resize(records.size());
+    // A copy of its own: the log book's flags keep where the last record fell, and blocks
+    // are flagged on several threads at once.
+    const ManualFlags manual = manual_;
+    const BlockContext::Points& points = *context.points;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!context.instants[i]) {
+            out[i] = rangeFlags(records[i]);
+            continue;
+        }
+        const Point* next = k + 1 < points.size() ? &points[k + 1]
+                            : context.after       ? &*context.after
+                                                  : nullptr;
+        out[i] = {};
+        sequenceFlags(*state, points[k], next, &out[i]);
+        ++k;
+    }
+    if (!manual.empty()) {
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            manual.apply(records[i], out[i]);
+        }
+    }
+    const std::lock_guard lock(statesMutex_);
+    states_.push_back(std::move(state));
 }
 
 void FlagTally::add(const logger::LogRecord& r, const RecordFlags& flags) {
@@ -477,6 +718,18 @@ void FlagTally::add(const logger::LogRecord& r, const RecordFlags& flags) {
             open_[q] = true;
         }
     }
+}
+
+void FlagPass::overlay(ManualFlags manual) {
+    manual_ = std::move(manual);
+}
+
+std::array<bool, kQuantities> FlagPass::judged() const {
+    std::array<bool, kQuantities> judged = tested_;
+    for (std::size_t q = 0; q < kQuantities; ++q) {
+        judged[q] = judged[q] || manual_.named()[q];
+    }
+    return judged;
 }
 
 FlagTally tallySeries(logger::RecordSource& source, FlagPass& flags) {

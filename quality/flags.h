@@ -13,8 +13,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,6 +69,25 @@ using RecordFlags = std::array<Flag, kQuantities>;
 // number times 1000.
 std::int64_t thousandthsOf(const logger::TableColumn& column, const logger::LogRecord& r);
 
+// A record of the time sequence as the tests see it: its instant in minutes (before clock
+// correction) and its quantities' thousandths.
+struct SequencePoint {
+    logger::Minutes t = 0;
+    std::array<std::int64_t, kQuantities> v{};
+};
+
+// What a block of a series' records needs to be flagged on any thread (FlagPass::
+// prepareBlock, flagBlock): each record's instant in the time sequence, the block's
+// records of the time sequence, the earlier blocks' that its tests look back to, and the
+// time sequence's first record after it.
+struct BlockContext {
+    using Points = std::vector<SequencePoint>;
+    std::vector<std::optional<logger::Minutes>> instants;
+    std::shared_ptr<const Points> points;
+    std::vector<std::shared_ptr<const Points>> before;  // oldest first
+    std::optional<SequencePoint> after;
+};
+
 // What a pass over a series needs for its instants: the time basis and clock checks, or
 // none for the logger's own times.
 struct SeriesTiming {
@@ -100,8 +121,24 @@ class FlagPass {
     // The flags of the caller's next record, `conflict` as its source says; once for every
     // record of the series, in series order. Throws IoError as the pass ahead reads.
     const RecordFlags& next(const logger::LogRecord& r, bool conflict);
-    // Closes the pass ahead.
+    // From here on the flags are found on a thread of their own, over a pass of the series
+    // that `open` opens, ahead of the caller, whose next() then takes them in turn: the
+    // caller's records must be that series' records in order (next() does not look at
+    // them). The tests then run beside the caller's own work.
+    void findOnThread(const PassOpener& open);
+    // Closes the pass ahead (and ends the thread). Throws what the thread's passes threw.
     void close();
+
+    // For a reader that takes the series in blocks and flags them on several threads, in
+    // place of next(): prepareBlock() for each block in series order on one thread (a
+    // record's `conflicts` byte not 0 for a join's conflict), then flagBlock() on any thread.
+    // The flags are those next() gives.
+    void prepareBlock(std::span<const logger::LogRecord> records,
+                      std::span<const std::uint8_t> conflicts, BlockContext& out);
+    void flagBlock(std::span<const logger::LogRecord> records, const BlockContext& context,
+                   std::vector<RecordFlags>& out) const;
+    // Whether findOnThread() runs.
+    bool findingOnThread() const noexcept { return finder_ != nullptr; }
 
     // Which quantities have at least one test.
     const std::array<bool, kQuantities>& tested() const noexcept { return tested_; }
@@ -112,15 +149,22 @@ class FlagPass {
     std::optional<logger::Minutes> interval() const noexcept { return interval_; }
 
   private:
-    struct Point;  // a record of the time sequence
-    struct Flatness;
+    using Point = SequencePoint;
+    struct State;  // what the tests keep of the time sequence read so far
 
     std::optional<logger::Minutes> instantOf(const logger::LogRecord& r, bool conflict,
                                              std::optional<logger::SeriesClock>& clock);
     Point pointOf(const logger::LogRecord& r, logger::Minutes t) const;
     bool regular(logger::Minutes from, logger::Minutes to) const;
     void readAhead();
-    void test(const logger::LogRecord& r, bool conflict);
+    const RecordFlags& flagsOf(const logger::LogRecord& r, bool conflict);
+    // The flags of a record outside the time sequence: range only.
+    RecordFlags rangeFlags(const logger::LogRecord& r) const;
+    // The flags of the time sequence's next record `current`, `next` the one after it (none
+    // at its end), into `out`; without `out` only what `state` keeps is brought on.
+    void sequenceFlags(State& state, const Point& current, const Point* next,
+                       RecordFlags* out) const;
+    std::unique_ptr<State> newState() const;
 
     std::array<std::optional<QuantityTests>, kQuantities> tests_;
     std::array<logger::TableColumn, kQuantities> columns_;
@@ -133,12 +177,20 @@ class FlagPass {
     std::int64_t sequence_ = 0;       // records of the time sequence the caller has passed
     std::int64_t aheadSequence_ = 0;  // and the pass ahead
     bool aheadEnded_ = false;
-    std::unique_ptr<Point> previous_;
     std::unique_ptr<Point> nextPoint_;  // the pass ahead's last record of the sequence
-    std::int64_t regularRun_ = 0;       // regular steps just before the current record
-    std::unique_ptr<Flatness> flat_;
+    std::unique_ptr<State> state_;
     ManualFlags manual_;
     RecordFlags flags_{};
+    RecordFlags taken_{};  // next()'s while the flags are found on a thread
+    // Blocks: the points a block's tests may look back to (the flat windows' longest, at
+    // least the record before), the earlier blocks' that hold them, and states to reuse.
+    std::int64_t lookBack_ = 1;
+    std::deque<std::shared_ptr<const BlockContext::Points>> recent_;
+    std::int64_t recentPoints_ = 0;
+    mutable std::mutex statesMutex_;
+    mutable std::vector<std::unique_ptr<State>> states_;
+    struct Finder;  // findOnThread's thread and what it found
+    std::unique_ptr<Finder> finder_;
 };
 
 // The counts and flagged stretches of a series, for the check's lines and the report.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,80 @@ TEST(FlaggedTable, TheSameOnEveryThread) {
         const std::string one = flaggedTable(dir, dir / "big.log", format, 1);
         EXPECT_EQ(flaggedTable(dir, dir / "big.log", format, 4), one);
         EXPECT_NE(one.find("4 range"), std::string::npos);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The flags found block by block on several threads, or on a thread of their own, are
+// those of the pass in series order: a series with gaps, steps back, records without time
+// and every test, the flat windows reaching back over several blocks.
+TEST(FlaggedTable, BlocksGiveTheFlagsInSeriesOrder) {
+    const fx::TempDir dir;
+    std::vector<fx::Rec> records = fx::recordsEvery("2024-01-01 00:00", 1, 60'000);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        fx::Rec& r = records[i];
+        r.baseValue = static_cast<std::uint16_t>(i % 25'000 < 23'000 ? 700 : 700 + i * 7 % 13);
+        r.baseTemp = static_cast<std::int16_t>(i % 30'011 == 0 ? 400 : 100);
+        if (i % 25'000 == 100) {
+            r.day = 0;  // no valid time
+        }
+        if (i % 25'000 == 24'000) {
+            std::swap(records[i].minute, records[i - 1].minute);  // a step back
+        }
+    }
+    fx::writeFile(dir / "s.log", fx::logFile({}, records));
+    const std::string toml =
+        "[base.value]\nrange.suspect = [7, 7.1]\nspike.suspect = 0.05\nrate.fail = 0.1\n"
+        "flat = { suspect = 3, fail = 10000 }\n"
+        "[base.temperature]\nspike.fail = 1\nflat.suspect = 9000\n";
+    const quality::PassOpener open = [&dir] { return fx::source(dir / "s.log"); };
+    const quality::Settings settings = quality::parseSettings(toml, "s.toml");
+    // The flag columns as the pass in series order gives them.
+    std::vector<std::string> expected;
+    {
+        const auto source = open();
+        const logger::ColumnPlan plan = quality::planOf(source->header());
+        quality::FlagPass pass(settings, plan, open, {});
+        while (source->next()) {
+            const quality::RecordFlags& f = pass.next(source->record(), source->conflict());
+            expected.push_back(quality::flagText(f[0]) + ";" + quality::flagText(f[1]));
+        }
+    }
+    EXPECT_TRUE(std::any_of(expected.begin(), expected.end(),
+                            [](const std::string& f) { return f.starts_with("4 flat;"); }));
+    EXPECT_TRUE(std::any_of(expected.begin(), expected.end(),
+                            [](const std::string& f) { return f.ends_with(";3 flat"); }));
+    EXPECT_TRUE(std::any_of(expected.begin(), expected.end(),
+                            [](const std::string& f) { return f.ends_with(";4 spike"); }));
+    for (const bool onThread : {false, true}) {
+        const auto source = open();
+        const logger::ColumnPlan plan = quality::planOf(source->header());
+        quality::FlagPass pass(settings, plan, open, {});
+        if (onThread) {
+            pass.findOnThread(open);
+        }
+        convert::ConvertJob job = fx::phJob(dir / "s.log", dir / "out.csv", OutputFormat::Csv);
+        job.threads = 4;
+        job.recordCount = static_cast<std::int32_t>(records.size());
+        logger::Progress silent;
+        convert::convertSeries(job, *source, silent, &pass);
+        std::vector<std::string> got;
+        const std::string table = fx::readFile(dir / "out.csv");
+        for (std::size_t at = table.find('\n', table.find('\n') + 1) + 1; at < table.size();) {
+            const std::size_t end = table.find("\r\n", at);
+            const std::string row = table.substr(at, end - at);
+            std::size_t cell = 0;
+            for (int column = 0; column < 8; ++column) {
+                cell = row.find(';', cell) + 1;
+            }
+            const std::size_t third = row.find(';', row.find(';', cell) + 1);
+            got.push_back(row.substr(cell, third - cell));
+            at = end + 2;
+        }
+        EXPECT_EQ(got, expected) << onThread;
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "logger/encode.h"
@@ -501,6 +503,53 @@ TEST(FlagsInterval, IsTheChecks) {
         const quality::PassOpener open = [&dir] { return fx::source(dir / "a.log"); };
         EXPECT_EQ(quality::intervalOf(open, {}), logger::checkRecords(*open()).interval)
             << points.size();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The flat test against its rule worked out the long way, over a series of few values and
+// some gaps, for windows of both levels sharing their queues.
+TEST(FlagsFlat, AsTheRuleWorkedOutRecordByRecord) {
+    std::vector<Point> points;
+    unsigned seed = 12345;
+    const auto random = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    int minute = 0;
+    for (int i = 0; i < 3000; ++i) {
+        minute += random(40) == 0 ? 30 : 10;
+        points.push_back({minute, 700 + static_cast<int>(random(i % 500 < 250 ? 2 : 4))});
+    }
+    for (const auto& [suspect, fail, tolerance] :
+         std::vector<std::tuple<int, int, int>>{{3, 7, 1}, {5, 5, 0}, {1, 40, 2}, {12, 12, 1}}) {
+        const std::string toml = "[base.value]\nflat = { suspect = " + std::to_string(suspect) +
+                                 ", fail = " + std::to_string(fail) +
+                                 ", tolerance = " + std::to_string(tolerance) + "e-2 }";
+        std::vector<std::string> expected;
+        int run = 0;
+        for (std::size_t n = 0; n < points.size(); ++n) {
+            run = n > 0 && points[n].minute - points[n - 1].minute == 10 ? run + 1 : 0;
+            const auto flat = [&](int records) {
+                const auto [lo, hi] =
+                    std::minmax_element(points.begin() + static_cast<std::ptrdiff_t>(n) - records,
+                                        points.begin() + static_cast<std::ptrdiff_t>(n) + 1,
+                                        [](const Point& a, const Point& b) { return a.ph < b.ph; });
+                return hi->ph - lo->ph <= tolerance;
+            };
+            std::string flag = "2";
+            if (run >= fail) {
+                flag = flat(fail) ? "4 flat" : "1";
+            }
+            if (flag != "4 flat" && run >= suspect) {
+                flag = flat(suspect) ? "3 flat" : "1";
+            }
+            expected.push_back(flag);
+        }
+        EXPECT_EQ(flagsOf(toml, points), expected) << toml;
     }
 }
 
