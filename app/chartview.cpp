@@ -8,6 +8,8 @@
 #include <limits>
 #include <span>
 
+#include "app/logbookbands.h"
+
 namespace {
 
 const QColor kLine{0x1F, 0x5F, 0xBF};
@@ -217,6 +219,13 @@ void ChartView::render(QPainter& p, QSize size) {
         reduce(f.w);
     }
     drawGaps(p, f);
+    drawLogBookBands(
+        p, *data_,
+        [&f](std::size_t i) {
+            return QRectF(kLeft, kTop + static_cast<double>(i) * f.paneHeight, f.w,
+                          f.paneHeight - 4);
+        },
+        [&f](double t) { return f.xOf(t); }, kLeft, kLeft + f.w);
     drawTimeAxis(p, f);
     for (int i = 0; i < panes; ++i) {
         drawPane(p, f, static_cast<std::size_t>(i));
@@ -585,7 +594,8 @@ QString ChartView::readoutOf(std::ptrdiff_t record) const {
         text +=
             QStringLiteral("   ") + readingName(s) + QStringLiteral(": ") + utf8(s.text(at, dec));
     }
-    return text;
+    return text +
+           logBookReadout(*data_, static_cast<double>(data_->drawn()[at]), paneAt(mouseAt_.y()));
 }
 
 void ChartView::wheelEvent(QWheelEvent* event) {
@@ -612,8 +622,10 @@ void ChartView::mouseMoveEvent(QMouseEvent* event) {
         update();
     }
     const std::ptrdiff_t i = recordAtX(mouseAt_.x());
-    if (i != hover_ || drag_ == Drag::Range) {
+    const int pane = paneAt(mouseAt_.y());
+    if (i != hover_ || drag_ == Drag::Range || pane != hoverPane_) {
         hover_ = i;
+        hoverPane_ = pane;
         emit readout(readoutOf(i));
         update();
     }
@@ -628,6 +640,13 @@ void ChartView::mouseReleaseEvent(QMouseEvent* event) {
     }
     drag_ = Drag::None;
     update();
+}
+
+int ChartView::paneAt(int y) const {
+    const int panes = data_ == nullptr ? 0 : static_cast<int>(data_->series.size());
+    const double paneHeight = static_cast<double>(height() - kAxis - kTop) / std::max(1, panes);
+    const int pane = static_cast<int>(std::floor((y - kTop) / paneHeight));
+    return pane >= 0 && pane < panes ? pane : -1;
 }
 
 void ChartView::leaveEvent(QEvent*) {

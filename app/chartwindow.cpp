@@ -22,6 +22,8 @@
 
 #include "app/chartview.h"
 #include "app/filepath.h"
+#include "app/logbookbands.h"
+#include "app/logbookdialog.h"
 #include "app/report.h"
 #include "app/seriescaption.h"
 #include "app/svgexport.h"
@@ -75,6 +77,8 @@ void ChartWindow::makeButtons() {
     reportButton_->setObjectName(QStringLiteral("SaveReport"));
     pdfButton_ = new QPushButton(this);
     pdfButton_->setObjectName(QStringLiteral("SavePdfReport"));
+    noteButton_ = new QPushButton(this);
+    noteButton_->setObjectName(QStringLiteral("LogBookNote"));
 }
 
 void ChartWindow::makeTimeChoices() {
@@ -108,6 +112,8 @@ void ChartWindow::layOut() {
     viewBar_->addWidget(basisLabel_);
     viewBar_->addWidget(basisChoice_);
     viewBar_->addWidget(axisChoice_);
+    noteAction_ = viewBar_->addWidget(noteButton_);
+    noteAction_->setVisible(false);
     exportBar_ = new QToolBar(this);
     exportBar_->setObjectName(QStringLiteral("ExportCommands"));
     for (QPushButton* b : {png_, svg_, reportButton_, pdfButton_}) {
@@ -153,6 +159,7 @@ void ChartWindow::connectCommands() {
     connect(basisChoice_->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { chooseBasis(basisChoice_->currentText()); });
     connect(axisChoice_, &QComboBox::activated, this, &ChartWindow::chooseAxis);
+    connect(noteButton_, &QPushButton::clicked, this, &ChartWindow::noteStretch);
 }
 
 ChartWindow::~ChartWindow() = default;
@@ -176,6 +183,8 @@ void ChartWindow::setLanguage(int langIndex) {
     axisChoice_->setItemText(0, text("axisLogger"));
     axisChoice_->setItemText(1, text("axisUtc"));
     checkTitle_->setText(text("check"));
+    noteButton_->setText(logBookText("noteCommand", lang_));
+    noteButton_->setToolTip(logBookText("noteHint", lang_));
     view_->setTexts(text("gap"), text("back"), text("empty"), text("baseDevice"),
                     text("extensionDevice"), text("boundary"), text("conflict"));
     setWindowTitle(series_.empty() ? text("chart")
@@ -193,6 +202,7 @@ void ChartWindow::setSeries(archive::SeriesRef series, std::shared_ptr<SeriesTim
         axisChoice_->setCurrentIndex(0);
     }
     setLanguage(lang_);
+    noteAction_->setVisible(series_.archived() != nullptr);  // a file has no log book
     if (isVisible()) {
         load();
     }
@@ -271,6 +281,9 @@ void ChartWindow::load() {
             times.utc = axisChoice_->currentIndex() == 1;
         }
         auto d = std::make_unique<logger::ChartData>(logger::loadChart(*source, times));
+        loadLogBook(*d, series_, times);
+        // The log book's periods are the logger's times, which the UTC axis does not draw.
+        noteButton_->setEnabled(!times.utc);
         protected_ = convert::sourcePaths(*source);
         view_->setData(nullptr);
         data_ = std::move(d);
@@ -472,4 +485,16 @@ void ChartWindow::exportReport() {
         return QByteArray::fromStdString(
             platform::os::withSystemLineEnds(reportText().toStdString()));
     });
+}
+
+void ChartWindow::noteStretch() {
+    const archive::ArchivedSeries* archived = series_.archived();
+    if (!data_ || archived == nullptr || data_->utc) {
+        return;
+    }
+    if (const auto entry = addLogEntryOver(this, services_, *archived, *data_, view_->rangeStart(),
+                                           view_->rangeEnd(), calendar_(), lang_)) {
+        data_->notes.push_back(chartNoteOf(*entry, *data_));
+        view_->update();
+    }
 }

@@ -24,6 +24,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QComboBox;
 class QToolBar;
+class QAction;
 
 // The one chart window: the readings of the file of the last completed scan as panes on
 // one time axis, the readout of the point under the mouse, the check of the record times,
@@ -71,6 +72,9 @@ class ChartWindow : public QWidget {
     // The time axis and readout: the logger's times (0) or UTC (1), with a basis only.
     void chooseAxis(int axis);
     ChartView* chart() const { return view_; }
+    // An archive series' stretch shown (as a drag chooses it) given a log-book entry through
+    // its dialog, stored at once and drawn as its band.
+    void noteStretch();
     QString reportText() const;
 
     // The picture and the report as bytes, as the exports write them.
@@ -136,5 +140,7 @@ class ChartWindow : public QWidget {
     QComboBox* axisChoice_;
     QToolBar* viewBar_;
     QToolBar* exportBar_;
+    QPushButton* noteButton_ = nullptr;
+    QAction* noteAction_ = nullptr;
     std::shared_ptr<SeriesTime> time_ = std::make_shared<SeriesTime>();  // the series'
 };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/chartview.h"
+#include "app/reportlogbook.h"
 #include "app/seriescaption.h"
 #include "lang/language.h"
 #include "logger/timecheck.h"
@@ -626,6 +627,14 @@ QByteArray reportPdf(const ReportInput& in, std::vector<DrawnText>* drawn) {
     std::vector<ListItem> list = hasFindings(d)
                                      ? listItems(d, in.calendar, in.decimalSeparator, lang)
                                      : std::vector<ListItem>{};
+    if (const auto book = logBookTable(d, in.calendar, lang)) {
+        list.push_back({ListItem::Kind::Heading, {book->heading}});
+        const int head = static_cast<int>(list.size());
+        list.push_back({ListItem::Kind::TableHead, book->head, book->columns});
+        for (const QStringList& row : book->rows) {
+            list.push_back({ListItem::Kind::Row, row, head});
+        }
+    }
 
     QByteArray bytes;
     QBuffer buffer(&bytes);

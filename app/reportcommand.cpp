@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 
+#include "app/logbookbands.h"
 #include "app/report.h"
 #include "app/seriescaption.h"
 #include "archive/seriespick.h"
@@ -146,6 +147,7 @@ Drawn fromArchive(const std::string& given, const options::SeriesChoice& choice,
                 "give --time-basis, or set its basis with quillognt-archive basis");
     }
     d.data = logger::loadChart(*source, chosen);
+    setLogBookNotes(d.data, a->logBook(s.id), chosen, s.first);
     d.sources = convert::sourcePaths(*source);
     d.series = archiveCaption(series, calendar);
     return d;
