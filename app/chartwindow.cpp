@@ -1,5 +1,6 @@
 #include "app/chartwindow.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
@@ -77,8 +78,6 @@ void ChartWindow::makeButtons() {
     reportButton_->setObjectName(QStringLiteral("SaveReport"));
     pdfButton_ = new QPushButton(this);
     pdfButton_->setObjectName(QStringLiteral("SavePdfReport"));
-    noteButton_ = new QPushButton(this);
-    noteButton_->setObjectName(QStringLiteral("LogBookNote"));
 }
 
 void ChartWindow::makeTimeChoices() {
@@ -112,7 +111,10 @@ void ChartWindow::layOut() {
     viewBar_->addWidget(basisLabel_);
     viewBar_->addWidget(basisChoice_);
     viewBar_->addWidget(axisChoice_);
-    noteAction_ = viewBar_->addWidget(noteButton_);
+    // An action of the bar, not a button beside the others: it is there for an archive
+    // series only.
+    noteAction_ = viewBar_->addAction(QString());
+    viewBar_->widgetForAction(noteAction_)->setObjectName(QStringLiteral("LogBookNote"));
     noteAction_->setVisible(false);
     exportBar_ = new QToolBar(this);
     exportBar_->setObjectName(QStringLiteral("ExportCommands"));
@@ -159,7 +161,7 @@ void ChartWindow::connectCommands() {
     connect(basisChoice_->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { chooseBasis(basisChoice_->currentText()); });
     connect(axisChoice_, &QComboBox::activated, this, &ChartWindow::chooseAxis);
-    connect(noteButton_, &QPushButton::clicked, this, &ChartWindow::noteStretch);
+    connect(noteAction_, &QAction::triggered, this, &ChartWindow::noteStretch);
 }
 
 ChartWindow::~ChartWindow() = default;
@@ -183,8 +185,8 @@ void ChartWindow::setLanguage(int langIndex) {
     axisChoice_->setItemText(0, text("axisLogger"));
     axisChoice_->setItemText(1, text("axisUtc"));
     checkTitle_->setText(text("check"));
-    noteButton_->setText(logBookText("noteCommand", lang_));
-    noteButton_->setToolTip(logBookText("noteHint", lang_));
+    noteAction_->setText(logBookText("noteCommand", lang_));
+    noteAction_->setToolTip(logBookText("noteHint", lang_));
     view_->setTexts(text("gap"), text("back"), text("empty"), text("baseDevice"),
                     text("extensionDevice"), text("boundary"), text("conflict"));
     setWindowTitle(series_.empty() ? text("chart")
@@ -283,7 +285,7 @@ void ChartWindow::load() {
         auto d = std::make_unique<logger::ChartData>(logger::loadChart(*source, times));
         loadLogBook(*d, series_, times);
         // The log book's periods are the logger's times, which the UTC axis does not draw.
-        noteButton_->setEnabled(!times.utc);
+        noteAction_->setEnabled(!times.utc);
         protected_ = convert::sourcePaths(*source);
         view_->setData(nullptr);
         data_ = std::move(d);

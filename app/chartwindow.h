@@ -140,7 +140,6 @@ class ChartWindow : public QWidget {
     QComboBox* axisChoice_;
     QToolBar* viewBar_;
     QToolBar* exportBar_;
-    QPushButton* noteButton_ = nullptr;
     QAction* noteAction_ = nullptr;
     std::shared_ptr<SeriesTime> time_ = std::make_shared<SeriesTime>();  // the series'
 };

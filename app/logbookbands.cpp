@@ -17,7 +17,7 @@ QString utf8(const std::string& s) {
 
 // A band's colour says what the entry does: a note, or the flag it sets.
 QColor bandColour(const std::optional<int>& flag, int alpha) {
-    QColor c = !flag       ? QColor(0x00, 0x7C, 0x91)
+    QColor c = !flag        ? QColor(0x00, 0x7C, 0x91)
                : *flag == 1 ? QColor(0x2E, 0x8B, 0x57)
                : *flag == 3 ? QColor(0xD0, 0x8A, 0x00)
                             : QColor(0xC0, 0x20, 0x20);

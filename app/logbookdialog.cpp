@@ -14,8 +14,8 @@
 #include "app/logbookbands.h"
 #include "app/windowservices.h"
 
-LogBookDialog::LogBookDialog(QWidget* parent, const logger::ChartData& data,
-                             const QString& period, int lang)
+LogBookDialog::LogBookDialog(QWidget* parent, const logger::ChartData& data, const QString& period,
+                             int lang)
     : QDialog(parent) {
     setObjectName(QStringLiteral("LogBookDialog"));
     setWindowTitle(logBookText("dialogTitle", lang));

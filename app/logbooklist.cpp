@@ -33,8 +33,7 @@ void LogBookList::setLanguage(int lang) {
     setHorizontalHeaderLabels({logBookText("numberHead", lang), logBookText("periodHead", lang),
                                logBookText("quantityHead", lang), logBookText("flagHead", lang),
                                logBookText("textHead", lang), logBookText("whoHead", lang),
-                               logBookText("whenHead", lang),
-                               logBookText("withdrawnHead", lang)});
+                               logBookText("whenHead", lang), logBookText("withdrawnHead", lang)});
     showEntries(book_, calendar_);
 }
 
@@ -61,10 +60,10 @@ void LogBookList::showEntries(const std::vector<archive::LogEntry>& book,
     for (int row = 0; row < rowCount(); ++row) {
         const archive::LogEntry& e = book_[static_cast<std::size_t>(row)];
         const QString withdrawn =
-            e.withdrawal ? logBookText("withdrawnBy", lang_)
-                               .arg(utf8(e.withdrawal->at), utf8(e.withdrawal->by),
-                                    utf8(e.withdrawal->why))
-                         : logBookText("notWithdrawn", lang_);
+            e.withdrawal
+                ? logBookText("withdrawnBy", lang_)
+                      .arg(utf8(e.withdrawal->at), utf8(e.withdrawal->by), utf8(e.withdrawal->why))
+                : logBookText("notWithdrawn", lang_);
         const QString cells[Columns] = {QString::number(e.number),
                                         logBookPeriodText(e.note, calendar, false),
                                         logBookQuantityText(e.note.quantity, lang_),

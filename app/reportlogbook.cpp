@@ -30,9 +30,10 @@ std::optional<LogBookTable> logBookTable(const logger::ChartData& d,
     for (const logger::ChartNote& n : d.notes) {
         const archive::LogNote note{
             .from = n.from, .to = n.to, .quantity = n.quantity, .flag = n.flag, .text = n.text};
-        t.rows.push_back({joined(QString::number(n.number), logBookPeriodText(note, calendar, true)),
-                          joined(logBookQuantityText(n.quantity, lang), logBookFlagText(n.flag, lang)),
-                          joined(utf8(n.text), utf8(n.by))});
+        t.rows.push_back(
+            {joined(QString::number(n.number), logBookPeriodText(note, calendar, true)),
+             joined(logBookQuantityText(n.quantity, lang), logBookFlagText(n.flag, lang)),
+             joined(utf8(n.text), utf8(n.by))});
     }
     return t;
 }

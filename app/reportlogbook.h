@@ -13,9 +13,9 @@
 
 struct LogBookTable {
     QString heading;
-    QStringList head;                // three cells, as the report's tables have
-    std::vector<QStringList> rows;   // one an entry
-    std::array<double, 3> columns{}; // where each cell starts, as a share of the width
+    QStringList head;                 // three cells, as the report's tables have
+    std::vector<QStringList> rows;    // one an entry
+    std::array<double, 3> columns{};  // where each cell starts, as a share of the width
 };
 
 // None when the data holds no entry.

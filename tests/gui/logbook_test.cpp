@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -52,8 +53,7 @@ struct LogBookTest : ::testing::TestWithParam<fx::Engine> {
             GTEST_SKIP() << "no test server (tools/with-postgres)";
         }
         location = *fresh;
-        fx::writeFile(dir / "a.log",
-                      fx::logFile({}, fx::recordsEvery("2024-01-01 00:00", 60, 48)));
+        fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2024-01-01 00:00", 60, 48)));
         const auto a = archive::openArchive(location, true);
         a->importFile({dir / "a.log", "a.log"});
         info = a->series().front();
@@ -69,11 +69,9 @@ struct LogBookTest : ::testing::TestWithParam<fx::Engine> {
     std::int64_t add(const char* from, const char* to, const char* quantity,
                      std::optional<int> flag, const char* text) {
         return archive::openArchive(location, false)
-            ->addLogEntry(info.id, {.from = at(from),
-                                    .to = at(to),
-                                    .quantity = quantity,
-                                    .flag = flag,
-                                    .text = text});
+            ->addLogEntry(
+                info.id,
+                {.from = at(from), .to = at(to), .quantity = quantity, .flag = flag, .text = text});
     }
     std::vector<archive::LogEntry> book() const {
         return archive::openArchive(location, false)->logBook(info.id);
@@ -188,8 +186,12 @@ TEST_P(LogBookTest, TheDialogStoresAnEntryOverTheDraggedStretch) {
     w.setSeries(archived());
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    auto* note = child<QPushButton>(w, "LogBookNote");
+    auto* note = child<QToolButton>(w, "LogBookNote");
     ASSERT_TRUE(note->isVisible());
+    for (int lang = 3; lang >= 0; --lang) {
+        w.setLanguage(lang);
+        EXPECT_LE(w.minimumSizeHint().width(), 1000) << "the command fits a 1024 screen";
+    }
     ChartView& view = *w.chart();
 
     drag(view, at("2024-01-01 05:30"), at("2024-01-01 09:30"));
@@ -209,14 +211,15 @@ TEST_P(LogBookTest, TheDialogStoresAnEntryOverTheDraggedStretch) {
     EXPECT_EQ(w.data()->notes[0].number, entries[0].number);
     EXPECT_GT(redPixels(view, at("2024-01-01 07:20"), paneOf(*w.data(), "base.value")), 10);
 
-    // Between two records: nothing to stand on.
+    // Between two records: nothing to stand on; said in the window's language.
     view.resetZoom();
+    w.setLanguage(1);
     drag(view, at("2024-01-01 20:10"), at("2024-01-01 20:50"));
     answerDialog("all", 0, "nothing here", true);
     QTest::mouseClick(note, Qt::LeftButton);
     ASSERT_EQ(services.errors.size(), 1);
-    EXPECT_TRUE(services.errors[0].contains("holds no record in that period"))
-        << services.errors[0].toStdString();
+    EXPECT_EQ(services.errors[0].toStdString(),
+              "die Reihe von " + info.station + " hat in diesem Zeitraum keinen Datensatz");
     EXPECT_EQ(book().size(), 1U);
     EXPECT_EQ(w.data()->notes.size(), 1U);
 
@@ -254,8 +257,8 @@ TEST_P(LogBookTest, TheArchiveWindowListsTheSeriesEntries) {
     EXPECT_EQ(cell(0, 6).toStdString(), entries[0].at);
     EXPECT_EQ(cell(0, 7), "no");
     EXPECT_EQ(cell(1, 2), "all");
-    EXPECT_EQ(cell(1, 7).toStdString(), entries[1].withdrawal->at + " by " +
-                                            entries[1].withdrawal->by + ": wrong day");
+    EXPECT_EQ(cell(1, 7).toStdString(),
+              entries[1].withdrawal->at + " by " + entries[1].withdrawal->by + ": wrong day");
     EXPECT_TRUE(services.errors.isEmpty());
 }
 
@@ -267,10 +270,10 @@ TEST_P(LogBookTest, TheReportListsTheLogBook) {
     archive::openArchive(location, false)->withdraw(gone, "wrong day");
     add("2024-01-02 00:00", "2024-01-02 03:00", "all", std::nullopt, "calibration");
     const std::string by = book()[0].by;
-    const CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir,
-                                {"--report", "r.pdf", "-c", "iso", "--archive", location,
-                                 "--station", info.station},
-                                "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR");
+    const CliRun r = runProgram(
+        QUILLOGNT_WINDOW_BIN, dir,
+        {"--report", "r.pdf", "-c", "iso", "--archive", location, "--station", info.station},
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR");
     ASSERT_EQ(r.status, 0) << r.err;
     const CliRun text = runProgram("pdftotext", dir, {"-layout", "r.pdf", "-"});
     ASSERT_EQ(text.status, 0) << text.err;
@@ -298,6 +301,6 @@ TEST(LogBookFiles, AFileSeriesOffersNoNote) {
     w.setSeries(std::vector<logger::SourceFile>{{dir / "a.log", "a.log"}});
     w.show();
     ASSERT_NE(w.data(), nullptr);
-    EXPECT_FALSE(child<QPushButton>(w, "LogBookNote")->isVisible());
+    EXPECT_FALSE(child<QToolButton>(w, "LogBookNote")->isVisible());
     EXPECT_TRUE(w.data()->notes.empty());
 }
