@@ -177,6 +177,27 @@ TEST_P(LogBookTest, TheChartDrawsEachActiveEntryAsABandOverItsPanes) {
     EXPECT_EQ(redPixels(view, at("2024-01-01 20:20"), value), 0);
 }
 
+// On the UTC axis a band starts and ends where the records of its logger times are drawn:
+// read in the basis and corrected by the clock checks as they are. Its periods being the
+// logger's times, no stretch of that axis is given a new entry.
+TEST_P(LogBookTest, OnTheUtcAxisABandStandsWhereItsRecordsAre) {
+    add("2024-01-01 06:00", "2024-01-02 12:00", "all", std::nullopt, "long service");
+    ChartWindow w(nullptr, kStandard, services);
+    w.setSeries(archived(), logger::TimeBasis::parse("UTC+01:00"),
+                {logger::parseClockCheck("2024-01-02 12:00=600")});
+    w.show();
+    w.chooseAxis(1);
+    ASSERT_NE(w.data(), nullptr);
+    const logger::ChartData& d = *w.data();
+    ASSERT_TRUE(d.utc);
+    ASSERT_EQ(d.notes.size(), 1U);
+    ASSERT_EQ(d.times.size(), 48U);
+    EXPECT_EQ(d.notes[0].drawnFrom, d.times[6]);     // 2024-01-01 06:00 logger time
+    EXPECT_EQ(d.notes[0].drawnTo, d.times[36]);      // 2024-01-02 12:00
+    EXPECT_EQ(d.times[36], at("2024-01-02 10:50"));  // an hour and ten minutes off
+    EXPECT_FALSE(child<QToolButton>(w, "LogBookNote")->isEnabled());
+}
+
 // A dragged stretch given a flag through the dialog: stored at once with who and when,
 // its band there without a reload; a stretch without a record is refused in the error
 // box and nothing stored; a cancelled dialog stores nothing.
