@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -114,7 +115,9 @@ void ChartWindow::layOut() {
     // An action of the bar, not a button beside the others: it is there for an archive
     // series only.
     noteAction_ = viewBar_->addAction(QString());
-    viewBar_->widgetForAction(noteAction_)->setObjectName(QStringLiteral("LogBookNote"));
+    auto* noteButton = qobject_cast<QToolButton*>(viewBar_->widgetForAction(noteAction_));
+    noteButton->setObjectName(QStringLiteral("LogBookNote"));
+    noteButton->setAutoRaise(false);  // framed, as the buttons beside it
     noteAction_->setVisible(false);
     exportBar_ = new QToolBar(this);
     exportBar_->setObjectName(QStringLiteral("ExportCommands"));
