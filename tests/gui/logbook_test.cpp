@@ -23,6 +23,7 @@
 #include "app/chartview.h"
 #include "app/chartwindow.h"
 #include "app/logbookbands.h"
+#include "app/report.h"
 #include "archive/archive.h"
 #include "clirun.h"
 #include "controls.h"
@@ -324,4 +325,51 @@ TEST(LogBookFiles, AFileSeriesOffersNoNote) {
     ASSERT_NE(w.data(), nullptr);
     EXPECT_FALSE(child<QToolButton>(w, "LogBookNote")->isVisible());
     EXPECT_TRUE(w.data()->notes.empty());
+}
+
+// The report's charts draw the bands with their numbers: an entry over every pane is
+// numbered once in each pane of the whole period's chart and once more in the zoomed
+// one, besides its row in the table.
+TEST(LogBookReport, TheReportsChartsNumberEachBand) {
+    fx::TempDir dir;
+    FakeServices services;
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2024-01-01 00:00", 60, 24)));
+    ChartWindow w(nullptr, kStandard, services);
+    w.setSeries(std::vector<logger::SourceFile>{{dir / "a.log", "a.log"}});
+    w.show();
+    ASSERT_NE(w.data(), nullptr);
+    logger::ChartData d = *w.data();
+    ASSERT_EQ(d.series.size(), 2U);
+    const auto count = [&](const std::optional<std::pair<double, double>>& zoom) {
+        ReportInput in;
+        in.data = &d;
+        in.files = {"a.log"};
+        in.calendar = logger::CalendarFormat::Iso;
+        in.zoom = zoom;
+        fx::writeFile(dir / "r.pdf", reportPdf(in).toStdString());
+        const CliRun text = runProgram("pdftotext", dir, {"-raw", "r.pdf", "-"});
+        EXPECT_EQ(text.status, 0) << text.err;
+        int n = 0;
+        for (std::size_t at = text.out.find("987"); at != std::string::npos;
+             at = text.out.find("987", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count(std::nullopt), 0);
+    d.notes.push_back({.number = 987,
+                       .from = at("2024-01-01 06:00"),
+                       .to = at("2024-01-01 12:00"),
+                       .drawnFrom = static_cast<double>(at("2024-01-01 06:00")),
+                       .drawnTo = static_cast<double>(at("2024-01-01 12:00")),
+                       .quantity = "all",
+                       .flag = 3,
+                       .text = "serviced",
+                       .by = "anna"});
+    EXPECT_EQ(count(std::nullopt), 3);
+    EXPECT_EQ(count(std::make_pair(static_cast<double>(at("2024-01-01 04:00")),
+                                   static_cast<double>(at("2024-01-01 14:00")))),
+              5);
+    d.notes[0].quantity = "base.value";
+    EXPECT_EQ(count(std::nullopt), 2);
 }
