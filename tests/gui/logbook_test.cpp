@@ -287,6 +287,9 @@ TEST_P(LogBookTest, TheArchiveWindowListsTheSeriesEntries) {
 // quillognt --report of an archive series: the log book's table on its list pages, the
 // active entries only, as pdftotext reads it.
 TEST_P(LogBookTest, TheReportListsTheLogBook) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "run without a display on Linux; poppler's tools read the report there";
+    }
     add("2024-01-01 06:00", "2024-01-01 12:00", "base.value", 4, "probe out");
     const std::int64_t gone = add("2024-01-01 14:00", "2024-01-01 16:00", "all", 3, "mistaken");
     archive::openArchive(location, false)->withdraw(gone, "wrong day");
@@ -331,6 +334,9 @@ TEST(LogBookFiles, AFileSeriesOffersNoNote) {
 // numbered once in each pane of the whole period's chart and once more in the zoomed
 // one, besides its row in the table.
 TEST(LogBookReport, TheReportsChartsNumberEachBand) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "poppler's tools read the report on Linux";
+    }
     fx::TempDir dir;
     FakeServices services;
     fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2024-01-01 00:00", 60, 24)));
