@@ -173,6 +173,20 @@ TEST_P(LogBookTest, TheChartDrawsEachActiveEntryAsABandOverItsPanes) {
 
     ASSERT_EQ(d.series.size(), 2U) << "the fixture's panes";
     const std::size_t value = paneOf(d, "base.value");
+    // Under the pointer the readout names the entries over the pane it is in.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QString shown;
+    QObject::connect(&view, &ChartView::readout, [&](const QString& t) { shown = t; });
+    const int x = static_cast<int>(std::lround(view.xOfTime(at("2024-01-01 08:00"))));
+    const double paneHeight = (view.height() - 48 - 6) / 2.0;
+    const auto paneMiddle = [&](std::size_t pane) {
+        return static_cast<int>(6 + (static_cast<double>(pane) + 0.5) * paneHeight);
+    };
+    QTest::mouseMove(&view, QPoint(x, paneMiddle(value)));
+    EXPECT_TRUE(shown.contains("#1: probe out")) << shown.toStdString();
+    QTest::mouseMove(&view, QPoint(x, paneMiddle(1 - value)));
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_FALSE(shown.contains('#')) << shown.toStdString();
     EXPECT_GT(redPixels(view, at("2024-01-01 09:20"), value), 10);
     EXPECT_EQ(redPixels(view, at("2024-01-01 09:20"), 1 - value), 0);
     EXPECT_EQ(redPixels(view, at("2024-01-01 20:20"), value), 0);
