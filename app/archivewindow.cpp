@@ -26,6 +26,7 @@
 #include "app/dropfiles.h"
 #include "app/filepath.h"
 #include "app/gauge.h"
+#include "app/logbooklist.h"
 #include "app/seriescaption.h"
 #include "app/windowservices.h"
 #include "archive/importline.h"
@@ -150,6 +151,7 @@ void ArchiveWindow::makeSeriesList() {
     table_->horizontalHeader()->setSectionResizeMode(Period, QHeaderView::Stretch);
     // Drops reach the window, which imports them, wherever on the list they land.
     table_->setAcceptDrops(false);
+    logBook_ = new LogBookList(this);
 }
 
 void ArchiveWindow::makeImportControls() {
@@ -208,6 +210,7 @@ void ArchiveWindow::layOut() {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(table_, 3);
+    layout->addWidget(logBook_, 2);
     layout->addLayout(periodRow);
     layout->addLayout(importRow);
     layout->addWidget(log_, 1);
@@ -244,6 +247,7 @@ void ArchiveWindow::setLanguage(int langIndex) {
         {text("serials"), text("period"), text("records"), text("downloads"), text("conflicts")});
     import_->setToolTip(text("importHint"));
     table_->setToolTip(text("importHint"));
+    logBook_->setLanguage(lang_);
 }
 
 void ArchiveWindow::calendarChanged() {
@@ -352,6 +356,11 @@ void ArchiveWindow::seriesChosen() {
     loadButton_->setEnabled(chosen);
     if (chosen) {
         showPeriodEnds();
+    }
+    const QString unread = logBook_->showSeries(
+        location_, chosen ? series_[static_cast<std::size_t>(row)].id : 0, calendar_());
+    if (!unread.isEmpty()) {
+        services_.showError(this, unread);
     }
 }
 

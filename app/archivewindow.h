@@ -11,6 +11,7 @@
 #include "logger/decoders.h"
 
 class Gauge;
+class LogBookList;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -96,4 +97,5 @@ class ArchiveWindow : public QWidget {
     QCheckBox* toCheck_;
     QDateEdit* toEdit_;
     QPushButton* loadButton_;
+    LogBookList* logBook_;
 };

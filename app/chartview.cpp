@@ -9,6 +9,7 @@
 #include <span>
 
 #include "app/qualityfile.h"
+#include "app/logbookbands.h"
 
 namespace {
 
@@ -241,6 +242,13 @@ void ChartView::render(QPainter& p, QSize size) {
         reduce(f.w);
     }
     drawGaps(p, f);
+    drawLogBookBands(
+        p, *data_,
+        [&f](std::size_t i) {
+            return QRectF(kLeft, kTop + static_cast<double>(i) * f.paneHeight, f.w,
+                          f.paneHeight - 4);
+        },
+        [&f](double t) { return f.xOf(t); }, kLeft, kLeft + f.w);
     drawTimeAxis(p, f);
     for (int i = 0; i < panes; ++i) {
         drawPane(p, f, static_cast<std::size_t>(i));
@@ -701,7 +709,8 @@ QString ChartView::readoutOf(std::ptrdiff_t record) const {
                     QLatin1Char(']');
         }
     }
-    return text;
+    return text +
+           logBookReadout(*data_, static_cast<double>(data_->drawn()[at]), paneAt(mouseAt_.y()));
 }
 
 void ChartView::wheelEvent(QWheelEvent* event) {
@@ -728,8 +737,10 @@ void ChartView::mouseMoveEvent(QMouseEvent* event) {
         update();
     }
     const std::ptrdiff_t i = recordAtX(mouseAt_.x());
-    if (i != hover_ || drag_ == Drag::Range) {
+    const int pane = paneAt(mouseAt_.y());
+    if (i != hover_ || drag_ == Drag::Range || pane != hoverPane_) {
         hover_ = i;
+        hoverPane_ = pane;
         emit readout(readoutOf(i));
         update();
     }
@@ -744,6 +755,13 @@ void ChartView::mouseReleaseEvent(QMouseEvent* event) {
     }
     drag_ = Drag::None;
     update();
+}
+
+int ChartView::paneAt(int y) const {
+    const int panes = data_ == nullptr ? 0 : static_cast<int>(data_->series.size());
+    const double paneHeight = static_cast<double>(height() - kAxis - kTop) / std::max(1, panes);
+    const int pane = static_cast<int>(std::floor((y - kTop) / paneHeight));
+    return pane >= 0 && pane < panes ? pane : -1;
 }
 
 void ChartView::leaveEvent(QEvent*) {

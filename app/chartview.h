@@ -150,6 +150,8 @@ class ChartView : public QWidget {
                        const std::function<double(std::int32_t)>& yOf) const;
     double fractionOf(double x) const;
     QString readoutOf(std::ptrdiff_t record) const;
+    // The pane under y, -1 outside every pane.
+    int paneAt(int y) const;
     void drawLegend(QPainter& p, const QFontMetrics& fm, int w, int ly) const;
 
     int minTimeLabels_ = 0;
@@ -194,4 +196,5 @@ class ChartView : public QWidget {
     QPoint mouseAt_;
     logger::TimeRange pressRange_;
     std::ptrdiff_t hover_ = -1;
+    int hoverPane_ = -1;
 };

@@ -1,5 +1,6 @@
 #include "app/chartwindow.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -25,6 +27,8 @@
 #include "app/filepath.h"
 #include "app/qualitydialog.h"
 #include "app/qualityfile.h"
+#include "app/logbookbands.h"
+#include "app/logbookdialog.h"
 #include "app/report.h"
 #include "app/seriescaption.h"
 #include "app/svgexport.h"
@@ -126,6 +130,13 @@ void ChartWindow::layOut() {
     viewBar_->addWidget(axisChoice_);
     viewBar_->addSeparator();
     viewBar_->addWidget(qualityButton_);
+    // An action of the bar, not a button beside the others: it is there for an archive
+    // series only.
+    noteAction_ = viewBar_->addAction(QString());
+    auto* noteButton = qobject_cast<QToolButton*>(viewBar_->widgetForAction(noteAction_));
+    noteButton->setObjectName(QStringLiteral("LogBookNote"));
+    noteButton->setAutoRaise(false);  // framed, as the buttons beside it
+    noteAction_->setVisible(false);
     exportBar_ = new QToolBar(this);
     exportBar_->setObjectName(QStringLiteral("ExportCommands"));
     for (QPushButton* b : {png_, svg_, reportButton_, pdfButton_}) {
@@ -171,6 +182,7 @@ void ChartWindow::connectCommands() {
     connect(basisChoice_->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { chooseBasis(basisChoice_->currentText()); });
     connect(axisChoice_, &QComboBox::activated, this, &ChartWindow::chooseAxis);
+    connect(noteAction_, &QAction::triggered, this, &ChartWindow::noteStretch);
 }
 
 ChartWindow::~ChartWindow() = default;
@@ -200,6 +212,8 @@ void ChartWindow::setLanguage(int langIndex) {
     qualityActions[1]->setText(text("qualityEdit"));
     qualityActions[2]->setText(text("qualityOff"));
     qualityActions[2]->setEnabled(time_->quality.has_value());
+    noteAction_->setText(logBookText("noteCommand", lang_));
+    noteAction_->setToolTip(logBookText("noteHint", lang_));
     view_->setTexts(text("gap"), text("back"), text("empty"), text("baseDevice"),
                     text("extensionDevice"), text("boundary"), text("conflict"));
     view_->setFlagTexts(text("flagSuspect"), text("flagFail"));
@@ -218,6 +232,7 @@ void ChartWindow::setSeries(archive::SeriesRef series, std::shared_ptr<SeriesTim
         axisChoice_->setCurrentIndex(0);
     }
     setLanguage(lang_);
+    noteAction_->setVisible(series_.archived() != nullptr);  // a file has no log book
     if (isVisible()) {
         load();
     }
@@ -417,6 +432,9 @@ void ChartWindow::load() {
         }
         auto d =
             std::make_unique<logger::ChartData>(logger::loadChart(*source, times, flags.get()));
+        loadLogBook(*d, series_, times);
+        // The log book's periods are the logger's times, which the UTC axis does not draw.
+        noteAction_->setEnabled(!times.utc);
         protected_ = convert::sourcePaths(*source);
         view_->setData(nullptr);
         data_ = std::move(d);
@@ -634,4 +652,16 @@ void ChartWindow::exportReport() {
         return QByteArray::fromStdString(
             platform::os::withSystemLineEnds(reportText().toStdString()));
     });
+}
+
+void ChartWindow::noteStretch() {
+    const archive::ArchivedSeries* archived = series_.archived();
+    if (!data_ || archived == nullptr || data_->utc) {
+        return;
+    }
+    if (const auto entry = addLogEntryOver(this, services_, *archived, *data_, view_->rangeStart(),
+                                           view_->rangeEnd(), calendar_(), lang_)) {
+        data_->notes.push_back(chartNoteOf(*entry, *data_));
+        view_->update();
+    }
 }

@@ -28,6 +28,7 @@ class QPushButton;
 class QComboBox;
 class QToolBar;
 class QMenu;
+class QAction;
 
 // The one chart window: the readings of the file of the last completed scan as panes on
 // one time axis, the readout of the point under the mouse, the check of the record times,
@@ -87,6 +88,9 @@ class ChartWindow : public QWidget {
     const std::optional<SeriesQuality>& quality() const { return time_->quality; }
     QMenu* qualityMenu() const { return qualityMenu_; }
     ChartView* chart() const { return view_; }
+    // An archive series' stretch shown (as a drag chooses it) given a log-book entry through
+    // its dialog, stored at once and drawn as its band.
+    void noteStretch();
     QString reportText() const;
 
     // The picture and the report as bytes, as the exports write them.
@@ -163,5 +167,6 @@ class ChartWindow : public QWidget {
     QMenu* qualityMenu_ = nullptr;
     QToolBar* viewBar_;
     QToolBar* exportBar_;
+    QAction* noteAction_ = nullptr;
     std::shared_ptr<SeriesTime> time_ = std::make_shared<SeriesTime>();  // the series'
 };

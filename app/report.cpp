@@ -17,6 +17,7 @@
 
 #include "app/chartview.h"
 #include "app/reportperiods.h"
+#include "app/reportlogbook.h"
 #include "app/seriescaption.h"
 #include "lang/language.h"
 #include "logger/timecheck.h"
@@ -745,6 +746,14 @@ QByteArray reportPdf(const ReportInput& in, std::vector<DrawnText>* drawn) {
         hasFindings(d) || hasStretches(in.tally)
             ? listItems(d, in.calendar, in.decimalSeparator, lang, in.tally)
             : std::vector<ListItem>{};
+    if (const auto book = logBookTable(d, in.calendar, lang)) {
+        list.push_back({ListItem::Kind::Heading, {book->heading}});
+        const int head = static_cast<int>(list.size());
+        list.push_back({ListItem::Kind::TableHead, book->head, book->columns});
+        for (const QStringList& row : book->rows) {
+            list.push_back({ListItem::Kind::Row, row, head});
+        }
+    }
 
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/qualityfile.h"
+#include "app/logbookbands.h"
 #include "app/report.h"
 #include "app/seriescaption.h"
 #include "archive/seriespick.h"
@@ -200,6 +201,7 @@ Drawn fromArchive(const std::string& given, const options::SeriesChoice& choice,
     const std::optional<QualityChoice> flagging = quality ? quality : storedQuality(s);
     loadFlagged(d, *source, chosen, flagging,
                 [&a, &s, &period] { return a->openSeries(s.id, period); });
+    setLogBookNotes(d.data, a->logBook(s.id), chosen, s.first);
     d.sources = convert::sourcePaths(*source);
     d.series = archiveCaption(series, calendar);
     d.ref = series;

@@ -213,6 +213,15 @@ constexpr Message kMessages[] = {
       "\"%1\" ist schon im Archiv als \"%2\" (%3): nichts hinzugefügt",
       "\"%1\" est déjà dans les archives sous \"%2\" (%3) : rien n'est ajouté",
       "\"%1\" ya está en el archivo como \"%2\" (%3): no se añade nada"}},
+    // The log book's refusals that the chart's dialog may meet.
+    {"noRecordInPeriod",
+     {"the series of %1 holds no record in that period",
+      "die Reihe von %1 hat in diesem Zeitraum keinen Datensatz",
+      "la série de %1 n'a aucun enregistrement dans cette période",
+      "la serie de %1 no tiene ningún registro en ese período"}},
+    {"seriesLacksQuantity",
+     {"the series of %1 has no %2", "die Reihe von %1 hat kein %2", "la série de %1 n'a pas de %2",
+      "la serie de %1 no tiene %2"}},
     // The main window's Open and Save dialogs.
     {"logFilter",
      {"Logger File (*.log)", "Loggerdatei (*.log)", "Fichier d'enregistreur (*.log)",

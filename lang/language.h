@@ -341,6 +341,49 @@ constexpr std::string_view periodsText(std::string_view key, int lang) {
     return key;
 }
 
+// The log book of an archive series: the chart's command and dialog, the archive
+// window's list and the report's table.
+inline constexpr std::array<Caption, 21> kLogBookTexts = {{
+    {"noteCommand",
+     {"Note or flag…", "Notiz oder Markierung…", "Note ou marque…", "Nota o marca…"}},
+    {"noteHint",
+     {"Drag over a stretch, then give it a note or a flag in the log book",
+      "Über einen Abschnitt ziehen, dann ihm eine Notiz oder Markierung im Logbuch geben",
+      "Glisser sur une plage, puis lui donner une note ou une marque dans le journal de bord",
+      "Arrastrar sobre un tramo y darle una nota o una marca en el libro de registro"}},
+    {"dialogTitle",
+     {"Log book entry", "Logbucheintrag", "Entrée du journal de bord",
+      "Entrada del libro de registro"}},
+    {"period", {"Period:", "Zeitraum:", "Période :", "Período:"}},
+    {"quantity", {"Quantity:", "Größe:", "Grandeur :", "Magnitud:"}},
+    {"flag", {"Flag:", "Markierung:", "Marque :", "Marca:"}},
+    {"text", {"Text:", "Text:", "Texte :", "Texto:"}},
+    {"noFlag", {"none", "keine", "aucune", "ninguna"}},
+    {"all", {"all", "alle", "toutes", "todas"}},
+    {"logBook", {"Log book", "Logbuch", "Journal de bord", "Libro de registro"}},
+    {"numberHead", {"No.", "Nr.", "N°", "N.º"}},
+    {"periodHead", {"Period", "Zeitraum", "Période", "Período"}},
+    {"quantityHead", {"Quantity", "Größe", "Grandeur", "Magnitud"}},
+    {"flagHead", {"Flag", "Markierung", "Marque", "Marca"}},
+    {"textHead", {"Text", "Text", "Texte", "Texto"}},
+    {"whoHead", {"Who", "Wer", "Qui", "Quién"}},
+    {"whenHead", {"When (UTC)", "Wann (UTC)", "Quand (UTC)", "Cuándo (UTC)"}},
+    {"withdrawnHead", {"Withdrawn", "Zurückgezogen", "Retirée", "Retirada"}},
+    {"withdrawnBy", {"%1 by %2: %3", "%1 von %2: %3", "%1 par %2 : %3", "%1 por %2: %3"}},
+    {"notWithdrawn", {"no", "nein", "non", "no"}},
+    {"noEntries", {"No entries", "Keine Einträge", "Aucune entrée", "Ninguna entrada"}},
+}};
+
+// The log book's text of `key` in language `lang`; the key must be one of kLogBookTexts.
+constexpr std::string_view logBookText(std::string_view key, int lang) {
+    for (const auto& t : kLogBookTexts) {
+        if (t.control == key) {
+            return t.text[static_cast<std::size_t>(lang)];
+        }
+    }
+    return key;
+}
+
 // The window's messages: what the core throws (its I/O errors, refused time bases and
 // clock checks) and the texts of its dialogs, keyed by role names. The English text is
 // the core's own wording, %1, %2, ... where its parts go (a file's name, a number, the

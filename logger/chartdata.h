@@ -65,6 +65,21 @@ struct CounterUse {
 };
 CounterUse counterUse(const Series& s);
 
+// A log-book entry of an archive series as the chart draws it: a band with its number over
+// its quantity's pane (every pane for "all"). The archive's side fills these in
+// (app/logbookbands.h); a file series has none, and a withdrawn entry is not among them.
+struct ChartNote {
+    std::int64_t number = 0;
+    Minutes from = 0;  // the logger's own times: from inclusive, to exclusive
+    Minutes to = 0;
+    double drawnFrom = 0;  // where the chart draws them, on its axis
+    double drawnTo = 0;
+    std::string quantity;  // "base.value", ..., "extension.counter" or "all"
+    std::optional<int> flag;
+    std::string text;
+    std::string by;
+};
+
 // What the chart shows of one logger file: the placed records' times and one series per
 // numeric column of its table, and the check of the record times.
 struct ChartData {
@@ -87,6 +102,8 @@ struct ChartData {
     std::optional<std::string> basis;
     std::vector<std::string> clockChecks;
     bool utc = false;
+    // The log book's entries over the series, by number.
+    std::vector<ChartNote> notes;
 
     // Where the chart draws the placed records on the logger's axis in a basis whose offset
     // changes (a zone's summer time): the instants, told in the series' first offset, so
