@@ -8,8 +8,8 @@
 #include <limits>
 #include <span>
 
-#include "app/qualityfile.h"
 #include "app/logbookbands.h"
+#include "app/qualityfile.h"
 
 namespace {
 

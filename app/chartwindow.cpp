@@ -25,10 +25,10 @@
 
 #include "app/chartview.h"
 #include "app/filepath.h"
-#include "app/qualitydialog.h"
-#include "app/qualityfile.h"
 #include "app/logbookbands.h"
 #include "app/logbookdialog.h"
+#include "app/qualitydialog.h"
+#include "app/qualityfile.h"
 #include "app/report.h"
 #include "app/seriescaption.h"
 #include "app/svgexport.h"

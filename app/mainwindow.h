@@ -13,8 +13,8 @@
 
 #include "app/seriestime.h"
 #include "archive/seriesref.h"
-#include "convert/periods.h"
 #include "convert/job.h"
+#include "convert/periods.h"
 #include "logger/decoders.h"
 #include "logger/recordsource.h"
 #include "logger/scan.h"

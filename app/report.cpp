@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/chartview.h"
-#include "app/reportperiods.h"
 #include "app/reportlogbook.h"
+#include "app/reportperiods.h"
 #include "app/seriescaption.h"
 #include "lang/language.h"
 #include "logger/timecheck.h"

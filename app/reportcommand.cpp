@@ -7,8 +7,8 @@
 #include <iostream>
 #include <optional>
 
-#include "app/qualityfile.h"
 #include "app/logbookbands.h"
+#include "app/qualityfile.h"
 #include "app/report.h"
 #include "app/seriescaption.h"
 #include "archive/seriespick.h"
