@@ -78,7 +78,7 @@ TEST(CliQuality, AQuantityTheFileLacksIsWarnedOnce) {
                   std::string(kSettings) + "[extension.counter]\nback.fail = true\n");
     const CliRun r = run(dir, {"--qc", "s.toml", "a.log"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err,
+    EXPECT_EQ(unixLines(r.err),
               "quillognt-convert: warning: \"s.toml\": extension.counter: the series has no such "
               "quantity; its tests are ignored\n");
     EXPECT_NE(fx::readFile(dir / "a.csv").find(";;;;;Flag pH;"), std::string::npos);
