@@ -128,24 +128,28 @@ void ChartWindow::layOut() {
     viewBar_->addWidget(basisLabel_);
     viewBar_->addWidget(basisChoice_);
     viewBar_->addWidget(axisChoice_);
-    viewBar_->addSeparator();
-    viewBar_->addWidget(qualityButton_);
-    // An action of the bar, not a button beside the others: it is there for an archive
-    // series only.
-    noteAction_ = viewBar_->addAction(QString());
-    auto* noteButton = qobject_cast<QToolButton*>(viewBar_->widgetForAction(noteAction_));
-    noteButton->setObjectName(QStringLiteral("LogBookNote"));
-    noteButton->setAutoRaise(false);  // framed, as the buttons beside it
-    noteAction_->setVisible(false);
     exportBar_ = new QToolBar(this);
     exportBar_->setObjectName(QStringLiteral("ExportCommands"));
     for (QPushButton* b : {png_, svg_, reportButton_, pdfButton_}) {
         exportBar_->addWidget(b)->setVisible(b != svg_ || svgExportAvailable());
     }
+    // What judges the values in a bar of its own: beside the view's choices or the exports
+    // it would run past a screen 1024 pixels wide in French and Spanish on Windows.
+    auto* judgeBar = new QToolBar(this);
+    judgeBar->setObjectName(QStringLiteral("JudgeCommands"));
+    judgeBar->addWidget(qualityButton_);
+    // An action of the bar, not a button beside the others: it is there for an archive
+    // series only.
+    noteAction_ = judgeBar->addAction(QString());
+    auto* noteButton = qobject_cast<QToolButton*>(judgeBar->widgetForAction(noteAction_));
+    noteButton->setObjectName(QStringLiteral("LogBookNote"));
+    noteButton->setAutoRaise(false);  // framed, as the buttons beside it
+    noteAction_->setVisible(false);
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(0);
     buttons->addWidget(viewBar_);
     buttons->addWidget(exportBar_);
+    buttons->addWidget(judgeBar);
     usage_->setWordWrap(true);
 
     auto* lower = new QWidget(this);

@@ -167,14 +167,6 @@ void MainWindow::makeNotes() {
     small.setPixelSize(10);
     basisNote_->setFont(small);
     basisNote_->setGeometry(160, 38, 173, 16);
-    // In the free room between the data group and the conversion's caption.
-    qualityNote_ = new QLabel(this);
-    qualityNote_->setObjectName(QStringLiteral("qualityNote"));
-    qualityNote_->setTextFormat(Qt::PlainText);
-    qualityNote_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    qualityNote_->setFont(small);
-    qualityNote_->setGeometry(236, 205, 97, 16);
-    qualityNote_->hide();
 }
 
 void MainWindow::connectCalendar() {
@@ -497,28 +489,32 @@ void MainWindow::setCurrentSeries(const archive::SeriesRef& series, const QStrin
 }
 
 void MainWindow::showTimeBasis() {
-    // In the logger's own times (local) the window reads as it always has: no note.
+    // In the logger's own times (local) and without quality settings the window reads as it
+    // always has: no note. Both are the series' state, said in one line in the band under
+    // the version: the room between the data group and the conversion's caption holds the
+    // choice of the period table.
     QString note;
+    QString tip;
     if (!time_->basis.local()) {
         note = text("basisNote").arg(QString::fromStdString(time_->basis.text()));
         if (!time_->clockChecks.empty()) {
             note += QStringLiteral(", ") + text("clockCheckCount").arg(time_->clockChecks.size());
         }
+        tip = note;
     }
-    basisNote_->setToolTip(note);
+    if (time_->quality) {
+        note += (note.isEmpty() ? QString() : QStringLiteral(" \u00B7 ")) + text("qualityNote");
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) +
+               text("qualityNoteTip").arg(QString::fromStdString(time_->quality->name));
+    }
+    basisNote_->setToolTip(tip);
     basisNote_->setText(
         basisNote_->fontMetrics().elidedText(note, Qt::ElideMiddle, basisNote_->width()));
     basisNote_->setVisible(!note.isEmpty());
 }
 
 void MainWindow::showQuality() {
-    const bool on = time_->quality.has_value();
-    qualityNote_->setText(on ? qualityNote_->fontMetrics().elidedText(
-                                   text("qualityNote"), Qt::ElideRight, qualityNote_->width())
-                             : QString());
-    qualityNote_->setToolTip(
-        on ? text("qualityNoteTip").arg(QString::fromStdString(time_->quality->name)) : QString());
-    qualityNote_->setVisible(on);
+    showTimeBasis();
 }
 
 std::optional<SeriesQuality> MainWindow::archivedQuality(const archive::ArchivedSeries& series) {

@@ -156,7 +156,6 @@ class MainWindow : public QWidget, public logger::ScanView {
     QLabel* basisNote_ = nullptr;
     void showTimeBasis();
     // That flags are on, under the summary, beside the conversion's gauge.
-    QLabel* qualityNote_ = nullptr;
     void showQuality();
     // An archive series' own quality settings, checked against it; none where it has none.
     std::optional<SeriesQuality> archivedQuality(const archive::ArchivedSeries& series);

@@ -265,7 +265,7 @@ inline constexpr std::array<Caption, 26> kQualityTexts = {{
      {"Counter steps back", "Zähler geht zurück", "Le compteur recule", "El contador retrocede"}},
     {"qualitySave", {"Save…", "Speichern…", "Enregistrer…", "Guardar…"}},
     {"qualityNote",
-     {"Quality flags on", "Qualitätsflags an", "Contrôle qualité", "Control de calidad"}},
+     {"Quality flags on", "Qualitätsflags an", "Contrôle qualité", "Calidad activada"}},
     {"qualityNoteTip",
      {"Quality flags: %1", "Qualitätsflags: %1", "Indicateurs qualité : %1",
       "Indicadores de calidad: %1"}},

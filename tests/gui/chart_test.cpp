@@ -1702,7 +1702,9 @@ TEST(ChartButton, TheChartWindowFitsA1024PixelScreenInEveryLanguage) {
             }
             const QRect at(command->mapTo(chart, QPoint(0, 0)), command->size());
             EXPECT_TRUE(command->isVisibleTo(chart) && chart->rect().contains(at))
-                << command->objectName().toStdString() << " at " << at.x() << ".." << at.right();
+                << command->objectName().toStdString() << " at " << at.x() << ".." << at.right()
+                << " in a bar " << command->parentWidget()->width() << " wide, a window "
+                << chart->width() << " wide";
         }
     }
     chart->close();

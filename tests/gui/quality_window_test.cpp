@@ -321,7 +321,8 @@ TEST(QualityMainWindow, TheSettingsBelongToTheCurrentSeries) {
     services.pickOpen(q(dir / "a.log"));
     main.openClicked();
     QApplication::processEvents();
-    auto* note = child<QLabel>(main, "qualityNote");
+    // The series' state under the version: its time basis, and that flags are on.
+    auto* note = child<QLabel>(main, "basisNote");
     ASSERT_NE(note, nullptr);
     EXPECT_FALSE(note->isVisible());
     EXPECT_FALSE(main.saveJob(q(dir / "out.csv")).quality.has_value());
@@ -339,10 +340,15 @@ TEST(QualityMainWindow, TheSettingsBelongToTheCurrentSeries) {
     EXPECT_TRUE(note->isVisible());
     EXPECT_EQ(note->text(), "Quality flags on");
     EXPECT_TRUE(note->toolTip().contains(shown(dir / "qc.toml")));
-    // No control of the window moved for the note.
+    // No control of the window moved for the note, and it covers none.
     EXPECT_EQ(child<QWidget>(main, "conversionCaption")->geometry().top(), 224);
-    EXPECT_LE(note->geometry().bottom(), 223);
-    EXPECT_GE(note->geometry().top(), 202);
+    for (auto* other : main.findChildren<QWidget*>()) {
+        // The bevel is the window's frame, drawn round everything.
+        if (other != note && other->isVisible() && other->parentWidget() == &main &&
+            other->objectName() != "frameBevel" && other->geometry().intersects(note->geometry())) {
+            ADD_FAILURE() << other->objectName().toStdString() << " under the note";
+        }
+    }
     const convert::ConvertJob job = main.saveJob(q(dir / "out.csv"));
     ASSERT_TRUE(job.quality.has_value());
     EXPECT_EQ(*job.quality, main.quality()->settings);
@@ -350,7 +356,7 @@ TEST(QualityMainWindow, TheSettingsBelongToTheCurrentSeries) {
     for (const auto& [flag, said] : std::vector<std::pair<void (MainWindow::*)(), QString>>{
              {&MainWindow::germanFlagClicked, "Qualitätsflags an"},
              {&MainWindow::frenchFlagClicked, "Contrôle qualité"},
-             {&MainWindow::spanishFlagClicked, "Control de calidad"},
+             {&MainWindow::spanishFlagClicked, "Calidad activada"},
              {&MainWindow::englishFlagClicked, "Quality flags on"}}) {
         (main.*flag)();
         EXPECT_EQ(note->text(), said);
@@ -457,7 +463,11 @@ TEST_F(QualityWindow, FlaggedValuesAreMarkedInTheirPanesAndNamedInTheReadout) {
     }
     const auto& fail = w.chart()->flagMarks()[2];
     ASSERT_EQ(fail.record, 8u);
-    EXPECT_EQ(image.pixelColor(fail.at.toPoint()), QColor(0xD0, 0x10, 0x10));
+    // The fail mark's red (0xD0, 0x10, 0x10), not the dot's colour; Windows smooths the
+    // mark's edge into its middle pixel, so the red is asked for, not its exact value.
+    const QColor middle = image.pixelColor(fail.at.toPoint());
+    EXPECT_TRUE(middle.red() >= 0xA0 && middle.green() <= 0x40 && middle.blue() <= 0x40)
+        << middle.name().toStdString();
     const int x0 = static_cast<int>(std::lround(w.chart()->xOfTime(d.drawn()[0])));
     EXPECT_TRUE(w.chart()->readoutAt(x0).contains("pH (base): 7.000 [1]"));
 
@@ -559,6 +569,9 @@ void expectFlaggedReport(const std::string& text, const std::string& name) {
 }  // namespace
 
 TEST_F(QualityWindow, TheReportGivesTheCountsTheMarksAndTheFlaggedStretches) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "poppler's tools read the report on Linux";
+    }
     open(logOf(kSpiky));
     const auto save = [this](const char* name) {
         const QByteArray pdf = w.pdfBytes();
