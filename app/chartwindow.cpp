@@ -432,7 +432,8 @@ void ChartWindow::load() {
             }
             flags = std::make_unique<ChartFlags>(
                 time_->quality->settings, quality::planOf(source->header()),
-                [series = series_] { return archive::openPass(series); }, timing);
+                [series = series_] { return archive::openPass(series); }, timing,
+                logBookFlags(series_));
         }
         auto d =
             std::make_unique<logger::ChartData>(logger::loadChart(*source, times, flags.get()));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "archive/logbookflags.h"
 #include "lang/language.h"
 #include "logger/timebasis.h"
 #include "logger/timecheck.h"
@@ -118,6 +119,14 @@ void loadLogBook(logger::ChartData& d, const archive::SeriesRef& series,
     }
     const auto a = archive::openArchiveToRead(s->location);
     setLogBookNotes(d, a->logBook(s->id), times, s->first);
+}
+
+std::vector<quality::ManualEntry> logBookFlags(const archive::SeriesRef& series) {
+    const archive::ArchivedSeries* s = series.archived();
+    if (s == nullptr) {
+        return {};
+    }
+    return archive::manualEntries(archive::openArchiveToRead(s->location)->logBook(s->id));
 }
 
 void drawLogBookBands(QPainter& p, const logger::ChartData& d,

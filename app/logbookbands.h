@@ -14,6 +14,7 @@
 #include "archive/archive.h"
 #include "archive/seriesref.h"
 #include "logger/chartdata.h"
+#include "quality/manual.h"
 
 class QPainter;
 
@@ -43,6 +44,8 @@ void drawLogBookBands(QPainter& p, const logger::ChartData& d,
 
 // What the readout adds for the entries over the axis' time `t` in pane `pane` (-1: any
 // pane): "   #7: text" each; empty outside every band.
+// The flags an archive series' log book lays over its tests' flags (none for files).
+std::vector<quality::ManualEntry> logBookFlags(const archive::SeriesRef& series);
 QString logBookReadout(const logger::ChartData& d, double t, int pane);
 
 // The texts the archive window and the report show of an entry.

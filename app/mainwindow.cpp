@@ -24,9 +24,11 @@
 #include "app/dropfiles.h"
 #include "app/filepath.h"
 #include "app/gauge.h"
+#include "app/logbookbands.h"
 #include "app/qualityfile.h"
 #include "app/seriescaption.h"
 #include "app/windowservices.h"
+#include "archive/logbookflags.h"
 #include "convert/conversion.h"
 #include "lang/language.h"
 #include "logger/join.h"
@@ -65,12 +67,14 @@ struct StoredQuality {
     std::string text;
 };
 
-// Where an archive series' stored settings are taken for the current series. The archive
-// does not hand them on with the series yet (ArchivedSeries has no field for them): until
-// it does, an archive series brings none.
+// The settings the archive keeps for the series, named as the archive program's check
+// names them.
 std::optional<StoredQuality> storedQualityOf(const archive::ArchivedSeries& series) {
-    (void)series;
-    return std::nullopt;
+    const auto stored = archive::openArchiveToRead(series.location)->qualitySettings(series.id);
+    if (!stored) {
+        return std::nullopt;
+    }
+    return StoredQuality{archive::shownStation(stored->name), stored->text};
 }
 
 }  // namespace
@@ -518,11 +522,11 @@ void MainWindow::showQuality() {
 }
 
 std::optional<SeriesQuality> MainWindow::archivedQuality(const archive::ArchivedSeries& series) {
-    const std::optional<StoredQuality> stored = storedQualityOf(series);
-    if (!stored) {
-        return std::nullopt;
-    }
     try {
+        const std::optional<StoredQuality> stored = storedQualityOf(series);
+        if (!stored) {
+            return std::nullopt;
+        }
         // Checked against the series as a file chosen in the chart window is.
         std::vector<std::string> warnings;
         const auto source = archive::openPass(series_);
@@ -557,9 +561,26 @@ void MainWindow::convertFile(const QString& output) {
         savePeriods(job, series, *periods);
         return;
     }
-    runWhilePainting([&job, &series](logger::Progress& progress) {
+    // An archive series' log book lays its flags over the tests'.
+    const std::vector<quality::ManualEntry> entries =
+        job.quality ? logBookFlags(series) : std::vector<quality::ManualEntry>{};
+    runWhilePainting([&job, &series, &entries](logger::Progress& progress) {
         const auto source = archive::openPass(series);
-        convert::convertSeries(job, *source, progress);
+        std::unique_ptr<quality::FlagPass> flags;
+        if (job.quality) {
+            const quality::PassOpener open = [&series] { return archive::openPass(series); };
+            const logger::ColumnPlan plan = quality::planOf(source->header());
+            flags = std::make_unique<quality::FlagPass>(
+                *job.quality, plan, open, quality::SeriesTiming{job.basis, job.clockChecks});
+            if (series.archived() != nullptr) {
+                // Its passes share one connection: the flags stay on this thread.
+                archive::overlayEntries(*flags, entries, plan);
+            } else if (job.format == convert::OutputFormat::Xlsx) {
+                // The tests run beside the workbook's writer, which then only takes their flags.
+                flags->findOnThread(open);
+            }
+        }
+        convert::convertSeries(job, *source, progress, flags.get());
     });
 }
 

@@ -1,6 +1,19 @@
 #include "app/qualityfile.h"
 
+#include "archive/logbookflags.h"
+
 namespace {
+
+// Lays the log book's flags over `pass`: the quantities then judged, those with a test or an
+// entry, as the check counts them.
+std::array<bool, quality::kQuantities> withEntries(quality::FlagPass& pass,
+                                                   const std::vector<quality::ManualEntry>& entries,
+                                                   const logger::ColumnPlan& plan) {
+    if (!entries.empty()) {
+        archive::overlayEntries(pass, entries, plan);
+    }
+    return pass.judged();
+}
 
 std::string number(std::int64_t thousandths) {
     return quality::thousandthsText(thousandths);
@@ -87,6 +100,13 @@ SeriesQuality qualityOfFile(const std::filesystem::path& path, const std::string
                             const logger::ColumnPlan& plan, std::vector<std::string>& warnings) {
     return {name, quality::forSeries(quality::readSettings(path, name), plan, name, warnings)};
 }
+
+ChartFlags::ChartFlags(const quality::Settings& settings, const logger::ColumnPlan& plan,
+                       const quality::PassOpener& open, const quality::SeriesTiming& timing,
+                       const std::vector<quality::ManualEntry>& entries)
+    : pass_(settings, plan, open, timing),
+      judged_(withEntries(pass_, entries, plan)),
+      tally_(judged_) {}
 
 std::array<std::uint16_t, 6> ChartFlags::next(const logger::LogRecord& r, bool conflict) {
     const quality::RecordFlags& flags = pass_.next(r, conflict);

@@ -12,6 +12,7 @@
 #include "logger/chartdata.h"
 #include "logger/columns.h"
 #include "quality/flags.h"
+#include "quality/manual.h"
 #include "quality/settings.h"
 
 // The settings as a TOML file that quality::parseSettings reads back to the same settings:
@@ -40,16 +41,18 @@ constexpr quality::Flag flagOfChart(std::uint16_t v) {
 // as logger::loadChart reads it, and their counts and flagged stretches for the report.
 class ChartFlags : public logger::ValueFlags {
   public:
+    // `entries`: an archive series' log-book flags, laid over the tests' flags.
     ChartFlags(const quality::Settings& settings, const logger::ColumnPlan& plan,
-               const quality::PassOpener& open, const quality::SeriesTiming& timing)
-        : pass_(settings, plan, open, timing), tally_(pass_.tested()) {}
+               const quality::PassOpener& open, const quality::SeriesTiming& timing,
+               const std::vector<quality::ManualEntry>& entries = {});
     std::array<std::uint16_t, 6> next(const logger::LogRecord& r, bool conflict) override;
-    bool judges(std::size_t index) const override { return pass_.tested().at(index); }
+    bool judges(std::size_t index) const override { return judged_.at(index); }
     // Closes the pass's own passes over the series.
     void close() { pass_.close(); }
     const quality::FlagTally& tally() const { return tally_; }
 
   private:
     quality::FlagPass pass_;
+    std::array<bool, quality::kQuantities> judged_;
     quality::FlagTally tally_;
 };

@@ -11,6 +11,7 @@
 #include "app/qualityfile.h"
 #include "app/report.h"
 #include "app/seriescaption.h"
+#include "archive/logbookflags.h"
 #include "archive/seriespick.h"
 #include "archive/seriesref.h"
 #include "convert/job.h"
@@ -99,9 +100,11 @@ struct QualityChoice {
 };
 
 // Loads the chart of `source`, flagged by `quality` where given (a pass over the same series
-// through `open` for each of the flags' own passes).
+// through `open` for each of the flags' own passes), an archive series' log-book flags
+// `entries` laid over them.
 void loadFlagged(Drawn& d, logger::RecordSource& source, const logger::ChartTimes& times,
-                 const std::optional<QualityChoice>& quality, const quality::PassOpener& open) {
+                 const std::optional<QualityChoice>& quality, const quality::PassOpener& open,
+                 const std::vector<quality::ManualEntry>& entries = {}) {
     if (!quality) {
         d.data = logger::loadChart(source, times);
         return;
@@ -117,7 +120,7 @@ void loadFlagged(Drawn& d, logger::RecordSource& source, const logger::ChartTime
         timing.basis = *times.basis;
         timing.clockChecks = times.clockChecks;
     }
-    ChartFlags flags(settings, quality::planOf(source.header()), open, timing);
+    ChartFlags flags(settings, quality::planOf(source.header()), open, timing, entries);
     d.data = logger::loadChart(source, times, &flags);
     flags.close();
     d.tally = flags.tally();
@@ -158,12 +161,15 @@ Drawn fromFiles(const std::vector<std::string>& given, const logger::ChartTimes&
     return d;
 }
 
-// The quality settings the archive keeps for a series, read as --qc reads a file. Where an
-// archive series' stored settings are taken for its report: the archive does not hand them
-// on with SeriesInfo yet, so until it does a series brings none.
-std::optional<QualityChoice> storedQuality(const archive::SeriesInfo& series) {
-    (void)series;
-    return std::nullopt;
+// The quality settings the archive keeps for a series, read as --qc reads a file and named
+// as the archive program's check names them.
+std::optional<QualityChoice> storedQuality(archive::Archive& a, const archive::SeriesInfo& series) {
+    const auto stored = a.qualitySettings(series.id);
+    if (!stored) {
+        return std::nullopt;
+    }
+    const std::string name = archive::shownStation(stored->name);
+    return QualityChoice{name, quality::parseSettings(stored->text, name)};
 }
 
 Drawn fromArchive(const std::string& given, const options::SeriesChoice& choice,
@@ -198,10 +204,12 @@ Drawn fromArchive(const std::string& given, const options::SeriesChoice& choice,
                 "give --time-basis, or set its basis with quillognt-archive basis");
     }
     // --qc, else the settings the archive keeps for the series.
-    const std::optional<QualityChoice> flagging = quality ? quality : storedQuality(s);
-    loadFlagged(d, *source, chosen, flagging,
-                [&a, &s, &period] { return a->openSeries(s.id, period); });
-    setLogBookNotes(d.data, a->logBook(s.id), chosen, s.first);
+    const std::optional<QualityChoice> flagging = quality ? quality : storedQuality(*a, s);
+    const std::vector<archive::LogEntry> book = a->logBook(s.id);
+    loadFlagged(
+        d, *source, chosen, flagging, [&a, &s, &period] { return a->openSeries(s.id, period); },
+        archive::manualEntries(book));
+    setLogBookNotes(d.data, book, chosen, s.first);
     d.sources = convert::sourcePaths(*source);
     d.series = archiveCaption(series, calendar);
     d.ref = series;

@@ -5,33 +5,12 @@
 #include <ostream>
 #include <utility>
 
+#include "archive/logbookflags.h"
 #include "cli/archive_command.h"
 #include "logger/columns.h"
 #include "quality/settings.h"
 
 namespace cli {
-
-std::vector<quality::ManualEntry> manualEntries(const std::vector<archive::LogEntry>& book) {
-    std::vector<quality::ManualEntry> entries;
-    for (const archive::LogEntry& e : book) {
-        if (e.withdrawal || !e.note.flag) {
-            continue;
-        }
-        quality::ManualEntry m{.from = e.note.from,
-                               .to = e.note.to,
-                               .quantity = std::nullopt,
-                               .code = static_cast<std::uint8_t>(*e.note.flag)};
-        for (std::size_t q = 0; q < quality::kQuantities; ++q) {
-            if (e.note.quantity == quality::quantityKey(q)) {
-                m.quantity = q;
-            }
-        }
-        entries.push_back(m);
-    }
-    // The book lists its entries by number, the order they were written in; a later one
-    // wins where two overlap.
-    return entries;
-}
 
 SeriesJudgement seriesJudgement(archive::Archive& a, const archive::SeriesInfo& s,
                                 const std::string& qcFile) {
@@ -42,7 +21,7 @@ SeriesJudgement seriesJudgement(archive::Archive& a, const archive::SeriesInfo& 
         const std::string name = archive::shownStation(stored->name);
         j.settings = QualitySettings{name, quality::parseSettings(stored->text, name)};
     }
-    j.entries = manualEntries(a.logBook(s.id));
+    j.entries = archive::manualEntries(a.logBook(s.id));
     return j;
 }
 
@@ -57,12 +36,7 @@ std::unique_ptr<quality::FlagPass> judgementPass(
                    : flagPass(none, header, open, timing, kArchiveProgram, err,
                               std::optional<std::optional<logger::Minutes>>(
                                   std::in_place, interval.value_or(std::nullopt)));
-    const logger::ColumnPlan plan = quality::planOf(header);
-    std::array<bool, quality::kQuantities> has{};
-    for (std::size_t q = 0; q < quality::kQuantities; ++q) {
-        has[q] = quality::hasQuantity(plan, q);
-    }
-    pass->overlay(quality::ManualFlags(j.entries, has));
+    archive::overlayEntries(*pass, j.entries, quality::planOf(header));
     return pass;
 }
 

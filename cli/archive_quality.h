@@ -26,9 +26,6 @@ struct SeriesJudgement {
     bool any() const { return settings.has_value() || !entries.empty(); }
 };
 
-// The log book's entries that set a flag: not withdrawn, with a flag, in the order written.
-std::vector<quality::ManualEntry> manualEntries(const std::vector<archive::LogEntry>& book);
-
 // `qcFile`: --qc FILE as given, read instead of the series' own settings; empty for those.
 // Throws quality::SettingsError (a usage error) for a settings file the quality floor
 // refuses, platform::IoError for one it cannot read.
