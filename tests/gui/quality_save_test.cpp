@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QRadioButton>
 #include <QToolButton>
 #include <regex>
@@ -112,8 +113,8 @@ TEST_F(QualitySave, AFileAndAJoinAreTheConvertersQc) {
         for (const std::string& f : formats()) {
             SCOPED_TRACE(f);
             save(f, "w." + f);
-            std::vector<std::string> args = {"-q", "--qc", "qc.toml", "-d", ".",
-                                             "-f", f,       "-o",      "c." + f};
+            std::vector<std::string> args = {"-q", "--qc", "qc.toml", "-d",    ".",
+                                             "-f", f,      "-o",      "c." + f};
             args.insert(args.end(), c.args.begin(), c.args.end());
             const CliRun r = run(dir, args);
             ASSERT_EQ(r.status, 0) << r.err;
@@ -178,7 +179,10 @@ TEST_P(ArchiveQualitySave, AnArchiveSeriesIsTheArchiveProgramsExportFlags) {
     ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join('\n').toStdString();
     ASSERT_TRUE(w.quality().has_value());
     EXPECT_EQ(w.quality()->name, "s.toml");
-    EXPECT_TRUE(child<QWidget>(w, "qualityNote")->isVisibleTo(&w));
+    auto* note = child<QLabel>(w, "basisNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisibleTo(&w));
+    EXPECT_TRUE(note->text().contains("Quality flags on")) << note->text().toStdString();
 
     for (const std::string& f : formats()) {
         SCOPED_TRACE(f);
@@ -200,9 +204,8 @@ TEST_P(ArchiveQualitySave, AnArchiveSeriesIsTheArchiveProgramsExportFlags) {
     ASSERT_NE(chart->data(), nullptr);
     const auto& flags = chart->data()->series[0].flags;
     ASSERT_EQ(flags.size(), 10u);
-    const std::vector<std::string> expected = {"4 manual", "4 manual", "3 spike", "1", "1",
-                                               "1 manual", "1",        "1",       "4 range+spike",
-                                               "1"};
+    const std::vector<std::string> expected = {
+        "4 manual", "4 manual", "3 spike", "1", "1", "1 manual", "1", "1", "4 range+spike", "1"};
     for (std::size_t i = 0; i < flags.size(); ++i) {
         EXPECT_EQ(quality::flagText(flagOfChart(flags[i])), expected[i]) << i;
     }
@@ -210,11 +213,11 @@ TEST_P(ArchiveQualitySave, AnArchiveSeriesIsTheArchiveProgramsExportFlags) {
 
     // The report of the series on the command line judges by its stored settings and book.
     if (kPosixShell) {
-        const CliRun r = runProgram(
-            QUILLOGNT_WINDOW_BIN, dir,
-            {"--report", "r.pdf", "--language", "en", "--archive", *location, "--station",
-             "12345-67"},
-            "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR");
+        const CliRun r =
+            runProgram(QUILLOGNT_WINDOW_BIN, dir,
+                       {"--report", "r.pdf", "--language", "en", "--archive", *location,
+                        "--station", "12345-67"},
+                       "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR");
         ASSERT_EQ(r.status, 0) << r.err;
         const CliRun text = runProgram("pdftotext", dir, {"-layout", "r.pdf", "-"});
         ASSERT_EQ(text.status, 0) << text.err;
