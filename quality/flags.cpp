@@ -449,11 +449,15 @@ bool FlagPass::regular(logger::Minutes from, logger::Minutes to) const {
     return interval_ && step > 0 && step <= *interval_;
 }
 
-void FlagPass::readAhead() {
+void FlagPass::readAhead(std::int64_t wanted) {
     while (ahead_->next()) {
         const logger::LogRecord& r = ahead_->record();
         if (const auto t = instantOf(r, ahead_->conflict(), aheadClock_)) {
-            ++aheadSequence_;
+            // Only the point the caller waits for is worked out: a block passes over the
+            // rest of its records here.
+            if (++aheadSequence_ < wanted) {
+                continue;
+            }
             if (!nextPoint_) {
                 nextPoint_ = std::make_unique<Point>();
             }
@@ -504,7 +508,7 @@ const RecordFlags& FlagPass::flagsOf(const logger::LogRecord& r, bool conflict) 
     }
     // The next record of the time sequence, for the spike: the pass ahead stops on it.
     while (!aheadEnded_ && aheadSequence_ < sequence_ + 2) {
-        readAhead();
+        readAhead(sequence_ + 2);
     }
     const Point* next = aheadSequence_ == sequence_ + 2 ? nextPoint_.get() : nullptr;
     flags_ = {};
@@ -611,7 +615,7 @@ void FlagPass::prepareBlock(std::span<const logger::LogRecord> records,
     out.after.reset();
     if (ahead_) {
         while (!aheadEnded_ && aheadSequence_ < sequence_ + 1) {
-            readAhead();
+            readAhead(sequence_ + 1);
         }
         if (aheadSequence_ == sequence_ + 1) {
             out.after = *nextPoint_;

@@ -156,7 +156,8 @@ class FlagPass {
                                              std::optional<logger::SeriesClock>& clock);
     Point pointOf(const logger::LogRecord& r, logger::Minutes t) const;
     bool regular(logger::Minutes from, logger::Minutes to) const;
-    void readAhead();
+    // Reads the pass ahead on to the time sequence's record number `wanted` (counted from 1).
+    void readAhead(std::int64_t wanted);
     const RecordFlags& flagsOf(const logger::LogRecord& r, bool conflict);
     // The flags of a record outside the time sequence: range only.
     RecordFlags rangeFlags(const logger::LogRecord& r) const;
