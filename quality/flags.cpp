@@ -605,21 +605,24 @@ void FlagPass::prepareBlock(std::span<const logger::LogRecord> records,
     out.instants.resize(records.size());
     auto points = std::make_shared<BlockContext::Points>();
     for (std::size_t i = 0; i < records.size(); ++i) {
-        out.instants[i] = instantOf(records[i], conflicts[i] != 0, clock_);
+        // follow() has had the clock read the first ones already.
+        if (!followed_.empty()) {
+            out.instants[i] = followed_.front();
+            followed_.pop_front();
+        } else {
+            out.instants[i] = instantOf(records[i], conflicts[i] != 0, clock_);
+        }
         if (out.instants[i]) {
             points->push_back(pointOf(records[i], *out.instants[i]));
         }
     }
     sequence_ += static_cast<std::int64_t>(points->size());
     // The time sequence's first record after the block, for the spike of its last.
-    out.after.reset();
-    if (ahead_) {
-        while (!aheadEnded_ && aheadSequence_ < sequence_ + 1) {
-            readAhead(sequence_ + 1);
-        }
-        if (aheadSequence_ == sequence_ + 1) {
-            out.after = *nextPoint_;
-        }
+    if (callerFollows_) {
+        out.after.reset();
+        afterOpen_ = ahead_ != nullptr;
+    } else {
+        afterByPass(out);
     }
     out.before.assign(recent_.begin(), recent_.end());
     recentPoints_ += static_cast<std::int64_t>(points->size());
@@ -628,6 +631,28 @@ void FlagPass::prepareBlock(std::span<const logger::LogRecord> records,
     while (recentPoints_ - static_cast<std::int64_t>(recent_.front()->size()) > lookBack_) {
         recentPoints_ -= static_cast<std::int64_t>(recent_.front()->size());
         recent_.pop_front();
+    }
+}
+
+void FlagPass::follow(const logger::LogRecord& r, bool conflict, BlockContext& out) {
+    const std::optional<logger::Minutes> t = instantOf(r, conflict, clock_);
+    followed_.push_back(t);
+    if (t) {
+        out.after = pointOf(r, *t);
+        afterOpen_ = false;
+    }
+}
+
+void FlagPass::afterByPass(BlockContext& out) {
+    out.after.reset();
+    afterOpen_ = false;
+    if (ahead_) {
+        while (!aheadEnded_ && aheadSequence_ < sequence_ + 1) {
+            readAhead(sequence_ + 1);
+        }
+        if (aheadSequence_ == sequence_ + 1) {
+            out.after = *nextPoint_;
+        }
     }
 }
 
