@@ -177,6 +177,8 @@ class FlagPass {
     void sequenceFlags(State& state, const Point& current, const Point* next,
                        RecordFlags* out) const;
     std::unique_ptr<State> newState() const;
+    // Brings a reset `state` to where sequenceFlags() leaves it after `points`.
+    void lookBackTo(State& state, const std::vector<const Point*>& points) const;
 
     std::array<std::optional<QuantityTests>, kQuantities> tests_;
     std::array<logger::TableColumn, kQuantities> columns_;
