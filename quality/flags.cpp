@@ -656,6 +656,7 @@ void FlagPass::prepareBlock(std::span<const logger::LogRecord> records,
                             std::span<const std::uint8_t> conflicts, BlockContext& out) {
     out.instants.resize(records.size());
     auto points = std::make_shared<BlockContext::Points>();
+    points->reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         // follow() has had the clock read the first ones already.
         if (!followed_.empty()) {
