@@ -212,6 +212,13 @@ logger::TimeValidity writeTable(const ConvertJob& job, logger::RecordSource& sou
     std::optional<logger::UtcSeconds> previous;
     const std::size_t perBlock = blockRecords(job.format);
     logger::TimeValidity validity;
+    // What the flags read past a block (FlagPass::follow), the next block's first records.
+    std::vector<logger::LogRecord> pending;
+    std::vector<std::uint8_t> pendingConflicts;
+    bool ended = false;
+    if (flags && !flags->findingOnThread()) {
+        flags->followBlocks();
+    }
     runBlocks(
         rowThreads(job.recordCount, job.threads),
         [&](RowBlock& block) {
@@ -221,8 +228,15 @@ logger::TimeValidity writeTable(const ConvertJob& job, logger::RecordSource& sou
                 // Record by record: a record's flags need to know whether it is a conflict.
                 // Found in series order where a thread finds them, else on the thread that
                 // formats the block, from what is read of it here in order.
-                conflicts.clear();
-                while (block.records.size() < perBlock && (more = source.next())) {
+                conflicts.assign(pendingConflicts.begin(), pendingConflicts.end());
+                block.records.assign(pending.begin(), pending.end());
+                pending.clear();
+                pendingConflicts.clear();
+                while (!ended && block.records.size() < perBlock) {
+                    if (!source.next()) {
+                        ended = true;
+                        break;
+                    }
                     block.records.push_back(source.record());
                     conflicts.push_back(source.conflict() ? 1 : 0);
                 }
@@ -233,7 +247,25 @@ logger::TimeValidity writeTable(const ConvertJob& job, logger::RecordSource& sou
                     }
                 } else {
                     flags->prepareBlock(block.records, conflicts, block.flagContext);
+                    while (flags->needsAfter() && !ended && pending.size() < perBlock) {
+                        if (!source.next()) {
+                            ended = true;
+                            break;
+                        }
+                        pending.push_back(source.record());
+                        pendingConflicts.push_back(source.conflict() ? 1 : 0);
+                        flags->follow(pending.back(), pendingConflicts.back() != 0,
+                                      block.flagContext);
+                    }
+                    if (flags->needsAfter()) {
+                        if (ended) {
+                            flags->seriesEnded();
+                        } else {
+                            flags->afterByPass(block.flagContext);
+                        }
+                    }
                 }
+                more = !ended || !pending.empty();
             } else {
                 more = source.nextBlock(block.records, perBlock) == perBlock;
             }

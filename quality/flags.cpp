@@ -118,6 +118,28 @@ class MonotonicQueue {
             ++head_[1];
         }
     }
+    // The queue as push() leaves it after the values `value(0)` to `value(count - 1)`, the
+    // last with the oldest indices given: the values after the longer window's first that
+    // each value later than them falls short of (Keeps), found from the latest back.
+    template <typename Value>
+    void rebuild(std::int64_t count, const Value& value, std::int64_t oldestLong,
+                 std::int64_t oldestShort) {
+        const std::size_t end = ring_.size();
+        std::size_t kept = 0;
+        for (std::int64_t j = count - 1; j >= std::max<std::int64_t>(0, oldestLong); --j) {
+            const std::int64_t v = value(j);
+            if (kept == 0 || Keeps()(v, ring_[end - kept].second)) {
+                ++kept;
+                ring_[end - kept] = {j, v};
+            }
+        }
+        tail_ = end;
+        head_[0] = end - kept;
+        head_[1] = head_[0];
+        while (head_[1] < tail_ && ring_[head_[1] & mask_].first < oldestShort) {
+            ++head_[1];
+        }
+    }
     // The longer window's (0) or the shorter one's (1).
     std::int64_t front(std::size_t window) const { return ring_[head_[window] & mask_].second; }
 
@@ -145,6 +167,12 @@ class Window {
         max_.push(index, v, index - long_, index - short_);
         min_.push(index, v, index - long_, index - short_);
     }
+    // As push() for the indices 0 to count - 1 leaves it, in a few steps per value.
+    template <typename Value>
+    void rebuild(std::int64_t count, const Value& value) {
+        max_.rebuild(count, value, count - 1 - long_, count - 1 - short_);
+        min_.rebuild(count, value, count - 1 - long_, count - 1 - short_);
+    }
     // Of the window of `records` + 1 records, one of the two.
     std::int64_t spread(std::int64_t records) const {
         const std::size_t w = records == long_ ? 0 : 1;
@@ -165,6 +193,7 @@ struct FlagPass::State {
     std::int64_t regularRun = 0;  // regular steps just before the current record
     std::int64_t sequence = 0;    // records of the time sequence passed
     std::array<std::optional<Window>, kQuantities> windows;
+    std::vector<const SequencePoint*> lookBack;  // flagBlock's, kept for its room
 
     void reset() {
         previous.reset();
@@ -449,11 +478,15 @@ bool FlagPass::regular(logger::Minutes from, logger::Minutes to) const {
     return interval_ && step > 0 && step <= *interval_;
 }
 
-void FlagPass::readAhead() {
+void FlagPass::readAhead(std::int64_t wanted) {
     while (ahead_->next()) {
         const logger::LogRecord& r = ahead_->record();
         if (const auto t = instantOf(r, ahead_->conflict(), aheadClock_)) {
-            ++aheadSequence_;
+            // Only the point the caller waits for is worked out: a block passes over the
+            // rest of its records here.
+            if (++aheadSequence_ < wanted) {
+                continue;
+            }
             if (!nextPoint_) {
                 nextPoint_ = std::make_unique<Point>();
             }
@@ -504,7 +537,7 @@ const RecordFlags& FlagPass::flagsOf(const logger::LogRecord& r, bool conflict) 
     }
     // The next record of the time sequence, for the spike: the pass ahead stops on it.
     while (!aheadEnded_ && aheadSequence_ < sequence_ + 2) {
-        readAhead();
+        readAhead(sequence_ + 2);
     }
     const Point* next = aheadSequence_ == sequence_ + 2 ? nextPoint_.get() : nullptr;
     flags_ = {};
@@ -596,26 +629,53 @@ void FlagPass::sequenceFlags(State& state, const Point& current, const Point* ne
     ++state.sequence;
 }
 
+void FlagPass::lookBackTo(State& state, const std::vector<const Point*>& points) const {
+    // What sequenceFlags() without flags would keep of these points from a reset state,
+    // found from the latest back: only the regular run's length and the flat windows.
+    const auto count = static_cast<std::int64_t>(points.size());
+    if (count == 0) {
+        return;
+    }
+    state.previous = *points.back();
+    state.sequence = count;
+    std::int64_t run = 0;
+    for (std::int64_t j = count - 1; j > 0 && regular(points[j - 1]->t, points[j]->t); --j) {
+        ++run;
+    }
+    state.regularRun = run;
+    for (std::size_t q = 0; q < kQuantities; ++q) {
+        if (tested_[q] && tests_[q]->flat) {
+            state.windows[q]->rebuild(count, [&points, q](std::int64_t j) {
+                return points[static_cast<std::size_t>(j)]->v[q];
+            });
+        }
+    }
+}
+
 void FlagPass::prepareBlock(std::span<const logger::LogRecord> records,
                             std::span<const std::uint8_t> conflicts, BlockContext& out) {
     out.instants.resize(records.size());
     auto points = std::make_shared<BlockContext::Points>();
+    points->reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
-        out.instants[i] = instantOf(records[i], conflicts[i] != 0, clock_);
+        // follow() has had the clock read the first ones already.
+        if (!followed_.empty()) {
+            out.instants[i] = followed_.front();
+            followed_.pop_front();
+        } else {
+            out.instants[i] = instantOf(records[i], conflicts[i] != 0, clock_);
+        }
         if (out.instants[i]) {
             points->push_back(pointOf(records[i], *out.instants[i]));
         }
     }
     sequence_ += static_cast<std::int64_t>(points->size());
     // The time sequence's first record after the block, for the spike of its last.
-    out.after.reset();
-    if (ahead_) {
-        while (!aheadEnded_ && aheadSequence_ < sequence_ + 1) {
-            readAhead();
-        }
-        if (aheadSequence_ == sequence_ + 1) {
-            out.after = *nextPoint_;
-        }
+    if (callerFollows_) {
+        out.after.reset();
+        afterOpen_ = ahead_ != nullptr;
+    } else {
+        afterByPass(out);
     }
     out.before.assign(recent_.begin(), recent_.end());
     recentPoints_ += static_cast<std::int64_t>(points->size());
@@ -624,6 +684,28 @@ void FlagPass::prepareBlock(std::span<const logger::LogRecord> records,
     while (recentPoints_ - static_cast<std::int64_t>(recent_.front()->size()) > lookBack_) {
         recentPoints_ -= static_cast<std::int64_t>(recent_.front()->size());
         recent_.pop_front();
+    }
+}
+
+void FlagPass::follow(const logger::LogRecord& r, bool conflict, BlockContext& out) {
+    const std::optional<logger::Minutes> t = instantOf(r, conflict, clock_);
+    followed_.push_back(t);
+    if (t) {
+        out.after = pointOf(r, *t);
+        afterOpen_ = false;
+    }
+}
+
+void FlagPass::afterByPass(BlockContext& out) {
+    out.after.reset();
+    afterOpen_ = false;
+    if (ahead_) {
+        while (!aheadEnded_ && aheadSequence_ < sequence_ + 1) {
+            readAhead(sequence_ + 1);
+        }
+        if (aheadSequence_ == sequence_ + 1) {
+            out.after = *nextPoint_;
+        }
     }
 }
 
@@ -648,15 +730,18 @@ void FlagPass::flagBlock(std::span<const logger::LogRecord> records, const Block
         before += static_cast<std::int64_t>(points->size());
     }
     std::int64_t skip = std::max<std::int64_t>(0, before - lookBack_);
+    std::vector<const Point*>& back = state->lookBack;
+    back.clear();
     for (const auto& points : context.before) {
         for (const Point& p : *points) {
             if (skip > 0) {
                 --skip;
                 continue;
             }
-            sequenceFlags(*state, p, nullptr, nullptr);
+            back.push_back(&p);
         }
     }
+    lookBackTo(*state, back);
     out.resize(records.size());
     // A copy of its own: the log book's flags keep where the last record fell, and blocks
     // are flagged on several threads at once.

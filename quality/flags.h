@@ -137,6 +137,17 @@ class FlagPass {
                       std::span<const std::uint8_t> conflicts, BlockContext& out);
     void flagBlock(std::span<const logger::LogRecord> records, const BlockContext& context,
                    std::vector<RecordFlags>& out) const;
+    // For a block reader that reads on past each block itself, which costs a record or two
+    // where the pass ahead would read every record once more: after prepareBlock(), while
+    // needsAfter(), the records after the block go through follow(), in series order, and
+    // then start the next block (all of them: at most a block's worth). Where the reader
+    // stops before needsAfter() turns false, afterByPass() finds the rest through the pass
+    // ahead, or seriesEnded() says there is none.
+    void followBlocks() noexcept { callerFollows_ = true; }
+    bool needsAfter() const noexcept { return afterOpen_; }
+    void follow(const logger::LogRecord& r, bool conflict, BlockContext& out);
+    void afterByPass(BlockContext& out);
+    void seriesEnded() noexcept { afterOpen_ = false; }
     // Whether findOnThread() runs.
     bool findingOnThread() const noexcept { return finder_ != nullptr; }
 
@@ -156,7 +167,8 @@ class FlagPass {
                                              std::optional<logger::SeriesClock>& clock);
     Point pointOf(const logger::LogRecord& r, logger::Minutes t) const;
     bool regular(logger::Minutes from, logger::Minutes to) const;
-    void readAhead();
+    // Reads the pass ahead on to the time sequence's record number `wanted` (counted from 1).
+    void readAhead(std::int64_t wanted);
     const RecordFlags& flagsOf(const logger::LogRecord& r, bool conflict);
     // The flags of a record outside the time sequence: range only.
     RecordFlags rangeFlags(const logger::LogRecord& r) const;
@@ -165,6 +177,8 @@ class FlagPass {
     void sequenceFlags(State& state, const Point& current, const Point* next,
                        RecordFlags* out) const;
     std::unique_ptr<State> newState() const;
+    // Brings a reset `state` to where sequenceFlags() leaves it after `points`.
+    void lookBackTo(State& state, const std::vector<const Point*>& points) const;
 
     std::array<std::optional<QuantityTests>, kQuantities> tests_;
     std::array<logger::TableColumn, kQuantities> columns_;
@@ -178,6 +192,10 @@ class FlagPass {
     std::int64_t aheadSequence_ = 0;  // and the pass ahead
     bool aheadEnded_ = false;
     std::unique_ptr<Point> nextPoint_;  // the pass ahead's last record of the sequence
+    bool callerFollows_ = false;
+    bool afterOpen_ = false;
+    // The instants of the records follow() was given, for the next block's first records.
+    std::deque<std::optional<logger::Minutes>> followed_;
     std::unique_ptr<State> state_;
     ManualFlags manual_;
     RecordFlags flags_{};

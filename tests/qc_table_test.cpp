@@ -181,3 +181,74 @@ TEST(FlaggedTable, BlocksGiveTheFlagsInSeriesOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block's last record takes its spike from the time sequence's next record, which the
+// reader finds by reading on past the block: a run of records without time after a block
+// (a few, or more than a block, where the pass ahead finds it), the series ending with a
+// block, and a time basis, whose clock reads each record once.
+TEST(FlaggedTable, TheRecordAfterABlockOverRecordsWithoutTime) {
+    constexpr std::size_t kBlock = 8192;  // the table's records per block
+    struct Case {
+        std::size_t spikeAt;  // a block's last record
+        std::size_t withoutTime;
+        const char* basis;
+    };
+    for (const Case& c :
+         {Case{kBlock - 1, 3, ""}, Case{kBlock - 1, kBlock + 800, ""},
+          Case{2 * kBlock - 1, 1, "UTC+01:00"}, Case{kBlock - 1, kBlock + 5, "UTC+01:00"}}) {
+        const fx::TempDir dir;
+        std::vector<fx::Rec> records = fx::recordsEvery("2024-01-01 00:00", 1, 3 * kBlock);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            records[i].baseValue = static_cast<std::uint16_t>(i == c.spikeAt ? 900 : 700);
+        }
+        fx::Rec none = records[c.spikeAt];
+        none.day = 0;  // no valid time
+        records.insert(records.begin() + static_cast<std::ptrdiff_t>(c.spikeAt) + 1, c.withoutTime,
+                       none);
+        // The series ends with a block.
+        records.resize(records.size() / kBlock * kBlock);
+        fx::writeFile(dir / "s.log", fx::logFile({}, records));
+        const quality::PassOpener open = [&dir] { return fx::source(dir / "s.log"); };
+        const quality::Settings settings = quality::parseSettings(
+            "[base.value]\nspike.suspect = 0.5\nrange.suspect = [7, 7]\n", "s.toml");
+        quality::SeriesTiming timing;
+        if (*c.basis != 0) {
+            timing.basis = logger::TimeBasis::parse(c.basis);
+        }
+        std::string expected;
+        {
+            const auto source = open();
+            quality::FlagPass pass(settings, quality::planOf(source->header()), open, timing);
+            while (source->next()) {
+                expected += quality::flagText(pass.next(source->record(), false)[0]) + '\n';
+            }
+        }
+        EXPECT_NE(expected.find("3 range+spike"), std::string::npos) << c.spikeAt;
+        const auto source = open();
+        quality::FlagPass pass(settings, quality::planOf(source->header()), open, timing);
+        convert::ConvertJob job = fx::phJob(dir / "s.log", dir / "out.csv", OutputFormat::Csv);
+        job.threads = 4;
+        job.basis = timing.basis;
+        job.recordCount = static_cast<std::int32_t>(records.size());
+        logger::Progress silent;
+        convert::convertSeries(job, *source, silent, &pass);
+        std::string got;
+        const std::string table = fx::readFile(dir / "out.csv");
+        for (std::size_t at = table.find('\n', table.find('\n') + 1) + 1; at < table.size();) {
+            const std::size_t end = table.find("\r\n", at);
+            const std::string row = table.substr(at, end - at);
+            std::size_t cell = 0;
+            // The eight columns, and the ninth of a time basis.
+            for (int column = 0; column < (*c.basis != 0 ? 9 : 8); ++column) {
+                cell = row.find(';', cell) + 1;
+            }
+            got += row.substr(cell, row.find(';', cell) - cell) + '\n';
+            at = end + 2;
+        }
+        EXPECT_EQ(got, expected) << c.spikeAt << ' ' << c.withoutTime << ' ' << c.basis;
+    }
+}
+
+}  // namespace
