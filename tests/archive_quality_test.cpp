@@ -11,6 +11,7 @@
 #include "clirun.h"
 #include "convert/workbook.h"
 #include "logger/encode.h"
+#include "qcfixtures.h"
 #include "support/archives.h"
 #include "support/fixtures.h"
 
@@ -22,35 +23,10 @@ CliRun archiveAt(const fx::TempDir& dir, const std::string& location,
     return runProgram(QUILLOGNT_ARCHIVE_BIN, dir, args);
 }
 
-// pH every ten minutes from 1.1.2024 0:00 to 1:10: 7.00, 15.00 three times (out of range),
-// 7.00, 9.00, 7.00, 7.00.
-std::string phStation() {
-    std::vector<fx::Rec> records;
-    int minute = 0;
-    for (const int ph : {700, 1500, 1500, 1500, 700, 900, 700, 700}) {
-        fx::Rec r = fx::recordAt(1, minute / 60, minute % 60);
-        r.baseValue = static_cast<std::uint16_t>(ph);
-        records.push_back(r);
-        minute += 10;
-    }
-    return fx::logFile({}, records);
-}
-
-constexpr const char* kSettings =
-    "[base.value]\nrange = { fail = [0, 14] }\nspike = { suspect = 0.3, fail = 5 }\n";
-
 const std::string kCheckTop =
     "files: a.log\nread: 8\nduplicates: 0\nconflicts: 0\nrecords: 8\nfirst: 1.1.2024 0:00\nlast: "
     "1.1.2024 1:10\n"
     "interval: 10\ngaps: 0\nmissing: 0\nback: 0\ninvalid: 0\n";
-
-std::vector<std::string> formats() {
-    std::vector<std::string> f = {"csv", "htm"};
-    if (convert::workbookSupported()) {
-        f.push_back("xlsx");
-    }
-    return f;
-}
 
 }  // namespace
 

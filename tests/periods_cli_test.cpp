@@ -8,6 +8,7 @@
 
 #include "clirun.h"
 #include "convert/workbook.h"
+#include "qcfixtures.h"
 #include "support/archives.h"
 #include "support/fixtures.h"
 
@@ -19,14 +20,6 @@ const std::string kPhTop =
     "BaseNr.;12345-67;;;Every;hour;Times;logger;Complete from;0 %\r\n"
     "Date;Time;Records;Expected;base value n;base value mean;base value min;base value max;"
     "base temperature n;base temperature mean;base temperature min;base temperature max\r\n";
-
-std::vector<std::string> formats() {
-    std::vector<std::string> f = {"csv", "htm"};
-    if (convert::workbookSupported()) {
-        f.push_back("xlsx");
-    }
-    return f;
-}
 
 }  // namespace
 

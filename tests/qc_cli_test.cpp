@@ -4,26 +4,10 @@
 #include <vector>
 
 #include "clirun.h"
+#include "qcfixtures.h"
 #include "support/fixtures.h"
 
 namespace {
-
-// pH every ten minutes from 1.1.2024 0:00: 7.00, then 15.00 three times (out of range), 7.00,
-// a spike of 9.00, 7.00, 7.00.
-std::string phStation(int fromMinute = 0) {
-    std::vector<fx::Rec> records;
-    int minute = fromMinute;
-    for (const int ph : {700, 1500, 1500, 1500, 700, 900, 700, 700}) {
-        fx::Rec r = fx::recordAt(1, minute / 60, minute % 60);
-        r.baseValue = static_cast<std::uint16_t>(ph);
-        records.push_back(r);
-        minute += 10;
-    }
-    return fx::logFile({}, records);
-}
-
-constexpr const char* kSettings =
-    "[base.value]\nrange = { fail = [0, 14] }\nspike = { suspect = 0.3, fail = 5 }\n";
 
 TEST(CliQuality, CheckEndsItsBlockWithTheQualityLines) {
     fx::TempDir dir;
