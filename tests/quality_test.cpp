@@ -530,6 +530,7 @@ TEST(FlagsFlat, AsTheRuleWorkedOutRecordByRecord) {
                                  ", fail = " + std::to_string(fail) +
                                  ", tolerance = " + std::to_string(tolerance) + "e-2 }";
         std::vector<std::string> expected;
+        const int within = tolerance;  // a lambda may not take a structured binding
         int run = 0;
         for (std::size_t n = 0; n < points.size(); ++n) {
             run = n > 0 && points[n].minute - points[n - 1].minute == 10 ? run + 1 : 0;
@@ -538,7 +539,7 @@ TEST(FlagsFlat, AsTheRuleWorkedOutRecordByRecord) {
                     std::minmax_element(points.begin() + static_cast<std::ptrdiff_t>(n) - records,
                                         points.begin() + static_cast<std::ptrdiff_t>(n) + 1,
                                         [](const Point& a, const Point& b) { return a.ph < b.ph; });
-                return hi->ph - lo->ph <= tolerance;
+                return hi->ph - lo->ph <= within;
             };
             std::string flag = "2";
             if (run >= fail) {
