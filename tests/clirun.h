@@ -109,18 +109,26 @@ CliRun runProgram(const std::string& program, const fx::TempDir& dir,
     // pending" while any handle on it lingers (under load, the finished program's), and a
     // second run redirecting into the same name could not create it.
     static int runs = 0;
-    const std::string stem = ".run" + std::to_string(++runs);
-    const fs::path out = dir.path() / (stem + ".stdout");
-    const fs::path err = dir.path() / (stem + ".stderr");
-    cmd.append(" >").append(quote(platform::pathText(out)));
-    cmd.append(" 2>").append(quote(platform::pathText(err)));
-    cmd.append(" <").append(kNoInput);
     CliRun r;
-    r.status = runShell(cmd);
-    r.out = fx::readFile(out);
-    r.err = fx::readFile(err);
-    fs::remove(out);
-    fs::remove(err);
+    // Under Wine, cmd now and then cannot start a program under heavy load and says 9009
+    // ("Can't recognize ... as an internal or external command"): the program never ran, so
+    // the run is made again, twice at most, into files of its own. No program of ours
+    // exits with 9009.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string stem = ".run" + std::to_string(++runs);
+        const fs::path out = dir.path() / (stem + ".stdout");
+        const fs::path err = dir.path() / (stem + ".stderr");
+        const std::string run = cmd + " >" + quote(platform::pathText(out)) + " 2>" +
+                                quote(platform::pathText(err)) + " <" + kNoInput;
+        r.status = runShell(run);
+        r.out = fx::readFile(out);
+        r.err = fx::readFile(err);
+        fs::remove(out);
+        fs::remove(err);
+        if (kPosixShell || r.status != 9009) {
+            break;
+        }
+    }
     return r;
 }
 
