@@ -30,7 +30,6 @@
 #include "app/seriescaption.h"
 #include "app/windowservices.h"
 #include "archive/importline.h"
-#include "archive/pgarchive.h"
 #include "lang/language.h"
 
 namespace {

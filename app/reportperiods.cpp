@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/report.h"
+#include "app/reportinput.h"
 #include "convert/periods.h"
 #include "lang/language.h"
 #include "logger/columns.h"

@@ -7,6 +7,7 @@
 
 #include "app/mainwindow.h"
 #include "archive/seriesref.h"
+#include "convert/conversion.h"
 #include "convert/periods.h"
 #include "lang/language.h"
 

@@ -355,11 +355,16 @@ std::unique_ptr<Archive> openArchive(const std::string& location, bool create);
 // only read is read. Throws IoError as openArchive does.
 std::unique_ptr<Archive> openArchiveToRead(const std::string& location);
 
+// Whether a location names a server (a libpq connection URI) rather than a file.
+bool isServerLocation(const std::string& location);
+
 // Why the logger file `name` was not imported, in one line that names it:
 // "\"A.log\" not imported: the archive's disk is full (Cannot use the archive …)". For
 // what an import, or the archive's opening before it, threw about the archive; every file
 // of a command that failed so gets its own line.
 std::string notImported(const std::string& name, const std::exception& e);
+// The same without the file: why an import failed.
+std::string importFailureCause(const std::exception& e);
 
 // Where the archive is when none is named: the QUILLOGNT_ARCHIVE variable, else the user's
 // data folder.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "archive/archive.h"
-#include "archive/seriessource.h"
+#include "archive/stored.h"
 #include "platform/ioerror.h"
 
 namespace archive {

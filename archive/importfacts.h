@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "archive/groupverdict.h"
-#include "archive/seriessource.h"
+#include "archive/stored.h"
 #include "logger/layout.h"
 #include "logger/recordsource.h"
 #include "logger/timecheck.h"

@@ -10,16 +10,6 @@
 
 namespace archive {
 
-bool joinsBefore(const StoredDownload& a, const StoredDownload& b) {
-    if (a.first.has_value() != b.first.has_value()) {
-        return a.first.has_value();
-    }
-    if (a.first && *a.first != *b.first) {
-        return *a.first < *b.first;
-    }
-    return a.id < b.id;
-}
-
 ArchiveSeriesSource::ArchiveSeriesSource(const logger::LogHeader& header,
                                          std::vector<StoredDownload> downloads,
                                          const Period& period,

@@ -11,7 +11,7 @@
 
 #include "archive/archive.h"
 #include "archive/groupverdict.h"
-#include "archive/seriessource.h"
+#include "archive/stored.h"
 #include "logger/layout.h"
 
 namespace archive {
@@ -109,26 +109,6 @@ inline void timesOf(std::vector<SeriesInfo>& all, std::int64_t id,
         if (s.id == id) {
             set(s);
         }
-    }
-}
-
-// Now, in UTC to the second (ISO 8601): when an import, a removal or a clock change was.
-std::string nowText();
-
-// Why an import failed, for the line that names its file (see notImported).
-std::string importFailureCause(const std::exception& e);
-
-// Every change the archive's rules make is one transaction of its engine.
-template <typename F>
-auto Archive::inTransaction(F&& change) {
-    store_->beginImport();
-    try {
-        auto result = change();
-        store_->commit();
-        return result;
-    } catch (...) {
-        store_->rollback();
-        throw;
     }
 }
 

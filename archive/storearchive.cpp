@@ -1,3 +1,5 @@
+#include "archive/storearchive.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -8,7 +10,7 @@
 
 #include "archive/digest.h"
 #include "archive/importfacts.h"
-#include "archive/store.h"
+#include "archive/seriessource.h"
 #include "logger/serial.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"

@@ -6,6 +6,7 @@
 #include "archive/digest.h"
 #include "archive/importfacts.h"
 #include "archive/store.h"
+#include "archive/storearchive.h"
 #include "logger/serial.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"

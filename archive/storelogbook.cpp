@@ -13,6 +13,7 @@
 #include "archive/archive.h"
 #include "archive/importfacts.h"
 #include "archive/store.h"
+#include "archive/storearchive.h"
 #include "logger/columns.h"
 #include "platform/ioerror.h"
 #include "quality/settings.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "archive/archive.h"
-#include "archive/seriessource.h"
+#include "archive/stored.h"
 #include "logger/layout.h"
 
 // What both engines ask and read alike: the statements, their placeholders written `?` (the

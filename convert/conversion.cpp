@@ -332,4 +332,17 @@ logger::TimeValidity convertFile(const ConvertJob& job, logger::Progress& progre
     return convertSeries(job, source, progress);
 }
 
+logger::TimeValidity convertPeriods(const ConvertJob& job, const PeriodOptions& options,
+                                    logger::RecordSource& first, const PassOpener& again,
+                                    logger::Progress& progress) {
+    progress.setState(logger::ProgressState::Running);
+    PeriodGauge gauge(progress, job.recordCount);
+    const PeriodPlan plan = planPeriods(first, job, options.every, &gauge);
+    const std::unique_ptr<logger::RecordSource> source = again();
+    if (job.format == OutputFormat::Xlsx) {
+        return writePeriodWorkbook(job, options, plan, *source, progress, gauge);
+    }
+    return writePeriodText(job, options, plan, *source, progress, gauge);
+}
+
 }  // namespace convert

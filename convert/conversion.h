@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/job.h"
+#include "convert/periods.h"
 #include "logger/progress.h"
 #include "logger/timecheck.h"
 #include "quality/flags.h"
@@ -15,8 +16,6 @@ class RecordSource;
 }  // namespace logger
 
 namespace convert {
-
-inline constexpr const char* kPageHeading = "OrviQuil Logger Converter V3.5";
 
 // Converts a series into the table in the job's format (CSV, page or workbook), one pass,
 // each row written as soon as it is built; an output of "-" writes it to standard output.
@@ -29,5 +28,13 @@ logger::TimeValidity convertSeries(const ConvertJob& job, logger::RecordSource& 
 
 // The same for the single logger file job.logFile.
 logger::TimeValidity convertFile(const ConvertJob& job, logger::Progress& progress);
+
+// Writes the period table of the series in the job's format (CSV, page or workbook) to
+// job.output ("-": standard output), with the output's safety of convertSeries. The series
+// is read twice: `first` for the plan, then a pass `again` opens for the table. Returns
+// the validity of the records read.
+logger::TimeValidity convertPeriods(const ConvertJob& job, const PeriodOptions& options,
+                                    logger::RecordSource& first, const PassOpener& again,
+                                    logger::Progress& progress);
 
 }  // namespace convert

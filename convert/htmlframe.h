@@ -6,6 +6,9 @@
 
 namespace convert {
 
+// The heading of every page the converter writes.
+inline constexpr const char* kPageHeading = "OrviQuil Logger Converter V3.5";
+
 // Writes the head of a page and the opening body tag onto `page`.
 void writeHtmlHead(platform::TextFile& page);
 

@@ -5,11 +5,9 @@
 #include <map>
 #include <unordered_map>
 
-#include "convert/conversion.h"
 #include "convert/htmlframe.h"
 #include "convert/outputtarget.h"
 #include "convert/rows.h"
-#include "convert/workbook.h"
 #include "logger/recordtime.h"
 #include "logger/timebasis.h"
 #include "platform/textfile.h"
@@ -481,6 +479,8 @@ void writeTextRow(platform::TextFile& out, OutputFormat format, RowKind kind,
     out.writeLine(line);
 }
 
+}  // namespace
+
 logger::TimeValidity writePeriodText(const ConvertJob& job, const PeriodOptions& options,
                                      const PeriodPlan& plan, logger::RecordSource& source,
                                      logger::Progress& progress, PeriodGauge& gauge) {
@@ -511,21 +511,6 @@ logger::TimeValidity writePeriodText(const ConvertJob& job, const PeriodOptions&
     }
     out.finish();
     return validity;
-}
-
-}  // namespace
-
-logger::TimeValidity convertPeriods(const ConvertJob& job, const PeriodOptions& options,
-                                    logger::RecordSource& first, const PassOpener& again,
-                                    logger::Progress& progress) {
-    progress.setState(logger::ProgressState::Running);
-    PeriodGauge gauge(progress, job.recordCount);
-    const PeriodPlan plan = planPeriods(first, job, options.every, &gauge);
-    const std::unique_ptr<logger::RecordSource> source = again();
-    if (job.format == OutputFormat::Xlsx) {
-        return writePeriodWorkbook(job, options, plan, *source, progress, gauge);
-    }
-    return writePeriodText(job, options, plan, *source, progress, gauge);
 }
 
 }  // namespace convert

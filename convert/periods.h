@@ -180,12 +180,9 @@ class PeriodCells {
 // Opens a new pass over the same series.
 using PassOpener = std::function<std::unique_ptr<logger::RecordSource>()>;
 
-// Writes the period table of the series in the job's format (CSV, page or workbook) to
-// job.output ("-": standard output), with the output's safety of convertSeries. The series
-// is read twice: `first` for the plan, then a pass `again` opens for the table. Returns
-// the validity of the records read.
-logger::TimeValidity convertPeriods(const ConvertJob& job, const PeriodOptions& options,
-                                    logger::RecordSource& first, const PassOpener& again,
-                                    logger::Progress& progress);
+// Writes the period table as CSV or as a page, as convertPeriods (conversion.h) does.
+logger::TimeValidity writePeriodText(const ConvertJob& job, const PeriodOptions& options,
+                                     const PeriodPlan& plan, logger::RecordSource& source,
+                                     logger::Progress& progress, PeriodGauge& gauge);
 
 }  // namespace convert

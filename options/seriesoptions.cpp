@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "archive/pgarchive.h"
 #include "archive/seriespick.h"
 #include "archive/storedtime.h"
 #include "logger/recordtime.h"

@@ -28,29 +28,14 @@
 #include "logger/recordtime.h"
 #include "logger/timebasis.h"
 #include "logger/timecheck.h"
+#include "quality/flag.h"
 #include "quality/manual.h"
 #include "quality/settings.h"
 
 namespace quality {
 
-// The tests in the order a cause names them; `Manual` is a log book's verdict, which
-// replaces the combined flag of the records of a period after the tests have run.
-enum class Test : std::uint8_t { Range, Spike, Rate, Flat, Back, Manual };
-inline constexpr std::size_t kTests = 6;
-constexpr std::uint8_t causeBit(Test t) {
-    return static_cast<std::uint8_t>(1u << static_cast<unsigned>(t));
-}
 // "range", "spike", "rate", "flat", "back", "manual".
 std::string_view testName(Test t);
-
-// One value's flag: the worst of its tests (4, then 3, then 1, then 2) and, for 3 and 4,
-// the tests that gave that code. 2 with no cause where no test ran.
-struct Flag {
-    std::uint8_t code = 2;
-    std::uint8_t causes = 0;  // causeBit()s
-
-    bool operator==(const Flag&) const = default;
-};
 
 // The cell text: "1", "2", "3 flat", "4 range+spike".
 std::string flagText(Flag f);
@@ -59,10 +44,6 @@ inline constexpr std::size_t kMaxFlagText = 40;
 char* putFlagText(char* p, Flag f);
 // The causes alone, "range+spike"; empty for none.
 std::string causeText(std::uint8_t causes);
-
-// A record's flags by quantity (the table's columns 3 to 8); a quantity without tests, or
-// that the series does not have, keeps 2 and no cause.
-using RecordFlags = std::array<Flag, kQuantities>;
 
 // A quantity's value in thousandths of its unit, as the tests compare it: a reading after
 // its sign rule times 1000 / its divider, a temperature's tenths times 100, a counter's

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "quality/flags.h"
+#include "quality/flag.h"
 
 namespace quality {
 

@@ -15,12 +15,10 @@
 
 #include "logger/layout.h"
 #include "logger/recordtime.h"
+#include "quality/flag.h"
 #include "quality/settings.h"
 
 namespace quality {
-
-struct Flag;
-using RecordFlags = std::array<Flag, kQuantities>;
 
 // One entry with a flag: [from, to) in the logger's own minutes since 2000, a quantity (none:
 // every one), and its code, 1, 3 or 4.

@@ -10,7 +10,6 @@
 #include "archive/archive.h"
 #include "archive/groupverdict.h"
 #include "archive/importfacts.h"
-#include "archive/pgarchive.h"
 #include "convert/conversion.h"
 #include "convert/workbook.h"
 #include "logger/join.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/conversion.h"
 #include "convert/periods.h"
 #include "convert/workbook.h"
 #include "logger/columns.h"
