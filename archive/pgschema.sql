@@ -13,6 +13,11 @@ CREATE TABLE archive_meta (
     value TEXT NOT NULL
 );
 
+-- Version 1: the series, their downloads and the import log.
+-- A file archive makes the tables of every version from this text too, with its types as
+-- SQLite names them (archive/schema.cpp, sqliteDialect), up to a version's line that says
+-- what is the server's alone; its own beside them where the engines differ (its records a
+-- row each, its import log made anew where the server alters it, its decoding view).
 CREATE TABLE series (
     id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
     identity BYTEA NOT NULL UNIQUE,   -- serial number fields, device types and scales
@@ -68,7 +73,7 @@ FROM download d;
 
 
 -- An archive of an older version is brought up to date step by step (archive/schema.h,
--- kSchemaSteps, the steps a file archive takes too), each the part that its "-- Version N"
+-- kSchemaSteps, the steps a file archive takes too), each the part that its "Version N"
 -- line heads, up to the next one; the records, one row each before version 3, are kept
 -- aside as record_old while its part runs, then moved into blocks.
 
@@ -140,14 +145,6 @@ LEFT JOIN record_earlier e ON e.download = b.download AND e.position = b.first_p
 -- whom and when; each series' clock checks keep their history. The import log loses its
 -- key to the download, whose row goes; every entry carries the download's number and
 -- period itself.
-ALTER TABLE import_log DROP CONSTRAINT IF EXISTS import_log_download_fkey;
--- 'import' or 'remove'; who removed it; the download's first and last valid time.
-ALTER TABLE import_log ADD COLUMN IF NOT EXISTS action TEXT NOT NULL DEFAULT 'import';
-ALTER TABLE import_log ADD COLUMN IF NOT EXISTS by_user TEXT;
-ALTER TABLE import_log ADD COLUMN IF NOT EXISTS min_valid INTEGER;
-ALTER TABLE import_log ADD COLUMN IF NOT EXISTS max_valid INTEGER;
-UPDATE import_log l SET min_valid = d.min_valid, max_valid = d.max_valid
-FROM download d WHERE d.id = l.download;
 -- Every change of a series' clock checks: 'add' (check_text the check), 'remove' (the check
 -- taken out) or 'clear' (every check taken out: check_text lists them), when and by whom.
 CREATE TABLE IF NOT EXISTS clock_history (
@@ -158,6 +155,15 @@ CREATE TABLE IF NOT EXISTS clock_history (
     changed_at TEXT NOT NULL,         -- UTC, ISO 8601
     by_user TEXT NOT NULL
 );
+-- The server's alone, up to the next version (a file archive makes its import log anew):
+ALTER TABLE import_log DROP CONSTRAINT IF EXISTS import_log_download_fkey;
+-- 'import' or 'remove'; who removed it; the download's first and last valid time.
+ALTER TABLE import_log ADD COLUMN IF NOT EXISTS action TEXT NOT NULL DEFAULT 'import';
+ALTER TABLE import_log ADD COLUMN IF NOT EXISTS by_user TEXT;
+ALTER TABLE import_log ADD COLUMN IF NOT EXISTS min_valid INTEGER;
+ALTER TABLE import_log ADD COLUMN IF NOT EXISTS max_valid INTEGER;
+UPDATE import_log l SET min_valid = d.min_valid, max_valid = d.max_valid
+FROM download d WHERE d.id = l.download;
 
 -- Version 5: digests.
 -- A digest of what decides the figures (archive/digest.h). Of a download: 64 hex digits,
@@ -169,8 +175,6 @@ ALTER TABLE download ADD COLUMN IF NOT EXISTS digest TEXT;
 ALTER TABLE series ADD COLUMN IF NOT EXISTS digest TEXT;
 
 -- Version 6: quality settings and the log book.
--- A file archive makes the same tables from this text, with its types as SQLite names
--- them (archive/schema.cpp, sqliteDialect), up to the line that says what is the server's.
 -- Every change of a series' quality settings, never changed itself: 'set' (the settings
 -- file's name and text as they were given) or 'clear' (name and text of those it ended);
 -- the settings in force are those of the latest change, unless that one is a clear.

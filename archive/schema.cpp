@@ -82,38 +82,33 @@ std::string device(const std::string& d, int count, int value, int temp, const s
                 "_counter"});
 }
 
+// The server's SQL of a step as SQLite takes it: an identity is the row's id, and every
+// whole number is an INTEGER.
+std::string sqliteDialect(std::string sql) {
+    const auto replaceAll = [&](std::string_view from, std::string_view to) {
+        for (std::size_t at = 0; (at = sql.find(from, at)) != std::string::npos; at += to.size()) {
+            sql.replace(at, from.size(), to);
+        }
+    };
+    replaceAll("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY", "INTEGER PRIMARY KEY");
+    replaceAll("BIGINT", "INTEGER");
+    replaceAll("BYTEA", "BLOB");
+    // SQLite has no IF NOT EXISTS for a column: SqliteStore::prepare runs the digests' step
+    // only where their column is missing.
+    replaceAll("ADD COLUMN IF NOT EXISTS", "ADD COLUMN");
+    return sql;
+}
+
+// The part of a step both engines take, as the server writes it.
+std::string sharedStepSql(int version) {
+    const std::string all = serverStepSql(kPgSchemaSql, version);
+    return all.substr(0, all.find("-- The server's alone"));
+}
+
 }  // namespace
 
 std::string schemaSql() {
-    return R"sql(
-CREATE TABLE series (
-    id INTEGER PRIMARY KEY,
-    identity BLOB NOT NULL UNIQUE,   -- serial number fields, device types and scales
-    station TEXT NOT NULL,           -- the base device's serial number
-    extension TEXT NOT NULL,         -- the extension's, '' without one
-    header BLOB NOT NULL,            -- the 58-byte header of its first download
-    base_type INTEGER NOT NULL, base_scale INTEGER NOT NULL,
-    base_unit TEXT NOT NULL, base_divider INTEGER NOT NULL,
-    ext_type INTEGER NOT NULL, ext_scale INTEGER NOT NULL,
-    ext_unit TEXT NOT NULL, ext_divider INTEGER NOT NULL,
-    records INTEGER NOT NULL DEFAULT 0,    -- in the series: taken and conflicts
-    conflicts INTEGER NOT NULL DEFAULT 0
-);
-CREATE TABLE download (
-    id INTEGER PRIMARY KEY,
-    series INTEGER NOT NULL REFERENCES series(id),
-    name TEXT NOT NULL,              -- the file's name as it was given
-    path TEXT NOT NULL,              -- where it was imported from, absolute
-    size INTEGER NOT NULL,
-    sha256 TEXT NOT NULL UNIQUE,
-    imported_at TEXT NOT NULL,       -- UTC, ISO 8601
-    records INTEGER NOT NULL,
-    first_valid INTEGER,             -- minutes since 2000-01-01 00:00 of its first valid time
-    min_valid INTEGER,
-    max_valid INTEGER,
-    without_time INTEGER NOT NULL    -- records without a valid time
-);
-CREATE INDEX download_by_series ON download(series, first_valid);
+    return sqliteDialect(sharedStepSql(1)) + R"sql(
 -- Every record of every download, its 21 bytes as the logger wrote them, and the join's
 -- verdict: 0 taken, 1 duplicate of a record of a download earlier in join order, 2 conflict
 -- (taken, but an earlier download had its time: earlier_* is that time's first record).
@@ -126,50 +121,12 @@ CREATE TABLE record (
     earlier_position INTEGER,
     PRIMARY KEY (download, position)
 ) WITHOUT ROWID;
-CREATE TABLE import_log (
-    id INTEGER PRIMARY KEY,
-    series INTEGER NOT NULL REFERENCES series(id),
-    download INTEGER NOT NULL REFERENCES download(id),
-    name TEXT NOT NULL,
-    size INTEGER NOT NULL,
-    sha256 TEXT NOT NULL,
-    imported_at TEXT NOT NULL,
-    read INTEGER NOT NULL,
-    added INTEGER NOT NULL,
-    duplicates INTEGER NOT NULL,
-    conflicts INTEGER NOT NULL,
-    same_as TEXT                     -- a repeated download: the name it has in the archive
-);
-CREATE INDEX import_log_by_series ON import_log(series, id);
--- The downloads of each series in join order: by first valid time, those without one last,
--- ties by import.
-CREATE VIEW download_order AS
-SELECT d.*, row_number() OVER (PARTITION BY d.series
-                               ORDER BY d.first_valid IS NULL, d.first_valid, d.id) AS join_order
-FROM download d;
 )sql";
 }
 
 namespace {
 
-std::string timeBasisSql() {
-    return R"sql(
--- What a series' logger clock showed: local (its times as they stand), UTC, UTC+HH:MM,
--- UTC-HH:MM or an IANA zone name; a series without a row is local.
-CREATE TABLE series_time (
-    series INTEGER PRIMARY KEY REFERENCES series(id),
-    basis TEXT NOT NULL
-);
--- Checks of a series' logger clock, "YYYY-MM-DD HH:MM=SECONDS": at that logger time the
--- clock was SECONDS ahead of true time (negative: behind), in the order they were given.
-CREATE TABLE clock_check (
-    id INTEGER PRIMARY KEY,
-    series INTEGER NOT NULL REFERENCES series(id),
-    check_text TEXT NOT NULL
-);
-)sql";
-}
-
+// The import log without its key to the download, built anew: SQLite drops no constraint.
 std::string removalSql() {
     return R"sql(
 CREATE TABLE import_log_3 (
@@ -198,28 +155,6 @@ FROM import_log l LEFT JOIN download d ON d.id = l.download;
 DROP TABLE import_log;
 ALTER TABLE import_log_3 RENAME TO import_log;
 CREATE INDEX import_log_by_series ON import_log(series, id);
--- Every change of a series' clock checks: 'add' (check_text the check), 'remove' (the check
--- taken out) or 'clear' (every check taken out: check_text lists them), when and by whom.
-CREATE TABLE IF NOT EXISTS clock_history (
-    id INTEGER PRIMARY KEY,
-    series INTEGER NOT NULL REFERENCES series(id),
-    action TEXT NOT NULL,
-    check_text TEXT NOT NULL,
-    changed_at TEXT NOT NULL,        -- UTC, ISO 8601
-    by_user TEXT NOT NULL
-);
-)sql";
-}
-
-std::string digestSql() {
-    return R"sql(
--- A digest of what decides the figures (archive/digest.h). Of a download: 64 hex digits,
--- the first 32 of its row alone, the rest of its row and its records with their verdicts
--- and earlier places in their order. Of a series: 32, of its header and its counts. Every
--- pass checks those it reads; a verdict changed by a later import changes them. The
--- upgrade computes them for what the archive holds.
-ALTER TABLE download ADD COLUMN digest TEXT;
-ALTER TABLE series ADD COLUMN digest TEXT;
 )sql";
 }
 
@@ -250,26 +185,6 @@ FROM (SELECT r.*, )sql",
 JOIN download_order o ON o.id = r.download
 JOIN series s ON s.id = o.series;
 )sql"});
-}
-
-// The server's SQL of a step as SQLite takes it: an identity is the row's id, and every
-// whole number is an INTEGER. Only the steps whose part of pgschema.sql says so are read so.
-std::string sqliteDialect(std::string sql) {
-    const auto replaceAll = [&](std::string_view from, std::string_view to) {
-        for (std::size_t at = 0; (at = sql.find(from, at)) != std::string::npos; at += to.size()) {
-            sql.replace(at, from.size(), to);
-        }
-    };
-    replaceAll("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY", "INTEGER PRIMARY KEY");
-    replaceAll("BIGINT", "INTEGER");
-    replaceAll("BYTEA", "BLOB");
-    return sql;
-}
-
-// The part of a step both engines take, as the server writes it.
-std::string sharedStepSql(int version) {
-    const std::string all = serverStepSql(kPgSchemaSql, version);
-    return all.substr(0, all.find("-- The server's alone"));
 }
 
 }  // namespace
@@ -310,11 +225,10 @@ std::int64_t fileUserVersion(int version) {
 std::string fileStepSql(int version) {
     switch (version) {
         case 2:
-            return timeBasisSql();
-        case 4:
-            return removalSql();
         case 5:
-            return digestSql();
+            return sqliteDialect(sharedStepSql(version));
+        case 4:
+            return sqliteDialect(sharedStepSql(4)) + removalSql();
         case 6:
             return sqliteDialect(sharedStepSql(6)) + recordValueSql();
         default:
