@@ -251,6 +251,36 @@ class Book {
 
     const std::vector<lxw_worksheet*>& sheets() const { return sheets_; }
 
+    // The two header rows frozen, the filter on the second over `rows` rows in all.
+    void filterHeader(lxw_worksheet* sheet, lxw_row_t rows, std::size_t lastColumn) const {
+        worksheet_freeze_panes(sheet, 2, 0);
+        check(worksheet_autofilter(sheet, 1, 0, rows > 2 ? rows - 1 : 1,
+                                   static_cast<lxw_col_t>(lastColumn)));
+    }
+
+    // A printed sheet is filed: across, every column on one page width, the header rows on
+    // every page, the station and period above and the page number below.
+    void printSetup(lxw_worksheet* sheet, const std::string& station,
+                    const std::string& period) const {
+        worksheet_set_landscape(sheet);
+        worksheet_set_paper(sheet, 9);  // A4
+        worksheet_fit_to_pages(sheet, 1, 0);
+        check(worksheet_repeat_rows(sheet, 0, 1));
+        const std::string header = "&L" + headerText(station) + "&R" + headerText(period);
+        check(worksheet_set_header(sheet, header.c_str()));
+        check(worksheet_set_footer(sheet, "&CPage &P of &N"));
+    }
+
+    // The document's title; its time of making is fixed, so the same file gives the same
+    // bytes on every run.
+    void setTitle(const std::string& title) const {
+        std::string safeTitle = propertyText(title);
+        lxw_doc_properties properties{};
+        properties.title = safeTitle.data();
+        properties.created = kCreated;
+        check(workbook_set_properties(book_, &properties));
+    }
+
   private:
     fs::path shownName_;
     std::string fileName_;
@@ -364,13 +394,9 @@ class SheetWriter {
                                                      static_cast<lxw_col_t>(c), width, nullptr));
                 }
             }
-            printSetup(sheet, station, period);
+            book_.printSetup(sheet, station, period);
         }
-        std::string safeTitle = propertyText(title);
-        lxw_doc_properties properties{};
-        properties.title = safeTitle.data();
-        properties.created = kCreated;
-        book_.check(workbook_set_properties(book_.get(), &properties));
+        book_.setTitle(title);
     }
 
   private:
@@ -385,23 +411,7 @@ class SheetWriter {
         row_ = 2;
     }
 
-    void finishSheet() {
-        worksheet_freeze_panes(sheet_, 2, 0);
-        book_.check(worksheet_autofilter(sheet_, 1, 0, row_ > 2 ? row_ - 1 : 1,
-                                         static_cast<lxw_col_t>(lastColumn_)));
-    }
-
-    // A printed sheet is filed: across, every column on one page width, the header rows on
-    // every page, the station and period above and the page number below.
-    void printSetup(lxw_worksheet* sheet, const std::string& station, const std::string& period) {
-        worksheet_set_landscape(sheet);
-        worksheet_set_paper(sheet, 9);  // A4
-        worksheet_fit_to_pages(sheet, 1, 0);
-        book_.check(worksheet_repeat_rows(sheet, 0, 1));
-        const std::string header = "&L" + headerText(station) + "&R" + headerText(period);
-        book_.check(worksheet_set_header(sheet, header.c_str()));
-        book_.check(worksheet_set_footer(sheet, "&CPage &P of &N"));
-    }
+    void finishSheet() { book_.filterHeader(sheet_, row_, lastColumn_); }
 
     // A date or time cell that is no valid date or time keeps the table's text, marked, with
     // the record's bytes in a note: "20.1.2024" from a day byte 0x1A is then never taken
@@ -539,6 +549,15 @@ class SheetWriter {
 
 // A record's date and time as the printed page shows them: ISO 8601 in the ISO calendar
 // when valid, as the date cells show it.
+// "Logger 12345-67 / 76543-21": the station as the page header and the title name it.
+std::string stationText(const ConvertJob& job) {
+    std::string station = "Logger " + job.baseSerial;
+    if (!job.extSerial.empty()) {
+        station += " / " + job.extSerial;
+    }
+    return station;
+}
+
 std::string printedTimeText(const LogRecord& r, logger::CalendarFormat calendar) {
     const std::optional<logger::Minutes> t = logger::recordInstant(r);
     return t ? logger::readableInstantText(*t, calendar) : logger::recordTimeText(r, calendar);
@@ -596,10 +615,7 @@ logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource& 
         flags->close();
     }
 
-    std::string station = "Logger " + job.baseSerial;
-    if (!job.extSerial.empty()) {
-        station += " / " + job.extSerial;
-    }
+    const std::string station = stationText(job);
     std::string title = station;
     std::string period;
     if (rowProgress.rows() > 0) {
@@ -613,6 +629,123 @@ logger::TimeValidity writeWorkbook(const ConvertJob& job, logger::RecordSource& 
     return validity;
 }
 
+namespace {
+
+// The period table's one sheet: the header rows as text, then a row a period, the widest
+// text of each column noted for its width.
+class PeriodSheet {
+  public:
+    PeriodSheet(Book& book, const ConvertJob& job, const PeriodCells& cells)
+        : book_(book),
+          job_(job),
+          cells_(cells),
+          sheet_(book.addSheet(sheetName(job.baseSerial, 1))) {
+        const bool iso = job.calendar == logger::CalendarFormat::Iso;
+        dateFormat_ = book.format(iso ? "yyyy-mm-dd" : "d.m.yyyy");
+        timeFormat_ = book.format(iso ? "hh:mm" : "h:mm");
+        textRow(0, cells.numberRow(), nullptr);
+        const std::vector<std::string> headings = cells.headingRow();
+        lastColumn_ = headings.size() - 1;
+        textRow(1, headings, book.format("", true));
+    }
+
+    void period(const PeriodFigures& f) {
+        if (row_ >= kSheetRows) {
+            throw IoError("Cannot write", job_.output,
+                          "the period table has more rows than a worksheet holds");
+        }
+        const std::vector<std::string> texts = cells_.dataRow(f, ".");
+        const PeriodCells::Start start = cells_.start(f.period);
+        const logger::Minutes at =
+            static_cast<logger::Minutes>(start.day * 1440 + start.minuteOfDay);
+        last_ = logger::readableInstantText(at, job_.calendar);
+        if (first_.empty()) {
+            first_ = last_;
+        }
+        book_.check(worksheet_write_number(
+            sheet_, row_, 0, kSerialOf2000 + static_cast<double>(start.day), dateFormat_));
+        book_.check(
+            worksheet_write_number(sheet_, row_, 1, start.minuteOfDay / 1440.0, timeFormat_));
+        note(0, platform::utf8Length(texts[0]));
+        note(1, platform::utf8Length(texts[1]));
+        for (std::size_t c = 2; c < texts.size(); ++c) {
+            if (!texts[c].empty()) {
+                note(c, platform::utf8Length(texts[c]));
+                figure(f, texts[c], c);
+            }
+        }
+        ++row_;
+    }
+
+    // The filter, the widths, the print setup and the title, `every` the period's word.
+    void finish(PeriodKind every) {
+        book_.filterHeader(sheet_, row_, lastColumn_);
+        for (std::size_t c = 0; c < width_.size(); ++c) {
+            book_.check(worksheet_set_column(sheet_, static_cast<lxw_col_t>(c),
+                                             static_cast<lxw_col_t>(c),
+                                             static_cast<double>(width_[c] + 3), nullptr));
+        }
+        const std::string station = stationText(job_);
+        const std::string period = first_.empty() ? std::string() : first_ + " \u2013 " + last_;
+        book_.printSetup(sheet_, station, period);
+        book_.setTitle(station + ", every " + std::string(periodWord(every)) +
+                       (period.empty() ? std::string() : ", " + period));
+    }
+
+  private:
+    void note(std::size_t c, std::size_t length) {
+        if (width_.size() <= c) {
+            width_.resize(c + 1);
+        }
+        width_[c] = std::max(width_[c], length);
+    }
+
+    void textRow(lxw_row_t row, const std::vector<std::string>& texts, lxw_format* format) {
+        for (std::size_t c = 0; c < texts.size(); ++c) {
+            note(c, platform::utf8Length(texts[c]));
+            if (!texts[c].empty()) {
+                const std::string held = workbookText(texts[c]);
+                book_.check(worksheet_write_string(sheet_, row, static_cast<lxw_col_t>(c),
+                                                   held.c_str(), format));
+            }
+        }
+    }
+
+    // A figure as a number whose format shows its text.
+    void figure(const PeriodFigures& f, const std::string& text, std::size_t c) {
+        double v = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        const std::optional<NumberShape> shape = shapeOf(text);
+        if (ec != std::errc() || end != text.data() + text.size() || !shape) {
+            // No number after all: the table's own text, with the user's separator.
+            const std::string held = workbookText(cells_.dataRow(f, job_.decimalSeparator)[c]);
+            book_.check(worksheet_write_string(sheet_, row_, static_cast<lxw_col_t>(c),
+                                               held.c_str(), nullptr));
+            return;
+        }
+        lxw_format*& format = numberFormats_[shape->key()];
+        if (format == nullptr) {
+            format = book_.format(shape->format());
+        }
+        book_.check(worksheet_write_number(sheet_, row_, static_cast<lxw_col_t>(c), v, format));
+    }
+
+    Book& book_;
+    const ConvertJob& job_;
+    const PeriodCells& cells_;
+    lxw_worksheet* sheet_;
+    lxw_format* dateFormat_ = nullptr;
+    lxw_format* timeFormat_ = nullptr;
+    std::array<lxw_format*, 64> numberFormats_{};
+    std::vector<std::size_t> width_;
+    std::size_t lastColumn_ = 0;
+    lxw_row_t row_ = 2;
+    std::string first_;
+    std::string last_;
+};
+
+}  // namespace
+
 logger::TimeValidity writePeriodWorkbook(const ConvertJob& job, const PeriodOptions& options,
                                          const PeriodPlan& plan, logger::RecordSource& source,
                                          logger::Progress& progress, PeriodGauge& gauge) {
@@ -624,109 +757,10 @@ logger::TimeValidity writePeriodWorkbook(const ConvertJob& job, const PeriodOpti
     const platform::os::ClassicNumbers classicNumbers;
     Book book(out.writePath(), job.output,
               folder.empty() ? std::string() : platform::os::narrowFileName(folder), 0);
-    lxw_worksheet* sheet = book.addSheet(sheetName(job.baseSerial, 1));
-    const bool iso = job.calendar == logger::CalendarFormat::Iso;
-    lxw_format* dateFormat = book.format(iso ? "yyyy-mm-dd" : "d.m.yyyy");
-    lxw_format* timeFormat = book.format(iso ? "hh:mm" : "h:mm");
-    lxw_format* headingFormat = book.format("", true);
-    std::array<lxw_format*, 64> numberFormats{};
-    std::vector<std::size_t> width;
-    const auto note = [&width](std::size_t c, std::size_t length) {
-        if (width.size() <= c) {
-            width.resize(c + 1);
-        }
-        width[c] = std::max(width[c], length);
-    };
-    const auto textRow = [&](lxw_row_t row, const std::vector<std::string>& texts,
-                             lxw_format* format) {
-        for (std::size_t c = 0; c < texts.size(); ++c) {
-            note(c, platform::utf8Length(texts[c]));
-            if (!texts[c].empty()) {
-                const std::string held = workbookText(texts[c]);
-                book.check(worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c),
-                                                  held.c_str(), format));
-            }
-        }
-    };
-    const std::vector<std::string> headings = cells.headingRow();
-    textRow(0, cells.numberRow(), nullptr);
-    textRow(1, headings, headingFormat);
-    lxw_row_t row = 2;
-    std::string first;
-    std::string last;
+    PeriodSheet sheet(book, job, cells);
     const logger::TimeValidity validity = readPeriods(
-        source, job, options, plan,
-        [&](const PeriodFigures& f) {
-            if (row >= kSheetRows) {
-                throw IoError("Cannot write", job.output,
-                              "the period table has more rows than a worksheet holds");
-            }
-            const std::vector<std::string> texts = cells.dataRow(f, ".");
-            const PeriodCells::Start start = cells.start(f.period);
-            const logger::Minutes at =
-                static_cast<logger::Minutes>(start.day * 1440 + start.minuteOfDay);
-            last = logger::readableInstantText(at, job.calendar);
-            if (first.empty()) {
-                first = last;
-            }
-            book.check(worksheet_write_number(
-                sheet, row, 0, kSerialOf2000 + static_cast<double>(start.day), dateFormat));
-            book.check(
-                worksheet_write_number(sheet, row, 1, start.minuteOfDay / 1440.0, timeFormat));
-            note(0, platform::utf8Length(texts[0]));
-            note(1, platform::utf8Length(texts[1]));
-            for (std::size_t c = 2; c < texts.size(); ++c) {
-                const std::string& text = texts[c];
-                if (text.empty()) {
-                    continue;
-                }
-                note(c, platform::utf8Length(text));
-                double v = 0;
-                const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-                const std::optional<NumberShape> shape = shapeOf(text);
-                if (ec != std::errc() || end != text.data() + text.size() || !shape) {
-                    // No number after all: the table's own text, with the user's separator.
-                    const std::string held =
-                        workbookText(cells.dataRow(f, job.decimalSeparator)[c]);
-                    book.check(worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c),
-                                                      held.c_str(), nullptr));
-                    continue;
-                }
-                lxw_format*& format = numberFormats[shape->key()];
-                if (format == nullptr) {
-                    format = book.format(shape->format());
-                }
-                book.check(
-                    worksheet_write_number(sheet, row, static_cast<lxw_col_t>(c), v, format));
-            }
-            ++row;
-        },
-        &gauge);
-    worksheet_freeze_panes(sheet, 2, 0);
-    book.check(worksheet_autofilter(sheet, 1, 0, row > 2 ? row - 1 : 1,
-                                    static_cast<lxw_col_t>(headings.size() - 1)));
-    for (std::size_t c = 0; c < width.size(); ++c) {
-        book.check(worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                                        static_cast<double>(width[c] + 3), nullptr));
-    }
-    std::string station = "Logger " + job.baseSerial;
-    if (!job.extSerial.empty()) {
-        station += " / " + job.extSerial;
-    }
-    const std::string period = first.empty() ? std::string() : first + " \u2013 " + last;
-    worksheet_set_landscape(sheet);
-    worksheet_set_paper(sheet, 9);  // A4
-    worksheet_fit_to_pages(sheet, 1, 0);
-    book.check(worksheet_repeat_rows(sheet, 0, 1));
-    const std::string header = "&L" + headerText(station) + "&R" + headerText(period);
-    book.check(worksheet_set_header(sheet, header.c_str()));
-    book.check(worksheet_set_footer(sheet, "&CPage &P of &N"));
-    std::string title = propertyText(station + ", every " + std::string(periodWord(options.every)) +
-                                     (period.empty() ? std::string() : ", " + period));
-    lxw_doc_properties properties{};
-    properties.title = title.data();
-    properties.created = kCreated;
-    book.check(workbook_set_properties(book.get(), &properties));
+        source, job, options, plan, [&](const PeriodFigures& f) { sheet.period(f); }, &gauge);
+    sheet.finish(options.every);
     book.close();
     gauge.finish();
     progress.setState(logger::ProgressState::Finished);
