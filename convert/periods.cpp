@@ -219,17 +219,74 @@ PeriodPlan planPeriods(logger::RecordSource& source, const ConvertJob& job, Peri
     return plan;
 }
 
+namespace {
+
+// A quantity the period values use, and its column.
+struct UsedQuantity {
+    std::size_t q;
+    const TableColumn* column;
+};
+
+// The values' mean, minimum and maximum of a period take one record, but for the quantities
+// the flags fail in it.
+void addValues(PeriodFigures& f, const std::vector<UsedQuantity>& values,
+               const logger::LogRecord& r, FailedSet failed) {
+    for (const UsedQuantity& u : values) {
+        if ((failed >> u.q & 1) != 0) {
+            continue;
+        }
+        QuantityFigures& g = f.q[u.q];
+        const std::int32_t v = u.column->number(r);
+        if (g.n == 0) {
+            g.min = v;
+            g.max = v;
+        } else {
+            g.min = std::min(g.min, v);
+            g.max = std::max(g.max, v);
+        }
+        ++g.n;
+        g.sum += v;
+    }
+}
+
+// A counter's consumption is counted between records in series order: a step between two
+// records neither of which the flags fail for it.
+class CounterSteps {
+  public:
+    void add(PeriodFigures& f, const std::vector<UsedQuantity>& counters,
+             const logger::LogRecord& r, FailedSet failed) {
+        for (const UsedQuantity& u : counters) {
+            const std::int32_t v = u.column->number(r);
+            if (hasPrevious_ && ((failed | previousFailed_) >> u.q & 1) == 0) {
+                QuantityFigures& g = f.q[u.q];
+                ++g.steps;
+                if (v > previous_[u.q]) {
+                    g.consumption += std::int64_t{v} - previous_[u.q];
+                } else if (v < previous_[u.q]) {
+                    ++g.setBack;
+                }
+            }
+            previous_[u.q] = v;
+        }
+        previousFailed_ = failed;
+        hasPrevious_ = true;
+    }
+
+  private:
+    std::array<std::int32_t, kQuantities> previous_{};
+    FailedSet previousFailed_ = 0;
+    bool hasPrevious_ = false;
+};
+
+}  // namespace
+
 logger::TimeValidity readPeriods(logger::RecordSource& source, const ConvertJob& job,
                                  const PeriodOptions& options, const PeriodPlan& plan,
                                  const std::function<void(const PeriodFigures&)>& row,
                                  PeriodGauge* gauge) {
     const logger::ColumnPlan columns(source.header(), !job.extSerial.empty());
-    struct Used {
-        std::size_t q;
-        const TableColumn* column;
-    };
-    std::vector<Used> values;
-    std::vector<Used> counters;
+    std::vector<UsedQuantity> values;
+    std::vector<UsedQuantity> counters;
     for (std::size_t q = 0; q < kQuantities; ++q) {
         const TableColumn& c = columns[kFirstQuantityColumn + q];
         if (c.kind == TableColumn::Kind::Counter) {
@@ -260,9 +317,7 @@ logger::TimeValidity readPeriods(logger::RecordSource& source, const ConvertJob&
     logger::TimeValidity validity;
     PeriodFigures* current = nullptr;
     std::int64_t index = 0;
-    std::array<std::int32_t, kQuantities> previous{};
-    FailedSet previousFailed = 0;
-    bool hasPrevious = false;
+    CounterSteps steps;
     while (source.next()) {
         if (gauge != nullptr) {
             gauge->recordRead();
@@ -288,39 +343,9 @@ logger::TimeValidity readPeriods(logger::RecordSource& source, const ConvertJob&
             current->period = *period;
         }
         ++index;
-        PeriodFigures& f = *current;
-        ++f.records;
-        for (const Used& u : values) {
-            if ((failed >> u.q & 1) != 0) {
-                continue;
-            }
-            QuantityFigures& g = f.q[u.q];
-            const std::int32_t v = u.column->number(r);
-            if (g.n == 0) {
-                g.min = v;
-                g.max = v;
-            } else {
-                g.min = std::min(g.min, v);
-                g.max = std::max(g.max, v);
-            }
-            ++g.n;
-            g.sum += v;
-        }
-        for (const Used& u : counters) {
-            const std::int32_t v = u.column->number(r);
-            if (hasPrevious && ((failed | previousFailed) >> u.q & 1) == 0) {
-                QuantityFigures& g = f.q[u.q];
-                ++g.steps;
-                if (v > previous[u.q]) {
-                    g.consumption += std::int64_t{v} - previous[u.q];
-                } else if (v < previous[u.q]) {
-                    ++g.setBack;
-                }
-            }
-            previous[u.q] = v;
-        }
-        previousFailed = failed;
-        hasPrevious = true;
+        ++current->records;
+        addValues(*current, values, r, failed);
+        steps.add(*current, counters, r, failed);
     }
     source.close();
     writeBelow(std::numeric_limits<std::int64_t>::max());
