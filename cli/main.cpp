@@ -203,6 +203,68 @@ struct Batch {
     const std::vector<std::string>& clashes;
 };
 
+// Converts one file into its table, or its period table, with `progress` following; its
+// warnings into `err`.
+void convertOne(const Batch& b, std::size_t index, cli::ProgressLine& progress, unsigned rowThreads,
+                std::ostream& err) {
+    const Options& o = b.options;
+    const std::string& inputText = b.inputs[index];
+    const fs::path input = toPath(inputText);
+    const quality::PassOpener again = [&input, &inputText] {
+        return std::make_unique<logger::LogFileSource>(logger::SourceFile{input, inputText});
+    };
+    // What the clock checks do to this file is found by a pass of its own, beside the
+    // conversion.
+    std::future<std::vector<std::string>> clockWarnings;
+    if (!o.time.clockChecks.empty()) {
+        clockWarnings = std::async(std::launch::async, [&o, &again] {
+            const std::unique_ptr<logger::RecordSource> first = again();
+            std::vector<std::string> warnings;
+            options::checkSeries(*first, o.time, &warnings, o.calendar);
+            return warnings;
+        });
+    }
+    // One pass: the serial numbers come from the header the conversion reads, the progress
+    // figure's count from the file's size.
+    logger::LogFileSource source({input, inputText});
+    logger::ScanResult summary = logger::headerSummary(source.header());
+    summary.recordCount = static_cast<std::int32_t>(
+        std::min<std::int64_t>(source.sizeBound(), std::numeric_limits<std::int32_t>::max()));
+    convert::ConvertJob job =
+        convert::jobAfterScan(summary, input, outputFor(o, input), o.format, o.calendar, b.decimal);
+    job.threads = rowThreads;
+    job.basis = o.time.chosen();
+    job.clockChecks = o.time.clockChecks;
+    if (o.output != "-") {
+        refuseInputAsOutput(job.output, b.inputs);
+    }
+    std::unique_ptr<quality::FlagPass> flags;
+    if (o.qualitySettings) {
+        flags = cli::flagPass(*o.qualitySettings, source.header(), again,
+                              {o.time.chosen(), o.time.clockChecks}, kProgram, err, std::nullopt,
+                              cli::flagsOnThread(o.format));
+    }
+    // The period table leaves out what the flags fail, the flags following its second pass.
+    std::optional<convert::FlagFails> fails;
+    convert::PeriodOptions periodOptions = o.periods.options().value_or(convert::PeriodOptions{});
+    if (o.periods.every && flags) {
+        periodOptions.failed = &fails.emplace(*flags);
+    }
+    const logger::TimeValidity validity =
+        o.periods.every ? convert::convertPeriods(job, periodOptions, source, again, progress)
+                        : convert::convertSeries(job, source, progress, flags.get());
+    if (o.periods.every && flags) {
+        flags->close();
+    }
+    if (clockWarnings.valid()) {
+        options::writeWarnings(err, kProgram, clockWarnings.get());
+    }
+    warnIfNoLoggerFile(err, input, validity.looksLikeLoggerFile(),
+                       " (" + std::to_string(validity.withoutValidTime()) + " of " +
+                           std::to_string(validity.records()) +
+                           " records have no valid date and time); converted all the same");
+}
+
 // Converts or summarizes one file. `live`: the progress figure is drawn as it goes, as
 // only one file at a time may do.
 cli::ItemReport processFile(const Batch& b, std::size_t index, bool showProgress, bool live,
@@ -212,79 +274,18 @@ cli::ItemReport processFile(const Batch& b, std::size_t index, bool showProgress
     if (!b.clashes[index].empty()) {
         return {.progressLine = {}, .out = {}, .err = b.clashes[index], .failed = true};
     }
-    const fs::path input = toPath(inputText);
     cli::ItemReport report;
     std::ostringstream out;
     std::ostringstream err;
     cli::ProgressLine progress(showProgress && live, inputText, o.summary ? "scan" : "convert");
     try {
         if (o.summary) {
+            const fs::path input = toPath(inputText);
             const logger::ScanResult scan = logger::scanSummary(input, o.calendar, progress);
             printSummary(out, input, scan, o.time);
             warnIfNoLoggerFile(err, input, scan.looksLikeLoggerFile, "");
         } else {
-            // What the clock checks do to this file is found by a pass of its own, beside
-            // the conversion.
-            std::future<std::vector<std::string>> clockWarnings;
-            if (!o.time.clockChecks.empty()) {
-                clockWarnings = std::async(std::launch::async, [&o, &input, &inputText] {
-                    logger::LogFileSource first({input, inputText});
-                    std::vector<std::string> warnings;
-                    options::checkSeries(first, o.time, &warnings, o.calendar);
-                    return warnings;
-                });
-            }
-            // One pass: the serial numbers come from the header the conversion reads, the
-            // progress figure's count from the file's size.
-            logger::LogFileSource source({input, inputText});
-            logger::ScanResult summary = logger::headerSummary(source.header());
-            summary.recordCount = static_cast<std::int32_t>(std::min<std::int64_t>(
-                source.sizeBound(), std::numeric_limits<std::int32_t>::max()));
-            convert::ConvertJob job = convert::jobAfterScan(summary, input, outputFor(o, input),
-                                                            o.format, o.calendar, b.decimal);
-            job.threads = rowThreads;
-            job.basis = o.time.chosen();
-            job.clockChecks = o.time.clockChecks;
-            if (o.output != "-") {
-                refuseInputAsOutput(job.output, b.inputs);
-            }
-            std::unique_ptr<quality::FlagPass> flags;
-            if (o.qualitySettings) {
-                const quality::PassOpener again = [&input, &inputText] {
-                    return std::make_unique<logger::LogFileSource>(
-                        logger::SourceFile{input, inputText});
-                };
-                flags = cli::flagPass(*o.qualitySettings, source.header(), again,
-                                      {o.time.chosen(), o.time.clockChecks}, kProgram, err,
-                                      std::nullopt, cli::flagsOnThread(o.format));
-            }
-            // The period table leaves out what the flags fail, the flags following its
-            // second pass.
-            std::optional<convert::FlagFails> fails;
-            convert::PeriodOptions periodOptions =
-                o.periods.options().value_or(convert::PeriodOptions{});
-            if (o.periods.every && flags) {
-                periodOptions.failed = &fails.emplace(*flags);
-            }
-            const logger::TimeValidity validity =
-                o.periods.every ? convert::convertPeriods(
-                                      job, periodOptions, source,
-                                      [&input, &inputText] {
-                                          return std::make_unique<logger::LogFileSource>(
-                                              logger::SourceFile{input, inputText});
-                                      },
-                                      progress)
-                                : convert::convertSeries(job, source, progress, flags.get());
-            if (o.periods.every && flags) {
-                flags->close();
-            }
-            if (clockWarnings.valid()) {
-                options::writeWarnings(err, kProgram, clockWarnings.get());
-            }
-            warnIfNoLoggerFile(err, input, validity.looksLikeLoggerFile(),
-                               " (" + std::to_string(validity.withoutValidTime()) + " of " +
-                                   std::to_string(validity.records()) +
-                                   " records have no valid date and time); converted all the same");
+            convertOne(b, index, progress, rowThreads, err);
         }
     } catch (const std::exception& e) {
         err << cli::errorLine(kProgram, e.what());
