@@ -145,6 +145,36 @@ QString QualityDialog::text(const char* key) const {
     return utf8(language::chartText(key, lang_));
 }
 
+void QualityDialog::showTests(const Fields& f, const quality::QuantityTests& current) {
+    if (const auto& r = current.range) {
+        if (r->suspect) {
+            f.rangeSuspectLow->setText(numberText(r->suspect->low));
+            f.rangeSuspectHigh->setText(numberText(r->suspect->high));
+        }
+        if (r->fail) {
+            f.rangeFailLow->setText(numberText(r->fail->low));
+            f.rangeFailHigh->setText(numberText(r->fail->high));
+        }
+    }
+    if (const auto& s = current.spike) {
+        f.spikeSuspect->setText(numberText(s->suspect));
+        f.spikeFail->setText(numberText(s->fail));
+    }
+    if (const auto& s = current.rate) {
+        f.rateSuspect->setText(numberText(s->suspect));
+        f.rateFail->setText(numberText(s->fail));
+    }
+    if (const auto& s = current.flat) {
+        f.flatSuspect->setText(s->suspect ? QString::number(*s->suspect) : QString());
+        f.flatFail->setText(s->fail ? QString::number(*s->fail) : QString());
+        f.flatTolerance->setText(numberText(s->tolerance));
+    }
+    if (const auto& b = current.back; b && f.backSuspect != nullptr) {
+        f.backSuspect->setChecked(b->suspect);
+        f.backFail->setChecked(b->fail);
+    }
+}
+
 QWidget* QualityDialog::makeTab(std::size_t q,
                                 const std::optional<quality::QuantityTests>& current) {
     auto* tab = new QWidget(this);
@@ -209,33 +239,7 @@ QWidget* QualityDialog::makeTab(std::size_t q,
     grid->setRowStretch(7, 1);
 
     if (current) {
-        if (const auto& r = current->range) {
-            if (r->suspect) {
-                f.rangeSuspectLow->setText(numberText(r->suspect->low));
-                f.rangeSuspectHigh->setText(numberText(r->suspect->high));
-            }
-            if (r->fail) {
-                f.rangeFailLow->setText(numberText(r->fail->low));
-                f.rangeFailHigh->setText(numberText(r->fail->high));
-            }
-        }
-        if (const auto& s = current->spike) {
-            f.spikeSuspect->setText(numberText(s->suspect));
-            f.spikeFail->setText(numberText(s->fail));
-        }
-        if (const auto& s = current->rate) {
-            f.rateSuspect->setText(numberText(s->suspect));
-            f.rateFail->setText(numberText(s->fail));
-        }
-        if (const auto& s = current->flat) {
-            f.flatSuspect->setText(s->suspect ? QString::number(*s->suspect) : QString());
-            f.flatFail->setText(s->fail ? QString::number(*s->fail) : QString());
-            f.flatTolerance->setText(numberText(s->tolerance));
-        }
-        if (const auto& b = current->back; b && f.backSuspect != nullptr) {
-            f.backSuspect->setChecked(b->suspect);
-            f.backFail->setChecked(b->fail);
-        }
+        showTests(f, *current);
     }
     fields_[q] = f;
     return tab;

@@ -54,6 +54,8 @@ class QualityDialog : public QDialog {
         QCheckBox* backFail = nullptr;
     };
     QWidget* makeTab(std::size_t q, const std::optional<quality::QuantityTests>& current);
+    // The tests a quantity has now, in its fields.
+    static void showTests(const Fields& f, const quality::QuantityTests& current);
     QString text(const char* key) const;
 
     int lang_;
