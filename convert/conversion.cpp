@@ -82,11 +82,7 @@ class RowFormatter {
             pass_->flagBlock(block.records, block.flagContext, block.flags);
         }
         DataRowBuilder builder(format_);
-        std::string row(DataRowBuilder::kPieces +
-                            logger::ColumnPlan::kColumns * (logger::kMaxField + 2 * dec_.size()) +
-                            logger::kUtcTextSize + platform::kLineEnd.size() +
-                            kFlagColumns * quality::kMaxFlagText,
-                        '\0');
+        std::string row(rowBytes(), '\0');
         std::string line;
         std::string& text = block.text;
         const bool instants = clock_ != nullptr;
@@ -162,6 +158,14 @@ class RowFormatter {
     }
 
   private:
+    // The most a data row may take, its line end included.
+    std::size_t rowBytes() const {
+        return DataRowBuilder::kPieces +
+               logger::ColumnPlan::kColumns * (logger::kMaxField + 2 * dec_.size()) +
+               logger::kUtcTextSize + platform::kLineEnd.size() +
+               kFlagColumns * quality::kMaxFlagText;
+    }
+
     const logger::ColumnPlan& plan_;
     const logger::SeriesClock* clock_;
     const quality::FlagPass* pass_;
@@ -178,6 +182,75 @@ class RowFormatter {
     logger::CalendarFormat calendar_;
     std::string_view dec_;
     bool plainSeparator_ = false;
+};
+
+// A flagged table's blocks, read record by record: a record's flags need to know whether it
+// is a conflict. They are found in series order where a thread finds them, else on the
+// thread that formats the block, from what is read of it here in order.
+class FlaggedBlocks {
+  public:
+    FlaggedBlocks(logger::RecordSource& source, quality::FlagPass& flags, std::size_t perBlock)
+        : source_(source), flags_(flags), perBlock_(perBlock) {
+        if (!flags_.findingOnThread()) {
+            flags_.followBlocks();
+        }
+    }
+
+    // Fills `block`; returns whether more records may follow.
+    bool read(RowBlock& block) {
+        conflicts_.assign(pendingConflicts_.begin(), pendingConflicts_.end());
+        block.records.assign(pending_.begin(), pending_.end());
+        pending_.clear();
+        pendingConflicts_.clear();
+        while (!ended_ && block.records.size() < perBlock_) {
+            if (!source_.next()) {
+                ended_ = true;
+                break;
+            }
+            block.records.push_back(source_.record());
+            conflicts_.push_back(source_.conflict() ? 1 : 0);
+        }
+        if (flags_.findingOnThread()) {
+            block.flags.reserve(block.records.size());
+            for (std::size_t i = 0; i < block.records.size(); ++i) {
+                block.flags.push_back(flags_.next(block.records[i], conflicts_[i] != 0));
+            }
+        } else {
+            prepare(block);
+        }
+        return !ended_ || !pending_.empty();
+    }
+
+  private:
+    // The block's context for its thread, with the records the flags read past it.
+    void prepare(RowBlock& block) {
+        flags_.prepareBlock(block.records, conflicts_, block.flagContext);
+        while (flags_.needsAfter() && !ended_ && pending_.size() < perBlock_) {
+            if (!source_.next()) {
+                ended_ = true;
+                break;
+            }
+            pending_.push_back(source_.record());
+            pendingConflicts_.push_back(source_.conflict() ? 1 : 0);
+            flags_.follow(pending_.back(), pendingConflicts_.back() != 0, block.flagContext);
+        }
+        if (flags_.needsAfter()) {
+            if (ended_) {
+                flags_.seriesEnded();
+            } else {
+                flags_.afterByPass(block.flagContext);
+            }
+        }
+    }
+
+    logger::RecordSource& source_;
+    quality::FlagPass& flags_;
+    std::size_t perBlock_;
+    std::vector<std::uint8_t> conflicts_;
+    // What the flags read past a block (FlagPass::follow), the next block's first records.
+    std::vector<logger::LogRecord> pending_;
+    std::vector<std::uint8_t> pendingConflicts_;
+    bool ended_ = false;
 };
 
 // Everything after the page frame: the header rows, one row per data record, and the
@@ -204,7 +277,6 @@ logger::TimeValidity writeTable(const ConvertJob& job, logger::RecordSource& sou
 
     RowProgress rowProgress(progress, job.recordCount);
     const RowFormatter formatter(job, plan, clock ? &*clock : nullptr, flags);
-    std::vector<std::uint8_t> conflicts;
     // The one sequential part of the instants: each block is read after the last instant of
     // the blocks before it (an ambiguous time depends on it), and the series' first instant
     // is fixed before any block is formatted.
@@ -212,63 +284,16 @@ logger::TimeValidity writeTable(const ConvertJob& job, logger::RecordSource& sou
     std::optional<logger::UtcSeconds> previous;
     const std::size_t perBlock = blockRecords(job.format);
     logger::TimeValidity validity;
-    // What the flags read past a block (FlagPass::follow), the next block's first records.
-    std::vector<logger::LogRecord> pending;
-    std::vector<std::uint8_t> pendingConflicts;
-    bool ended = false;
-    if (flags && !flags->findingOnThread()) {
-        flags->followBlocks();
+    std::optional<FlaggedBlocks> flagged;
+    if (flags) {
+        flagged.emplace(source, *flags, perBlock);
     }
     runBlocks(
         rowThreads(job.recordCount, job.threads),
         [&](RowBlock& block) {
             block.records.reserve(perBlock);
-            bool more = true;
-            if (flags) {
-                // Record by record: a record's flags need to know whether it is a conflict.
-                // Found in series order where a thread finds them, else on the thread that
-                // formats the block, from what is read of it here in order.
-                conflicts.assign(pendingConflicts.begin(), pendingConflicts.end());
-                block.records.assign(pending.begin(), pending.end());
-                pending.clear();
-                pendingConflicts.clear();
-                while (!ended && block.records.size() < perBlock) {
-                    if (!source.next()) {
-                        ended = true;
-                        break;
-                    }
-                    block.records.push_back(source.record());
-                    conflicts.push_back(source.conflict() ? 1 : 0);
-                }
-                if (flags->findingOnThread()) {
-                    block.flags.reserve(block.records.size());
-                    for (std::size_t i = 0; i < block.records.size(); ++i) {
-                        block.flags.push_back(flags->next(block.records[i], conflicts[i] != 0));
-                    }
-                } else {
-                    flags->prepareBlock(block.records, conflicts, block.flagContext);
-                    while (flags->needsAfter() && !ended && pending.size() < perBlock) {
-                        if (!source.next()) {
-                            ended = true;
-                            break;
-                        }
-                        pending.push_back(source.record());
-                        pendingConflicts.push_back(source.conflict() ? 1 : 0);
-                        flags->follow(pending.back(), pendingConflicts.back() != 0,
-                                      block.flagContext);
-                    }
-                    if (flags->needsAfter()) {
-                        if (ended) {
-                            flags->seriesEnded();
-                        } else {
-                            flags->afterByPass(block.flagContext);
-                        }
-                    }
-                }
-                more = !ended || !pending.empty();
-            } else {
-                more = source.nextBlock(block.records, perBlock) == perBlock;
-            }
+            const bool more = flagged ? flagged->read(block)
+                                      : source.nextBlock(block.records, perBlock) == perBlock;
             if (clock) {
                 block.previousInstant = previous;
                 for (std::size_t i = 0; !clock->anchored() && i < block.records.size(); ++i) {
