@@ -251,7 +251,9 @@ void addReportOptions(CLI::App& app, ReportOptions& o) {
                     ->expected(0, 1)
                     ->excludes(o.files);
     options::addStationOptions(app, o.choice);
-    options::addTimeBasisOptions(app, o.time);
+    // A report has no table to add a column to: what the basis does to it is below.
+    options::addTimeBasisOptions(app, o.time,
+                                 "the report's check on the records' instants in it (see below)");
     app.add_option("--language", o.languageCode,
                    "the report's language, as the window's (default: the system's, else en)")
         ->check(CLI::IsMember({"en", "de", "fr", "es"}));

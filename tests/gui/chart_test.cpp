@@ -1053,13 +1053,15 @@ TEST(ReportCommand, HelpForTheWindowAndForTheReport) {
     const Case cases[] = {
         {{"--help"},
          {"Usage: quillognt [FILE.log ...]", "--report OUT.pdf", "quillognt-convert",
-          "TIMES: [--time-basis BASIS] [--clock-off \"YYYY-MM-DD HH:MM=SECONDS\" ...]",
+          "TIMES: [--time-basis BASIS] [--clock-off \"YYYY-MM-DD HH:MM=SECONDS\" ...] "
+          "[--axis logger|utc]",
           "  --time-basis BASIS\n", "  --clock-off \"YYYY-MM-DD HH:MM=SECONDS\"\n"}},
         {{"-h"}, {"Usage: quillognt [FILE.log ...]"}},
         {{"--report", "--help"},
          {"--report", "-c,--calendar", "-d,--decimal-separator", "FILE.log", "--time-basis",
           "--clock-off", "With --time-basis the report's check is made on the records' instants",
-          "Page 1 names the basis and the clock checks"}},
+          "Page 1 names the basis and the clock checks", "--axis TEXT:{logger,utc}",
+          "Windows' name of it); the report's check on the records' instants in it"}},
         {{"--report", "x.pdf", "-h"}, {"-c,--calendar", "-d,--decimal-separator"}},
     };
     for (const auto& c : cases) {
@@ -1070,6 +1072,8 @@ TEST(ReportCommand, HelpForTheWindowAndForTheReport) {
         for (const auto& e : c.expected) {
             EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
         }
+        // The converter's column is no part of a report.
+        EXPECT_EQ(r.out.find("ninth column"), std::string::npos) << r.out;
     }
     EXPECT_EQ(dir.entries(), std::vector<std::string>{});
 }
