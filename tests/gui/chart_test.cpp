@@ -1427,6 +1427,46 @@ TEST_F(Chart, TimesOnTheUtcAxisSaySo) {
     EXPECT_GE(headers, static_cast<std::size_t>(pdf.pages) + 1) << pdf.text;
 }
 
+// Two downloads that both hold the repeated hour meet there as conflicts, since the join
+// compares the logger's times: the window's check says so on either axis, as the
+// converter's does.
+TEST_F(Chart, ConflictsInTheRepeatedHourSaySoOnEitherAxis) {
+    FX_SKIP_WITHOUT_ZONES();
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2025-10-26 00:00", 15, 12)));
+    std::vector<fx::Rec> later = fx::recordsEvery("2025-10-26 02:00", 15, 8);
+    for (fx::Rec& r : later) {
+        r.baseValue = 2;
+    }
+    fx::writeFile(dir / "b.log", fx::logFile({}, later));
+    w.setSeries({{dir / "a.log", "a.log"}, {dir / "b.log", "b.log"}});
+    w.resize(800, 600);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.chooseBasis("Europe/Berlin"));
+    struct Case {
+        int axis;
+        const char* first;  // the first conflict's time as the axis gives it
+    };
+    for (const Case& c : {Case{0, "26.10.2025 2:00"}, Case{1, "26.10.2025 0:00"}}) {
+        w.chooseAxis(c.axis);
+        const std::string check = w.reportText().toStdString();
+        SCOPED_TRACE(check);
+        EXPECT_NE(check.find("conflicts: 4\n"), std::string::npos);
+        EXPECT_NE(check.find("conflict: " + std::string(c.first) +
+                             " in b.log against a.log (in the hour Europe/Berlin repeats)\n"),
+                  std::string::npos);
+        std::size_t notes = 0;
+        for (auto at = check.find("repeats)\n"); at != std::string::npos;
+             at = check.find("repeats)\n", at + 1)) {
+            ++notes;
+        }
+        EXPECT_EQ(notes, 4u);
+    }
+    // Read as they stand, the lines are today's.
+    ASSERT_TRUE(w.chooseBasis("local"));
+    EXPECT_EQ(w.reportText().toStdString().find("repeats"), std::string::npos);
+}
+
 // quillognt --report --axis utc reports on the chart window's UTC axis; the logger's axis
 // is the default, and UTC needs a basis.
 TEST(ReportCommand, ChoosesItsTimeAxis) {
