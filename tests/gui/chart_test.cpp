@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <map>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -1656,6 +1658,54 @@ TEST(ReportPages, NoTextRunsOffThePageOrOverAnother) {
                 }
             }
         }
+    }
+}
+
+// quillognt --report on the logger's axis in a zone draws the repeated hour once, as a run
+// forward in time: its time axis gives the two hours from 2:00 to 3:00 twice the room of the
+// hour before, where the logger's own times draw the second pass over the first.
+TEST(ReportCommand, TheRepeatedHourRunsOnInTheReportsChart) {
+    FX_SKIP_WITHOUT_ZONES();
+    if (!kPosixShell) {
+        GTEST_SKIP() << "run without a display on Linux";
+    }
+    fx::TempDir dir;
+    std::vector<fx::Rec> recs = fx::recordsEvery("2025-10-26 00:00", 15, 12);
+    const auto again = fx::recordsEvery("2025-10-26 02:00", 15, 8);
+    recs.insert(recs.end(), again.begin(), again.end());
+    fx::writeFile(dir / "a.log", fx::logFile({}, recs));
+    struct Case {
+        std::vector<std::string> options;
+        double hoursFromTwoToThree;  // in hours of the axis from 1:00 to 2:00
+    };
+    for (const Case& c : {Case{{}, 1.0}, Case{{"--time-basis", "Europe/Berlin"}, 2.0},
+                          Case{{"--time-basis", "Europe/Berlin", "--axis", "logger"}, 2.0}}) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::vector<std::string> args = {"--report", "r.pdf", "--language", "en"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("a.log");
+        const CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir, args, kNoDisplay);
+        ASSERT_EQ(r.status, 0) << r.err;
+        double width = 0;
+        double height = 0;
+        // The labels of the whole period's time axis: the lowest row of page 1's hours.
+        std::map<std::string, double> at;
+        double row = 0;
+        for (const PlacedWord& w : placedWords(dir, "r.pdf", width, height)) {
+            if (w.page == 1 && (w.text == "1:00" || w.text == "2:00" || w.text == "3:00")) {
+                if (w.y0 > row + 1) {
+                    at.clear();
+                    row = w.y0;
+                }
+                if (std::abs(w.y0 - row) <= 1) {
+                    at[w.text] = (w.x0 + w.x1) / 2;
+                }
+            }
+        }
+        ASSERT_EQ(at.size(), 3u);
+        const double hour = at["2:00"] - at["1:00"];
+        ASSERT_GT(hour, 10);
+        EXPECT_NEAR((at["3:00"] - at["2:00"]) / hour, c.hoursFromTwoToThree, 0.05);
     }
 }
 
