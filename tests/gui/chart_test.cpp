@@ -1661,6 +1661,58 @@ TEST(ReportPages, NoTextRunsOffThePageOrOverAnother) {
     }
 }
 
+// quillognt --report warns of clock checks as the converter does: checks that make the UTC
+// times run back, and a check far from the series; an archive series' own checks too.
+TEST(ReportCommand, WarnsOfClockChecksAsTheConverterDoes) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "run without a display on Linux";
+    }
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2025-11-01 00:00", 15, 4)));
+    const std::string runBack =
+        "quillognt: warning: the clock checks make the UTC times run back at record 2 "
+        "(1.11.2025 0:15), between the series' first record and the check "
+        "\"2025-11-01 00:15=3600\"\n";
+    const std::string far =
+        "quillognt: warning: the clock check \"2019-06-01 12:00=1\" lies more than the series' "
+        "length before its first record (1.11.2025 0:00)\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::string warnings;
+    };
+    const Case cases[] = {
+        {{"--time-basis", "UTC", "--clock-off", "2025-11-01 00:15=3600"}, runBack},
+        {{"--time-basis", "UTC", "--clock-off", "2025-11-01 00:15=3600", "--axis", "utc"}, runBack},
+        {{"--time-basis", "UTC", "--clock-off", "2019-06-01 12:00=1"}, far},
+        {{"--time-basis", "UTC", "--clock-off", "2025-11-01 00:45=3"}, ""},
+        {{"--time-basis", "UTC"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::vector<std::string> args = {"--report", "r.pdf"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("a.log");
+        const CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir, args, kNoDisplay);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, c.warnings);
+        EXPECT_TRUE(std::filesystem::exists(dir / "r.pdf"));
+        std::filesystem::remove(dir / "r.pdf");
+    }
+    // The checks an archive series keeps.
+    const auto archive = [&dir](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--db", "st.sqlite"});
+        return runProgram(QUILLOGNT_ARCHIVE_BIN, dir, args);
+    };
+    ASSERT_EQ(archive({"import", "a.log"}).status, 0);
+    ASSERT_EQ(archive({"basis", "12345-67", "UTC"}).status, 0);
+    ASSERT_EQ(archive({"clock", "12345-67", "2025-11-01 00:15=3600"}).status, 0);
+    const CliRun r = runProgram(
+        QUILLOGNT_WINDOW_BIN, dir,
+        {"--report", "s.pdf", "--archive", "st.sqlite", "--station", "12345-67"}, kNoDisplay);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, runBack);
+}
+
 // quillognt --report on the logger's axis in a zone draws the repeated hour once, as a run
 // forward in time: its time axis gives the two hours from 2:00 to 3:00 twice the room of the
 // hour before, where the logger's own times draw the second pass over the first.
