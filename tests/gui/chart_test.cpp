@@ -1429,6 +1429,35 @@ TEST_F(Chart, TimesOnTheUtcAxisSaySo) {
     EXPECT_GE(headers, static_cast<std::size_t>(pdf.pages) + 1) << pdf.text;
 }
 
+// Clock checks that make the true instants run back: the window's check lists each place
+// as the converter's does, on the UTC axis in UTC, where the run back shows.
+TEST_F(Chart, TheCheckListsWhereClockChecksRunTheTimesBack) {
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2025-11-01 00:00", 15, 4)));
+    w.setSeries(archive::SeriesRef(std::vector<logger::SourceFile>{{dir / "a.log", "a.log"}}),
+                logger::TimeBasis::parse("UTC"),
+                {logger::parseClockCheck("2025-11-01 00:15=3600")});
+    w.resize(800, 600);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_NE(w.data(), nullptr);
+    struct Case {
+        int axis;
+        const char* line;
+    };
+    for (const Case& c :
+         {Case{0, "\ninvalid: 0\ncorrected back: 1.11.2025 0:00 -> 1.11.2025 0:15\n\n"},
+          Case{1, "\ninvalid: 0\ncorrected back: 1.11.2025 0:00 -> 31.10.2025 23:15\n\n"}}) {
+        w.chooseAxis(c.axis);
+        const std::string check = w.reportText().toStdString();
+        EXPECT_TRUE(check.ends_with(c.line)) << check;
+    }
+    // A drift of seconds runs nothing back.
+    w.setSeries(archive::SeriesRef(std::vector<logger::SourceFile>{{dir / "a.log", "a.log"}}),
+                logger::TimeBasis::parse("UTC"), {logger::parseClockCheck("2025-11-01 00:45=3")});
+    QApplication::processEvents();
+    EXPECT_EQ(w.reportText().toStdString().find("corrected back"), std::string::npos);
+}
+
 // Two downloads that both hold the repeated hour meet there as conflicts, since the join
 // compares the logger's times: the window's check says so on either axis, as the
 // converter's does.
