@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #include "app/chartview.h"
 #include "app/filepath.h"
@@ -37,6 +38,7 @@
 #include "convert/outputtarget.h"
 #include "lang/language.h"
 #include "logger/join.h"
+#include "logger/timebasis.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
 
@@ -486,13 +488,18 @@ std::string ChartWindow::utcCheckText() const {
     const logger::ChartData& d = *data_;
     std::string conflicts;
     if (d.join) {
+        std::optional<logger::TimeBasis> basis;
+        if (!d.check.basis.empty() && !d.join->conflicts.empty()) {
+            basis = logger::TimeBasis::parse(d.check.basis);
+        }
         const bool placed = d.conflictTimes.size() == d.join->conflicts.size();
         for (std::size_t i = 0; i < d.join->conflicts.size(); ++i) {
             const auto& k = d.join->conflicts[i];
             conflicts += "conflict: " +
                          (placed ? logger::instantText(d.conflictTimes[i], calendar)
                                  : logger::instantText(k.time, calendar) + " logger time") +
-                         " in " + k.name + " against " + k.earlierName + '\n';
+                         " in " + k.name + " against " + k.earlierName +
+                         logger::conflictNote(basis, k.time) + '\n';
         }
     }
     std::string s = "times: UTC\n" + logger::basisLine(d.check);

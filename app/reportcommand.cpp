@@ -90,6 +90,9 @@ struct Drawn {
     // flags), and the settings' name.
     std::optional<quality::FlagTally> tally;
     std::string qualityName;
+    // The basis and clock checks the series was read in: the command line's, or an archive
+    // series' own.
+    logger::ChartTimes times;
 };
 
 // The settings of --qc as the report reads them: checked before any work, a refusal a
@@ -139,6 +142,7 @@ Drawn fromFiles(const std::vector<std::string>& given, const logger::ChartTimes&
         files.push_back({d.sources.back(), name});
     }
     d.ref = files;
+    d.times = times;
     {
         const auto source = logger::openSeries(files);
         loadFlagged(d, *source, times, quality, [&files] { return logger::openSeries(files); });
@@ -203,6 +207,7 @@ Drawn fromArchive(const std::string& given, const options::SeriesChoice& choice,
                 "\" is kept in the logger's own times (basis local): "
                 "give --time-basis, or set its basis with quillognt-archive basis");
     }
+    d.times = chosen;
     // --qc, else the settings the archive keeps for the series.
     const std::optional<QualityChoice> flagging = quality ? quality : storedQuality(*a, s);
     const std::vector<archive::LogEntry> book = a->logBook(s.id);
@@ -251,7 +256,9 @@ void addReportOptions(CLI::App& app, ReportOptions& o) {
                     ->expected(0, 1)
                     ->excludes(o.files);
     options::addStationOptions(app, o.choice);
-    options::addTimeBasisOptions(app, o.time);
+    // A report has no table to add a column to: what the basis does to it is below.
+    options::addTimeBasisOptions(app, o.time,
+                                 "the report's check on the records' instants in it (see below)");
     app.add_option("--language", o.languageCode,
                    "the report's language, as the window's (default: the system's, else en)")
         ->check(CLI::IsMember({"en", "de", "fr", "es"}));
@@ -353,6 +360,21 @@ ReportInput reportInputOf(const Drawn& drawn, const ReportOptions& o) {
     return in;
 }
 
+// What the converter and the archive warn of clock checks, for the series as drawn: checks
+// that make its UTC times run back, and checks far from it. A pass of its own, as theirs,
+// and only where there are checks.
+void warnOfClockChecks(const Drawn& drawn, logger::CalendarFormat calendar) {
+    const logger::ChartTimes& t = drawn.times;
+    if (t.clockChecks.empty() || !t.basis || t.basis->local()) {
+        return;
+    }
+    std::vector<std::string> warnings;
+    options::checkSeries(*archive::openPass(drawn.ref),
+                         options::TimeBasisOptions{.basis = t.basis, .clockChecks = t.clockChecks},
+                         &warnings, calendar);
+    options::writeWarnings(std::cerr, kProgram, warnings);
+}
+
 // Draws the report and writes it, never over a file it was drawn from; a failure is told
 // on standard error.
 int writeReport(const ReportOptions& o, const std::optional<QualityChoice>& quality) {
@@ -374,6 +396,7 @@ int writeReport(const ReportOptions& o, const std::optional<QualityChoice>& qual
         const auto target = platform::os::pathFromUtf8(o.output);
         convert::saveBytes(target, drawn.sources,
                            std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
+        warnOfClockChecks(drawn, o.calendar);
     } catch (const std::exception& e) {
         std::cerr << kProgram << ": " << e.what() << '\n';
         return 1;

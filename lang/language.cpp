@@ -202,6 +202,39 @@ constexpr Message kMessages[] = {
       "die Uhrprüfung \"%1\" nennt eine Zeit, die %2 überspringt",
       "le contrôle d'horloge \"%1\" nomme une heure que %2 saute",
       "la comprobación de reloj \"%1\" indica una hora que %2 omite"}},
+    // The refusals of a basis's spelling and of a clock check's size and time.
+    {"offsetBeyondZones",
+     {"offset \"%1\" beyond any zone's (at most UTC-14:00 to UTC+14:00)",
+      "Versatz \"%1\" jenseits jeder Zone (höchstens UTC-14:00 bis UTC+14:00)",
+      "décalage \"%1\" au-delà de tout fuseau (au plus UTC-14:00 à UTC+14:00)",
+      "desfase \"%1\" más allá de cualquier zona (como mucho UTC-14:00 a UTC+14:00)"}},
+    {"offsetWithoutUtc",
+     {"malformed time basis \"%1\": write UTC%2",
+      "fehlerhafte Zeitbasis \"%1\": schreiben Sie UTC%2",
+      "base de temps mal formée \"%1\" : écrivez UTC%2",
+      "base de tiempo mal formada \"%1\": escriba UTC%2"}},
+    {"zoneFolderFile",
+     {"\"%1\" is a file of the zone folder, not a time zone (name the zone, such as "
+      "Europe/Berlin)",
+      "\"%1\" ist eine Datei des Zonenordners, keine Zeitzone (nennen Sie die Zone, etwa "
+      "Europe/Berlin)",
+      "\"%1\" est un fichier du dossier des fuseaux, pas un fuseau horaire (nommez le fuseau, "
+      "par exemple Europe/Berlin)",
+      "\"%1\" es un archivo de la carpeta de zonas, no una zona horaria (indique la zona, por "
+      "ejemplo Europe/Berlin)"}},
+    {"clockCheckTooFar",
+     {"the clock check \"%1\" is more than a week off (at most 604800 seconds either way)",
+      "die Uhrprüfung \"%1\" weicht mehr als eine Woche ab (höchstens 604800 Sekunden in jede "
+      "Richtung)",
+      "le contrôle d'horloge \"%1\" s'écarte de plus d'une semaine (au plus 604800 secondes "
+      "dans un sens ou dans l'autre)",
+      "la comprobación de reloj \"%1\" se desvía más de una semana (como mucho 604800 "
+      "segundos en cada sentido)"}},
+    {"clockChecksAtOneTime",
+     {"two clock checks at one time: \"%1\" and \"%2\"",
+      "zwei Uhrprüfungen zur selben Zeit: \"%1\" und \"%2\"",
+      "deux contrôles d'horloge à la même heure : \"%1\" et \"%2\"",
+      "dos comprobaciones de reloj a la misma hora: \"%1\" y \"%2\""}},
     // The archive window's import log.
     {"imported",
      {"imported \"%1\" into %2: %3 read, %4 new, %5 duplicates, %6 conflicts",

@@ -139,6 +139,12 @@ struct BasisReading {
     std::vector<UnplacedRecord> checkInvalid;
     // The offset the series' first record is read with.
     std::optional<Minutes> firstShift;
+    // Where the clock checks make a true instant no later than the one before though the
+    // instant before correction is later, as the check of the series finds it; the last
+    // placed record's two instants.
+    std::vector<TimeCheck::CorrectedBack> correctedBacks;
+    std::optional<std::int64_t> lastInstant;
+    std::int64_t lastTrue = 0;
 };
 
 void noteBasis(ChartData& d, const ChartTimes& times) {
@@ -173,14 +179,22 @@ std::optional<Minutes> readInBasis(ChartData& d, BasisReading& b, const LogRecor
     SeriesClock::Cursor alone;
     const auto instant =
         conflict ? b.clock.instantAfter(r, std::nullopt, alone) : b.clock.instant(r);
+    const std::optional<std::int64_t> trueInstant =
+        instant ? std::optional<std::int64_t>(b.clock.corrected(*instant)) : std::nullopt;
     if (d.utc) {
         // Rounded to the nearest minute, halves up, as the axis counts minutes.
-        t = instant ? std::optional<Minutes>(
-                          static_cast<Minutes>(floorMinutes(b.clock.corrected(*instant) + 30)))
-                    : std::nullopt;
+        t = trueInstant
+                ? std::optional<Minutes>(static_cast<Minutes>(floorMinutes(*trueInstant + 30)))
+                : std::nullopt;
     }
     if (instant && t) {
         if (!conflict) {
+            // Told in the axis' times, as the check's gaps are.
+            if (b.lastInstant && *instant > *b.lastInstant && *trueInstant <= b.lastTrue) {
+                b.correctedBacks.push_back({record, b.checkLabels.back(), *t, *instant});
+            }
+            b.lastInstant = *instant;
+            b.lastTrue = *trueInstant;
             b.checkValid.push_back(static_cast<Minutes>(floorMinutes(*instant)));
             b.checkLabels.push_back(*t);
             if (!d.utc) {
@@ -318,6 +332,7 @@ ChartData loadChart(RecordSource& source, const ChartTimes& times, ValueFlags* f
         d.check = checkTimes(inBasis->checkValid, records, std::move(inBasis->checkInvalid),
                              inBasis->checkLabels);
         d.check.basis = *d.basis;
+        d.check.correctedBacks = std::move(inBasis->correctedBacks);
     } else {
         d.check = checkTimes(d.times, records, std::move(invalid));
     }

@@ -588,10 +588,14 @@ std::string joinLines(const JoinFigures& join) {
     return s;
 }
 
+std::string conflictNote(const std::optional<TimeBasis>& basis, Minutes loggerTime) {
+    return basis && basis->instantsOf(loggerTime).count == 2
+               ? " (in the hour " + basis->text() + " repeats)"
+               : std::string();
+}
+
 std::string joinReport(const JoinFigures& join, const TimeCheck& c, CalendarFormat calendar,
                        bool listInvalid) {
-    // The join compares the logger's times: where a zone repeats an hour, a later download's
-    // second pass through it meets an earlier one's first pass as conflicts, which says so.
     std::optional<TimeBasis> basis;
     if (!c.basis.empty() && !join.conflicts.empty()) {
         basis = TimeBasis::parse(c.basis);
@@ -599,11 +603,7 @@ std::string joinReport(const JoinFigures& join, const TimeCheck& c, CalendarForm
     std::string conflicts;
     for (const auto& k : join.conflicts) {
         conflicts += "conflict: " + instantText(k.time, calendar) + " in " + k.name + " against " +
-                     k.earlierName;
-        if (basis && basis->instantsOf(k.time).count == 2) {
-            conflicts += " (in the hour " + basis->text() + " repeats)";
-        }
-        conflicts += '\n';
+                     k.earlierName + conflictNote(basis, k.time) + '\n';
     }
     return basisLine(c) + joinLines(join) + checkLines(c, calendar, listInvalid, conflicts);
 }

@@ -11,6 +11,7 @@
 #include "logger/layout.h"
 #include "logger/recordsource.h"
 #include "logger/scan.h"
+#include "logger/timebasis.h"
 #include "logger/timecheck.h"
 
 namespace logger {
@@ -114,6 +115,10 @@ std::string stationDifference(const LogHeader& a, const std::string& aName, cons
 // The lines a join adds in front of the record-time check: files, read, duplicates,
 // conflicts.
 std::string joinLines(const JoinFigures& join);
+// What a conflict's line adds after its files: " (in the hour ZONE repeats)" when the
+// records lie in an hour the basis repeats, else nothing. The join compares the logger's
+// times, so there a later download's second pass meets an earlier one's first.
+std::string conflictNote(const std::optional<TimeBasis>& basis, Minutes loggerTime);
 // The one block of a joined check: the join lines, then the check as checkReport writes
 // it without its file line, one "conflict: TIME in FILE" line per conflict before the
 // gap and back lines.

@@ -4,6 +4,7 @@
 #include "platform/ioerror.h"
 
 #include <iostream>
+#include <string>
 
 namespace options {
 
@@ -42,7 +43,7 @@ void addDecimalOption(CLI::App& app, std::string& decimal) {
             "CHAR"));
 }
 
-void addTimeBasisOptions(CLI::App& app, TimeBasisOptions& options) {
+void addTimeBasisOptions(CLI::App& app, TimeBasisOptions& options, const char* effect) {
     // CLI11 names the option before the message, which names the word.
     const auto refusal = [](const char* name, const auto& read) {
         return [name, read](const auto& s) {
@@ -58,9 +59,10 @@ void addTimeBasisOptions(CLI::App& app, TimeBasisOptions& options) {
            refusal(
                "--time-basis",
                [&options](const std::string& s) { options.basis = logger::TimeBasis::parse(s); }),
-           "what the logger's clock showed: local (its times as they stand), UTC, "
-           "UTC+HH:MM, UTC-HH:MM or a zone such as Europe/Berlin (in any case, or Windows' "
-           "name of it); adds each record's UTC time as a ninth column")
+           std::string("what the logger's clock showed: local (its times as they stand), UTC, "
+                       "UTC+HH:MM, UTC-HH:MM or a zone such as Europe/Berlin (in any case, or "
+                       "Windows' name of it); ") +
+               effect)
         ->type_name("BASIS");
     app.add_option_function<std::vector<std::string>>(
            "--clock-off",

@@ -33,7 +33,9 @@ struct TimeBasisOptions {
 
     logger::TimeBasis chosen() const { return basis.value_or(logger::TimeBasis()); }
 };
-void addTimeBasisOptions(CLI::App& app, TimeBasisOptions& options);
+// `effect` ends --time-basis' help: what a basis adds to this program's output.
+void addTimeBasisOptions(CLI::App& app, TimeBasisOptions& options,
+                         const char* effect = "adds each record's UTC time as a ninth column");
 // What is wrong with the two together, or empty: a clock needs a basis other than local,
 // no check may name a time the basis skips, and no two checks one time.
 std::string timeBasisMistake(const TimeBasisOptions& options);

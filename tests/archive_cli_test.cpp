@@ -1259,6 +1259,15 @@ TEST(CliArchive, ClockChecksAreCheckedAgainstTheSeries) {
         r = archive({"export", "12345-67", "-o", "a.csv"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(unixLines(r.err).starts_with(warning)) << r.err;
+
+        // A check years before the series is kept, and said to lie far from it.
+        r = archive({"clock", "12345-67", "2019-06-01 12:00=1"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(unixLines(r.err).find("quillognt-archive: warning: the clock check "
+                                        "\"2019-06-01 12:00=1\" lies more than the series' "
+                                        "length before its first record (1.11.2025 0:00)\n"),
+                  std::string::npos)
+            << r.err;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "archive/archive.h"
 #include "convert/outputtarget.h"
@@ -271,6 +272,45 @@ TEST(Language, TheCoresMessagesInEachLanguage) {
           "fehlerhafte Uhrprüfung \"2025-13-01 00:00\" (JJJJ-MM-TT HH:MM=SEKUNDEN)",
           "contrôle d'horloge mal formé \"2025-13-01 00:00\" (AAAA-MM-JJ HH:MM=SECONDES)",
           "comprobación de reloj mal formada \"2025-13-01 00:00\" (AAAA-MM-DD HH:MM=SEGUNDOS)"}},
+        {basisError([] { logger::TimeBasis::parse("UTC+15"); }),
+         {"offset \"UTC+15\" beyond any zone's (at most UTC-14:00 to UTC+14:00)",
+          "Versatz \"UTC+15\" jenseits jeder Zone (höchstens UTC-14:00 bis UTC+14:00)",
+          "décalage \"UTC+15\" au-delà de tout fuseau (au plus UTC-14:00 à UTC+14:00)",
+          "desfase \"UTC+15\" más allá de cualquier zona (como mucho UTC-14:00 a UTC+14:00)"}},
+        {basisError([] { logger::TimeBasis::parse("+01:00"); }),
+         {"malformed time basis \"+01:00\": write UTC+01:00",
+          "fehlerhafte Zeitbasis \"+01:00\": schreiben Sie UTC+01:00",
+          "base de temps mal formée \"+01:00\" : écrivez UTC+01:00",
+          "base de tiempo mal formada \"+01:00\": escriba UTC+01:00"}},
+        {basisError([] { logger::TimeBasis::parse("posixrules"); }),
+         {"\"posixrules\" is a file of the zone folder, not a time zone (name the zone, such as "
+          "Europe/Berlin)",
+          "\"posixrules\" ist eine Datei des Zonenordners, keine Zeitzone (nennen Sie die Zone, "
+          "etwa Europe/Berlin)",
+          "\"posixrules\" est un fichier du dossier des fuseaux, pas un fuseau horaire (nommez "
+          "le fuseau, par exemple Europe/Berlin)",
+          "\"posixrules\" es un archivo de la carpeta de zonas, no una zona horaria (indique la "
+          "zona, por ejemplo Europe/Berlin)"}},
+        {basisError([] { logger::parseClockCheck("2025-01-01 00:00=-604801"); }),
+         {"the clock check \"2025-01-01 00:00=-604801\" is more than a week off (at most 604800 "
+          "seconds either way)",
+          "die Uhrprüfung \"2025-01-01 00:00=-604801\" weicht mehr als eine Woche ab (höchstens "
+          "604800 Sekunden in jede Richtung)",
+          "le contrôle d'horloge \"2025-01-01 00:00=-604801\" s'écarte de plus d'une semaine (au "
+          "plus 604800 secondes dans un sens ou dans l'autre)",
+          "la comprobación de reloj \"2025-01-01 00:00=-604801\" se desvía más de una semana "
+          "(como mucho 604800 segundos en cada sentido)"}},
+        {basisError([] {
+             logger::refuseChecksAtOneTime(
+                 std::vector<logger::ClockCheck>{logger::parseClockCheck("2025-01-01 00:00=1"),
+                                                 logger::parseClockCheck("2025-01-01 00:00=2")});
+         }),
+         {"two clock checks at one time: \"2025-01-01 00:00=1\" and \"2025-01-01 00:00=2\"",
+          "zwei Uhrprüfungen zur selben Zeit: \"2025-01-01 00:00=1\" und \"2025-01-01 00:00=2\"",
+          "deux contrôles d'horloge à la même heure : \"2025-01-01 00:00=1\" et "
+          "\"2025-01-01 00:00=2\"",
+          "dos comprobaciones de reloj a la misma hora: \"2025-01-01 00:00=1\" y "
+          "\"2025-01-01 00:00=2\""}},
     };
     for (const auto& [english, texts] : basisCases) {
         EXPECT_EQ(english, texts[0]);

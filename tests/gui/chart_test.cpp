@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <map>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -1053,13 +1055,15 @@ TEST(ReportCommand, HelpForTheWindowAndForTheReport) {
     const Case cases[] = {
         {{"--help"},
          {"Usage: quillognt [FILE.log ...]", "--report OUT.pdf", "quillognt-convert",
-          "TIMES: [--time-basis BASIS] [--clock-off \"YYYY-MM-DD HH:MM=SECONDS\" ...]",
+          "TIMES: [--time-basis BASIS] [--clock-off \"YYYY-MM-DD HH:MM=SECONDS\" ...] "
+          "[--axis logger|utc]",
           "  --time-basis BASIS\n", "  --clock-off \"YYYY-MM-DD HH:MM=SECONDS\"\n"}},
         {{"-h"}, {"Usage: quillognt [FILE.log ...]"}},
         {{"--report", "--help"},
          {"--report", "-c,--calendar", "-d,--decimal-separator", "FILE.log", "--time-basis",
           "--clock-off", "With --time-basis the report's check is made on the records' instants",
-          "Page 1 names the basis and the clock checks"}},
+          "Page 1 names the basis and the clock checks", "--axis TEXT:{logger,utc}",
+          "Windows' name of it); the report's check on the records' instants in it"}},
         {{"--report", "x.pdf", "-h"}, {"-c,--calendar", "-d,--decimal-separator"}},
     };
     for (const auto& c : cases) {
@@ -1070,6 +1074,8 @@ TEST(ReportCommand, HelpForTheWindowAndForTheReport) {
         for (const auto& e : c.expected) {
             EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
         }
+        // The converter's column is no part of a report.
+        EXPECT_EQ(r.out.find("ninth column"), std::string::npos) << r.out;
     }
     EXPECT_EQ(dir.entries(), std::vector<std::string>{});
 }
@@ -1423,6 +1429,75 @@ TEST_F(Chart, TimesOnTheUtcAxisSaySo) {
     EXPECT_GE(headers, static_cast<std::size_t>(pdf.pages) + 1) << pdf.text;
 }
 
+// Clock checks that make the true instants run back: the window's check lists each place
+// as the converter's does, on the UTC axis in UTC, where the run back shows.
+TEST_F(Chart, TheCheckListsWhereClockChecksRunTheTimesBack) {
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2025-11-01 00:00", 15, 4)));
+    w.setSeries(archive::SeriesRef(std::vector<logger::SourceFile>{{dir / "a.log", "a.log"}}),
+                logger::TimeBasis::parse("UTC"),
+                {logger::parseClockCheck("2025-11-01 00:15=3600")});
+    w.resize(800, 600);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_NE(w.data(), nullptr);
+    struct Case {
+        int axis;
+        const char* line;
+    };
+    for (const Case& c :
+         {Case{0, "\ninvalid: 0\ncorrected back: 1.11.2025 0:00 -> 1.11.2025 0:15\n\n"},
+          Case{1, "\ninvalid: 0\ncorrected back: 1.11.2025 0:00 -> 31.10.2025 23:15\n\n"}}) {
+        w.chooseAxis(c.axis);
+        const std::string check = w.reportText().toStdString();
+        EXPECT_TRUE(check.ends_with(c.line)) << check;
+    }
+    // A drift of seconds runs nothing back.
+    w.setSeries(archive::SeriesRef(std::vector<logger::SourceFile>{{dir / "a.log", "a.log"}}),
+                logger::TimeBasis::parse("UTC"), {logger::parseClockCheck("2025-11-01 00:45=3")});
+    QApplication::processEvents();
+    EXPECT_EQ(w.reportText().toStdString().find("corrected back"), std::string::npos);
+}
+
+// Two downloads that both hold the repeated hour meet there as conflicts, since the join
+// compares the logger's times: the window's check says so on either axis, as the
+// converter's does.
+TEST_F(Chart, ConflictsInTheRepeatedHourSaySoOnEitherAxis) {
+    FX_SKIP_WITHOUT_ZONES();
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2025-10-26 00:00", 15, 12)));
+    std::vector<fx::Rec> later = fx::recordsEvery("2025-10-26 02:00", 15, 8);
+    for (fx::Rec& r : later) {
+        r.baseValue = 2;
+    }
+    fx::writeFile(dir / "b.log", fx::logFile({}, later));
+    w.setSeries({{dir / "a.log", "a.log"}, {dir / "b.log", "b.log"}});
+    w.resize(800, 600);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.chooseBasis("Europe/Berlin"));
+    struct Case {
+        int axis;
+        const char* first;  // the first conflict's time as the axis gives it
+    };
+    for (const Case& c : {Case{0, "26.10.2025 2:00"}, Case{1, "26.10.2025 0:00"}}) {
+        w.chooseAxis(c.axis);
+        const std::string check = w.reportText().toStdString();
+        SCOPED_TRACE(check);
+        EXPECT_NE(check.find("conflicts: 4\n"), std::string::npos);
+        EXPECT_NE(check.find("conflict: " + std::string(c.first) +
+                             " in b.log against a.log (in the hour Europe/Berlin repeats)\n"),
+                  std::string::npos);
+        std::size_t notes = 0;
+        for (auto at = check.find("repeats)\n"); at != std::string::npos;
+             at = check.find("repeats)\n", at + 1)) {
+            ++notes;
+        }
+        EXPECT_EQ(notes, 4u);
+    }
+    // Read as they stand, the lines are today's.
+    ASSERT_TRUE(w.chooseBasis("local"));
+    EXPECT_EQ(w.reportText().toStdString().find("repeats"), std::string::npos);
+}
+
 // quillognt --report --axis utc reports on the chart window's UTC axis; the logger's axis
 // is the default, and UTC needs a basis.
 TEST(ReportCommand, ChoosesItsTimeAxis) {
@@ -1612,6 +1687,106 @@ TEST(ReportPages, NoTextRunsOffThePageOrOverAnother) {
                 }
             }
         }
+    }
+}
+
+// quillognt --report warns of clock checks as the converter does: checks that make the UTC
+// times run back, and a check far from the series; an archive series' own checks too.
+TEST(ReportCommand, WarnsOfClockChecksAsTheConverterDoes) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "run without a display on Linux";
+    }
+    fx::TempDir dir;
+    fx::writeFile(dir / "a.log", fx::logFile({}, fx::recordsEvery("2025-11-01 00:00", 15, 4)));
+    const std::string runBack =
+        "quillognt: warning: the clock checks make the UTC times run back at record 2 "
+        "(1.11.2025 0:15), between the series' first record and the check "
+        "\"2025-11-01 00:15=3600\"\n";
+    const std::string far =
+        "quillognt: warning: the clock check \"2019-06-01 12:00=1\" lies more than the series' "
+        "length before its first record (1.11.2025 0:00)\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::string warnings;
+    };
+    const Case cases[] = {
+        {{"--time-basis", "UTC", "--clock-off", "2025-11-01 00:15=3600"}, runBack},
+        {{"--time-basis", "UTC", "--clock-off", "2025-11-01 00:15=3600", "--axis", "utc"}, runBack},
+        {{"--time-basis", "UTC", "--clock-off", "2019-06-01 12:00=1"}, far},
+        {{"--time-basis", "UTC", "--clock-off", "2025-11-01 00:45=3"}, ""},
+        {{"--time-basis", "UTC"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::vector<std::string> args = {"--report", "r.pdf"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("a.log");
+        const CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir, args, kNoDisplay);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, c.warnings);
+        EXPECT_TRUE(std::filesystem::exists(dir / "r.pdf"));
+        std::filesystem::remove(dir / "r.pdf");
+    }
+    // The checks an archive series keeps.
+    const auto archive = [&dir](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--db", "st.sqlite"});
+        return runProgram(QUILLOGNT_ARCHIVE_BIN, dir, args);
+    };
+    ASSERT_EQ(archive({"import", "a.log"}).status, 0);
+    ASSERT_EQ(archive({"basis", "12345-67", "UTC"}).status, 0);
+    ASSERT_EQ(archive({"clock", "12345-67", "2025-11-01 00:15=3600"}).status, 0);
+    const CliRun r = runProgram(
+        QUILLOGNT_WINDOW_BIN, dir,
+        {"--report", "s.pdf", "--archive", "st.sqlite", "--station", "12345-67"}, kNoDisplay);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, runBack);
+}
+
+// quillognt --report on the logger's axis in a zone draws the repeated hour once, as a run
+// forward in time: its time axis gives the two hours from 2:00 to 3:00 twice the room of the
+// hour before, where the logger's own times draw the second pass over the first.
+TEST(ReportCommand, TheRepeatedHourRunsOnInTheReportsChart) {
+    FX_SKIP_WITHOUT_ZONES();
+    if (!kPosixShell) {
+        GTEST_SKIP() << "run without a display on Linux";
+    }
+    fx::TempDir dir;
+    std::vector<fx::Rec> recs = fx::recordsEvery("2025-10-26 00:00", 15, 12);
+    const auto again = fx::recordsEvery("2025-10-26 02:00", 15, 8);
+    recs.insert(recs.end(), again.begin(), again.end());
+    fx::writeFile(dir / "a.log", fx::logFile({}, recs));
+    struct Case {
+        std::vector<std::string> options;
+        double hoursFromTwoToThree;  // in hours of the axis from 1:00 to 2:00
+    };
+    for (const Case& c : {Case{{}, 1.0}, Case{{"--time-basis", "Europe/Berlin"}, 2.0},
+                          Case{{"--time-basis", "Europe/Berlin", "--axis", "logger"}, 2.0}}) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::vector<std::string> args = {"--report", "r.pdf", "--language", "en"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("a.log");
+        const CliRun r = runProgram(QUILLOGNT_WINDOW_BIN, dir, args, kNoDisplay);
+        ASSERT_EQ(r.status, 0) << r.err;
+        double width = 0;
+        double height = 0;
+        // The labels of the whole period's time axis: the lowest row of page 1's hours.
+        std::map<std::string, double> at;
+        double row = 0;
+        for (const PlacedWord& w : placedWords(dir, "r.pdf", width, height)) {
+            if (w.page == 1 && (w.text == "1:00" || w.text == "2:00" || w.text == "3:00")) {
+                if (w.y0 > row + 1) {
+                    at.clear();
+                    row = w.y0;
+                }
+                if (std::abs(w.y0 - row) <= 1) {
+                    at[w.text] = (w.x0 + w.x1) / 2;
+                }
+            }
+        }
+        ASSERT_EQ(at.size(), 3u);
+        const double hour = at["2:00"] - at["1:00"];
+        ASSERT_GT(hour, 10);
+        EXPECT_NEAR((at["3:00"] - at["2:00"]) / hour, c.hoursFromTwoToThree, 0.05);
     }
 }
 
