@@ -2017,6 +2017,12 @@ TEST(CliArchive, DamageIsSaidAndNothingIsWritten) {
                 EXPECT_EQ(r.status, 1) << args[0] << ": " << r.out << r.err;
                 EXPECT_NE(r.err.find(damaged), std::string::npos) << args[0] << ": " << r.err;
                 EXPECT_NE(r.err.find(d.says), std::string::npos) << args[0] << ": " << r.err;
+                // Said once, the archive first: not the statement quoted as a file's name.
+                EXPECT_EQ(r.err.find(damaged, r.err.find(damaged) + 1), std::string::npos) << r.err;
+                EXPECT_EQ(r.err.find("\"is damaged"), std::string::npos) << r.err;
+                if (args[0] != "import") {
+                    EXPECT_TRUE(r.err.starts_with("quillognt-archive: the archive \"")) << r.err;
+                }
                 EXPECT_EQ(r.err.find("--help"), std::string::npos) << r.err;
                 EXPECT_EQ(r.err.find('\0'), std::string::npos);
                 if (args[0] != "check") {
