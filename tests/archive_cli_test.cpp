@@ -2194,3 +2194,43 @@ TEST(CliArchive, AnArchiveAfterARemovalVerifiesSound) {
         EXPECT_EQ(fx::readFile(dir / "left.csv"), fx::readFile(dir / "join.csv"));
     }
 }
+
+// A zone's name the archive keeps that this system does not know is no mistake of the
+// command line's: the command fails naming the series and its basis, with nothing written,
+// and the series can still be listed and given another basis.
+TEST(CliArchive, AStoredZoneThisSystemDoesNotKnowIsNoUsageError) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "a.log", "b.log"}).status, 0);
+        ASSERT_EQ(archive({"basis", "12345-67", "Europe/Berlin"}).status, 0);
+        ASSERT_EQ(onArchive(engine, *location, "UPDATE series_time SET basis = 'Mars/Olympus'"),
+                  "");
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"export", "12345-67", "-o", "out.csv"},
+                 {"check", "12345-67"},
+             }) {
+            const CliRun r = archive(args);
+            EXPECT_EQ(r.status, 1) << args[0] << ": " << r.err;
+            EXPECT_EQ(unixLines(r.err),
+                      "quillognt-archive: the series of 12345-67 is kept in the time basis "
+                      "\"Mars/Olympus\", which this system cannot read (unknown time zone "
+                      "\"Mars/Olympus\"): read it where the zone is known, or give it another "
+                      "with \"basis 12345-67 ZONE\"\n");
+            EXPECT_EQ(r.out, "") << args[0];
+        }
+        EXPECT_FALSE(fs::exists(dir / "out.csv"));
+        EXPECT_NE(archive({"stations"}).out.find("basis: Mars/Olympus"), std::string::npos);
+        ASSERT_EQ(archive({"basis", "12345-67", "UTC"}).status, 0);
+        EXPECT_EQ(archive({"export", "12345-67", "-o", "out.csv"}).status, 0);
+        fs::remove(dir / "out.csv");
+    }
+}
