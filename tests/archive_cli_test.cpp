@@ -49,6 +49,21 @@ std::string ask(const fs::path& db, const std::string& sql) {
     return value;
 }
 
+// Runs `sql` on an archive of either engine; the error, or empty.
+std::string onArchive(fx::Engine engine, const std::string& location, const std::string& sql) {
+    if (engine == fx::Engine::Server) {
+        return fx::onServer(location, sql);
+    }
+    sqlite3* h = nullptr;
+    std::string error;
+    if (sqlite3_open(location.c_str(), &h) != SQLITE_OK ||
+        sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(h);
+    }
+    sqlite3_close(h);
+    return error;
+}
+
 }  // namespace
 
 TEST(CliArchive, ImportsListsChecksAndExportsAsTheJoin) {
@@ -1317,6 +1332,14 @@ TEST(CliArchive, WhatIsNoLoggerFileStaysOutAndSerialsStayOnOneLine) {
         const CliRun missing = archive({"check", "1\n2"});
         EXPECT_NE(missing.err.find("holds no station \"1\\x0a2\""), std::string::npos)
             << missing.err;
+        // Damage is said of the station as every listing shows it.
+        ASSERT_EQ(onArchive(engine, *location,
+                            "UPDATE series SET records = records + 1 WHERE station <> '12345-67'"),
+                  "");
+        const CliRun damaged = archive({"check", "12\\x0a45-67"});
+        EXPECT_EQ(damaged.status, 1);
+        EXPECT_NE(damaged.err.find("is damaged: station 12\\x0a45-67: "), std::string::npos)
+            << damaged.err;
     }
 }
 
@@ -1878,21 +1901,6 @@ TEST(CliArchive, TheGuidesPandasExampleReadsOneStationsPeriod) {
 #endif
 
 namespace {
-
-// Runs `sql` on an archive of either engine; the error, or empty.
-std::string onArchive(fx::Engine engine, const std::string& location, const std::string& sql) {
-    if (engine == fx::Engine::Server) {
-        return fx::onServer(location, sql);
-    }
-    sqlite3* h = nullptr;
-    std::string error;
-    if (sqlite3_open(location.c_str(), &h) != SQLITE_OK ||
-        sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        error = sqlite3_errmsg(h);
-    }
-    sqlite3_close(h);
-    return error;
-}
 
 // Damage done to an archive of a.log, b.log and c.log (writeStation): the SQL of each
 // engine, what the message says, and whether `stations`, which reads no records, finds it.
