@@ -1117,7 +1117,10 @@ TEST(CliArchive, ASeriesKeepsItsTimeBasisAndClockChecks) {
         EXPECT_EQ(unixLines(r.out), "basis of 12345-67: Europe/Berlin\n");
         r = archive({"clock", "12345-67", "2025-03-30 02:30=5"});
         EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find("names a time that Europe/Berlin skips"), std::string::npos) << r.err;
+        EXPECT_TRUE(unixLines(r.err).starts_with(
+            "quillognt-archive: the clock check \"2025-03-30 02:30=5\" names a time that "
+            "Europe/Berlin skips\n"))
+            << r.err;
         r = archive({"clock", "12345-67", check});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(unixLines(r.out), "clock of 12345-67: " + check + "\n");
@@ -1252,7 +1255,7 @@ TEST(CliArchive, ClockChecksAreCheckedAgainstTheSeries) {
              }) {
             r = archive({"clock", "12345-67", check});
             EXPECT_EQ(r.status, 2) << check;
-            EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+            EXPECT_TRUE(unixLines(r.err).starts_with("quillognt-archive: " + message)) << r.err;
         }
         EXPECT_EQ(unixLines(archive({"stations"}).out), stations);
         EXPECT_NE(stations.find("basis: UTC\nclock: 2025-11-01 00:45=3\n"), std::string::npos)
