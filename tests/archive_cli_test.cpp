@@ -1328,7 +1328,7 @@ TEST(CliArchive, WhatIsNoLoggerFileStaysOutAndSerialsStayOnOneLine) {
             << stations.out;
         EXPECT_EQ(stations.out.find("Hello"), std::string::npos) << stations.out;
         EXPECT_EQ(stations.out.find("QuilLogNT"), std::string::npos) << stations.out;
-        for (const std::string command : {"downloads", "check"}) {
+        for (const std::string command : {"downloads", "check", "verify"}) {
             const CliRun shown = archive({command, "12\\x0a45-67"});
             EXPECT_EQ(shown.status, 0) << command << ": " << shown.err;
         }
