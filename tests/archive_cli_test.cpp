@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
+#include "archive/digest.h"
 #include "archive/schema.h"
 #include "clirun.h"
 #include "support/archives.h"
@@ -2203,6 +2205,49 @@ TEST(CliArchive, AnArchiveAfterARemovalVerifiesSound) {
         ASSERT_EQ(archive({"export", "12345-67", "-o", "left.csv"}).status, 0);
         ASSERT_EQ(run(dir, {"--join", "-o", "join.csv", "c.log", "b.log"}).status, 0);
         EXPECT_EQ(fx::readFile(dir / "left.csv"), fx::readFile(dir / "join.csv"));
+    }
+}
+
+// A whole series' pass counts what its downloads gave against what the series says it
+// holds: a series whose counts were changed together with their digest is damage too.
+TEST(CliArchive, AWholePassHoldsTheSeriesToItsCounts) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "a.log", "b.log", "c.log"}).status, 0);
+        archive::SeriesInfo s = archive::openArchiveToRead(*location)->series().front();
+        const std::int64_t taken = s.records;
+        const std::int64_t conflicts = s.conflicts;
+        s.records += 1;
+        ASSERT_EQ(onArchive(engine, *location,
+                            "UPDATE series SET records = records + 1, digest = '" +
+                                archive::seriesDigest(s) + "'"),
+                  "");
+        const std::string says = "is damaged: station 12345-67: its series counts " +
+                                 std::to_string(taken + 1) + " records and " +
+                                 std::to_string(conflicts) + " conflicts, but its downloads hold " +
+                                 std::to_string(taken) + " and " + std::to_string(conflicts) + "\n";
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"export", "12345-67", "-o", "out.csv"},
+                 {"export", "12345-67", "-o", "-"},
+                 {"check", "12345-67"},
+             }) {
+            const CliRun r = archive(args);
+            EXPECT_EQ(r.status, 1) << args[0] << ": " << r.err;
+            EXPECT_TRUE(unixLines(r.err).ends_with(says)) << r.err;
+            if (args[0] == "export") {
+                EXPECT_EQ(r.out, "");
+            }
+        }
+        EXPECT_FALSE(fs::exists(dir / "out.csv"));
     }
 }
 
