@@ -153,14 +153,30 @@ std::string importFailureCause(const std::exception& e) {
         {"permission denied", "this user may not write to the archive"},
         {"attempt to write a readonly database", "this user may not write to the archive"},
         {"Cannot write to the archive", "this user may not write to the archive"},
+        {"Connection refused", "the archive server cannot be reached"},
+        {"could not translate host name", "the archive server cannot be reached"},
+        {"no pg_hba.conf entry", "the archive server does not let this user in"},
+        {"password authentication failed", "the archive server does not let this user in"},
     };
-    const std::string_view what = e.what();
+    // libpq says a line for each address it tried: the file's line stays one.
+    std::string what;
+    for (std::string_view rest = e.what(); !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        while (!line.empty() && (line.front() == '\t' || line.front() == ' ')) {
+            line.remove_prefix(1);
+        }
+        if (!line.empty()) {
+            what.append(what.empty() ? "" : "; ").append(line);
+        }
+    }
     for (const Kind& k : kKinds) {
-        if (what.find(k.says) != std::string_view::npos) {
+        if (what.find(k.says) != std::string::npos) {
             return std::string(k.phrase).append(" (").append(what).append(")");
         }
     }
-    return std::string(what);
+    return what;
 }
 
 std::string notImported(const std::string& name, const std::exception& e) {

@@ -184,19 +184,8 @@ platform::IoError damaged(const std::string& location, const std::string& what) 
 }
 
 std::string shownText(const std::string& stored) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : stored) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7f) {
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    // As every listing shows a serial number, so a station is named alike everywhere.
+    return shownStation(stored);
 }
 
 std::string downloadPlace(const std::string& station, const StoredDownload& d) {

@@ -470,7 +470,8 @@ VerifyFigures Archive::verify(const std::string& station,
     const auto records = store_->records(Store::Reading::OwnPass);
     bool any = false;
     for (const SeriesInfo& s : store_->series()) {
-        if (!station.empty() && s.station != station) {
+        // Named as it is shown, or by its bytes, as every command finds a station.
+        if (!station.empty() && s.station != station && shownStation(s.station) != station) {
             continue;
         }
         any = true;

@@ -17,8 +17,8 @@ struct StoredTime {
 };
 
 // The series' basis and checks as the options would give them: no basis for a series
-// read in the logger's own times. Throws logger::TimeBasisError for a zone this system
-// does not know.
+// read in the logger's own times. Throws std::runtime_error for a zone this system does
+// not know.
 StoredTime storedTime(const SeriesInfo& series);
 
 }  // namespace archive

@@ -41,8 +41,9 @@ std::string inArchiveWords(const std::string& mistake, const archive::SeriesInfo
                        "\"basis " +
                            station + " BASIS\"";
     }
+    // The clock's own words name the check already.
     if (const std::string prefix = "--clock-off: "; mistake.starts_with(prefix)) {
-        return "clock check: " + mistake.substr(prefix.size());
+        return mistake.substr(prefix.size());
     }
     return mistake;
 }

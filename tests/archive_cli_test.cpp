@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
+#include "archive/digest.h"
 #include "archive/schema.h"
 #include "clirun.h"
 #include "support/archives.h"
@@ -47,6 +49,21 @@ std::string ask(const fs::path& db, const std::string& sql) {
     }
     sqlite3_close(h);
     return value;
+}
+
+// Runs `sql` on an archive of either engine; the error, or empty.
+std::string onArchive(fx::Engine engine, const std::string& location, const std::string& sql) {
+    if (engine == fx::Engine::Server) {
+        return fx::onServer(location, sql);
+    }
+    sqlite3* h = nullptr;
+    std::string error;
+    if (sqlite3_open(location.c_str(), &h) != SQLITE_OK ||
+        sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(h);
+    }
+    sqlite3_close(h);
+    return error;
 }
 
 }  // namespace
@@ -1102,7 +1119,10 @@ TEST(CliArchive, ASeriesKeepsItsTimeBasisAndClockChecks) {
         EXPECT_EQ(unixLines(r.out), "basis of 12345-67: Europe/Berlin\n");
         r = archive({"clock", "12345-67", "2025-03-30 02:30=5"});
         EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find("names a time that Europe/Berlin skips"), std::string::npos) << r.err;
+        EXPECT_TRUE(unixLines(r.err).starts_with(
+            "quillognt-archive: the clock check \"2025-03-30 02:30=5\" names a time that "
+            "Europe/Berlin skips\n"))
+            << r.err;
         r = archive({"clock", "12345-67", check});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(unixLines(r.out), "clock of 12345-67: " + check + "\n");
@@ -1237,7 +1257,7 @@ TEST(CliArchive, ClockChecksAreCheckedAgainstTheSeries) {
              }) {
             r = archive({"clock", "12345-67", check});
             EXPECT_EQ(r.status, 2) << check;
-            EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+            EXPECT_TRUE(unixLines(r.err).starts_with("quillognt-archive: " + message)) << r.err;
         }
         EXPECT_EQ(unixLines(archive({"stations"}).out), stations);
         EXPECT_NE(stations.find("basis: UTC\nclock: 2025-11-01 00:45=3\n"), std::string::npos)
@@ -1319,13 +1339,21 @@ TEST(CliArchive, WhatIsNoLoggerFileStaysOutAndSerialsStayOnOneLine) {
             << stations.out;
         EXPECT_EQ(stations.out.find("Hello"), std::string::npos) << stations.out;
         EXPECT_EQ(stations.out.find("QuilLogNT"), std::string::npos) << stations.out;
-        for (const std::string command : {"downloads", "check"}) {
+        for (const std::string command : {"downloads", "check", "verify"}) {
             const CliRun shown = archive({command, "12\\x0a45-67"});
             EXPECT_EQ(shown.status, 0) << command << ": " << shown.err;
         }
         const CliRun missing = archive({"check", "1\n2"});
         EXPECT_NE(missing.err.find("holds no station \"1\\x0a2\""), std::string::npos)
             << missing.err;
+        // Damage is said of the station as every listing shows it.
+        ASSERT_EQ(onArchive(engine, *location,
+                            "UPDATE series SET records = records + 1 WHERE station <> '12345-67'"),
+                  "");
+        const CliRun damaged = archive({"check", "12\\x0a45-67"});
+        EXPECT_EQ(damaged.status, 1);
+        EXPECT_NE(damaged.err.find("is damaged: station 12\\x0a45-67: "), std::string::npos)
+            << damaged.err;
     }
 }
 
@@ -1888,21 +1916,6 @@ TEST(CliArchive, TheGuidesPandasExampleReadsOneStationsPeriod) {
 
 namespace {
 
-// Runs `sql` on an archive of either engine; the error, or empty.
-std::string onArchive(fx::Engine engine, const std::string& location, const std::string& sql) {
-    if (engine == fx::Engine::Server) {
-        return fx::onServer(location, sql);
-    }
-    sqlite3* h = nullptr;
-    std::string error;
-    if (sqlite3_open(location.c_str(), &h) != SQLITE_OK ||
-        sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        error = sqlite3_errmsg(h);
-    }
-    sqlite3_close(h);
-    return error;
-}
-
 // Damage done to an archive of a.log, b.log and c.log (writeStation): the SQL of each
 // engine, what the message says, and whether `stations`, which reads no records, finds it.
 struct Damage {
@@ -2026,6 +2039,12 @@ TEST(CliArchive, DamageIsSaidAndNothingIsWritten) {
                 EXPECT_EQ(r.status, 1) << args[0] << ": " << r.out << r.err;
                 EXPECT_NE(r.err.find(damaged), std::string::npos) << args[0] << ": " << r.err;
                 EXPECT_NE(r.err.find(d.says), std::string::npos) << args[0] << ": " << r.err;
+                // Said once, the archive first: not the statement quoted as a file's name.
+                EXPECT_EQ(r.err.find(damaged, r.err.find(damaged) + 1), std::string::npos) << r.err;
+                EXPECT_EQ(r.err.find("\"is damaged"), std::string::npos) << r.err;
+                if (args[0] != "import") {
+                    EXPECT_TRUE(r.err.starts_with("quillognt-archive: the archive \"")) << r.err;
+                }
                 EXPECT_EQ(r.err.find("--help"), std::string::npos) << r.err;
                 EXPECT_EQ(r.err.find('\0'), std::string::npos);
                 if (args[0] != "check") {
@@ -2195,5 +2214,88 @@ TEST(CliArchive, AnArchiveAfterARemovalVerifiesSound) {
         ASSERT_EQ(archive({"export", "12345-67", "-o", "left.csv"}).status, 0);
         ASSERT_EQ(run(dir, {"--join", "-o", "join.csv", "c.log", "b.log"}).status, 0);
         EXPECT_EQ(fx::readFile(dir / "left.csv"), fx::readFile(dir / "join.csv"));
+    }
+}
+
+// A whole series' pass counts what its downloads gave against what the series says it
+// holds: a series whose counts were changed together with their digest is damage too.
+TEST(CliArchive, AWholePassHoldsTheSeriesToItsCounts) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "a.log", "b.log", "c.log"}).status, 0);
+        archive::SeriesInfo s = archive::openArchiveToRead(*location)->series().front();
+        const std::int64_t taken = s.records;
+        const std::int64_t conflicts = s.conflicts;
+        s.records += 1;
+        ASSERT_EQ(onArchive(engine, *location,
+                            "UPDATE series SET records = records + 1, digest = '" +
+                                archive::seriesDigest(s) + "'"),
+                  "");
+        const std::string says = "is damaged: station 12345-67: its series counts " +
+                                 std::to_string(taken + 1) + " records and " +
+                                 std::to_string(conflicts) + " conflicts, but its downloads hold " +
+                                 std::to_string(taken) + " and " + std::to_string(conflicts) + "\n";
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"export", "12345-67", "-o", "out.csv"},
+                 {"export", "12345-67", "-o", "-"},
+                 {"check", "12345-67"},
+             }) {
+            const CliRun r = archive(args);
+            EXPECT_EQ(r.status, 1) << args[0] << ": " << r.err;
+            EXPECT_TRUE(unixLines(r.err).ends_with(says)) << r.err;
+            if (args[0] == "export") {
+                EXPECT_EQ(r.out, "");
+            }
+        }
+        EXPECT_FALSE(fs::exists(dir / "out.csv"));
+    }
+}
+
+// A zone's name the archive keeps that this system does not know is no mistake of the
+// command line's: the command fails naming the series and its basis, with nothing written,
+// and the series can still be listed and given another basis.
+TEST(CliArchive, AStoredZoneThisSystemDoesNotKnowIsNoUsageError) {
+    const fx::TempDir dir;
+    writeStation(dir);
+    for (const fx::Engine engine : fx::kEngines) {
+        const auto location = fx::freshArchive(dir, engine);
+        if (!location) {
+            continue;
+        }
+        SCOPED_TRACE(fx::engineName(engine));
+        const auto archive = [&](std::vector<std::string> args) {
+            return archiveAt(dir, *location, std::move(args));
+        };
+        ASSERT_EQ(archive({"import", "a.log", "b.log"}).status, 0);
+        ASSERT_EQ(archive({"basis", "12345-67", "Europe/Berlin"}).status, 0);
+        ASSERT_EQ(onArchive(engine, *location, "UPDATE series_time SET basis = 'Mars/Olympus'"),
+                  "");
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"export", "12345-67", "-o", "out.csv"},
+                 {"check", "12345-67"},
+             }) {
+            const CliRun r = archive(args);
+            EXPECT_EQ(r.status, 1) << args[0] << ": " << r.err;
+            EXPECT_EQ(unixLines(r.err),
+                      "quillognt-archive: the series of 12345-67 is kept in the time basis "
+                      "\"Mars/Olympus\", which this system cannot read (unknown time zone "
+                      "\"Mars/Olympus\"): read it where the zone is known, or give it another "
+                      "with \"basis 12345-67 ZONE\"\n");
+            EXPECT_EQ(r.out, "") << args[0];
+        }
+        EXPECT_FALSE(fs::exists(dir / "out.csv"));
+        EXPECT_NE(archive({"stations"}).out.find("basis: Mars/Olympus"), std::string::npos);
+        ASSERT_EQ(archive({"basis", "12345-67", "UTC"}).status, 0);
+        EXPECT_EQ(archive({"export", "12345-67", "-o", "out.csv"}).status, 0);
+        fs::remove(dir / "out.csv");
     }
 }

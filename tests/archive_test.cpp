@@ -662,6 +662,34 @@ TEST(ArchiveFailure, EveryFailureNamesTheFileAndItsReason) {
          "\"postgresql://db/x\": could not extend file \"base/1/2\": No space left on device)"},
         {IoError::about("a.sqlite", "is a database, but no archive of this program"),
          "\"A.log\" not imported: \"a.sqlite\" is a database, but no archive of this program"},
+        // libpq's words run over lines, one for each address it tried: the file's line
+        // stays one.
+        {IoError::at("Cannot open the archive", "postgresql://db/x",
+                     "connection to server at \"db\" (10.0.0.1), port 5432 failed: Connection "
+                     "refused\n\tIs the server running on that host and accepting TCP/IP "
+                     "connections?\n"),
+         "\"A.log\" not imported: the archive server cannot be reached (Cannot open the archive "
+         "\"postgresql://db/x\": connection to server at \"db\" (10.0.0.1), port 5432 failed: "
+         "Connection refused; Is the server running on that host and accepting TCP/IP "
+         "connections?)"},
+        {IoError::at(
+             "Cannot open the archive", "postgresql://db/x",
+             "could not translate host name \"db\" to address: Name or service not known\n"),
+         "\"A.log\" not imported: the archive server cannot be reached (Cannot open the archive "
+         "\"postgresql://db/x\": could not translate host name \"db\" to address: Name or "
+         "service not known)"},
+        {IoError::at("Cannot open the archive", "postgresql://tech@db/x",
+                     "connection to server at \"db\" (10.0.0.1), port 5432 failed: FATAL:  no "
+                     "pg_hba.conf entry for host \"10.0.0.2\", user \"tech\", database \"x\", SSL "
+                     "encryption\nconnection to server at \"db\" (10.0.0.1), port 5432 failed: "
+                     "FATAL:  no pg_hba.conf entry for host \"10.0.0.2\", user \"tech\", database "
+                     "\"x\", no encryption\n"),
+         "\"A.log\" not imported: the archive server does not let this user in (Cannot open the "
+         "archive \"postgresql://tech@db/x\": connection to server at \"db\" (10.0.0.1), port "
+         "5432 failed: FATAL:  no pg_hba.conf entry for host \"10.0.0.2\", user \"tech\", "
+         "database \"x\", SSL encryption; connection to server at \"db\" (10.0.0.1), port 5432 "
+         "failed: FATAL:  no pg_hba.conf entry for host \"10.0.0.2\", user \"tech\", database "
+         "\"x\", no encryption)"},
     };
     for (const auto& [error, line] : cases) {
         EXPECT_EQ(archive::notImported("A.log", error), line);

@@ -289,6 +289,60 @@ TEST_F(ArchiveWindowTest, AnArchiveThatFailsNamesEveryFileAndKeepsItsList) {
     EXPECT_EQ(cell(0, 2), "12");
 }
 
+// A server that stops while the window has it open (a server of this test's own, so that
+// the others' stays up) fails every file with a line of its own, leaves the series list as it
+// was and the gauge short of done.
+TEST_F(ArchiveWindowTest, ALostServerNamesEveryFileAndKeepsTheList) {
+    if (!kPosixShell) {
+        GTEST_SKIP() << "the test's server is started from a POSIX shell";
+    }
+    if (!fx::freshArchive(dir, fx::Engine::Server)) {
+        GTEST_SKIP() << "no test server (tools/with-postgres)";
+    }
+    writeDownloads(dir);
+    const std::string serve =
+        quote(std::string(QUILLOGNT_SOURCE_DIR) + "/tools/with-postgres") +
+        " sh -c 'echo \"$QUILLOGNT_TEST_PG_CTL\" >ctl; echo \"$QUILLOGNT_TEST_PG\" >uri.new; "
+        "mv uri.new uri; while [ -e ctl ] && [ ! -e stop ]; do sleep 0.1; done' >server.log 2>&1 &";
+    ASSERT_EQ(runProgram("sh", dir, {"-c", serve}).status, 0);
+    struct Stop {
+        const fx::TempDir& dir;
+        ~Stop() { fx::writeFile(dir / "stop", ""); }
+    } stopLater{dir};
+    for (int i = 0; i < 600 && !fs::exists(dir / "uri"); ++i) {
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(fs::exists(dir / "uri")) << fx::readFile(dir / "server.log");
+    std::string uri = fx::readFile(dir / "uri");
+    uri.erase(uri.find_last_not_of('\n') + 1);
+
+    auto* location = child<QLineEdit>(*archive, "ArchiveLocation");
+    location->setText(QString::fromStdString(uri));
+    QTest::keyClick(location, Qt::Key_Return);
+    services.pickOpen(q(dir / "a.log"));
+    archive->importClicked();
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    ASSERT_EQ(table()->rowCount(), 1);
+    const QString count = cell(0, 2);
+    auto* gauge = child<Gauge>(*archive, "ArchiveGauge");
+    EXPECT_EQ(gauge->foreColor(), Gauge::kDoneColor);
+
+    ASSERT_EQ(runProgram("sh", dir, {"-c", "sh -c \"$(cat ctl) stop -m immediate\""}).status, 0);
+    services.pickOpenSeveral({q(dir / "b.log"), q(dir / "a.log")});
+    archive->importClicked();
+    ASSERT_EQ(services.errors.size(), 1) << errors();
+    const QStringList lines = services.errors[0].split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << errors();
+    EXPECT_TRUE(
+        lines[0].startsWith("\"b.log\" not imported: the archive server cannot be "
+                            "reached (Cannot open the archive"))
+        << errors();
+    EXPECT_TRUE(lines[1].startsWith("\"a.log\" not imported: ")) << errors();
+    EXPECT_NE(gauge->foreColor(), Gauge::kDoneColor);
+    ASSERT_EQ(table()->rowCount(), 1);
+    EXPECT_EQ(cell(0, 2), count);
+}
+
 // A connection that failed (a wrong password) is not tried again: the address typed again,
 // with the password file mended, is read.
 TEST_F(ArchiveWindowTest, AFailedConnectionIsNeverReused) {
