@@ -610,6 +610,34 @@ TEST_F(ArchiveWindowTest, ImportsAndFailuresAreSaidInTheWindowsLanguage) {
         << errors();
 }
 
+// The lines of one conflict or one duplicate, and an archive that cannot be made, are said
+// in the window's language too, the archive's words behind the reason as well.
+TEST_F(ArchiveWindowTest, OneConflictAndAnArchiveNotMadeAreSaidInTheWindowsLanguage) {
+    writeDownloads(dir);
+    w.germanFlagClicked();
+    services.pickOpenSeveral({q(dir / "a.log"), q(dir / "b.log")});
+    archive->importClicked();
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    EXPECT_TRUE(log().contains(
+        "\"b.log\" in 12345-67 importiert: 12 gelesen, 9 neu, 3 doppelt, 1 Konflikt"))
+        << log().toStdString();
+
+    const auto folder = dir / "kein Ordner";
+    auto* location = child<QLineEdit>(*archive, "ArchiveLocation");
+    location->setText(q(folder / "station.sqlite"));
+    QTest::keyClick(location, Qt::Key_Return);
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    services.pickOpen(q(dir / "a.log"));
+    archive->importClicked();
+    ASSERT_EQ(services.errors.size(), 1) << errors();
+    EXPECT_EQ(services.errors[0].toStdString(),
+              "\"a.log\" nicht importiert: Das Archiv \"" +
+                  platform::pathText(folder / "station.sqlite") +
+                  "\" kann nicht angelegt werden: es gibt keinen Ordner \"" +
+                  platform::pathText(folder) + "\"");
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
 // The basis and clock checks are the current series': the main window keeps them and notes
 // them, Save converts in them, and a file opened after starts again in local.
 TEST_F(ArchiveWindowTest, TheTimeBasisGoesWithTheSeries) {
