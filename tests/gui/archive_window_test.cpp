@@ -289,6 +289,43 @@ TEST_F(ArchiveWindowTest, AnArchiveThatFailsNamesEveryFileAndKeepsItsList) {
     EXPECT_EQ(cell(0, 2), "12");
 }
 
+// A server that goes away after an import (here: its role may no longer log in, as a lost
+// server refuses every new connection) fails the next import of every file, named each;
+// the gauge does not turn green and the list keeps the series it showed.
+TEST_F(ArchiveWindowTest, AServerThatGoesAwayKeepsTheListAndTheGaugeRed) {
+    const auto server = fx::freshArchive(dir, fx::Engine::Server);
+    if (!server) {
+        GTEST_SKIP() << "no test server (tools/with-postgres)";
+    }
+    writeDownloads(dir);
+    const std::string role = "gone_" + server->substr(server->rfind("%3D") + 3);
+    ASSERT_EQ(fx::onServer(*server, "CREATE ROLE " + role + " LOGIN SUPERUSER"), "");
+    const std::string prefix = "postgresql://quillognt@";
+    const std::string location = "postgresql://" + role + "@" + server->substr(prefix.size());
+    auto* edit = child<QLineEdit>(*archive, "ArchiveLocation");
+    edit->setText(QString::fromStdString(location));
+    QTest::keyClick(edit, Qt::Key_Return);
+    services.pickOpen(q(dir / "a.log"));
+    archive->importClicked();
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    ASSERT_EQ(table()->rowCount(), 1);
+    auto* gauge = child<Gauge>(*archive, "ArchiveGauge");
+    EXPECT_EQ(gauge->foreColor(), Gauge::kDoneColor);
+
+    ASSERT_EQ(fx::onServer(*server, "ALTER ROLE " + role + " NOLOGIN"), "");
+    services.pickOpenSeveral({q(dir / "b.log"), q(dir / "a.log")});
+    archive->importClicked();
+    ASSERT_FALSE(services.errors.isEmpty());
+    const QStringList lines = services.errors[0].split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << errors();
+    EXPECT_TRUE(lines[0].startsWith("\"b.log\" not imported: Cannot open the archive")) << errors();
+    EXPECT_TRUE(lines[1].startsWith("\"a.log\" not imported: Cannot open the archive")) << errors();
+    EXPECT_NE(gauge->foreColor(), Gauge::kDoneColor);
+    ASSERT_EQ(table()->rowCount(), 1);
+    EXPECT_EQ(cell(0, 2), "12");
+    EXPECT_EQ(fx::onServer(*server, "ALTER ROLE " + role + " LOGIN"), "");
+}
+
 // A connection that failed (a wrong password) is not tried again: the address typed again,
 // with the password file mended, is read.
 TEST_F(ArchiveWindowTest, AFailedConnectionIsNeverReused) {
