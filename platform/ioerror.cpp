@@ -59,7 +59,7 @@ IoError IoError::aboutPlace(const std::string& place, std::string statement) {
 IoError IoError::aboutPlace(const std::string& what, const std::string& place,
                             std::string statement) {
     std::string message = what + " " + statementText(place, statement);
-    return IoError({}, std::move(statement), std::move(message));
+    return IoError({}, {}, place, std::move(statement), std::move(message));
 }
 
 IoError IoError::at(std::string action, const std::string& place, std::string cause) {

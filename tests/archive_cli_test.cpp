@@ -2016,6 +2016,12 @@ TEST(CliArchive, DamageIsSaidAndNothingIsWritten) {
                 const CliRun r = archive(args);
                 EXPECT_EQ(r.status, 1) << args[0] << ": " << r.out << r.err;
                 EXPECT_NE(r.err.find(damaged), std::string::npos) << args[0] << ": " << r.err;
+                // Said once, from the archive on: "the archive \"…\" is damaged: …".
+                EXPECT_TRUE(r.err.starts_with(args[0] == "import"
+                                                  ? "quillognt-archive: \"d.log\" not imported: "
+                                                    "the archive \""
+                                                  : "quillognt-archive: the archive \""))
+                    << args[0] << ": " << r.err;
                 EXPECT_NE(r.err.find(d.says), std::string::npos) << args[0] << ": " << r.err;
                 EXPECT_EQ(r.err.find("--help"), std::string::npos) << r.err;
                 EXPECT_EQ(r.err.find('\0'), std::string::npos);
