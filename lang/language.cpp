@@ -396,6 +396,47 @@ constexpr Message kMessages[] = {
       "dans un sens ou dans l'autre)",
       "la comprobación de reloj \"%1\" se desvía más de una semana (como máximo 604800 "
       "segundos en cualquier sentido)"}},
+    // A damaged archive: where (%1 of "the archive", then a station or a download) and
+    // what no longer matches.
+    {"archiveDamaged",
+     {"the archive \"%1\" is damaged: %2", "das Archiv \"%1\" ist beschädigt: %2",
+      "les archives \"%1\" sont endommagées : %2", "el archivo \"%1\" está dañado: %2"}},
+    {"damagedDownload",
+     {"station %1, download %2 (\"%3\"): %4", "Station %1, Download %2 (\"%3\"): %4",
+      "station %1, téléchargement %2 (\"%3\") : %4", "estación %1, descarga %2 (\"%3\"): %4"}},
+    {"damagedStation", {"station %1: %2", "Station %1: %2", "station %1 : %2", "estación %1: %2"}},
+    {"noDigest",
+     {"it has no digest", "er hat keine Prüfsumme", "il n'a pas d'empreinte", "no tiene huella"}},
+    {"rowDigest",
+     {"its row does not match its digest", "seine Zeile passt nicht zu ihrer Prüfsumme",
+      "sa ligne ne correspond pas à son empreinte", "su fila no coincide con su huella"}},
+    {"recordsDigest",
+     {"its records do not match their digest", "seine Datensätze passen nicht zu ihrer Prüfsumme",
+      "ses enregistrements ne correspondent pas à leur empreinte",
+      "sus registros no coinciden con su huella"}},
+    {"seriesDigest",
+     {"its series' figures do not match their digest",
+      "die Kennzahlen seiner Reihe passen nicht zu ihrer Prüfsumme",
+      "les chiffres de sa série ne correspondent pas à leur empreinte",
+      "las cifras de su serie no coinciden con su huella"}},
+    {"recordCount",
+     {"its record count %1 is none a download can have",
+      "seine Zahl der Datensätze %1 kann kein Download haben",
+      "son nombre d'enregistrements %1 n'est celui d'aucun téléchargement",
+      "su número de registros %1 no lo puede tener ninguna descarga"}},
+    {"versionNotMade",
+     {"its version %1 is none this program made",
+      "seine Version %1 hat dieses Programm nie angelegt",
+      "sa version %1 n'est aucune de celles que fait ce programme",
+      "su versión %1 no es ninguna de las que crea este programa"}},
+    {"basisNoLonger",
+     {"its time basis \"%1\" no longer reads as one", "seine Zeitbasis \"%1\" ist keine mehr",
+      "sa base de temps \"%1\" ne se lit plus comme telle",
+      "su base de tiempo \"%1\" ya no se lee como tal"}},
+    {"clockCheckNoLonger",
+     {"its clock check \"%1\" no longer reads as one", "seine Uhrprüfung \"%1\" ist keine mehr",
+      "son contrôle d'horloge \"%1\" ne se lit plus comme tel",
+      "su comprobación de reloj \"%1\" ya no se lee como tal"}},
     {"twoClockChecks",
      {"two clock checks at one time: \"%1\" and \"%2\"",
       "zwei Uhrprüfungen zu einer Zeit: \"%1\" und \"%2\"",
@@ -512,6 +553,11 @@ std::string say(std::string_view english, int lang) {
 std::string sayError(const platform::IoError& error, int lang) {
     if (lang == English) {
         return error.what();
+    }
+    if (error.action().empty() && !std::string_view(error.what()).starts_with('"')) {
+        // Words before the place say what it is ("the archive \"x\" is damaged: ..."):
+        // said whole, as they stand.
+        return say(error.what(), lang);
     }
     if (error.action().empty()) {
         // A statement about the file: said only where it is known, else all of it stays

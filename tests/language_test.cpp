@@ -438,12 +438,38 @@ TEST(Language, TheArchivesAndTheTimeBasisMessagesInEachLanguage) {
           "00:00=4\"",
           "dos comprobaciones de reloj a la misma hora: \"2025-03-01 00:00=3\" y \"2025-03-01 "
           "00:00=4\""}},
+        // A damaged archive, where and what.
+        {"the archive \"a.sqlite\" is damaged: station 12345-67, download 3 (\"b.log\"): its "
+         "records do not match their digest",
+         {"",
+          "das Archiv \"a.sqlite\" ist beschädigt: Station 12345-67, Download 3 (\"b.log\"): "
+          "seine Datensätze passen nicht zu ihrer Prüfsumme",
+          "les archives \"a.sqlite\" sont endommagées : station 12345-67, téléchargement 3 "
+          "(\"b.log\") : ses enregistrements ne correspondent pas à leur empreinte",
+          "el archivo \"a.sqlite\" está dañado: estación 12345-67, descarga 3 (\"b.log\"): sus "
+          "registros no coinciden con su huella"}},
+        {"the archive \"a.sqlite\" is damaged: station 12345-67: its series' figures do not "
+         "match their digest",
+         {"",
+          "das Archiv \"a.sqlite\" ist beschädigt: Station 12345-67: die Kennzahlen seiner "
+          "Reihe passen nicht zu ihrer Prüfsumme",
+          "les archives \"a.sqlite\" sont endommagées : station 12345-67 : les chiffres de sa "
+          "série ne correspondent pas à leur empreinte",
+          "el archivo \"a.sqlite\" está dañado: estación 12345-67: las cifras de su serie no "
+          "coinciden con su huella"}},
         // The system's words in a cause stay as it said them.
         {"Cannot write to the archive \"a.sqlite\": Zugriff verweigert",
          {"", "In das Archiv \"a.sqlite\" kann nicht geschrieben werden: Zugriff verweigert",
           "Impossible d'écrire dans les archives \"a.sqlite\" : Zugriff verweigert",
           "No se puede escribir en el archivo \"a.sqlite\": Zugriff verweigert"}},
     };
+    // The window says the damage as the archive threw it, the words before the place too.
+    EXPECT_EQ(sayError(platform::IoError::aboutPlace("the archive", "a.sqlite",
+                                                     "is damaged: station 12345-67, download 3 "
+                                                     "(\"b.log\"): it has no digest"),
+                       German),
+              "das Archiv \"a.sqlite\" ist beschädigt: Station 12345-67, Download 3 (\"b.log\"): "
+              "er hat keine Prüfsumme");
     for (const auto& [english, texts] : cases) {
         if (!texts[0].empty()) {
             EXPECT_EQ(english, texts[0]);  // the command line's text, byte for byte
