@@ -108,7 +108,7 @@ test-windows: build windows-installer
 	$(WITH_POSTGRES) tools/compare-windows-bytes $(BUILD) $(BUILD_WIN)
 	$(WITH_POSTGRES) tools/windows-tls-check $(BUILD_WIN)
 	cd $(BUILD_WIN_GUI) && WINEPATH="$$($(CURDIR)/tools/windows-dll-path "$$($(CURDIR)/tools/qt-mingw)")" \
-	    $(CURDIR)/tools/wine-server run ctest --output-on-failure -j $(JOBS) -R '^(Window|GaugeWidget|Languages|AboutBox|RealAboutBox|RealDialogs|Chart|SystemLocale|ArchiveWindowTest)'
+	    $(CURDIR)/tools/wine-server run $(WITH_POSTGRES) ctest --output-on-failure -j $(JOBS) -R '^(Window|GaugeWidget|Languages|AboutBox|RealAboutBox|RealDialogs|Chart|SystemLocale|ArchiveWindowTest)'
 	tools/windows-window-check $(BUILD_WIN)/quillognt-windows.zip $(BUILD) $(BUILD_WIN)/windows-window.png \
 	    $(BUILD_WIN_GUI)
 	tools/windows-installer-check $(BUILD_WIN)/quillognt-setup-*.exe $(BUILD_WIN)/quillognt-windows.zip \

@@ -82,7 +82,7 @@ void importEach(const std::vector<logger::SourceFile>& files, const std::string&
     } catch (const std::exception& e) {
         // Every file is told why it was not imported, as when the archive fails later.
         for (const logger::SourceFile& f : files) {
-            told.add(utf8(archive::notImported(f.name, e)), Outcome::Failed);
+            told.add(utf8(language::say(archive::notImported(f.name, e), lang)), Outcome::Failed);
         }
         return;
     }

@@ -317,6 +317,164 @@ constexpr Message kMessages[] = {
     {"qcBrokenToml",
      {"\"%1\": line %2, column %3: %4", "\"%1\": Zeile %2, Spalte %3: %4",
       "\"%1\" : ligne %2, colonne %3 : %4", "\"%1\": línea %2, columna %3: %4"}},
+    // The archive window's imports that fail, and what else the window meets of the archive,
+    // the time basis and the clock checks.
+    {"importedOneDuplicate",
+     {"imported \"%1\" into %2: %3 read, %4 new, %5 duplicate, %6 conflicts",
+      "\"%1\" in %2 importiert: %3 gelesen, %4 neu, %5 doppelt, %6 Konflikte",
+      "\"%1\" importé dans %2 : %3 lus, %4 nouveaux, %5 doublon, %6 conflits",
+      "\"%1\" importado en %2: %3 leídos, %4 nuevos, %5 duplicado, %6 conflictos"}},
+    {"importedOneConflict",
+     {"imported \"%1\" into %2: %3 read, %4 new, %5 duplicates, %6 conflict",
+      "\"%1\" in %2 importiert: %3 gelesen, %4 neu, %5 doppelt, %6 Konflikt",
+      "\"%1\" importé dans %2 : %3 lus, %4 nouveaux, %5 doublons, %6 conflit",
+      "\"%1\" importado en %2: %3 leídos, %4 nuevos, %5 duplicados, %6 conflicto"}},
+    {"importedOneEach",
+     {"imported \"%1\" into %2: %3 read, %4 new, %5 duplicate, %6 conflict",
+      "\"%1\" in %2 importiert: %3 gelesen, %4 neu, %5 doppelt, %6 Konflikt",
+      "\"%1\" importé dans %2 : %3 lus, %4 nouveaux, %5 doublon, %6 conflit",
+      "\"%1\" importado en %2: %3 leídos, %4 nuevos, %5 duplicado, %6 conflicto"}},
+    {"notImportedLine",
+     {"\"%1\" not imported: %2", "\"%1\" nicht importiert: %2", "\"%1\" non importé : %2",
+      "\"%1\" no importado: %2"}},
+    {"notImported",
+     {"not imported: %1", "nicht importiert: %1", "non importé : %1", "no importado: %1"}},
+    {"noRecordsToImport",
+     {"it holds no records", "sie enthält keine Datensätze", "il ne contient aucun enregistrement",
+      "no contiene ningún registro"}},
+    {"notLoggerToImport",
+     {"it does not look like a logger file (%1 of %2 records have no valid date and time)",
+      "sie sieht nicht wie eine Loggerdatei aus (%1 von %2 Datensätzen haben kein gültiges Datum "
+      "mit Uhrzeit)",
+      "il ne ressemble pas à un fichier d'enregistreur (%1 enregistrements sur %2 n'ont pas de "
+      "date et d'heure valides)",
+      "no parece un archivo de registrador (%1 de %2 registros no tienen fecha y hora válidas)"}},
+    // Why an import failed, in words of the program's own, the archive's behind (%1).
+    {"archiveDiskFull",
+     {"the archive's disk is full (%1)", "der Datenträger des Archivs ist voll (%1)",
+      "le disque des archives est plein (%1)", "el disco del archivo está lleno (%1)"}},
+    {"serverDiskFull",
+     {"the archive server's disk is full (%1)", "der Datenträger des Archivservers ist voll (%1)",
+      "le disque du serveur d'archives est plein (%1)",
+      "el disco del servidor del archivo está lleno (%1)"}},
+    {"lockedTooLong",
+     {"the archive was locked by another program for too long (%1)",
+      "das Archiv war zu lange von einem anderen Programm gesperrt (%1)",
+      "les archives ont été verrouillées trop longtemps par un autre programme (%1)",
+      "otro programa bloqueó el archivo durante demasiado tiempo (%1)"}},
+    {"serverLost",
+     {"the connection to the archive server was lost (%1)",
+      "die Verbindung zum Archivserver ist abgebrochen (%1)",
+      "la connexion avec le serveur d'archives a été perdue (%1)",
+      "se perdió la conexión con el servidor del archivo (%1)"}},
+    {"mayNotWriteArchive",
+     {"this user may not write to the archive (%1)",
+      "dieser Benutzer darf das Archiv nicht schreiben (%1)",
+      "cet utilisateur ne peut pas écrire dans les archives (%1)",
+      "este usuario no puede escribir en el archivo (%1)"}},
+    {"cannotWriteArchive",
+     {"Cannot write to the archive \"%1\": %2",
+      "In das Archiv \"%1\" kann nicht geschrieben werden: %2",
+      "Impossible d'écrire dans les archives \"%1\" : %2",
+      "No se puede escribir en el archivo \"%1\": %2"}},
+    {"cannotCreateArchive",
+     {"Cannot create the archive \"%1\": %2", "Das Archiv \"%1\" kann nicht angelegt werden: %2",
+      "Impossible de créer les archives \"%1\" : %2", "No se puede crear el archivo \"%1\": %2"}},
+    {"folderNotWritable",
+     {"its folder \"%1\" may not be written: %2",
+      "sein Ordner \"%1\" darf nicht geschrieben werden: %2",
+      "son dossier \"%1\" ne peut pas être écrit : %2",
+      "su carpeta \"%1\" no se puede escribir: %2"}},
+    {"noSuchFolder",
+     {"there is no folder \"%1\"", "es gibt keinen Ordner \"%1\"", "il n'y a pas de dossier \"%1\"",
+      "no existe la carpeta \"%1\""}},
+    {"olderArchiveReadOnly",
+     {"is an archive of an older version (%1), which this user may not bring up to date: an "
+      "import by a user who may write it does",
+      "ist ein Archiv einer älteren Version (%1), das dieser Benutzer nicht auf den neuen Stand "
+      "bringen darf: ein Import durch einen Benutzer, der es schreiben darf, tut es",
+      "est un fichier d'archives d'une version plus ancienne (%1), que cet utilisateur ne peut "
+      "pas mettre à jour : une importation par un utilisateur qui peut l'écrire le fait",
+      "es un archivo de una versión anterior (%1), que este usuario no puede actualizar: lo "
+      "hace una importación de un usuario que puede escribirlo"}},
+    {"passwordWanted",
+     {"the server asks for a password: put it in %1 (or PGPASSWORD)",
+      "der Server verlangt ein Passwort: tragen Sie es in %1 ein (oder in PGPASSWORD)",
+      "le serveur demande un mot de passe : mettez-le dans %1 (ou PGPASSWORD)",
+      "el servidor pide una contraseña: póngala en %1 (o en PGPASSWORD)"}},
+    {"offsetBeyond",
+     {"offset \"%1\" beyond any zone's (at most UTC-14:00 to UTC+14:00)",
+      "Versatz \"%1\" jenseits jeder Zone (höchstens UTC-14:00 bis UTC+14:00)",
+      "décalage \"%1\" au-delà de tout fuseau (au plus UTC-14:00 à UTC+14:00)",
+      "desfase \"%1\" más allá de cualquier zona (como máximo UTC-14:00 a UTC+14:00)"}},
+    {"malformedBasis",
+     {"malformed time basis \"%1\": write UTC%1",
+      "fehlerhafte Zeitbasis \"%1\": schreiben Sie UTC%1",
+      "base de temps mal formée \"%1\" : écrivez UTC%1",
+      "base de tiempo mal formada \"%1\": escriba UTC%1"}},
+    {"zoneFolderFile",
+     {"\"%1\" is a file of the zone folder, not a time zone (name the zone, such as "
+      "Europe/Berlin)",
+      "\"%1\" ist eine Datei des Zonenordners, keine Zeitzone (nennen Sie die Zone, etwa "
+      "Europe/Berlin)",
+      "\"%1\" est un fichier du dossier des fuseaux, pas un fuseau horaire (nommez le fuseau, "
+      "par exemple Europe/Berlin)",
+      "\"%1\" es un archivo de la carpeta de zonas, no una zona horaria (indique la zona, por "
+      "ejemplo Europe/Berlin)"}},
+    {"clockWeekOff",
+     {"the clock check \"%1\" is more than a week off (at most 604800 seconds either way)",
+      "die Uhrprüfung \"%1\" liegt mehr als eine Woche daneben (höchstens 604800 Sekunden in "
+      "jede Richtung)",
+      "le contrôle d'horloge \"%1\" s'écarte de plus d'une semaine (au plus 604800 secondes "
+      "dans un sens ou dans l'autre)",
+      "la comprobación de reloj \"%1\" se desvía más de una semana (como máximo 604800 "
+      "segundos en cualquier sentido)"}},
+    // A damaged archive: where (%1 of "the archive", then a station or a download) and
+    // what no longer matches.
+    {"archiveDamaged",
+     {"the archive \"%1\" is damaged: %2", "das Archiv \"%1\" ist beschädigt: %2",
+      "les archives \"%1\" sont endommagées : %2", "el archivo \"%1\" está dañado: %2"}},
+    {"damagedDownload",
+     {"station %1, download %2 (\"%3\"): %4", "Station %1, Download %2 (\"%3\"): %4",
+      "station %1, téléchargement %2 (\"%3\") : %4", "estación %1, descarga %2 (\"%3\"): %4"}},
+    {"damagedStation", {"station %1: %2", "Station %1: %2", "station %1 : %2", "estación %1: %2"}},
+    {"noDigest",
+     {"it has no digest", "er hat keine Prüfsumme", "il n'a pas d'empreinte", "no tiene huella"}},
+    {"rowDigest",
+     {"its row does not match its digest", "seine Zeile passt nicht zu ihrer Prüfsumme",
+      "sa ligne ne correspond pas à son empreinte", "su fila no coincide con su huella"}},
+    {"recordsDigest",
+     {"its records do not match their digest", "seine Datensätze passen nicht zu ihrer Prüfsumme",
+      "ses enregistrements ne correspondent pas à leur empreinte",
+      "sus registros no coinciden con su huella"}},
+    {"seriesDigest",
+     {"its series' figures do not match their digest",
+      "die Kennzahlen seiner Reihe passen nicht zu ihrer Prüfsumme",
+      "les chiffres de sa série ne correspondent pas à leur empreinte",
+      "las cifras de su serie no coinciden con su huella"}},
+    {"recordCount",
+     {"its record count %1 is none a download can have",
+      "seine Zahl der Datensätze %1 kann kein Download haben",
+      "son nombre d'enregistrements %1 n'est celui d'aucun téléchargement",
+      "su número de registros %1 no lo puede tener ninguna descarga"}},
+    {"versionNotMade",
+     {"its version %1 is none this program made",
+      "seine Version %1 hat dieses Programm nie angelegt",
+      "sa version %1 n'est aucune de celles que fait ce programme",
+      "su versión %1 no es ninguna de las que crea este programa"}},
+    {"basisNoLonger",
+     {"its time basis \"%1\" no longer reads as one", "seine Zeitbasis \"%1\" ist keine mehr",
+      "sa base de temps \"%1\" ne se lit plus comme telle",
+      "su base de tiempo \"%1\" ya no se lee como tal"}},
+    {"clockCheckNoLonger",
+     {"its clock check \"%1\" no longer reads as one", "seine Uhrprüfung \"%1\" ist keine mehr",
+      "son contrôle d'horloge \"%1\" ne se lit plus comme tel",
+      "su comprobación de reloj \"%1\" ya no se lee como tal"}},
+    {"twoClockChecks",
+     {"two clock checks at one time: \"%1\" and \"%2\"",
+      "zwei Uhrprüfungen zu einer Zeit: \"%1\" und \"%2\"",
+      "deux contrôles d'horloge à la même heure : \"%1\" et \"%2\"",
+      "dos comprobaciones de reloj a la misma hora: \"%1\" y \"%2\""}},
 };
 
 // Where a part (%1 to %9) begins in a pattern.
@@ -350,6 +508,21 @@ bool matchFrom(std::string_view pattern, std::size_t p, std::string_view text, s
         }
     }
     return false;
+}
+
+// Whether part n (0 for %1) stands in quotes wherever the pattern has it.
+bool quotedPart(std::string_view pattern, std::size_t n) {
+    bool found = false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (partAt(pattern, i) && static_cast<std::size_t>(pattern[i + 1] - '1') == n) {
+            found = true;
+            if (i == 0 || pattern[i - 1] != '"' || i + 2 >= pattern.size() ||
+                pattern[i + 2] != '"') {
+                return false;
+            }
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -396,6 +569,13 @@ std::string say(std::string_view english, int lang) {
         for (const auto& m : kMessages) {
             // The frame of a statement fits any quoted name; it is said with its statement.
             if (m.key != "aboutFile" && matchPattern(m.text[English], english, parts)) {
+                // A part outside quotes may be a message of its own (a cause, the archive's
+                // words behind a reason), said in turn; a quoted one is a name, kept.
+                for (std::size_t n = 0; n < parts.size(); ++n) {
+                    if (!quotedPart(m.text[English], n)) {
+                        parts[n] = say(parts[n], lang);
+                    }
+                }
                 return fillPattern(m.text[static_cast<std::size_t>(lang)], parts);
             }
         }
@@ -406,6 +586,11 @@ std::string say(std::string_view english, int lang) {
 std::string sayError(const platform::IoError& error, int lang) {
     if (lang == English) {
         return error.what();
+    }
+    if (error.action().empty() && !std::string_view(error.what()).starts_with('"')) {
+        // Words before the place say what it is ("the archive \"x\" is damaged: ..."):
+        // said whole, as they stand.
+        return say(error.what(), lang);
     }
     if (error.action().empty()) {
         // A statement about the file: said only where it is known, else all of it stays

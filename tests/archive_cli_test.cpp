@@ -2038,6 +2038,12 @@ TEST(CliArchive, DamageIsSaidAndNothingIsWritten) {
                 const CliRun r = archive(args);
                 EXPECT_EQ(r.status, 1) << args[0] << ": " << r.out << r.err;
                 EXPECT_NE(r.err.find(damaged), std::string::npos) << args[0] << ": " << r.err;
+                // Said once, from the archive on: "the archive \"…\" is damaged: …".
+                EXPECT_TRUE(r.err.starts_with(args[0] == "import"
+                                                  ? "quillognt-archive: \"d.log\" not imported: "
+                                                    "the archive \""
+                                                  : "quillognt-archive: the archive \""))
+                    << args[0] << ": " << r.err;
                 EXPECT_NE(r.err.find(d.says), std::string::npos) << args[0] << ": " << r.err;
                 // Said once, the archive first: not the statement quoted as a file's name.
                 EXPECT_EQ(r.err.find(damaged, r.err.find(damaged) + 1), std::string::npos) << r.err;

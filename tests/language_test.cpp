@@ -326,3 +326,197 @@ TEST(Language, TheCoresMessagesInEachLanguage) {
         EXPECT_EQ(say(unknown, Spanish), "zona horaria desconocida \"Mars/Olympus\"");
     }
 }
+
+// What the archive window and the chart's time basis and clock checks meet beyond the
+// above, thrown by the core where a test can make it: one conflict or duplicate, a file not
+// imported and why, an archive that cannot be made or written, a password the server asks
+// for, the time bases and clock checks refused. The system's cause and the archive's
+// words behind a reason are said as their own messages are.
+TEST(Language, TheArchivesAndTheTimeBasisMessagesInEachLanguage) {
+    fx::TempDir dir;
+    fx::writeFile(dir / "none.log", fx::logFile({}, {}));
+    const auto q = [](const std::filesystem::path& p) { return platform::pathText(p); };
+    const auto whatOf = [](auto step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        ADD_FAILURE() << "the step threw nothing";
+        return std::string();
+    };
+    const std::string noFolder = q(dir / "kein" / "a.sqlite");
+    const std::string notMade = whatOf([&] { archive::openArchive(noFolder, true); });
+    const auto importEmpty = [&] {
+        archive::openArchive(q(dir / "a.sqlite"), true)
+            ->importLoggerFile({dir / "none.log", "none.log"});
+    };
+    const std::string empty = whatOf(importEmpty);
+    // The window says the file's error as a statement about it.
+    EXPECT_EQ(sayError(thrown<platform::IoError>(importEmpty), German),
+              "\"" + q(dir / "none.log") + "\" nicht importiert: sie enthält keine Datensätze");
+    const std::string password = platform::os::serverPasswordFile();
+    const std::vector<std::pair<std::string, std::array<std::string, 4>>> cases = {
+        {"imported \"b.log\" into 12345-67: 12 read, 8 new, 3 duplicates, 1 conflict",
+         {"", "\"b.log\" in 12345-67 importiert: 12 gelesen, 8 neu, 3 doppelt, 1 Konflikt",
+          "\"b.log\" importé dans 12345-67 : 12 lus, 8 nouveaux, 3 doublons, 1 conflit",
+          "\"b.log\" importado en 12345-67: 12 leídos, 8 nuevos, 3 duplicados, 1 conflicto"}},
+        {"imported \"b.log\" into 12345-67: 12 read, 8 new, 1 duplicate, 0 conflicts",
+         {"", "\"b.log\" in 12345-67 importiert: 12 gelesen, 8 neu, 1 doppelt, 0 Konflikte",
+          "\"b.log\" importé dans 12345-67 : 12 lus, 8 nouveaux, 1 doublon, 0 conflits",
+          "\"b.log\" importado en 12345-67: 12 leídos, 8 nuevos, 1 duplicado, 0 conflictos"}},
+        {"imported \"b.log\" into 12345-67: 12 read, 8 new, 1 duplicate, 1 conflict",
+         {"", "\"b.log\" in 12345-67 importiert: 12 gelesen, 8 neu, 1 doppelt, 1 Konflikt",
+          "\"b.log\" importé dans 12345-67 : 12 lus, 8 nouveaux, 1 doublon, 1 conflit",
+          "\"b.log\" importado en 12345-67: 12 leídos, 8 nuevos, 1 duplicado, 1 conflicto"}},
+        // The archive could not be opened for the import: each file's line.
+        {archive::notImported(
+             "a.log", platform::IoError("Cannot create the archive", dir / "kein" / "a.sqlite",
+                                        "there is no folder \"" + q(dir / "kein") + "\"")),
+         {"",
+          "\"a.log\" nicht importiert: Das Archiv \"" + noFolder +
+              "\" kann nicht angelegt werden: es gibt keinen Ordner \"" + q(dir / "kein") + "\"",
+          "\"a.log\" non importé : Impossible de créer les archives \"" + noFolder +
+              "\" : il n'y a pas de dossier \"" + q(dir / "kein") + "\"",
+          "\"a.log\" no importado: No se puede crear el archivo \"" + noFolder +
+              "\": no existe la carpeta \"" + q(dir / "kein") + "\""}},
+        {archive::notImported("a.log",
+                              platform::IoError("Cannot write to the archive", "C:\\Mess\\a.sqlite",
+                                                "its folder \"C:\\Mess\" may not be written: "
+                                                "Zugriff verweigert")),
+         {"",
+          "\"a.log\" nicht importiert: dieser Benutzer darf das Archiv nicht schreiben (In "
+          "das Archiv \"C:\\Mess\\a.sqlite\" kann nicht geschrieben werden: sein Ordner "
+          "\"C:\\Mess\" darf nicht geschrieben werden: Zugriff verweigert)",
+          "\"a.log\" non importé : cet utilisateur ne peut pas écrire dans les archives "
+          "(Impossible d'écrire dans les archives \"C:\\Mess\\a.sqlite\" : son dossier "
+          "\"C:\\Mess\" ne peut pas être écrit : Zugriff verweigert)",
+          "\"a.log\" no importado: este usuario no puede escribir en el archivo (No se puede "
+          "escribir en el archivo \"C:\\Mess\\a.sqlite\": su carpeta \"C:\\Mess\" no se "
+          "puede escribir: Zugriff verweigert)"}},
+        {notMade,
+         {"Cannot create the archive \"" + noFolder + "\": there is no folder \"" +
+              q(dir / "kein") + "\"",
+          "Das Archiv \"" + noFolder + "\" kann nicht angelegt werden: es gibt keinen Ordner \"" +
+              q(dir / "kein") + "\"",
+          "Impossible de créer les archives \"" + noFolder + "\" : il n'y a pas de dossier \"" +
+              q(dir / "kein") + "\"",
+          "No se puede crear el archivo \"" + noFolder + "\": no existe la carpeta \"" +
+              q(dir / "kein") + "\""}},
+        {empty,
+         {"\"" + q(dir / "none.log") + "\" not imported: it holds no records",
+          "\"" + q(dir / "none.log") + "\" nicht importiert: sie enthält keine Datensätze",
+          "\"" + q(dir / "none.log") + "\" non importé : il ne contient aucun enregistrement",
+          "\"" + q(dir / "none.log") + "\" no importado: no contiene ningún registro"}},
+        {"\"x.log\" not imported: it does not look like a logger file (3 of 4 records have no "
+         "valid date and time)",
+         {"",
+          "\"x.log\" nicht importiert: sie sieht nicht wie eine Loggerdatei aus (3 von 4 "
+          "Datensätzen haben kein gültiges Datum mit Uhrzeit)",
+          "\"x.log\" non importé : il ne ressemble pas à un fichier d'enregistreur (3 "
+          "enregistrements sur 4 n'ont pas de date et d'heure valides)",
+          "\"x.log\" no importado: no parece un archivo de registrador (3 de 4 registros no "
+          "tienen fecha y hora válidas)"}},
+        {"\"a.log\" not imported: the archive's disk is full (Cannot use the archive \"a.sqlite\": "
+         "database or disk is full)",
+         {"",
+          "\"a.log\" nicht importiert: der Datenträger des Archivs ist voll (Das Archiv "
+          "\"a.sqlite\" kann nicht benutzt werden: database or disk is full)",
+          "\"a.log\" non importé : le disque des archives est plein (Impossible d'utiliser les "
+          "archives \"a.sqlite\" : database or disk is full)",
+          "\"a.log\" no importado: el disco del archivo está lleno (No se puede usar el archivo "
+          "\"a.sqlite\": database or disk is full)"}},
+        {"Cannot open the archive \"postgresql://db/st\": the server asks for a password: put "
+         "it in " +
+             password + " (or PGPASSWORD)",
+         {"",
+          "Das Archiv \"postgresql://db/st\" kann nicht geöffnet werden: der Server verlangt "
+          "ein Passwort: tragen Sie es in " +
+              password + " ein (oder in PGPASSWORD)",
+          "Impossible d'ouvrir les archives \"postgresql://db/st\" : le serveur demande un mot "
+          "de passe : mettez-le dans " +
+              password + " (ou PGPASSWORD)",
+          "No se puede abrir el archivo \"postgresql://db/st\": el servidor pide una "
+          "contraseña: póngala en " +
+              password + " (o en PGPASSWORD)"}},
+        {whatOf([] { logger::TimeBasis::parse("UTC+15"); }),
+         {"offset \"UTC+15\" beyond any zone's (at most UTC-14:00 to UTC+14:00)",
+          "Versatz \"UTC+15\" jenseits jeder Zone (höchstens UTC-14:00 bis UTC+14:00)",
+          "décalage \"UTC+15\" au-delà de tout fuseau (au plus UTC-14:00 à UTC+14:00)",
+          "desfase \"UTC+15\" más allá de cualquier zona (como máximo UTC-14:00 a UTC+14:00)"}},
+        {whatOf([] { logger::TimeBasis::parse("+01:00"); }),
+         {"malformed time basis \"+01:00\": write UTC+01:00",
+          "fehlerhafte Zeitbasis \"+01:00\": schreiben Sie UTC+01:00",
+          "base de temps mal formée \"+01:00\" : écrivez UTC+01:00",
+          "base de tiempo mal formada \"+01:00\": escriba UTC+01:00"}},
+        {whatOf([] { logger::TimeBasis::parse("posixrules"); }),
+         {"\"posixrules\" is a file of the zone folder, not a time zone (name the zone, such as "
+          "Europe/Berlin)",
+          "\"posixrules\" ist eine Datei des Zonenordners, keine Zeitzone (nennen Sie die Zone, "
+          "etwa Europe/Berlin)",
+          "\"posixrules\" est un fichier du dossier des fuseaux, pas un fuseau horaire (nommez "
+          "le fuseau, par exemple Europe/Berlin)",
+          "\"posixrules\" es un archivo de la carpeta de zonas, no una zona horaria (indique la "
+          "zona, por ejemplo Europe/Berlin)"}},
+        {whatOf([] { logger::parseClockCheck("2025-03-01 00:00=700000"); }),
+         {"the clock check \"2025-03-01 00:00=700000\" is more than a week off (at most 604800 "
+          "seconds either way)",
+          "die Uhrprüfung \"2025-03-01 00:00=700000\" liegt mehr als eine Woche daneben "
+          "(höchstens 604800 Sekunden in jede Richtung)",
+          "le contrôle d'horloge \"2025-03-01 00:00=700000\" s'écarte de plus d'une semaine (au "
+          "plus 604800 secondes dans un sens ou dans l'autre)",
+          "la comprobación de reloj \"2025-03-01 00:00=700000\" se desvía más de una semana "
+          "(como máximo 604800 segundos en cualquier sentido)"}},
+        {whatOf([] {
+             logger::refuseChecksAtOneTime(
+                 std::vector<logger::ClockCheck>{logger::parseClockCheck("2025-03-01 00:00=3"),
+                                                 logger::parseClockCheck("2025-03-01 00:00=4")});
+         }),
+         {"two clock checks at one time: \"2025-03-01 00:00=3\" and \"2025-03-01 00:00=4\"",
+          "zwei Uhrprüfungen zu einer Zeit: \"2025-03-01 00:00=3\" und \"2025-03-01 00:00=4\"",
+          "deux contrôles d'horloge à la même heure : \"2025-03-01 00:00=3\" et \"2025-03-01 "
+          "00:00=4\"",
+          "dos comprobaciones de reloj a la misma hora: \"2025-03-01 00:00=3\" y \"2025-03-01 "
+          "00:00=4\""}},
+        // A damaged archive, where and what.
+        {"the archive \"a.sqlite\" is damaged: station 12345-67, download 3 (\"b.log\"): its "
+         "records do not match their digest",
+         {"",
+          "das Archiv \"a.sqlite\" ist beschädigt: Station 12345-67, Download 3 (\"b.log\"): "
+          "seine Datensätze passen nicht zu ihrer Prüfsumme",
+          "les archives \"a.sqlite\" sont endommagées : station 12345-67, téléchargement 3 "
+          "(\"b.log\") : ses enregistrements ne correspondent pas à leur empreinte",
+          "el archivo \"a.sqlite\" está dañado: estación 12345-67, descarga 3 (\"b.log\"): sus "
+          "registros no coinciden con su huella"}},
+        {"the archive \"a.sqlite\" is damaged: station 12345-67: its series' figures do not "
+         "match their digest",
+         {"",
+          "das Archiv \"a.sqlite\" ist beschädigt: Station 12345-67: die Kennzahlen seiner "
+          "Reihe passen nicht zu ihrer Prüfsumme",
+          "les archives \"a.sqlite\" sont endommagées : station 12345-67 : les chiffres de sa "
+          "série ne correspondent pas à leur empreinte",
+          "el archivo \"a.sqlite\" está dañado: estación 12345-67: las cifras de su serie no "
+          "coinciden con su huella"}},
+        // The system's words in a cause stay as it said them.
+        {"Cannot write to the archive \"a.sqlite\": Zugriff verweigert",
+         {"", "In das Archiv \"a.sqlite\" kann nicht geschrieben werden: Zugriff verweigert",
+          "Impossible d'écrire dans les archives \"a.sqlite\" : Zugriff verweigert",
+          "No se puede escribir en el archivo \"a.sqlite\": Zugriff verweigert"}},
+    };
+    // The window says the damage as the archive threw it, the words before the place too.
+    EXPECT_EQ(sayError(platform::IoError::aboutPlace("the archive", "a.sqlite",
+                                                     "is damaged: station 12345-67, download 3 "
+                                                     "(\"b.log\"): it has no digest"),
+                       German),
+              "das Archiv \"a.sqlite\" ist beschädigt: Station 12345-67, Download 3 (\"b.log\"): "
+              "er hat keine Prüfsumme");
+    for (const auto& [english, texts] : cases) {
+        if (!texts[0].empty()) {
+            EXPECT_EQ(english, texts[0]);  // the command line's text, byte for byte
+        }
+        EXPECT_EQ(say(english, English), english);
+        for (int lang : {German, French, Spanish}) {
+            EXPECT_EQ(say(english, lang), texts[static_cast<std::size_t>(lang)]) << english;
+        }
+    }
+}

@@ -85,6 +85,14 @@ TEST(Platform, MessagesWritePathsAsTheSystemDoes) {
     EXPECT_EQ(
         std::string(platform::IoError::about(std::filesystem::path("d/e.log"), "is empty").what()),
         fx::kWindows ? "\"d\\e.log\" is empty" : "\"d/e.log\" is empty");
+    // A place that is no file, after the words that say what it is: said once, as written.
+    const auto damaged =
+        platform::IoError::aboutPlace("the archive", "d/a.sqlite", "is damaged: x");
+    EXPECT_EQ(std::string(damaged.what()), "the archive \"d/a.sqlite\" is damaged: x");
+    EXPECT_EQ(damaged.action(), "");
+    EXPECT_EQ(damaged.place(), "d/a.sqlite");
+    EXPECT_EQ(damaged.cause(), "is damaged: x");
+    EXPECT_TRUE(damaged.file().empty());
 }
 
 // Text files as the system's programs expect them.

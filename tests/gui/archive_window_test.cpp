@@ -343,6 +343,45 @@ TEST_F(ArchiveWindowTest, ALostServerNamesEveryFileAndKeepsTheList) {
     EXPECT_EQ(cell(0, 2), count);
 }
 
+// A server that goes away after an import (here: its role may no longer log in, as a lost
+// server refuses every new connection) fails the next import of every file, named each;
+// the gauge does not turn green and the list keeps the series it showed.
+TEST_F(ArchiveWindowTest, AServerThatGoesAwayKeepsTheListAndTheGaugeRed) {
+    const auto server = fx::freshArchive(dir, fx::Engine::Server);
+    if (!server) {
+        GTEST_SKIP() << "no test server (tools/with-postgres)";
+    }
+    writeDownloads(dir);
+    const std::string role = "gone_" + server->substr(server->rfind("%3D") + 3);
+    ASSERT_EQ(fx::onServer(*server, "CREATE ROLE " + role + " LOGIN SUPERUSER"), "");
+    const std::string prefix = "postgresql://quillognt@";
+    const std::string location = "postgresql://" + role + "@" + server->substr(prefix.size());
+    auto* edit = child<QLineEdit>(*archive, "ArchiveLocation");
+    edit->setText(QString::fromStdString(location));
+    QTest::keyClick(edit, Qt::Key_Return);
+    services.pickOpen(q(dir / "a.log"));
+    archive->importClicked();
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    ASSERT_EQ(table()->rowCount(), 1);
+    auto* gauge = child<Gauge>(*archive, "ArchiveGauge");
+    EXPECT_EQ(gauge->foreColor(), Gauge::kDoneColor);
+
+    ASSERT_EQ(fx::onServer(*server, "ALTER ROLE " + role + " NOLOGIN"), "");
+    services.pickOpenSeveral({q(dir / "b.log"), q(dir / "a.log")});
+    archive->importClicked();
+    ASSERT_FALSE(services.errors.isEmpty());
+    const QStringList lines = services.errors[0].split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << errors();
+    EXPECT_TRUE(lines[0].startsWith("\"b.log\" not imported: ")) << errors();
+    EXPECT_TRUE(lines[0].contains("Cannot open the archive")) << errors();
+    EXPECT_TRUE(lines[1].startsWith("\"a.log\" not imported: ")) << errors();
+    EXPECT_TRUE(lines[1].contains("Cannot open the archive")) << errors();
+    EXPECT_NE(gauge->foreColor(), Gauge::kDoneColor);
+    ASSERT_EQ(table()->rowCount(), 1);
+    EXPECT_EQ(cell(0, 2), "12");
+    EXPECT_EQ(fx::onServer(*server, "ALTER ROLE " + role + " LOGIN"), "");
+}
+
 // A connection that failed (a wrong password) is not tried again: the address typed again,
 // with the password file mended, is read.
 TEST_F(ArchiveWindowTest, AFailedConnectionIsNeverReused) {
@@ -662,6 +701,34 @@ TEST_F(ArchiveWindowTest, ImportsAndFailuresAreSaidInTheWindowsLanguage) {
         QStringLiteral("Impossible d'utiliser les archives \"%1\" : ")
             .arg(QString::fromStdString(platform::pathText(dir / "notes.sqlite")))))
         << errors();
+}
+
+// The lines of one conflict or one duplicate, and an archive that cannot be made, are said
+// in the window's language too, the archive's words behind the reason as well.
+TEST_F(ArchiveWindowTest, OneConflictAndAnArchiveNotMadeAreSaidInTheWindowsLanguage) {
+    writeDownloads(dir);
+    w.germanFlagClicked();
+    services.pickOpenSeveral({q(dir / "a.log"), q(dir / "b.log")});
+    archive->importClicked();
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    EXPECT_TRUE(log().contains(
+        "\"b.log\" in 12345-67 importiert: 12 gelesen, 9 neu, 3 doppelt, 1 Konflikt"))
+        << log().toStdString();
+
+    const auto folder = dir / "kein Ordner";
+    auto* location = child<QLineEdit>(*archive, "ArchiveLocation");
+    location->setText(q(folder / "station.sqlite"));
+    QTest::keyClick(location, Qt::Key_Return);
+    ASSERT_TRUE(services.errors.isEmpty()) << errors();
+    services.pickOpen(q(dir / "a.log"));
+    archive->importClicked();
+    ASSERT_EQ(services.errors.size(), 1) << errors();
+    EXPECT_EQ(services.errors[0].toStdString(),
+              "\"a.log\" nicht importiert: Das Archiv \"" +
+                  platform::pathText(folder / "station.sqlite") +
+                  "\" kann nicht angelegt werden: es gibt keinen Ordner \"" +
+                  platform::pathText(folder) + "\"");
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 // The basis and clock checks are the current series': the main window keeps them and notes
