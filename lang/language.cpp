@@ -367,6 +367,15 @@ constexpr Message kMessages[] = {
       "die Verbindung zum Archivserver ist abgebrochen (%1)",
       "la connexion avec le serveur d'archives a été perdue (%1)",
       "se perdió la conexión con el servidor del archivo (%1)"}},
+    {"serverNotReached",
+     {"the archive server cannot be reached (%1)", "der Archivserver ist nicht erreichbar (%1)",
+      "le serveur d'archives est injoignable (%1)",
+      "no se puede llegar al servidor del archivo (%1)"}},
+    {"serverRefusesUser",
+     {"the archive server does not let this user in (%1)",
+      "der Archivserver lässt diesen Benutzer nicht ein (%1)",
+      "le serveur d'archives n'admet pas cet utilisateur (%1)",
+      "el servidor del archivo no deja entrar a este usuario (%1)"}},
     {"mayNotWriteArchive",
      {"this user may not write to the archive (%1)",
       "dieser Benutzer darf das Archiv nicht schreiben (%1)",
@@ -402,33 +411,6 @@ constexpr Message kMessages[] = {
       "der Server verlangt ein Passwort: tragen Sie es in %1 ein (oder in PGPASSWORD)",
       "le serveur demande un mot de passe : mettez-le dans %1 (ou PGPASSWORD)",
       "el servidor pide una contraseña: póngala en %1 (o en PGPASSWORD)"}},
-    {"offsetBeyond",
-     {"offset \"%1\" beyond any zone's (at most UTC-14:00 to UTC+14:00)",
-      "Versatz \"%1\" jenseits jeder Zone (höchstens UTC-14:00 bis UTC+14:00)",
-      "décalage \"%1\" au-delà de tout fuseau (au plus UTC-14:00 à UTC+14:00)",
-      "desfase \"%1\" más allá de cualquier zona (como máximo UTC-14:00 a UTC+14:00)"}},
-    {"malformedBasis",
-     {"malformed time basis \"%1\": write UTC%1",
-      "fehlerhafte Zeitbasis \"%1\": schreiben Sie UTC%1",
-      "base de temps mal formée \"%1\" : écrivez UTC%1",
-      "base de tiempo mal formada \"%1\": escriba UTC%1"}},
-    {"zoneFolderFile",
-     {"\"%1\" is a file of the zone folder, not a time zone (name the zone, such as "
-      "Europe/Berlin)",
-      "\"%1\" ist eine Datei des Zonenordners, keine Zeitzone (nennen Sie die Zone, etwa "
-      "Europe/Berlin)",
-      "\"%1\" est un fichier du dossier des fuseaux, pas un fuseau horaire (nommez le fuseau, "
-      "par exemple Europe/Berlin)",
-      "\"%1\" es un archivo de la carpeta de zonas, no una zona horaria (indique la zona, por "
-      "ejemplo Europe/Berlin)"}},
-    {"clockWeekOff",
-     {"the clock check \"%1\" is more than a week off (at most 604800 seconds either way)",
-      "die Uhrprüfung \"%1\" liegt mehr als eine Woche daneben (höchstens 604800 Sekunden in "
-      "jede Richtung)",
-      "le contrôle d'horloge \"%1\" s'écarte de plus d'une semaine (au plus 604800 secondes "
-      "dans un sens ou dans l'autre)",
-      "la comprobación de reloj \"%1\" se desvía más de una semana (como máximo 604800 "
-      "segundos en cualquier sentido)"}},
     // A damaged archive: where (%1 of "the archive", then a station or a download) and
     // what no longer matches.
     {"archiveDamaged",
@@ -470,11 +452,6 @@ constexpr Message kMessages[] = {
      {"its clock check \"%1\" no longer reads as one", "seine Uhrprüfung \"%1\" ist keine mehr",
       "son contrôle d'horloge \"%1\" ne se lit plus comme tel",
       "su comprobación de reloj \"%1\" ya no se lee como tal"}},
-    {"twoClockChecks",
-     {"two clock checks at one time: \"%1\" and \"%2\"",
-      "zwei Uhrprüfungen zu einer Zeit: \"%1\" und \"%2\"",
-      "deux contrôles d'horloge à la même heure : \"%1\" et \"%2\"",
-      "dos comprobaciones de reloj a la misma hora: \"%1\" y \"%2\""}},
 };
 
 // Where a part (%1 to %9) begins in a pattern.

@@ -332,7 +332,7 @@ TEST(Language, TheCoresMessagesInEachLanguage) {
 // imported and why, an archive that cannot be made or written, a password the server asks
 // for, the time bases and clock checks refused. The system's cause and the archive's
 // words behind a reason are said as their own messages are.
-TEST(Language, TheArchivesAndTheTimeBasisMessagesInEachLanguage) {
+TEST(Language, TheArchivesMessagesInEachLanguage) {
     fx::TempDir dir;
     fx::writeFile(dir / "none.log", fx::logFile({}, {}));
     const auto q = [](const std::filesystem::path& p) { return platform::pathText(p); };
@@ -426,6 +426,15 @@ TEST(Language, TheArchivesAndTheTimeBasisMessagesInEachLanguage) {
           "archives \"a.sqlite\" : database or disk is full)",
           "\"a.log\" no importado: el disco del archivo está lleno (No se puede usar el archivo "
           "\"a.sqlite\": database or disk is full)"}},
+        {"\"a.log\" not imported: the archive server cannot be reached (Cannot open the archive "
+         "\"postgresql://db/st\": Connection refused)",
+         {"",
+          "\"a.log\" nicht importiert: der Archivserver ist nicht erreichbar (Das Archiv "
+          "\"postgresql://db/st\" kann nicht geöffnet werden: Connection refused)",
+          "\"a.log\" non importé : le serveur d'archives est injoignable (Impossible d'ouvrir "
+          "les archives \"postgresql://db/st\" : Connection refused)",
+          "\"a.log\" no importado: no se puede llegar al servidor del archivo (No se puede "
+          "abrir el archivo \"postgresql://db/st\": Connection refused)"}},
         {"Cannot open the archive \"postgresql://db/st\": the server asks for a password: put "
          "it in " +
              password + " (or PGPASSWORD)",
@@ -439,45 +448,6 @@ TEST(Language, TheArchivesAndTheTimeBasisMessagesInEachLanguage) {
           "No se puede abrir el archivo \"postgresql://db/st\": el servidor pide una "
           "contraseña: póngala en " +
               password + " (o en PGPASSWORD)"}},
-        {whatOf([] { logger::TimeBasis::parse("UTC+15"); }),
-         {"offset \"UTC+15\" beyond any zone's (at most UTC-14:00 to UTC+14:00)",
-          "Versatz \"UTC+15\" jenseits jeder Zone (höchstens UTC-14:00 bis UTC+14:00)",
-          "décalage \"UTC+15\" au-delà de tout fuseau (au plus UTC-14:00 à UTC+14:00)",
-          "desfase \"UTC+15\" más allá de cualquier zona (como máximo UTC-14:00 a UTC+14:00)"}},
-        {whatOf([] { logger::TimeBasis::parse("+01:00"); }),
-         {"malformed time basis \"+01:00\": write UTC+01:00",
-          "fehlerhafte Zeitbasis \"+01:00\": schreiben Sie UTC+01:00",
-          "base de temps mal formée \"+01:00\" : écrivez UTC+01:00",
-          "base de tiempo mal formada \"+01:00\": escriba UTC+01:00"}},
-        {whatOf([] { logger::TimeBasis::parse("posixrules"); }),
-         {"\"posixrules\" is a file of the zone folder, not a time zone (name the zone, such as "
-          "Europe/Berlin)",
-          "\"posixrules\" ist eine Datei des Zonenordners, keine Zeitzone (nennen Sie die Zone, "
-          "etwa Europe/Berlin)",
-          "\"posixrules\" est un fichier du dossier des fuseaux, pas un fuseau horaire (nommez "
-          "le fuseau, par exemple Europe/Berlin)",
-          "\"posixrules\" es un archivo de la carpeta de zonas, no una zona horaria (indique la "
-          "zona, por ejemplo Europe/Berlin)"}},
-        {whatOf([] { logger::parseClockCheck("2025-03-01 00:00=700000"); }),
-         {"the clock check \"2025-03-01 00:00=700000\" is more than a week off (at most 604800 "
-          "seconds either way)",
-          "die Uhrprüfung \"2025-03-01 00:00=700000\" liegt mehr als eine Woche daneben "
-          "(höchstens 604800 Sekunden in jede Richtung)",
-          "le contrôle d'horloge \"2025-03-01 00:00=700000\" s'écarte de plus d'une semaine (au "
-          "plus 604800 secondes dans un sens ou dans l'autre)",
-          "la comprobación de reloj \"2025-03-01 00:00=700000\" se desvía más de una semana "
-          "(como máximo 604800 segundos en cualquier sentido)"}},
-        {whatOf([] {
-             logger::refuseChecksAtOneTime(
-                 std::vector<logger::ClockCheck>{logger::parseClockCheck("2025-03-01 00:00=3"),
-                                                 logger::parseClockCheck("2025-03-01 00:00=4")});
-         }),
-         {"two clock checks at one time: \"2025-03-01 00:00=3\" and \"2025-03-01 00:00=4\"",
-          "zwei Uhrprüfungen zu einer Zeit: \"2025-03-01 00:00=3\" und \"2025-03-01 00:00=4\"",
-          "deux contrôles d'horloge à la même heure : \"2025-03-01 00:00=3\" et \"2025-03-01 "
-          "00:00=4\"",
-          "dos comprobaciones de reloj a la misma hora: \"2025-03-01 00:00=3\" y \"2025-03-01 "
-          "00:00=4\""}},
         // A damaged archive, where and what.
         {"the archive \"a.sqlite\" is damaged: station 12345-67, download 3 (\"b.log\"): its "
          "records do not match their digest",
