@@ -448,6 +448,15 @@ TEST(Language, TheArchivesMessagesInEachLanguage) {
           "No se puede abrir el archivo \"postgresql://db/st\": el servidor pide una "
           "contraseña: póngala en " +
               password + " (o en PGPASSWORD)"}},
+        // The log book's refusals in the window, and a station gone meanwhile.
+        {"entry 4 was withdrawn on 2027-01-02T10:00:00Z by tech",
+         {"", "Eintrag 4 wurde am 2027-01-02T10:00:00Z von tech zurückgezogen",
+          "l'entrée 4 a été retirée le 2027-01-02T10:00:00Z par tech",
+          "la entrada 4 fue retirada el 2027-01-02T10:00:00Z por tech"}},
+        {"the archive \"a.sqlite\" holds no station \"12345-67\"",
+         {"", "das Archiv \"a.sqlite\" enthält keine Station \"12345-67\"",
+          "les archives \"a.sqlite\" ne contiennent aucune station \"12345-67\"",
+          "el archivo \"a.sqlite\" no contiene ninguna estación \"12345-67\""}},
         // A damaged archive, where and what.
         {"the archive \"a.sqlite\" is damaged: station 12345-67, download 3 (\"b.log\"): its "
          "records do not match their digest",
