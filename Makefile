@@ -100,6 +100,10 @@ windows-gui-build: windows-build
 	WINEPATH="$$(tools/windows-dll-path "$$qt")" \
 	    cmake --build $(BUILD_WIN_GUI) -j $(JOBS) --target quillognt quillognt_gui_tests quillognt_chart_tests
 
+# Under Wine offscreen the window's fonts measure wider than on Windows, so a test of
+# whether a caption fits its room says nothing there.
+WINE_GUI_UNMEASURED := ^PeriodSave.TheChoiceStandsInTheFreeCornerAndStartsAtTheRecordTable$$
+
 test-windows: build windows-installer
 	cd $(BUILD_WIN) && QUILLOGNT_WINE_LOCALE=de_DE.UTF-8 $(CURDIR)/tools/wine-server run \
 	    env -u QUILLOGNT_WINE_LOCALE $(CURDIR)/tools/wine-server run \
@@ -108,7 +112,9 @@ test-windows: build windows-installer
 	$(WITH_POSTGRES) tools/compare-windows-bytes $(BUILD) $(BUILD_WIN)
 	$(WITH_POSTGRES) tools/windows-tls-check $(BUILD_WIN)
 	cd $(BUILD_WIN_GUI) && WINEPATH="$$($(CURDIR)/tools/windows-dll-path "$$($(CURDIR)/tools/qt-mingw)")" \
-	    $(CURDIR)/tools/wine-server run $(WITH_POSTGRES) ctest --output-on-failure -j $(JOBS) -R '^(Window|GaugeWidget|Languages|AboutBox|RealAboutBox|RealDialogs|Chart|SystemLocale|ArchiveWindowTest)'
+	    $(CURDIR)/tools/wine-server run $(WITH_POSTGRES) ctest --output-on-failure -j $(JOBS) \
+	    -R '^(Window|GaugeWidget|Languages|AboutBox|RealAboutBox|RealDialogs|Chart|SystemLocale|ArchiveWindowTest|Quality|LogBook|PeriodSave|Report)' \
+	    -E '$(WINE_GUI_UNMEASURED)'
 	tools/windows-window-check $(BUILD_WIN)/quillognt-windows.zip $(BUILD) $(BUILD_WIN)/windows-window.png \
 	    $(BUILD_WIN_GUI)
 	tools/windows-installer-check $(BUILD_WIN)/quillognt-setup-*.exe $(BUILD_WIN)/quillognt-windows.zip \
