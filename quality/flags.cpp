@@ -37,6 +37,13 @@ struct Verdict {
             good = true;
         }
     }
+    // A test that ran: failed, found suspect, or else good.
+    void mark(bool failed, bool suspicious, Test t) {
+        const unsigned bit = static_cast<unsigned>(t);
+        fail |= static_cast<std::uint8_t>(unsigned{failed} << bit);
+        suspect |= static_cast<std::uint8_t>(unsigned{suspicious} << bit);
+        good |= !(failed | suspicious);
+    }
     Flag flag() const {
         if (fail != 0) {
             return {.code = 4, .causes = fail};
@@ -55,12 +62,6 @@ bool exceeds(std::int64_t change, std::int64_t perMinute, std::int64_t minutes) 
     constexpr std::int64_t kMaxMinutes = 9000;
     return minutes <= kMaxMinutes ? change > perMinute * minutes
                                   : change >= 1 && perMinute <= (change - 1) / minutes;
-}
-
-std::uint8_t rateCode(const ThresholdTest& t, std::int64_t change, std::int64_t minutes) {
-    return t.fail && exceeds(change, *t.fail, minutes)         ? 4
-           : t.suspect && exceeds(change, *t.suspect, minutes) ? 3
-                                                               : 1;
 }
 
 std::int64_t distance(std::int64_t a, std::int64_t b) {
@@ -336,11 +337,13 @@ std::optional<logger::Minutes> localInstant(const logger::LogRecord& r, std::uin
     if (!day) {
         return std::nullopt;
     }
-    const std::optional<std::int32_t> minute = logger::recordMinuteOfDay(r);
-    if (!minute) {
+    // logger::recordMinuteOfDay, inline: it is asked of every record.
+    const int hour = logger::decimalBcd(r.Hour());
+    const int minute = logger::decimalBcd(r.Minute());
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59) {
         return std::nullopt;
     }
-    return static_cast<logger::Minutes>(*day * 1440 + *minute);
+    return static_cast<logger::Minutes>(*day * 1440 + hour * 60 + minute);
 }
 
 }  // namespace
@@ -435,9 +438,15 @@ FlagPass::Compiled FlagPass::compile(const QuantityTests& tests) {
         c.flatFail = tests.flat->fail.value_or(0);
         c.flatSuspect = tests.flat->suspect.value_or(0);
     }
+    if (tests.rate) {
+        c.rateFail = tests.rate->fail.has_value();
+        c.rateSuspect = tests.rate->suspect.has_value();
+        c.rateFailPerMinute = tests.rate->fail.value_or(0);
+        c.rateSuspectPerMinute = tests.rate->suspect.value_or(0);
+    }
     if (tests.back) {
         c.back = true;
-        c.backCode = tests.back->fail ? 4 : 3;
+        c.backFails = tests.back->fail;
     }
     return c;
 }
@@ -707,30 +716,28 @@ void FlagPass::sequenceFlags(State& state, const Point& current, const Point* ne
             }
             continue;
         }
+        // Each test's outcome as bits, without a branch on the values where it can be.
         Verdict verdict;
         if (c.range) {
-            verdict.add(v < c.failLow || v > c.failHigh         ? 4
-                        : v < c.suspectLow || v > c.suspectHigh ? 3
-                                                                : 1,
-                        Test::Range);
+            const bool failed = (v < c.failLow) | (v > c.failHigh);
+            verdict.mark(failed, !failed && ((v < c.suspectLow) | (v > c.suspectHigh)),
+                         Test::Range);
         }
-        if (c.spike) {
-            std::uint8_t code = 2;
-            if (spikeTried) {
-                const std::int64_t p = previous->v[q];
-                const std::int64_t n = next->v[q];
-                code = 1;
-                if ((v > p && v > n) || (v < p && v < n)) {
-                    const std::int64_t height = std::min(distance(v, p), distance(v, n));
-                    code = height > c.spikeFail ? 4 : height > c.spikeSuspect ? 3 : 1;
-                }
-            }
-            verdict.add(code, Test::Spike);
+        if (c.spike && spikeTried) {
+            const std::int64_t above = v - previous->v[q];
+            const std::int64_t beyond = v - next->v[q];
+            const bool peak = ((above > 0) & (beyond > 0)) | ((above < 0) & (beyond < 0));
+            const std::int64_t height =
+                peak ? std::min(distance(v, previous->v[q]), distance(v, next->v[q])) : 0;
+            const bool failed = height > c.spikeFail;
+            verdict.mark(failed, !failed && height > c.spikeSuspect, Test::Spike);
         }
-        if (c.rate) {
-            verdict.add(
-                afterRegular ? rateCode(*tests_[q]->rate, distance(v, previous->v[q]), step) : 2,
-                Test::Rate);
+        if (c.rate && afterRegular) {
+            const std::int64_t change = distance(v, previous->v[q]);
+            const bool failed = c.rateFail && exceeds(change, c.rateFailPerMinute, step);
+            verdict.mark(failed,
+                         !failed && c.rateSuspect && exceeds(change, c.rateSuspectPerMinute, step),
+                         Test::Rate);
         }
         if (c.flat) {
             std::uint8_t code = 2;
@@ -743,10 +750,13 @@ void FlagPass::sequenceFlags(State& state, const Point& current, const Point* ne
             if (c.flatSuspect != 0 && code != 4 && state.regularRun >= c.flatSuspect) {
                 code = w.holds(state.sequence, c.flatSuspect) ? 3 : 1;
             }
-            verdict.add(code, Test::Flat);
+            if (code != 2) {
+                verdict.mark(code == 4, code == 3, Test::Flat);
+            }
         }
-        if (c.back) {
-            verdict.add(previous ? (v < previous->v[q] ? c.backCode : 1) : 2, Test::Back);
+        if (c.back && previous) {
+            const bool back = v < previous->v[q];
+            verdict.mark(back && c.backFails, back && !c.backFails, Test::Back);
         }
         (*out)[q] = verdict.flag();
     }

@@ -215,7 +215,11 @@ class FlagPass {
         std::int64_t spikeSuspect = 0;
         std::int64_t flatFail = 0;     // records, 0 where not set
         std::int64_t flatSuspect = 0;  // records, 0 where not set
-        std::uint8_t backCode = 3;
+        bool rateFail = false;
+        bool rateSuspect = false;
+        std::int64_t rateFailPerMinute = 0;
+        std::int64_t rateSuspectPerMinute = 0;
+        bool backFails = false;
     };
 
     static Compiled compile(const QuantityTests& tests);
