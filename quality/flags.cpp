@@ -99,6 +99,12 @@ class MonotonicQueue {
         at(tail_) = {index, v};
         ++tail_;
     }
+    // The queue of this value alone.
+    void only(std::int64_t index, std::int64_t v) {
+        ring_[0] = {index, v};
+        head_ = 0;
+        tail_ = 1;
+    }
     void dropBefore(std::int64_t index) {
         while (at(head_).index < index) {
             ++head_;
@@ -161,8 +167,20 @@ class FlatRun {
         max_.reset();
         min_.reset();
         start_ = 0;
+        any_ = false;
     }
     void push(std::int64_t index, std::int64_t v) {
+        // A step beyond the tolerance from the record before starts the window anew: the
+        // usual case of a drifting value, in a few steps.
+        if (any_ && distance(v, last_) > tolerance_) {
+            last_ = v;
+            start_ = index;
+            max_.only(index, v);
+            min_.only(index, v);
+            return;
+        }
+        any_ = true;
+        last_ = v;
         max_.push(index, v);
         min_.push(index, v);
         start_ = std::max(start_, index - longest_);
@@ -199,6 +217,8 @@ class FlatRun {
             --j;
         }
         start_ = j;
+        any_ = true;
+        last_ = value(count - 1);
         max_.rebuild(j, count, value);
         min_.rebuild(j, count, value);
     }
@@ -209,6 +229,8 @@ class FlatRun {
     MonotonicQueue<std::greater<>> max_;  // keeps a value above the new one
     MonotonicQueue<std::less<>> min_;
     std::int64_t start_ = 0;
+    std::int64_t last_ = 0;  // the latest value, once there is one
+    bool any_ = false;
 };
 
 }  // namespace
