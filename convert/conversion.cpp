@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -89,6 +90,10 @@ class RowFormatter {
         logger::SeriesClock::Cursor cursor;
         std::optional<logger::UtcSeconds> previous = block.previousInstant;
         logger::UtcTextWriter utc;
+        // The last record's flag cells, with the pieces between them.
+        std::string flagCells(
+            flags_ ? DataRowBuilder::kPieces + kFlagColumns * quality::kMaxFlagText : 0, '\0');
+        std::size_t flagCellsSize = 0;
         // The record's true instant, or nothing for a record without one.
         const auto putInstant = [&](char* p, const logger::LogRecord& r) {
             const auto t = clock_->instantAfter(r, previous, cursor);
@@ -114,11 +119,22 @@ class RowFormatter {
                     p = putInstant(p, r);
                 }
                 if (flags_) {
-                    for (std::size_t q = 0; q < kFlagColumns; ++q) {
-                        p = builder.nextAt(p, kFirstFlagSlot + q);
-                        if (judged_[q]) {
-                            p = quality::putFlagText(p, block.flags[n][q]);
+                    // Successive records mostly have the same flags: their cells are
+                    // copied whole from the last record's.
+                    const quality::RecordFlags& f = block.flags[n];
+                    if (n == 0 || f != block.flags[n - 1]) {
+                        char* const start = p;
+                        for (std::size_t q = 0; q < kFlagColumns; ++q) {
+                            p = builder.nextAt(p, kFirstFlagSlot + q);
+                            if (judged_[q]) {
+                                p = quality::putFlagText(p, f[q]);
+                            }
                         }
+                        flagCellsSize = static_cast<std::size_t>(p - start);
+                        std::memcpy(flagCells.data(), start, flagCellsSize);
+                    } else {
+                        std::memcpy(p, flagCells.data(), flagCellsSize);
+                        p += flagCellsSize;
                     }
                 }
                 p = builder.end(p);

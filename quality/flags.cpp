@@ -6,6 +6,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -20,48 +21,39 @@ namespace {
 constexpr std::array<std::string_view, kTests> kTestNames = {"range", "spike", "rate",
                                                              "flat",  "back",  "manual"};
 
-// The order of "worse": 4, then 3, then 1, then 2.
-constexpr int rank(std::uint8_t code) {
-    return code == 4 ? 3 : code == 3 ? 2 : code == 1 ? 1 : 0;
-}
+// What the tests of one value gave, as the combined flag needs it: the tests that failed,
+// those that found it suspect, and whether any found it good.
+struct Verdict {
+    std::uint8_t fail = 0;
+    std::uint8_t suspect = 0;
+    bool good = false;
 
-// What the tests of one value gave, by test; 0 where a test did not run.
-struct Results {
-    std::array<std::uint8_t, kTests> code{};
-
-    Flag combined() const {
-        std::uint8_t worst = 0;
-        for (const std::uint8_t c : code) {
-            if (c != 0 && (worst == 0 || rank(c) > rank(worst))) {
-                worst = c;
-            }
+    void add(std::uint8_t code, Test t) {
+        if (code == 4) {
+            fail |= causeBit(t);
+        } else if (code == 3) {
+            suspect |= causeBit(t);
+        } else if (code == 1) {
+            good = true;
         }
-        Flag f;
-        if (worst == 0) {
-            return f;
+    }
+    // A test that ran: failed, found suspect, or else good.
+    void mark(bool failed, bool suspicious, Test t) {
+        const unsigned bit = static_cast<unsigned>(t);
+        fail |= static_cast<std::uint8_t>(unsigned{failed} << bit);
+        suspect |= static_cast<std::uint8_t>(unsigned{suspicious} << bit);
+        good |= !(failed | suspicious);
+    }
+    Flag flag() const {
+        if (fail != 0) {
+            return {.code = 4, .causes = fail};
         }
-        f.code = worst;
-        if (worst == 3 || worst == 4) {
-            for (std::size_t t = 0; t < kTests; ++t) {
-                if (code[t] == worst) {
-                    f.causes |= causeBit(static_cast<Test>(t));
-                }
-            }
+        if (suspect != 0) {
+            return {.code = 3, .causes = suspect};
         }
-        return f;
+        return {.code = static_cast<std::uint8_t>(good ? 1 : 2), .causes = 0};
     }
 };
-
-std::uint8_t rangeCode(const RangeTest& t, std::int64_t v) {
-    const auto outside = [v](const std::optional<Bounds>& b) {
-        return b && (v < b->low || v > b->high);
-    };
-    return outside(t.fail) ? 4 : outside(t.suspect) ? 3 : 1;
-}
-
-std::uint8_t thresholdCode(const ThresholdTest& t, std::int64_t height) {
-    return t.fail && height > *t.fail ? 4 : t.suspect && height > *t.suspect ? 3 : 1;
-}
 
 // Whether a change of `change` (>= 0) over `minutes` (>= 1) exceeds `perMinute` times the
 // minutes. Thresholds are at most 10^15 and changes below 10^12, so the product is taken only
@@ -72,20 +64,14 @@ bool exceeds(std::int64_t change, std::int64_t perMinute, std::int64_t minutes) 
                                   : change >= 1 && perMinute <= (change - 1) / minutes;
 }
 
-std::uint8_t rateCode(const ThresholdTest& t, std::int64_t change, std::int64_t minutes) {
-    return t.fail && exceeds(change, *t.fail, minutes)         ? 4
-           : t.suspect && exceeds(change, *t.suspect, minutes) ? 3
-                                                               : 1;
-}
-
 std::int64_t distance(std::int64_t a, std::int64_t b) {
     return a > b ? a - b : b - a;
 }
 
-// The values of the time sequence in the order they came that can still be the largest
-// (or smallest) of a window ending at the latest: a monotonic queue in a ring that holds the
-// longer window's records, so its memory is fixed when the test is set. Those of the
-// shorter window are the queue's last ones, from a second head.
+// The values of the flat window in the order they came that can still be its largest (or
+// smallest): a monotonic queue in a ring that holds the longest window's records, so its
+// memory is fixed when the test is set. Its room is not cleared ahead, and a queue of one
+// value moves back to its start, so a drifting series touches a few lines of it only.
 template <typename Keeps>
 class MonotonicQueue {
   public:
@@ -94,96 +80,157 @@ class MonotonicQueue {
         while (size < capacity) {
             size *= 2;
         }
-        ring_.resize(size);
+        ring_ = std::make_unique_for_overwrite<Entry[]>(size);
+        size_ = size;
         mask_ = size - 1;
     }
-    // `oldest`: the first index of the longer window and of the shorter one.
     void reset() {
-        head_ = {};
+        head_ = 0;
         tail_ = 0;
     }
-    void push(std::int64_t index, std::int64_t v, std::int64_t oldestLong,
-              std::int64_t oldestShort) {
-        while (tail_ != head_[0] && !Keeps()(ring_[(tail_ - 1) & mask_].second, v)) {
+    void push(std::int64_t index, std::int64_t v) {
+        while (tail_ != head_ && !Keeps()(at(tail_ - 1).value, v)) {
             --tail_;
         }
-        head_[1] = std::min(head_[1], tail_);
-        ring_[tail_ & mask_] = {index, v};
-        ++tail_;
-        while (ring_[head_[0] & mask_].first < oldestLong) {
-            ++head_[0];
+        if (tail_ == head_) {
+            head_ = 0;
+            tail_ = 0;
         }
-        head_[1] = std::max(head_[1], head_[0]);
-        while (ring_[head_[1] & mask_].first < oldestShort) {
-            ++head_[1];
+        at(tail_) = {index, v};
+        ++tail_;
+    }
+    // The queue of this value alone.
+    void only(std::int64_t index, std::int64_t v) {
+        ring_[0] = {index, v};
+        head_ = 0;
+        tail_ = 1;
+    }
+    void dropBefore(std::int64_t index) {
+        while (at(head_).index < index) {
+            ++head_;
+        }
+        if (tail_ - head_ == 1 && head_ != 0) {
+            ring_[0] = at(head_);
+            head_ = 0;
+            tail_ = 1;
         }
     }
-    // The queue as push() leaves it after the values `value(0)` to `value(count - 1)`, the
-    // last with the oldest indices given: the values after the longer window's first that
-    // each value later than them falls short of (Keeps), found from the latest back.
+    std::pair<std::int64_t, std::int64_t> front() const {
+        return {at(head_).index, at(head_).value};
+    }
+    // The queue as push() leaves it after the values `value(from)` to `value(count - 1)`:
+    // those each later value falls short of (Keeps), found from the latest back.
     template <typename Value>
-    void rebuild(std::int64_t count, const Value& value, std::int64_t oldestLong,
-                 std::int64_t oldestShort) {
-        const std::size_t end = ring_.size();
+    void rebuild(std::int64_t from, std::int64_t count, const Value& value) {
         std::size_t kept = 0;
-        for (std::int64_t j = count - 1; j >= std::max<std::int64_t>(0, oldestLong); --j) {
+        for (std::int64_t j = count - 1; j >= from; --j) {
             const std::int64_t v = value(j);
-            if (kept == 0 || Keeps()(v, ring_[end - kept].second)) {
+            if (kept == 0 || Keeps()(v, ring_[size_ - kept].value)) {
                 ++kept;
-                ring_[end - kept] = {j, v};
+                ring_[size_ - kept] = {j, v};
             }
         }
-        tail_ = end;
-        head_[0] = end - kept;
-        head_[1] = head_[0];
-        while (head_[1] < tail_ && ring_[head_[1] & mask_].first < oldestShort) {
-            ++head_[1];
-        }
+        tail_ = size_;
+        head_ = size_ - kept;
     }
-    // The longer window's (0) or the shorter one's (1).
-    std::int64_t front(std::size_t window) const { return ring_[head_[window] & mask_].second; }
 
   private:
-    std::vector<std::pair<std::int64_t, std::int64_t>> ring_;
+    struct Entry {
+        std::int64_t index;
+        std::int64_t value;
+    };
+    Entry& at(std::size_t i) { return ring_[i & mask_]; }
+    const Entry& at(std::size_t i) const { return ring_[i & mask_]; }
+
+    std::unique_ptr<Entry[]> ring_;
+    std::size_t size_ = 0;
     std::size_t mask_ = 0;
-    std::array<std::size_t, 2> head_{};
+    std::size_t head_ = 0;
     std::size_t tail_ = 0;
 };
 
-// Max minus min of the last `records + 1` values of the time sequence for the two levels'
-// windows at once, so a window of 10,000 records costs a few steps per record, not 10,000.
-class Window {
+// The flat test of one quantity: the earliest record of the time sequence from which the
+// values up to the latest lie within the tolerance (max - min <= tolerance), never further
+// back than the longest level's window. The spread only grows as a window reaches further
+// back, so a level of N records holds at record n exactly when n - N is not before it, and
+// as n moves on it only moves on: two pointers over the largest and smallest values, a few
+// steps per record whatever the levels, and a look back from a block's start ends where
+// the values first spread.
+class FlatRun {
   public:
-    Window(std::int64_t a, std::int64_t b)
-        : long_(std::max(a, b)),
-          short_(std::min(a, b)),
-          max_(static_cast<std::size_t>(long_) + 2),
-          min_(static_cast<std::size_t>(long_) + 2) {}
+    FlatRun(std::int64_t longest, std::int64_t tolerance)
+        : longest_(longest),
+          tolerance_(tolerance),
+          max_(static_cast<std::size_t>(longest) + 2),
+          min_(static_cast<std::size_t>(longest) + 2) {}
     void reset() {
         max_.reset();
         min_.reset();
+        start_ = 0;
+        any_ = false;
     }
     void push(std::int64_t index, std::int64_t v) {
-        max_.push(index, v, index - long_, index - short_);
-        min_.push(index, v, index - long_, index - short_);
+        // A step beyond the tolerance from the record before starts the window anew: the
+        // usual case of a drifting value, in a few steps.
+        if (any_ && distance(v, last_) > tolerance_) {
+            last_ = v;
+            start_ = index;
+            max_.only(index, v);
+            min_.only(index, v);
+            return;
+        }
+        any_ = true;
+        last_ = v;
+        max_.push(index, v);
+        min_.push(index, v);
+        start_ = std::max(start_, index - longest_);
+        max_.dropBefore(start_);
+        min_.dropBefore(start_);
+        // The older of the two extremes leaves the window, and every value before it.
+        while (max_.front().second - min_.front().second > tolerance_) {
+            start_ = std::min(max_.front().first, min_.front().first) + 1;
+            max_.dropBefore(start_);
+            min_.dropBefore(start_);
+        }
     }
-    // As push() for the indices 0 to count - 1 leaves it, in a few steps per value.
+    // Whether the window of record `index` and the `records` before it is flat.
+    bool holds(std::int64_t index, std::int64_t records) const { return index - records >= start_; }
+    // As push() for the indices 0 to count - 1 leaves it, from the latest back to where the
+    // values spread.
     template <typename Value>
     void rebuild(std::int64_t count, const Value& value) {
-        max_.rebuild(count, value, count - 1 - long_, count - 1 - short_);
-        min_.rebuild(count, value, count - 1 - long_, count - 1 - short_);
-    }
-    // Of the window of `records` + 1 records, one of the two.
-    std::int64_t spread(std::int64_t records) const {
-        const std::size_t w = records == long_ ? 0 : 1;
-        return max_.front(w) - min_.front(w);
+        reset();
+        if (count == 0) {
+            return;
+        }
+        const std::int64_t oldest = std::max<std::int64_t>(0, count - 1 - longest_);
+        std::int64_t high = value(count - 1);
+        std::int64_t low = high;
+        std::int64_t j = count - 1;
+        while (j > oldest) {
+            const std::int64_t v = value(j - 1);
+            if (std::max(high, v) - std::min(low, v) > tolerance_) {
+                break;
+            }
+            high = std::max(high, v);
+            low = std::min(low, v);
+            --j;
+        }
+        start_ = j;
+        any_ = true;
+        last_ = value(count - 1);
+        max_.rebuild(j, count, value);
+        min_.rebuild(j, count, value);
     }
 
   private:
-    std::int64_t long_;
-    std::int64_t short_;
+    std::int64_t longest_;
+    std::int64_t tolerance_;
     MonotonicQueue<std::greater<>> max_;  // keeps a value above the new one
     MonotonicQueue<std::less<>> min_;
+    std::int64_t start_ = 0;
+    std::int64_t last_ = 0;  // the latest value, once there is one
+    bool any_ = false;
 };
 
 }  // namespace
@@ -192,7 +239,7 @@ struct FlagPass::State {
     std::optional<Point> previous;
     std::int64_t regularRun = 0;  // regular steps just before the current record
     std::int64_t sequence = 0;    // records of the time sequence passed
-    std::array<std::optional<Window>, kQuantities> windows;
+    std::array<std::optional<FlatRun>, kQuantities> windows;
     std::vector<const SequencePoint*> lookBack;  // flagBlock's, kept for its room
 
     void reset() {
@@ -211,18 +258,55 @@ std::string_view testName(Test t) {
     return kTestNames.at(static_cast<std::size_t>(t));
 }
 
-char* putFlagText(char* p, Flag f) {
+namespace {
+
+// Every cell text a flag can have, by code (0 to 4) and set of causes, so a table's cell is
+// one copy of a fixed size rather than a text put together a test at a time.
+struct FlagCellText {
+    std::array<char, kMaxFlagText> text{};
+    std::uint8_t size = 0;
+};
+inline constexpr std::size_t kCauseSets = std::size_t{1} << kTests;
+inline constexpr std::uint8_t kTabledCodes = 5;
+
+constexpr char* spellFlag(char* p, Flag f) {
     *p++ = static_cast<char>('0' + f.code);
     bool first = true;
     for (std::size_t t = 0; t < kTests; ++t) {
         if ((f.causes & causeBit(static_cast<Test>(t))) != 0) {
             *p++ = first ? ' ' : '+';
             first = false;
-            std::memcpy(p, kTestNames[t].data(), kTestNames[t].size());
-            p += kTestNames[t].size();
+            for (const char c : kTestNames[t]) {
+                *p++ = c;
+            }
         }
     }
     return p;
+}
+
+constexpr auto kFlagTexts = [] {
+    std::array<FlagCellText, kTabledCodes * kCauseSets> table{};
+    for (std::uint8_t code = 0; code < kTabledCodes; ++code) {
+        for (std::size_t causes = 0; causes < kCauseSets; ++causes) {
+            FlagCellText& cell = table[code * kCauseSets + causes];
+            char* const begin = cell.text.data();
+            const char* const end =
+                spellFlag(begin, {.code = code, .causes = static_cast<std::uint8_t>(causes)});
+            cell.size = static_cast<std::uint8_t>(end - begin);
+        }
+    }
+    return table;
+}();
+
+}  // namespace
+
+char* putFlagText(char* p, Flag f) {
+    if (f.code < kTabledCodes && f.causes < kCauseSets) {
+        const FlagCellText& cell = kFlagTexts[f.code * kCauseSets + f.causes];
+        std::memcpy(p, cell.text.data(), kMaxFlagText);
+        return p + cell.size;
+    }
+    return spellFlag(p, f);
 }
 
 std::string flagText(Flag f) {
@@ -261,6 +345,31 @@ std::int64_t thousandthsOf(const logger::TableColumn& column, const logger::LogR
     }
 }
 
+namespace {
+
+// logger::recordInstant, with the day of the last date kept in `date` and `day`.
+std::optional<logger::Minutes> localInstant(const logger::LogRecord& r, std::uint32_t& date,
+                                            std::optional<std::int32_t>& day) {
+    const std::uint32_t bytes =
+        std::uint32_t{r.Day()} | std::uint32_t{r.Month()} << 8 | std::uint32_t{r.Year()} << 16;
+    if (bytes != date) {
+        date = bytes;
+        day = logger::recordDay(r);
+    }
+    if (!day) {
+        return std::nullopt;
+    }
+    // logger::recordMinuteOfDay, inline: it is asked of every record.
+    const int hour = logger::decimalBcd(r.Hour());
+    const int minute = logger::decimalBcd(r.Minute());
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59) {
+        return std::nullopt;
+    }
+    return static_cast<logger::Minutes>(*day * 1440 + hour * 60 + minute);
+}
+
+}  // namespace
+
 std::optional<logger::Minutes> intervalOf(const PassOpener& open, const SeriesTiming& timing) {
     // The check's interval (logger::checkTimes) without the check's lists: the most frequent
     // positive step between successive instants of the time sequence, the smallest on a tie.
@@ -273,6 +382,8 @@ std::optional<logger::Minutes> intervalOf(const PassOpener& open, const SeriesTi
     logger::Minutes cachedStep = 0;
     std::int64_t* cachedCount = nullptr;
     std::optional<logger::Minutes> last;
+    std::uint32_t date = 0xFFFFFFFF;
+    std::optional<std::int32_t> day;
     while (source->next()) {
         if (source->conflict()) {
             continue;
@@ -283,7 +394,7 @@ std::optional<logger::Minutes> intervalOf(const PassOpener& open, const SeriesTi
                 t = static_cast<logger::Minutes>(*instant / 60);
             }
         } else {
-            t = logger::recordInstant(source->record());
+            t = localInstant(source->record(), date, day);
         }
         if (!t) {
             continue;
@@ -312,12 +423,55 @@ std::optional<logger::Minutes> intervalOf(const PassOpener& open, const SeriesTi
 
 namespace {
 
+constexpr std::int64_t kNoLow = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kNoHigh = std::numeric_limits<std::int64_t>::max();
+
 bool anySpike(const Settings& settings) {
     return std::any_of(settings.quantities.begin(), settings.quantities.end(),
                        [](const std::optional<QuantityTests>& t) { return t && t->spike; });
 }
 
 }  // namespace
+
+FlagPass::Compiled FlagPass::compile(const QuantityTests& tests) {
+    Compiled c;
+    c.failLow = c.suspectLow = kNoLow;
+    c.failHigh = c.suspectHigh = kNoHigh;
+    c.spikeFail = c.spikeSuspect = kNoHigh;
+    if (tests.range) {
+        c.range = true;
+        if (tests.range->fail) {
+            c.failLow = tests.range->fail->low;
+            c.failHigh = tests.range->fail->high;
+        }
+        if (tests.range->suspect) {
+            c.suspectLow = tests.range->suspect->low;
+            c.suspectHigh = tests.range->suspect->high;
+        }
+    }
+    if (tests.spike) {
+        c.spike = true;
+        c.spikeFail = tests.spike->fail.value_or(kNoHigh);
+        c.spikeSuspect = tests.spike->suspect.value_or(kNoHigh);
+    }
+    c.rate = tests.rate.has_value();
+    if (tests.flat) {
+        c.flat = true;
+        c.flatFail = tests.flat->fail.value_or(0);
+        c.flatSuspect = tests.flat->suspect.value_or(0);
+    }
+    if (tests.rate) {
+        c.rateFail = tests.rate->fail.has_value();
+        c.rateSuspect = tests.rate->suspect.has_value();
+        c.rateFailPerMinute = tests.rate->fail.value_or(0);
+        c.rateSuspectPerMinute = tests.rate->suspect.value_or(0);
+    }
+    if (tests.back) {
+        c.back = true;
+        c.backFails = tests.back->fail;
+    }
+    return c;
+}
 
 FlagPass::FlagPass(const Settings& settings, const logger::ColumnPlan& plan,
                    std::optional<logger::Minutes> interval,
@@ -332,11 +486,13 @@ FlagPass::FlagPass(const Settings& settings, const logger::ColumnPlan& plan,
                 lookBack_ =
                     std::max({lookBack_, flat->fail.value_or(0), flat->suspect.value_or(0)});
             }
+            compiled_[q] = compile(*tests_[q]);
+            testedList_[testedCount_++] = static_cast<std::uint8_t>(q);
         }
     }
     if (!timing.basis.local()) {
-        clock_.emplace(timing.basis, timing.clockChecks);
-        aheadClock_.emplace(timing.basis, timing.clockChecks);
+        times_.clock.emplace(timing.basis, timing.clockChecks);
+        aheadTimes_.clock.emplace(timing.basis, timing.clockChecks);
     }
     if (!ahead_) {
         aheadEnded_ = true;
@@ -381,8 +537,8 @@ std::unique_ptr<FlagPass::State> FlagPass::newState() const {
     for (std::size_t q = 0; q < kQuantities; ++q) {
         if (tested_[q] && tests_[q]->flat) {
             const FlatTest& flat = *tests_[q]->flat;
-            const std::int64_t a = flat.fail.value_or(*flat.suspect);
-            state->windows[q].emplace(a, flat.suspect.value_or(a));
+            state->windows[q].emplace(std::max(flat.fail.value_or(0), flat.suspect.value_or(0)),
+                                      flat.tolerance);
         }
     }
     return state;
@@ -450,15 +606,15 @@ void FlagPass::close() {
 }
 
 std::optional<logger::Minutes> FlagPass::instantOf(const logger::LogRecord& r, bool conflict,
-                                                   std::optional<logger::SeriesClock>& clock) {
+                                                   Times& times) {
     // As the check reads them: a conflict never reaches the clock.
     if (conflict) {
         return std::nullopt;
     }
-    if (!clock) {
-        return logger::recordInstant(r);
+    if (!times.clock) {
+        return localInstant(r, times.date, times.day);
     }
-    const auto t = clock->instant(r);
+    const auto t = times.clock->instant(r);
     return t ? std::optional<logger::Minutes>(static_cast<logger::Minutes>(*t / 60)) : std::nullopt;
 }
 
@@ -481,7 +637,7 @@ bool FlagPass::regular(logger::Minutes from, logger::Minutes to) const {
 void FlagPass::readAhead(std::int64_t wanted) {
     while (ahead_->next()) {
         const logger::LogRecord& r = ahead_->record();
-        if (const auto t = instantOf(r, ahead_->conflict(), aheadClock_)) {
+        if (const auto t = instantOf(r, ahead_->conflict(), aheadTimes_)) {
             // Only the point the caller waits for is worked out: a block passes over the
             // rest of its records here.
             if (++aheadSequence_ < wanted) {
@@ -527,7 +683,7 @@ const RecordFlags& FlagPass::next(const logger::LogRecord& r, bool conflict) {
 }
 
 const RecordFlags& FlagPass::flagsOf(const logger::LogRecord& r, bool conflict) {
-    const std::optional<logger::Minutes> t = instantOf(r, conflict, clock_);
+    const std::optional<logger::Minutes> t = instantOf(r, conflict, times_);
     if (!t) {
         flags_ = rangeFlags(r);
         return flags_;
@@ -548,12 +704,17 @@ const RecordFlags& FlagPass::flagsOf(const logger::LogRecord& r, bool conflict) 
 
 RecordFlags FlagPass::rangeFlags(const logger::LogRecord& r) const {
     RecordFlags flags{};
-    for (std::size_t q = 0; q < kQuantities; ++q) {
-        if (tested_[q] && tests_[q]->range) {
-            Results res;
-            res.code[static_cast<std::size_t>(Test::Range)] =
-                rangeCode(*tests_[q]->range, thousandthsOf(columns_[q], r));
-            flags[q] = res.combined();
+    for (std::size_t k = 0; k < testedCount_; ++k) {
+        const std::size_t q = testedList_[k];
+        const Compiled& c = compiled_[q];
+        if (c.range) {
+            const std::int64_t v = thousandthsOf(columns_[q], r);
+            Verdict verdict;
+            verdict.add(v < c.failLow || v > c.failHigh         ? 4
+                        : v < c.suspectLow || v > c.suspectHigh ? 3
+                                                                : 1,
+                        Test::Range);
+            flags[q] = verdict.flag();
         }
     }
     return flags;
@@ -567,63 +728,59 @@ void FlagPass::sequenceFlags(State& state, const Point& current, const Point* ne
     const bool spikeTried = afterRegular && next && regular(current.t, next->t);
     const logger::Minutes step = previous ? current.t - previous->t : 0;
 
-    for (std::size_t q = 0; q < kQuantities; ++q) {
-        if (!tested_[q]) {
-            continue;
-        }
-        const QuantityTests& tests = *tests_[q];
+    for (std::size_t k = 0; k < testedCount_; ++k) {
+        const std::size_t q = testedList_[k];
+        const Compiled& c = compiled_[q];
         const std::int64_t v = current.v[q];
         if (out == nullptr) {
-            if (tests.flat) {
+            if (c.flat) {
                 state.windows[q]->push(state.sequence, v);
             }
             continue;
         }
-        Results res;
-        if (tests.range) {
-            res.code[static_cast<std::size_t>(Test::Range)] = rangeCode(*tests.range, v);
+        // Each test's outcome as bits, without a branch on the values where it can be.
+        Verdict verdict;
+        if (c.range) {
+            const bool failed = (v < c.failLow) | (v > c.failHigh);
+            verdict.mark(failed, !failed && ((v < c.suspectLow) | (v > c.suspectHigh)),
+                         Test::Range);
         }
-        if (tests.spike) {
+        if (c.spike && spikeTried) {
+            const std::int64_t above = v - previous->v[q];
+            const std::int64_t beyond = v - next->v[q];
+            const bool peak = ((above > 0) & (beyond > 0)) | ((above < 0) & (beyond < 0));
+            const std::int64_t height =
+                peak ? std::min(distance(v, previous->v[q]), distance(v, next->v[q])) : 0;
+            const bool failed = height > c.spikeFail;
+            verdict.mark(failed, !failed && height > c.spikeSuspect, Test::Spike);
+        }
+        if (c.rate && afterRegular) {
+            const std::int64_t change = distance(v, previous->v[q]);
+            const bool failed = c.rateFail && exceeds(change, c.rateFailPerMinute, step);
+            verdict.mark(failed,
+                         !failed && c.rateSuspect && exceeds(change, c.rateSuspectPerMinute, step),
+                         Test::Rate);
+        }
+        if (c.flat) {
             std::uint8_t code = 2;
-            if (spikeTried) {
-                const std::int64_t p = previous->v[q];
-                const std::int64_t n = next->v[q];
-                code = 1;
-                if ((v > p && v > n) || (v < p && v < n)) {
-                    code = thresholdCode(*tests.spike, std::min(distance(v, p), distance(v, n)));
-                }
-            }
-            res.code[static_cast<std::size_t>(Test::Spike)] = code;
-        }
-        if (tests.rate) {
-            res.code[static_cast<std::size_t>(Test::Rate)] =
-                afterRegular ? rateCode(*tests.rate, distance(v, previous->v[q]), step) : 2;
-        }
-        if (tests.flat) {
-            std::uint8_t code = 2;
-            Window& w = *state.windows[q];
+            FlatRun& w = *state.windows[q];
             w.push(state.sequence, v);
-            const auto tryLevel = [&](const std::optional<std::int64_t>& records,
-                                      std::uint8_t level) {
-                if (!records || (code != 2 && code != 1)) {
-                    return;  // not set, or a higher level holds already
-                }
-                if (state.regularRun >= *records) {
-                    code = w.spread(*records) <= tests.flat->tolerance ? level : 1;
-                }
-            };
-            tryLevel(tests.flat->fail, 4);
-            tryLevel(tests.flat->suspect, 3);
-            res.code[static_cast<std::size_t>(Test::Flat)] = code;
-        }
-        if (tests.back) {
-            std::uint8_t code = 2;
-            if (previous) {
-                code = v < previous->v[q] ? (tests.back->fail ? 4 : 3) : 1;
+            // fail first; suspect where fail is not set or did not hold.
+            if (c.flatFail != 0 && state.regularRun >= c.flatFail) {
+                code = w.holds(state.sequence, c.flatFail) ? 4 : 1;
             }
-            res.code[static_cast<std::size_t>(Test::Back)] = code;
+            if (c.flatSuspect != 0 && code != 4 && state.regularRun >= c.flatSuspect) {
+                code = w.holds(state.sequence, c.flatSuspect) ? 3 : 1;
+            }
+            if (code != 2) {
+                verdict.mark(code == 4, code == 3, Test::Flat);
+            }
         }
-        (*out)[q] = res.combined();
+        if (c.back && previous) {
+            const bool back = v < previous->v[q];
+            verdict.mark(back && c.backFails, back && !c.backFails, Test::Back);
+        }
+        (*out)[q] = verdict.flag();
     }
     state.previous = current;
     ++state.sequence;
@@ -654,22 +811,23 @@ void FlagPass::lookBackTo(State& state, const std::vector<const Point*>& points)
 
 void FlagPass::prepareBlock(std::span<const logger::LogRecord> records,
                             std::span<const std::uint8_t> conflicts, BlockContext& out) {
+    // Only the instants are read here, in series order (a time basis's clock needs it); the
+    // thread that flags the block works out its points.
     out.instants.resize(records.size());
-    auto points = std::make_shared<BlockContext::Points>();
-    points->reserve(records.size());
+    auto points = std::make_shared<BlockPoints>();
     for (std::size_t i = 0; i < records.size(); ++i) {
         // follow() has had the clock read the first ones already.
         if (!followed_.empty()) {
             out.instants[i] = followed_.front();
             followed_.pop_front();
         } else {
-            out.instants[i] = instantOf(records[i], conflicts[i] != 0, clock_);
+            out.instants[i] = instantOf(records[i], conflicts[i] != 0, times_);
         }
         if (out.instants[i]) {
-            points->push_back(pointOf(records[i], *out.instants[i]));
+            ++points->count;
         }
     }
-    sequence_ += static_cast<std::int64_t>(points->size());
+    sequence_ += static_cast<std::int64_t>(points->count);
     // The time sequence's first record after the block, for the spike of its last.
     if (callerFollows_) {
         out.after.reset();
@@ -678,17 +836,17 @@ void FlagPass::prepareBlock(std::span<const logger::LogRecord> records,
         afterByPass(out);
     }
     out.before.assign(recent_.begin(), recent_.end());
-    recentPoints_ += static_cast<std::int64_t>(points->size());
+    recentPoints_ += static_cast<std::int64_t>(points->count);
     recent_.push_back(points);
     out.points = std::move(points);
-    while (recentPoints_ - static_cast<std::int64_t>(recent_.front()->size()) > lookBack_) {
-        recentPoints_ -= static_cast<std::int64_t>(recent_.front()->size());
+    while (recentPoints_ - static_cast<std::int64_t>(recent_.front()->count) > lookBack_) {
+        recentPoints_ -= static_cast<std::int64_t>(recent_.front()->count);
         recent_.pop_front();
     }
 }
 
 void FlagPass::follow(const logger::LogRecord& r, bool conflict, BlockContext& out) {
-    const std::optional<logger::Minutes> t = instantOf(r, conflict, clock_);
+    const std::optional<logger::Minutes> t = instantOf(r, conflict, times_);
     followed_.push_back(t);
     if (t) {
         out.after = pointOf(r, *t);
@@ -711,6 +869,38 @@ void FlagPass::afterByPass(BlockContext& out) {
 
 void FlagPass::flagBlock(std::span<const logger::LogRecord> records, const BlockContext& context,
                          std::vector<RecordFlags>& out) const {
+    BlockPoints& own = *context.points;
+    {
+        // Later blocks wait for these points, so they are said to be ready however this
+        // ends: a block that failed ends the run before any later one is written.
+        struct Ready {
+            const FlagPass& pass;
+            BlockPoints& points;
+            ~Ready() {
+                {
+                    const std::lock_guard lock(pass.statesMutex_);
+                    points.ready = true;
+                }
+                pass.pointsReady_.notify_all();
+            }
+        } ready{*this, own};
+        own.points.clear();
+        own.points.reserve(own.count);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (context.instants[i]) {
+                own.points.push_back(pointOf(records[i], *context.instants[i]));
+            }
+        }
+    }
+    // The earlier blocks' points: each was taken by a thread before this block was, and
+    // works out its points before it waits for any, so they come.
+    {
+        std::unique_lock lock(statesMutex_);
+        pointsReady_.wait(lock, [&context] {
+            return std::all_of(context.before.begin(), context.before.end(),
+                               [](const auto& b) { return b->ready; });
+        });
+    }
     std::unique_ptr<State> state;
     {
         const std::lock_guard lock(statesMutex_);
@@ -727,13 +917,13 @@ void FlagPass::flagBlock(std::span<const logger::LogRecord> records, const Block
     // the state to where the pass in series order has it.
     std::int64_t before = 0;
     for (const auto& points : context.before) {
-        before += static_cast<std::int64_t>(points->size());
+        before += static_cast<std::int64_t>(points->points.size());
     }
     std::int64_t skip = std::max<std::int64_t>(0, before - lookBack_);
     std::vector<const Point*>& back = state->lookBack;
     back.clear();
     for (const auto& points : context.before) {
-        for (const Point& p : *points) {
+        for (const Point& p : points->points) {
             if (skip > 0) {
                 --skip;
                 continue;
@@ -746,7 +936,7 @@ void FlagPass::flagBlock(std::span<const logger::LogRecord> records, const Block
     // A copy of its own: the log book's flags keep where the last record fell, and blocks
     // are flagged on several threads at once.
     const ManualFlags manual = manual_;
-    const BlockContext::Points& points = *context.points;
+    const std::vector<Point>& points = own.points;
     std::size_t k = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (!context.instants[i]) {

@@ -11,6 +11,7 @@
 // correction). Records outside it get the range test only.
 
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -39,7 +40,9 @@ std::string_view testName(Test t);
 
 // The cell text: "1", "2", "3 flat", "4 range+spike".
 std::string flagText(Flag f);
-// The same written at p; returns the end. At most kMaxFlagText bytes.
+// The same written at p; returns the end. The text is at most kMaxFlagText bytes, and p
+// must have room for kMaxFlagText: the text is copied whole from a table, and what lies
+// past its end up to that room is overwritten.
 inline constexpr std::size_t kMaxFlagText = 40;
 char* putFlagText(char* p, Flag f);
 // The causes alone, "range+spike"; empty for none.
@@ -57,15 +60,23 @@ struct SequencePoint {
     std::array<std::int64_t, kQuantities> v{};
 };
 
+// A block's records of the time sequence, worked out on the thread that flags the block
+// (FlagPass::flagBlock) and read by the later blocks that look back to them once `ready`
+// (which the pass's lock guards).
+struct BlockPoints {
+    std::vector<SequencePoint> points;
+    std::size_t count = 0;  // how many there are to be, known when the block is prepared
+    bool ready = false;
+};
+
 // What a block of a series' records needs to be flagged on any thread (FlagPass::
 // prepareBlock, flagBlock): each record's instant in the time sequence, the block's
 // records of the time sequence, the earlier blocks' that its tests look back to, and the
 // time sequence's first record after it.
 struct BlockContext {
-    using Points = std::vector<SequencePoint>;
     std::vector<std::optional<logger::Minutes>> instants;
-    std::shared_ptr<const Points> points;
-    std::vector<std::shared_ptr<const Points>> before;  // oldest first
+    std::shared_ptr<BlockPoints> points;
+    std::vector<std::shared_ptr<const BlockPoints>> before;  // oldest first
     std::optional<SequencePoint> after;
 };
 
@@ -144,8 +155,16 @@ class FlagPass {
     using Point = SequencePoint;
     struct State;  // what the tests keep of the time sequence read so far
 
+    // How one pass reads its records' instants in series order: through the time basis's
+    // clock, or the logger's own times with the day of the last date remembered (successive
+    // records mostly share it).
+    struct Times {
+        std::optional<logger::SeriesClock> clock;
+        std::uint32_t date = 0xFFFFFFFF;
+        std::optional<std::int32_t> day;
+    };
     std::optional<logger::Minutes> instantOf(const logger::LogRecord& r, bool conflict,
-                                             std::optional<logger::SeriesClock>& clock);
+                                             Times& times);
     Point pointOf(const logger::LogRecord& r, logger::Minutes t) const;
     bool regular(logger::Minutes from, logger::Minutes to) const;
     // Reads the pass ahead on to the time sequence's record number `wanted` (counted from 1).
@@ -161,13 +180,42 @@ class FlagPass {
     // Brings a reset `state` to where sequenceFlags() leaves it after `points`.
     void lookBackTo(State& state, const std::vector<const Point*>& points) const;
 
+    // A quantity's tests as the loop over the time sequence asks them: a level not set has
+    // a bound no value passes (a range's) or reaches (a threshold's), so it costs no test.
+    struct Compiled {
+        bool range = false;
+        bool spike = false;
+        bool rate = false;
+        bool flat = false;
+        bool back = false;
+        std::int64_t failLow = 0;
+        std::int64_t failHigh = 0;
+        std::int64_t suspectLow = 0;
+        std::int64_t suspectHigh = 0;
+        std::int64_t spikeFail = 0;
+        std::int64_t spikeSuspect = 0;
+        std::int64_t flatFail = 0;     // records, 0 where not set
+        std::int64_t flatSuspect = 0;  // records, 0 where not set
+        bool rateFail = false;
+        bool rateSuspect = false;
+        std::int64_t rateFailPerMinute = 0;
+        std::int64_t rateSuspectPerMinute = 0;
+        bool backFails = false;
+    };
+
+    static Compiled compile(const QuantityTests& tests);
+
     std::array<std::optional<QuantityTests>, kQuantities> tests_;
+    std::array<Compiled, kQuantities> compiled_{};
+    // The quantities with a test, in column order, and how many.
+    std::array<std::uint8_t, kQuantities> testedList_{};
+    std::size_t testedCount_ = 0;
     std::array<logger::TableColumn, kQuantities> columns_;
     std::array<bool, kQuantities> tested_{};
     std::optional<logger::Minutes> interval_;
     std::unique_ptr<logger::RecordSource> ahead_;
-    std::optional<logger::SeriesClock> clock_;
-    std::optional<logger::SeriesClock> aheadClock_;
+    Times times_;
+    Times aheadTimes_;
 
     std::int64_t sequence_ = 0;       // records of the time sequence the caller has passed
     std::int64_t aheadSequence_ = 0;  // and the pass ahead
@@ -184,9 +232,10 @@ class FlagPass {
     // Blocks: the points a block's tests may look back to (the flat windows' longest, at
     // least the record before), the earlier blocks' that hold them, and states to reuse.
     std::int64_t lookBack_ = 1;
-    std::deque<std::shared_ptr<const BlockContext::Points>> recent_;
+    std::deque<std::shared_ptr<const BlockPoints>> recent_;
     std::int64_t recentPoints_ = 0;
     mutable std::mutex statesMutex_;
+    mutable std::condition_variable pointsReady_;  // a block's points are worked out
     mutable std::vector<std::unique_ptr<State>> states_;
     struct Finder;  // findOnThread's thread and what it found
     std::unique_ptr<Finder> finder_;

@@ -180,6 +180,90 @@ TEST(FlaggedTable, BlocksGiveTheFlagsInSeriesOrder) {
     }
 }
 
+// A block's flat windows start from the earlier blocks' last values, as far back as they
+// stay within the tolerance: stretches of one value with a jitter inside the tolerance, of
+// every length up to more than a block, broken by jumps and by records without time (the
+// step over one is irregular), the table on several threads against the rule worked out
+// record by record.
+TEST(FlaggedTable, FlatWindowsAcrossBlocksAsTheRuleSays) {
+    const fx::TempDir dir;
+    std::vector<fx::Rec> records = fx::recordsEvery("2024-01-01 00:00", 1, 30'000);
+    unsigned seed = 4711;
+    const auto random = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    int level = 700;
+    std::size_t stretch = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (stretch == 0) {
+            level = 600 + static_cast<int>(random(200));
+            stretch = 1 + random(random(4) == 0 ? 12'000 : 400);
+        }
+        --stretch;
+        records[i].baseValue = static_cast<std::uint16_t>(level + static_cast<int>(random(2)));
+        if (i % 7'001 == 7'000) {
+            records[i].day = 0;
+        }
+    }
+    fx::writeFile(dir / "s.log", fx::logFile({}, records));
+    constexpr int kSuspect = 40;
+    constexpr int kFail = 3'000;
+    const std::string toml =
+        "[base.value]\nflat = { suspect = 40, fail = 3000, tolerance = 0.01 }\n";
+    std::vector<int> values;  // of the time sequence, in hundredths
+    std::vector<std::string> expected;
+    int run = 0;
+    for (const fx::Rec& r : records) {
+        if (r.day == 0) {
+            expected.emplace_back("2");
+            run = -1;  // the step over it is irregular
+            continue;
+        }
+        run = values.empty() || run < 0 ? 0 : run + 1;
+        values.push_back(r.baseValue);
+        const std::size_t n = values.size() - 1;
+        const auto flat = [&values, n](int before) {
+            const auto [lo, hi] = std::minmax_element(
+                values.begin() + static_cast<std::ptrdiff_t>(n) - before, values.end());
+            return *hi - *lo <= 1;
+        };
+        std::string flag = "2";
+        if (run >= kFail) {
+            flag = flat(kFail) ? "4 flat" : "1";
+        }
+        if (flag != "4 flat" && run >= kSuspect) {
+            flag = flat(kSuspect) ? "3 flat" : "1";
+        }
+        expected.push_back(flag);
+    }
+    for (const char* f : {"1", "3 flat", "4 flat"}) {
+        EXPECT_GT(std::count(expected.begin(), expected.end(), f), 100) << f;
+    }
+    const quality::PassOpener open = [&dir] { return fx::source(dir / "s.log"); };
+    const auto source = open();
+    quality::FlagPass pass(quality::parseSettings(toml, "s.toml"),
+                           quality::planOf(source->header()), open, {});
+    convert::ConvertJob job = fx::phJob(dir / "s.log", dir / "out.csv", OutputFormat::Csv);
+    job.threads = 4;
+    job.recordCount = static_cast<std::int32_t>(records.size());
+    logger::Progress silent;
+    convert::convertSeries(job, *source, silent, &pass);
+    std::vector<std::string> got;
+    const std::string table = fx::readFile(dir / "out.csv");
+    for (std::size_t at = table.find('\n', table.find('\n') + 1) + 1; at < table.size();) {
+        const std::size_t end = table.find("\r\n", at);
+        const std::string row = table.substr(at, end - at);
+        std::size_t cell = 0;
+        for (int column = 0; column < 8; ++column) {
+            cell = row.find(';', cell) + 1;
+        }
+        got.push_back(row.substr(cell, row.find(';', cell) - cell));
+        at = end + 2;
+    }
+    EXPECT_EQ(got, expected);
+}
+
 }  // namespace
 
 namespace {
