@@ -82,98 +82,123 @@ class RowFormatter {
         if (flags_ && block.flags.size() != block.records.size()) {
             pass_->flagBlock(block.records, block.flagContext, block.flags);
         }
-        DataRowBuilder builder(format_);
-        std::string row(rowBytes(), '\0');
-        std::string line;
-        std::string& text = block.text;
-        const bool instants = clock_ != nullptr;
-        logger::SeriesClock::Cursor cursor;
-        std::optional<logger::UtcSeconds> previous = block.previousInstant;
-        logger::UtcTextWriter utc;
-        // The last record's flag cells, with the pieces between them.
-        std::string flagCells(
-            flags_ ? DataRowBuilder::kPieces + kFlagColumns * quality::kMaxFlagText : 0, '\0');
-        std::size_t flagCellsSize = 0;
-        // The record's true instant, or nothing for a record without one.
-        const auto putInstant = [&](char* p, const logger::LogRecord& r) {
-            const auto t = clock_->instantAfter(r, previous, cursor);
-            if (!t) {
-                return p;
-            }
-            previous = t;
-            return utc.put(p, clock_->corrected(*t));
-        };
+        BlockState state(*this, block);
         for (std::size_t n = 0; n < block.records.size(); ++n) {
-            const logger::LogRecord& r = block.records[n];
-            block.validity.add(r);
+            block.validity.add(block.records[n]);
             if (plainSeparator_) {
-                char* p = builder.begin(row.data());
-                for (std::size_t i = 0; i < logger::ColumnPlan::kColumns; ++i) {
-                    if (i > 0) {
-                        p = builder.next(p);
-                    }
-                    p = plan_.putCell(p, i, r, calendar_, dec_);
-                }
-                if (instants) {
-                    p = builder.next(p);
-                    p = putInstant(p, r);
-                }
-                if (flags_) {
-                    // Successive records mostly have the same flags: their cells are
-                    // copied whole from the last record's.
-                    const quality::RecordFlags& f = block.flags[n];
-                    if (n == 0 || f != block.flags[n - 1]) {
-                        char* const start = p;
-                        for (std::size_t q = 0; q < kFlagColumns; ++q) {
-                            p = builder.nextAt(p, kFirstFlagSlot + q);
-                            if (judged_[q]) {
-                                p = quality::putFlagText(p, f[q]);
-                            }
-                        }
-                        flagCellsSize = static_cast<std::size_t>(p - start);
-                        std::memcpy(flagCells.data(), start, flagCellsSize);
-                    } else {
-                        std::memcpy(p, flagCells.data(), flagCellsSize);
-                        p += flagCellsSize;
-                    }
-                }
-                p = builder.end(p);
-                p = rowpieces::put(p, platform::kLineEnd);
-                text.append(row.data(), static_cast<std::size_t>(p - row.data()));
-                continue;
+                appendPlainRow(state, block, n);
+            } else {
+                appendQuotedRow(state, block, n);
             }
-            Cells cells;
-            char* p = row.data();
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                char* const end = plan_.putCell(p, i, r, calendar_, dec_);
-                cells[i] = {p, static_cast<std::size_t>(end - p)};
-                p = end;
-            }
-            std::optional<std::string_view> ninth;
-            if (instants) {
-                char* const end = putInstant(p, r);
-                ninth = std::string_view(p, static_cast<std::size_t>(end - p));
-                p = end;
-            }
-            std::optional<FlagCells> flagCells;
-            if (flags_) {
-                flagCells.emplace();
-                for (std::size_t q = 0; q < kFlagColumns; ++q) {
-                    if (judged_[q]) {
-                        char* const end = quality::putFlagText(p, block.flags[n][q]);
-                        (*flagCells)[q] = {p, static_cast<std::size_t>(end - p)};
-                        p = end;
-                    }
-                }
-            }
-            line.clear();
-            appendRow(line, format_, RowKind::Data, RowCells(cells, ninth, flagCells));
-            platform::appendUtf8AsAnsi(text, line);
-            text.append(platform::kLineEnd);
         }
     }
 
   private:
+    // What formatting a block carries from one record to the next.
+    struct BlockState {
+        BlockState(const RowFormatter& f, const RowBlock& block)
+            : builder(f.format_),
+              row(f.rowBytes(), '\0'),
+              previous(block.previousInstant),
+              flagCells(
+                  f.flags_ ? DataRowBuilder::kPieces + kFlagColumns * quality::kMaxFlagText : 0,
+                  '\0') {}
+        DataRowBuilder builder;
+        std::string row;
+        std::string line;
+        logger::SeriesClock::Cursor cursor;
+        std::optional<logger::UtcSeconds> previous;
+        logger::UtcTextWriter utc;
+        // The last record's flag cells, with the pieces between them.
+        std::string flagCells;
+        std::size_t flagCellsSize = 0;
+    };
+
+    // The record's true instant, or nothing for a record without one.
+    char* putInstant(BlockState& state, char* p, const logger::LogRecord& r) const {
+        const auto t = clock_->instantAfter(r, state.previous, state.cursor);
+        if (!t) {
+            return p;
+        }
+        state.previous = t;
+        return state.utc.put(p, clock_->corrected(*t));
+    }
+
+    // Successive records mostly have the same flags: their cells are copied whole from the
+    // last record's.
+    char* putFlagCells(BlockState& state, char* p, const RowBlock& block, std::size_t n) const {
+        const quality::RecordFlags& f = block.flags[n];
+        if (n > 0 && f == block.flags[n - 1]) {
+            std::memcpy(p, state.flagCells.data(), state.flagCellsSize);
+            return p + state.flagCellsSize;
+        }
+        char* const start = p;
+        for (std::size_t q = 0; q < kFlagColumns; ++q) {
+            p = state.builder.nextAt(p, kFirstFlagSlot + q);
+            if (judged_[q]) {
+                p = quality::putFlagText(p, f[q]);
+            }
+        }
+        state.flagCellsSize = static_cast<std::size_t>(p - start);
+        std::memcpy(state.flagCells.data(), start, state.flagCellsSize);
+        return p;
+    }
+
+    // A row whose cells need no quoting, built in one buffer.
+    void appendPlainRow(BlockState& state, RowBlock& block, std::size_t n) const {
+        const logger::LogRecord& r = block.records[n];
+        char* p = state.builder.begin(state.row.data());
+        for (std::size_t i = 0; i < logger::ColumnPlan::kColumns; ++i) {
+            if (i > 0) {
+                p = state.builder.next(p);
+            }
+            p = plan_.putCell(p, i, r, calendar_, dec_);
+        }
+        if (clock_ != nullptr) {
+            p = state.builder.next(p);
+            p = putInstant(state, p, r);
+        }
+        if (flags_) {
+            p = putFlagCells(state, p, block, n);
+        }
+        p = state.builder.end(p);
+        p = rowpieces::put(p, platform::kLineEnd);
+        block.text.append(state.row.data(), static_cast<std::size_t>(p - state.row.data()));
+    }
+
+    // A row through the general row writer, for a decimal separator that needs quoting.
+    void appendQuotedRow(BlockState& state, RowBlock& block, std::size_t n) const {
+        const logger::LogRecord& r = block.records[n];
+        Cells cells;
+        char* p = state.row.data();
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            char* const end = plan_.putCell(p, i, r, calendar_, dec_);
+            cells[i] = {p, static_cast<std::size_t>(end - p)};
+            p = end;
+        }
+        std::optional<std::string_view> ninth;
+        if (clock_ != nullptr) {
+            char* const end = putInstant(state, p, r);
+            ninth = std::string_view(p, static_cast<std::size_t>(end - p));
+            p = end;
+        }
+        std::optional<FlagCells> flagCells;
+        if (flags_) {
+            flagCells.emplace();
+            for (std::size_t q = 0; q < kFlagColumns; ++q) {
+                if (judged_[q]) {
+                    char* const end = quality::putFlagText(p, block.flags[n][q]);
+                    (*flagCells)[q] = {p, static_cast<std::size_t>(end - p)};
+                    p = end;
+                }
+            }
+        }
+        state.line.clear();
+        appendRow(state.line, format_, RowKind::Data, RowCells(cells, ninth, flagCells));
+        platform::appendUtf8AsAnsi(block.text, state.line);
+        block.text.append(platform::kLineEnd);
+    }
+
     // The most a data row may take, its line end included.
     std::size_t rowBytes() const {
         return DataRowBuilder::kPieces +

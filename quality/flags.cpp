@@ -867,40 +867,43 @@ void FlagPass::afterByPass(BlockContext& out) {
     }
 }
 
-void FlagPass::flagBlock(std::span<const logger::LogRecord> records, const BlockContext& context,
-                         std::vector<RecordFlags>& out) const {
+void FlagPass::workOutPoints(std::span<const logger::LogRecord> records,
+                             const BlockContext& context) const {
     BlockPoints& own = *context.points;
-    {
-        // Later blocks wait for these points, so they are said to be ready however this
-        // ends: a block that failed ends the run before any later one is written.
-        struct Ready {
-            const FlagPass& pass;
-            BlockPoints& points;
-            ~Ready() {
-                {
-                    const std::lock_guard lock(pass.statesMutex_);
-                    points.ready = true;
-                }
-                pass.pointsReady_.notify_all();
+    // Later blocks wait for these points, so they are said to be ready however this ends:
+    // a block that failed ends the run before any later one is written.
+    struct Ready {
+        const FlagPass& pass;
+        BlockPoints& points;
+        ~Ready() {
+            {
+                const std::lock_guard lock(pass.statesMutex_);
+                points.ready = true;
             }
-        } ready{*this, own};
-        own.points.clear();
-        own.points.reserve(own.count);
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            if (context.instants[i]) {
-                own.points.push_back(pointOf(records[i], *context.instants[i]));
-            }
+            pass.pointsReady_.notify_all();
+        }
+    } ready{*this, own};
+    own.points.clear();
+    own.points.reserve(own.count);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (context.instants[i]) {
+            own.points.push_back(pointOf(records[i], *context.instants[i]));
         }
     }
-    // The earlier blocks' points: each was taken by a thread before this block was, and
-    // works out its points before it waits for any, so they come.
-    {
-        std::unique_lock lock(statesMutex_);
-        pointsReady_.wait(lock, [&context] {
-            return std::all_of(context.before.begin(), context.before.end(),
-                               [](const auto& b) { return b->ready; });
-        });
-    }
+}
+
+void FlagPass::waitForEarlierPoints(const BlockContext& context) const {
+    // Each earlier block was taken by a thread before this block was, and works out its
+    // points before it waits for any, so they come.
+    std::unique_lock lock(statesMutex_);
+    pointsReady_.wait(lock, [&context] {
+        return std::all_of(context.before.begin(), context.before.end(),
+                           [](const auto& b) { return b->ready; });
+    });
+}
+
+std::unique_ptr<FlagPass::State> FlagPass::stateAfterEarlierBlocks(
+    const BlockContext& context) const {
     std::unique_ptr<State> state;
     {
         const std::lock_guard lock(statesMutex_);
@@ -932,11 +935,24 @@ void FlagPass::flagBlock(std::span<const logger::LogRecord> records, const Block
         }
     }
     lookBackTo(*state, back);
+    return state;
+}
+
+void FlagPass::giveBack(std::unique_ptr<State> state) const {
+    const std::lock_guard lock(statesMutex_);
+    states_.push_back(std::move(state));
+}
+
+void FlagPass::flagBlock(std::span<const logger::LogRecord> records, const BlockContext& context,
+                         std::vector<RecordFlags>& out) const {
+    workOutPoints(records, context);
+    waitForEarlierPoints(context);
+    std::unique_ptr<State> state = stateAfterEarlierBlocks(context);
     out.resize(records.size());
     // A copy of its own: the log book's flags keep where the last record fell, and blocks
     // are flagged on several threads at once.
     const ManualFlags manual = manual_;
-    const std::vector<Point>& points = own.points;
+    const std::vector<Point>& points = context.points->points;
     std::size_t k = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (!context.instants[i]) {
@@ -955,8 +971,7 @@ void FlagPass::flagBlock(std::span<const logger::LogRecord> records, const Block
             manual.apply(records[i], out[i]);
         }
     }
-    const std::lock_guard lock(statesMutex_);
-    states_.push_back(std::move(state));
+    giveBack(std::move(state));
 }
 
 void FlagTally::add(const logger::LogRecord& r, const RecordFlags& flags) {

@@ -179,6 +179,14 @@ class FlagPass {
     std::unique_ptr<State> newState() const;
     // Brings a reset `state` to where sequenceFlags() leaves it after `points`.
     void lookBackTo(State& state, const std::vector<const Point*>& points) const;
+    // The steps of flagBlock(): the block's own points, said to be ready however it ends;
+    // the wait for the earlier blocks' points; a state of the tests from the pool, brought
+    // to where the earlier blocks leave it, and given back.
+    void workOutPoints(std::span<const logger::LogRecord> records,
+                       const BlockContext& context) const;
+    void waitForEarlierPoints(const BlockContext& context) const;
+    std::unique_ptr<State> stateAfterEarlierBlocks(const BlockContext& context) const;
+    void giveBack(std::unique_ptr<State> state) const;
 
     // A quantity's tests as the loop over the time sequence asks them: a level not set has
     // a bound no value passes (a range's) or reaches (a threshold's), so it costs no test.
