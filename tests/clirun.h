@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ioerror.h"
@@ -93,6 +96,18 @@ constexpr const char* kNoInput = "/dev/null";
 // True where the shell prefix of runProgram is a POSIX shell's.
 constexpr bool kPosixShell = kNoInput[0] == '/';
 
+// A run's captured output. Under Wine a finished program's handle on it may linger for a
+// moment under load, and the file cannot be opened until it is gone.
+std::string readCapture(const fs::path& p) {
+    for (int tries = 0; !kPosixShell && tries < 50; ++tries) {
+        if (std::ifstream(p, std::ios::binary)) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return fx::readFile(p);
+}
+
 // Runs a built program as a user would, in the given folder. On POSIX systems with
 // LC_ALL=C, so the default decimal separator is known, after `shellPrefix` (sh only);
 // on Windows the user's own settings stay, so tests that depend on them pass -d.
@@ -111,18 +126,23 @@ CliRun runProgram(const std::string& program, const fx::TempDir& dir,
     static int runs = 0;
     CliRun r;
     // Under Wine, cmd now and then cannot start a program under heavy load and says 9009
-    // ("Can't recognize ... as an internal or external command"): the program never ran, so
-    // the run is made again, twice at most, into files of its own. No program of ours
-    // exits with 9009.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // ("Can't recognize ... as an internal or external command"), or cmd itself does not
+    // start and makes none of the files it redirects into: the program never ran, so the
+    // run is made again, twice at most, into files of its own. No program of ours exits
+    // with 9009 or removes its output.
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::string stem = ".run" + std::to_string(++runs);
         const fs::path out = dir.path() / (stem + ".stdout");
         const fs::path err = dir.path() / (stem + ".stderr");
         const std::string run = cmd + " >" + quote(platform::pathText(out)) + " 2>" +
                                 quote(platform::pathText(err)) + " <" + kNoInput;
         r.status = runShell(run);
-        r.out = fx::readFile(out);
-        r.err = fx::readFile(err);
+        if (!kPosixShell && attempt + 1 < kAttempts && !fs::exists(out) && !fs::exists(err)) {
+            continue;
+        }
+        r.out = readCapture(out);
+        r.err = readCapture(err);
         fs::remove(out);
         fs::remove(err);
         if (kPosixShell || r.status != 9009) {
