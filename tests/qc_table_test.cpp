@@ -110,6 +110,34 @@ TEST(FlaggedTable, TheSameOnEveryThread) {
 
 namespace {
 
+// The flag cells of `columns` flag columns from the first of them, row by row, of a table
+// of base device columns converted on four threads with `pass`.
+std::vector<std::string> convertedFlags(const fx::TempDir& dir, logger::RecordSource& source,
+                                        std::size_t records, quality::FlagPass& pass, int columns) {
+    convert::ConvertJob job = fx::phJob(dir / "s.log", dir / "out.csv", OutputFormat::Csv);
+    job.threads = 4;
+    job.recordCount = static_cast<std::int32_t>(records);
+    logger::Progress silent;
+    convert::convertSeries(job, source, silent, &pass);
+    std::vector<std::string> got;
+    const std::string table = fx::readFile(dir / "out.csv");
+    for (std::size_t at = table.find('\n', table.find('\n') + 1) + 1; at < table.size();) {
+        const std::size_t end = table.find("\r\n", at);
+        const std::string row = table.substr(at, end - at);
+        std::size_t cell = 0;
+        for (int column = 0; column < 8; ++column) {
+            cell = row.find(';', cell) + 1;
+        }
+        std::size_t last = cell;
+        for (int column = 0; column < columns; ++column) {
+            last = row.find(';', last) + (column + 1 < columns ? 1 : 0);
+        }
+        got.push_back(row.substr(cell, last - cell));
+        at = end + 2;
+    }
+    return got;
+}
+
 // The flags found block by block on several threads, or on a thread of their own, are
 // those of the pass in series order: a series with gaps, steps back, records without time
 // and every test, the flat windows reaching back over several blocks.
@@ -158,25 +186,7 @@ TEST(FlaggedTable, BlocksGiveTheFlagsInSeriesOrder) {
         if (onThread) {
             pass.findOnThread(open);
         }
-        convert::ConvertJob job = fx::phJob(dir / "s.log", dir / "out.csv", OutputFormat::Csv);
-        job.threads = 4;
-        job.recordCount = static_cast<std::int32_t>(records.size());
-        logger::Progress silent;
-        convert::convertSeries(job, *source, silent, &pass);
-        std::vector<std::string> got;
-        const std::string table = fx::readFile(dir / "out.csv");
-        for (std::size_t at = table.find('\n', table.find('\n') + 1) + 1; at < table.size();) {
-            const std::size_t end = table.find("\r\n", at);
-            const std::string row = table.substr(at, end - at);
-            std::size_t cell = 0;
-            for (int column = 0; column < 8; ++column) {
-                cell = row.find(';', cell) + 1;
-            }
-            const std::size_t third = row.find(';', row.find(';', cell) + 1);
-            got.push_back(row.substr(cell, third - cell));
-            at = end + 2;
-        }
-        EXPECT_EQ(got, expected) << onThread;
+        EXPECT_EQ(convertedFlags(dir, *source, records.size(), pass, 2), expected) << onThread;
     }
 }
 
@@ -244,24 +254,7 @@ TEST(FlaggedTable, FlatWindowsAcrossBlocksAsTheRuleSays) {
     const auto source = open();
     quality::FlagPass pass(quality::parseSettings(toml, "s.toml"),
                            quality::planOf(source->header()), open, {});
-    convert::ConvertJob job = fx::phJob(dir / "s.log", dir / "out.csv", OutputFormat::Csv);
-    job.threads = 4;
-    job.recordCount = static_cast<std::int32_t>(records.size());
-    logger::Progress silent;
-    convert::convertSeries(job, *source, silent, &pass);
-    std::vector<std::string> got;
-    const std::string table = fx::readFile(dir / "out.csv");
-    for (std::size_t at = table.find('\n', table.find('\n') + 1) + 1; at < table.size();) {
-        const std::size_t end = table.find("\r\n", at);
-        const std::string row = table.substr(at, end - at);
-        std::size_t cell = 0;
-        for (int column = 0; column < 8; ++column) {
-            cell = row.find(';', cell) + 1;
-        }
-        got.push_back(row.substr(cell, row.find(';', cell) - cell));
-        at = end + 2;
-    }
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(convertedFlags(dir, *source, records.size(), pass, 1), expected);
 }
 
 }  // namespace

@@ -99,6 +99,26 @@ struct ArchiveWindowTest : ::testing::Test {
         }
         return chart;
     }
+    Gauge* gauge() { return child<Gauge>(*archive, "ArchiveGauge"); }
+    // Types `location` into the archive window and imports a.log there, which succeeds.
+    void importFirstInto(const std::string& location) {
+        auto* edit = child<QLineEdit>(*archive, "ArchiveLocation");
+        edit->setText(QString::fromStdString(location));
+        QTest::keyClick(edit, Qt::Key_Return);
+        services.pickOpen(q(dir / "a.log"));
+        archive->importClicked();
+        ASSERT_TRUE(services.errors.isEmpty()) << errors();
+        ASSERT_EQ(table()->rowCount(), 1);
+        EXPECT_EQ(gauge()->foreColor(), Gauge::kDoneColor);
+    }
+    // Imports b.log and a.log, which are to fail: the error box's lines, one a file.
+    QStringList failedImportLines() {
+        services.pickOpenSeveral({q(dir / "b.log"), q(dir / "a.log")});
+        archive->importClicked();
+        EXPECT_EQ(services.errors.size(), 1) << errors();
+        return services.errors.isEmpty() ? QStringList()
+                                         : services.errors[0].split(QLatin1Char('\n'));
+    }
     void saveAs(const char* format, const fs::path& output) {
         child<QRadioButton>(w, format)->setChecked(true);
         services.pickSave(q(output));
@@ -316,29 +336,18 @@ TEST_F(ArchiveWindowTest, ALostServerNamesEveryFileAndKeepsTheList) {
     std::string uri = fx::readFile(dir / "uri");
     uri.erase(uri.find_last_not_of('\n') + 1);
 
-    auto* location = child<QLineEdit>(*archive, "ArchiveLocation");
-    location->setText(QString::fromStdString(uri));
-    QTest::keyClick(location, Qt::Key_Return);
-    services.pickOpen(q(dir / "a.log"));
-    archive->importClicked();
-    ASSERT_TRUE(services.errors.isEmpty()) << errors();
-    ASSERT_EQ(table()->rowCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(importFirstInto(uri));
     const QString count = cell(0, 2);
-    auto* gauge = child<Gauge>(*archive, "ArchiveGauge");
-    EXPECT_EQ(gauge->foreColor(), Gauge::kDoneColor);
 
     ASSERT_EQ(runProgram("sh", dir, {"-c", "sh -c \"$(cat ctl) stop -m immediate\""}).status, 0);
-    services.pickOpenSeveral({q(dir / "b.log"), q(dir / "a.log")});
-    archive->importClicked();
-    ASSERT_EQ(services.errors.size(), 1) << errors();
-    const QStringList lines = services.errors[0].split(QLatin1Char('\n'));
+    const QStringList lines = failedImportLines();
     ASSERT_EQ(lines.size(), 2) << errors();
     EXPECT_TRUE(
         lines[0].startsWith("\"b.log\" not imported: the archive server cannot be "
                             "reached (Cannot open the archive"))
         << errors();
     EXPECT_TRUE(lines[1].startsWith("\"a.log\" not imported: ")) << errors();
-    EXPECT_NE(gauge->foreColor(), Gauge::kDoneColor);
+    EXPECT_NE(gauge()->foreColor(), Gauge::kDoneColor);
     ASSERT_EQ(table()->rowCount(), 1);
     EXPECT_EQ(cell(0, 2), count);
 }
@@ -356,27 +365,16 @@ TEST_F(ArchiveWindowTest, AServerThatGoesAwayKeepsTheListAndTheGaugeRed) {
     ASSERT_EQ(fx::onServer(*server, "CREATE ROLE " + role + " LOGIN SUPERUSER"), "");
     const std::string prefix = "postgresql://quillognt@";
     const std::string location = "postgresql://" + role + "@" + server->substr(prefix.size());
-    auto* edit = child<QLineEdit>(*archive, "ArchiveLocation");
-    edit->setText(QString::fromStdString(location));
-    QTest::keyClick(edit, Qt::Key_Return);
-    services.pickOpen(q(dir / "a.log"));
-    archive->importClicked();
-    ASSERT_TRUE(services.errors.isEmpty()) << errors();
-    ASSERT_EQ(table()->rowCount(), 1);
-    auto* gauge = child<Gauge>(*archive, "ArchiveGauge");
-    EXPECT_EQ(gauge->foreColor(), Gauge::kDoneColor);
+    ASSERT_NO_FATAL_FAILURE(importFirstInto(location));
 
     ASSERT_EQ(fx::onServer(*server, "ALTER ROLE " + role + " NOLOGIN"), "");
-    services.pickOpenSeveral({q(dir / "b.log"), q(dir / "a.log")});
-    archive->importClicked();
-    ASSERT_FALSE(services.errors.isEmpty());
-    const QStringList lines = services.errors[0].split(QLatin1Char('\n'));
+    const QStringList lines = failedImportLines();
     ASSERT_EQ(lines.size(), 2) << errors();
     EXPECT_TRUE(lines[0].startsWith("\"b.log\" not imported: ")) << errors();
     EXPECT_TRUE(lines[0].contains("Cannot open the archive")) << errors();
     EXPECT_TRUE(lines[1].startsWith("\"a.log\" not imported: ")) << errors();
     EXPECT_TRUE(lines[1].contains("Cannot open the archive")) << errors();
-    EXPECT_NE(gauge->foreColor(), Gauge::kDoneColor);
+    EXPECT_NE(gauge()->foreColor(), Gauge::kDoneColor);
     ASSERT_EQ(table()->rowCount(), 1);
     EXPECT_EQ(cell(0, 2), "12");
     EXPECT_EQ(fx::onServer(*server, "ALTER ROLE " + role + " LOGIN"), "");
